@@ -1,0 +1,25 @@
+// Fuzz targets run in a scratch directory of their own (their log and files land there),
+// removed when the fuzzer exits.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
+
+inline void EnterFuzzScratchDirectory() {
+  // A plain array: it must outlive the static destructors, which run before atexit handlers
+  // registered earlier.
+  static char dir[] = "/tmp/qelfuzz.XXXXXX";
+  static const bool entered = [] {
+    if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+    setenv("QEL_ROOT", dir, 1);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    });
+    return true;
+  }();
+  (void)entered;
+}

@@ -1,0 +1,255 @@
+#include "common/log.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/paths.h"
+
+namespace common {
+
+namespace {
+
+// The log lock ("SimLogMutex"): unnamed, process-wide, created on first use.
+std::timed_mutex g_LogLock;
+std::atomic<bool> g_LogLockCreated{false};
+
+// The path is read by every writer and changed only by OpenLog; guard it on its own so
+// the unlocked writers never see it torn.
+std::mutex g_PathMutex;
+std::string g_LogPath = "QELCom.log";  // non-empty: logging is on
+bool g_LogOpened = false;
+
+std::atomic<int16_t> g_OwnNodeId{0};
+
+// Per thread: whether this thread holds g_LogLock (LockLog may fail and the write goes on).
+thread_local bool t_HoldsLogLock = false;
+
+bool EnsureLogLock() { return g_LogLockCreated.exchange(true); }
+
+std::string CurrentPath(bool* opened = nullptr) {
+  std::lock_guard lock(g_PathMutex);
+  if (opened) *opened = g_LogOpened;
+  return g_LogPath;
+}
+
+std::string VFormat(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(out.data(), out.size(), format, args);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+bool WriteWhole(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Creates or truncates the file and writes its first line; true on success.
+bool StartFile(const std::string& path, std::string_view firstLine) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = WriteWhole(fd, firstLine);
+  close(fd);
+  return ok;
+}
+
+std::string TimeStamp() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d:%03d  ", local.tm_hour, local.tm_min,
+                local.tm_sec, static_cast<int>(now.tv_nsec / 1000000));
+  return buf;
+}
+
+void AppendLine(std::string_view text) {
+  bool opened = false;
+  std::string path = CurrentPath(&opened);
+  if (path.empty()) return;
+  if (!opened) {
+    OpenLog("QELDefault.log");
+    path = CurrentPath();
+    if (path.empty()) return;
+  }
+  std::string line = TimeStamp();
+  line.append(text);
+  // One write per line on an O_APPEND descriptor: lines of concurrent writers never mix.
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return;  // that line is lost, nothing else
+  WriteWhole(fd, line);
+  close(fd);
+}
+
+std::string WorkingDirectory() {
+  std::string buf(4096, '\0');
+  if (!getcwd(buf.data(), buf.size())) return {};
+  buf.resize(std::strlen(buf.c_str()));
+  return buf;
+}
+
+}  // namespace
+
+bool OpenLog(std::string_view fileName) {
+  const bool lockExisted = EnsureLogLock();
+  const std::string_view first =
+      lockExisted ? "Log Started - Already initialized\n" : "Log started.\n";
+  std::string name(fileName);
+
+  std::string candidates[2];
+  if (std::string cwd = WorkingDirectory(); !cwd.empty()) candidates[0] = cwd + "/" + name;
+  candidates[1] = LogFallbackDirectory() + "/" + name;
+
+  for (const std::string& path : candidates) {
+    if (path.empty() || !StartFile(path, first)) continue;
+    std::lock_guard lock(g_PathMutex);
+    g_LogPath = path;
+    g_LogOpened = true;
+    return true;
+  }
+  std::lock_guard lock(g_PathMutex);
+  g_LogPath.clear();  // logging stays off for the rest of the run
+  g_LogOpened = true;
+  return false;
+}
+
+bool LockLog() {
+  EnsureLogLock();
+  if (!g_LogLock.try_lock_for(std::chrono::milliseconds(1000))) return false;
+  t_HoldsLogLock = true;
+  return true;
+}
+
+void UnlockLog() {
+  if (!t_HoldsLogLock) {
+    SendAlarmText(AlarmFault, "Can't release Log Mutex");
+    WriteLogUnlocked("Can't release Log Mutex\n");
+    return;
+  }
+  t_HoldsLogLock = false;
+  g_LogLock.unlock();
+}
+
+void WriteLog(std::string_view text) {
+  if (CurrentPath().empty()) return;
+  const bool locked = LockLog();
+  if (!locked) {
+    SendAlarmText(AlarmFault, "Can't secure Log Mutex");
+    WriteLogUnlocked("Can't secure Log Mutex\n");
+  }
+  AppendLine(text);
+  if (locked) UnlockLog();
+}
+
+void WriteLogF(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = VFormat(format, args);
+  va_end(args);
+  WriteLog(text);
+}
+
+void WriteLogUnlocked(std::string_view text) { AppendLine(text); }
+
+void WriteLogUnlockedF(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = VFormat(format, args);
+  va_end(args);
+  AppendLine(text);
+}
+
+std::string LogPath() { return CurrentPath(); }
+
+void ShowMessageBox(std::string_view caption, std::string_view text) {
+  std::string flat(text);
+  for (char& c : flat) {
+    if (c == '\n') c = ' ';
+  }
+  WriteLogF("MessageBox [%.*s] %s\n", static_cast<int>(caption.size()), caption.data(),
+            flat.c_str());
+  std::fprintf(stderr, "%.*s\n%.*s\n", static_cast<int>(caption.size()), caption.data(),
+               static_cast<int>(text.size()), text.data());
+  std::fflush(stderr);
+}
+
+void ExitCode(int code) {
+  std::string caption = NodeName();
+  caption += "Error Exit";
+  ShowMessageBox(caption, "A fatal error has been encountered. Exiting\nPlease see log file");
+  WriteLogF("ExitCode: %d\n", code);
+  std::fflush(nullptr);
+  // No static destructors: other threads may still be running and holding locks.
+  std::_Exit(code);
+}
+
+void SetOwnNodeId(int16_t nodeId) { g_OwnNodeId.store(nodeId); }
+int16_t OwnNodeId() { return g_OwnNodeId.load(); }
+
+const char* NodeTag(int16_t nodeId) {
+  switch (nodeId) {
+    case NodeHub: return "DB: ";
+    case NodeNavRight: return "NAVR: ";
+    case NodeNavLeft: return "NAVL: ";
+    case NodePfdRight: return "PFDR: ";
+    case NodePfdLeft: return "PFDL: ";
+    case NodeMessagePanel: return "MSGP: ";
+    case NodeSimInterface: return "SIM: ";
+    case NodeEngine: return "EICAS: ";
+    case NodeCharts: return "MAPS: ";
+    case NodeSound: return "SND: ";
+    case NodePanels: return "GFLT: ";
+    case NodePlugin: return "LCLS: ";
+    case NodeCdu: return "CDU: ";
+    default: return "UNK: ";
+  }
+}
+
+const char* NodeName() { return NodeTag(OwnNodeId()); }
+
+TextMessage SendAlarmText(int16_t alarmClass, std::string_view text) {
+  TextMessage msg{};
+  msg.Header.MsgClass = MsgClassControl;
+  msg.Header.MsgType = MsgTypeTextMessage;
+  msg.Header.Serial = NextMessageSerial();
+  msg.Header.Capacity = 36;
+  msg.Header.Version = ProtocolVersion;
+  msg.Header.From = OwnNodeId();
+  msg.Header.To = NodeHub;
+  msg.Payload.AlarmClass = alarmClass;
+  const size_t n = std::min(text.size(), AlarmTextSize - 1);
+  std::memcpy(msg.Payload.Text, text.data(), n);
+  msg.Header.Length = static_cast<int32_t>(n) + 39;
+  return msg;
+}
+
+int GetBuildNumber() {
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  return (local.tm_year % 100) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+}  // namespace common

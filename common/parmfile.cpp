@@ -1,0 +1,159 @@
+#include "common/parmfile.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/log.h"
+#include "common/paths.h"
+
+namespace common {
+
+namespace {
+
+constexpr const char* kScratchFile = "parmout.txt";
+
+std::string ParmDirectory() {
+  std::string dir = ConfigDirectory();
+  return IsDirectory(dir) ? dir + "/" : std::string();
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out.clear();
+  char buf[8192];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+// Writes `data` to `path` (created or truncated) and flushes it to the disk.
+bool WriteDurably(const std::string& path, std::string_view data, mode_t mode) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  bool ok = true;
+  while (ok && !data.empty()) {
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) data.remove_prefix(static_cast<size_t>(n));
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  if (!ok) unlink(path.c_str());
+  return ok;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool EndsLine(char c) { return c == '\0' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+std::string ParmFilePath(std::string_view name) {
+  return ParmDirectory() + std::string(name) + ".cfg";
+}
+
+std::string ParmBackupPath(std::string_view name) {
+  return ParmDirectory() + std::string(name) + "-backup.cfg";
+}
+
+bool OpenParmFile(ParmStream& stream, std::string_view name) {
+  std::string text;
+  if (!ReadWholeFile(ParmFilePath(name), text)) return false;
+  std::string normal;
+  normal.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] == '\n')) continue;
+    normal += text[i];
+  }
+  stream.clear();
+  stream.str(std::move(normal));
+  return true;
+}
+
+bool SaveParmFile(std::string_view name) {
+  const std::string target = ParmFilePath(name);
+  const std::string backup = ParmBackupPath(name);
+
+  std::string fresh;
+  if (!ReadWholeFile(kScratchFile, fresh)) {
+    WriteLogF("SaveParmFile() - Unable to read %s: %s\n", kScratchFile, std::strerror(errno));
+    return false;
+  }
+
+  // The new text is written beside the target first, so the final step is a rename
+  // within one directory, which is atomic and never crosses a filesystem.
+  const std::string staged = target + ".new";
+  if (!WriteDurably(staged, fresh, 0644)) {
+    WriteLogF("SaveParmFile() - Unable to write %s: %s\n", staged.c_str(), std::strerror(errno));
+    return false;
+  }
+
+  std::string old;
+  if (ReadWholeFile(target, old)) {
+    // Copy rather than move the old file to the backup: the target stays in place
+    // until the rename below replaces it.
+    const std::string stagedBackup = backup + ".new";
+    if (!WriteDurably(stagedBackup, old, 0644) ||
+        rename(stagedBackup.c_str(), backup.c_str()) != 0) {
+      WriteLogF("SaveParmFile() - Unable to keep backup %s: %s\n", backup.c_str(),
+                std::strerror(errno));
+      unlink(stagedBackup.c_str());
+      unlink(staged.c_str());
+      return false;
+    }
+  } else if (errno != ENOENT) {
+    WriteLogF("SaveParmFile() - Unable to read %s: %s\n", target.c_str(), std::strerror(errno));
+    unlink(staged.c_str());
+    return false;
+  }
+
+  if (rename(staged.c_str(), target.c_str()) != 0) {
+    WriteLogF("SaveParmFile() - Unable to replace %s: %s\n", target.c_str(),
+              std::strerror(errno));
+    unlink(staged.c_str());
+    return false;
+  }
+  unlink(kScratchFile);
+  WriteLogF("SaveParmFile() - %s saved\n", target.c_str());
+  return true;
+}
+
+const char* SkipWhiteSpace(const char* text) {
+  if (!text) {
+    WriteLog("SkipWhiteSpace() - Entered with NULL pointer\n");
+    return nullptr;
+  }
+  const char* p = text;
+  while (!IsBlank(*p)) {
+    if (EndsLine(*p)) return nullptr;
+    ++p;
+  }
+  while (IsBlank(*p)) ++p;
+  return EndsLine(*p) ? nullptr : p;
+}
+
+void LowerCaseString(char* text) {
+  if (!text) return;
+  for (; *text; ++text) *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
+}
+
+void LowerCaseString(std::string& text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+}  // namespace common

@@ -1,0 +1,36 @@
+// Parameter files: "<program>.cfg", one keyword and its values per line, "//" comments.
+// They live in $QEL_ROOT/OrvaneConfigs when that directory exists, else in the working
+// directory. A program with a set-up mode writes its new file to "parmout.txt" in the
+// working directory and calls SaveParmFile, which puts it in place and keeps the old one
+// as "<program>-backup.cfg".
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+// The whole file, with CRLF line ends read as LF.
+using ParmStream = std::istringstream;
+
+bool OpenParmFile(ParmStream& stream, std::string_view name);
+
+// The path OpenParmFile reads and SaveParmFile writes for `name`.
+std::string ParmFilePath(std::string_view name);
+std::string ParmBackupPath(std::string_view name);
+
+// Puts "parmout.txt" in place of the parameter file, keeping the old one as the backup.
+// The parameter file is never lost: it is replaced in one atomic rename, and a failure
+// leaves it as it was, logs why and returns false.
+bool SaveParmFile(std::string_view name);
+
+// The start of the next token after the current one on this line, or null when the line
+// (or text) ends first. Blanks are spaces and tabs.
+const char* SkipWhiteSpace(const char* text);
+
+// Lower-cases in place: readers compare keywords in lower case.
+void LowerCaseString(char* text);
+void LowerCaseString(std::string& text);
+
+}  // namespace common

@@ -1,0 +1,194 @@
+#include "common/log.h"
+
+#include <cstring>
+#include <filesystem>
+#include <ctime>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "testkit/testkit.h"
+
+using namespace common;
+
+namespace {
+
+const std::regex kStampedLine(R"(\d{2}:\d{2}:\d{2}:\d{3}  .*)");
+
+TEST(LogTest, LinesCarryTimeStampTwoBlanksAndTheText) {
+  testkit::ScratchDir dir;
+  ASSERT_TRUE(OpenLog("Mapscope.log"));
+  EXPECT_EQ(LogPath(), dir / "Mapscope.log");
+  WriteLog("InitUdp() - DataMutex has been created\n");
+  WriteLogF("%d NavAids loaded (b).\n", 42);
+
+  auto lines = testkit::ReadLines(dir / "Mapscope.log");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[0] == "Log started." || lines[0] == "Log Started - Already initialized");
+  for (size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(lines[i], kStampedLine)) << lines[i];
+  }
+  EXPECT_EQ(lines[1].substr(14), "InitUdp() - DataMutex has been created");
+  EXPECT_EQ(lines[2].substr(14), "42 NavAids loaded (b).");
+
+  // The stamp is the local time of day.
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  int h = std::stoi(lines[1].substr(0, 2));
+  EXPECT_TRUE(h == local.tm_hour || (h + 1) % 24 == local.tm_hour) << lines[1];
+}
+
+TEST(LogTest, ReopeningStartsAFreshFile) {
+  testkit::ScratchDir dir;
+  ASSERT_TRUE(OpenLog("Orvane.log"));
+  WriteLog("first run\n");
+  ASSERT_TRUE(OpenLog("Orvane.log"));
+  auto lines = testkit::ReadLines(dir / "Orvane.log");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "Log Started - Already initialized");
+}
+
+TEST(LogTest, ConcurrentWritersNeverMixTheirLines) {
+  testkit::ScratchDir dir;
+  ASSERT_TRUE(OpenLog("Threads.log"));
+  constexpr int kThreads = 8, kLines = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i) WriteLogF("thread %d line %d %s\n", t, i, std::string(60, 'x').c_str());
+    });
+  }
+  for (auto& th : threads) th.join();
+  auto lines = testkit::ReadLines(dir / "Threads.log");
+  ASSERT_EQ(lines.size(), 1u + kThreads * kLines);
+  const std::regex body(R"(\d{2}:\d{2}:\d{2}:\d{3}  thread \d line \d+ x{60})");
+  for (size_t i = 1; i < lines.size(); ++i) ASSERT_TRUE(std::regex_match(lines[i], body)) << lines[i];
+}
+
+// These start from a process that has not logged yet, so they run in a child.
+TEST(LogFreshProcessTest, LoggingBeforeOpenLogGoesToQelDefault) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child re-runs from a clean start
+  testkit::ScratchDir dir;
+  EXPECT_EXIT(
+      {
+        WriteLog("early line\n");
+        auto lines = testkit::ReadLines(dir / "QELDefault.log");
+        bool ok = lines.size() == 2 && lines[0] == "Log Started - Already initialized" &&
+                  lines[1].substr(14) == "early line";
+        std::filesystem::remove_all(dir.path());  // the child's own scratch directory
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(LogFreshProcessTest, FallsBackToOrvaneDirectoryThenGoesQuiet) {
+  testkit::ScratchDir dir;
+  testkit::MakeDirectory(dir.root() + "/Orvane");
+  EXPECT_EXIT(
+      {
+        // A working directory that no longer exists takes no file, even for root.
+        testkit::MakeDirectory(dir / "gone");
+        if (chdir((dir / "gone").c_str()) != 0 || rmdir((dir / "gone").c_str()) != 0) std::_Exit(9);
+        if (!OpenLog("Routepad.log")) std::_Exit(2);
+        WriteLog("from the fallback\n");
+        auto lines = testkit::ReadLines(dir.root() + "/Orvane/Routepad.log");
+        if (lines.size() != 2 || lines[1].substr(14) != "from the fallback") std::_Exit(3);
+
+        // Neither place: logging is off and nothing fails.
+        setenv("QEL_ROOT", (dir / "nowhere").c_str(), 1);
+        if (OpenLog("Routepad2.log")) std::_Exit(4);
+        WriteLog("dropped\n");
+        ExitCode(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(testkit::FileExists(dir / "nowhere"));
+}
+
+struct ExitCase {
+  int16_t node;
+  int code;
+  const char* caption;
+};
+
+class ExitCodeTest : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitCodeTest, LogsTheFullCodeAndExitsWithItsLowByte) {
+  testkit::ScratchDir dir;
+  const ExitCase c = GetParam();
+  ASSERT_TRUE(OpenLog("Exit.log"));
+  SetOwnNodeId(c.node);
+  const std::string boxPattern = std::string(c.caption) + "Error Exit\nA fatal error";
+  EXPECT_EXIT(ExitCode(c.code), ::testing::ExitedWithCode(c.code & 0xff), boxPattern);
+  const std::string log = testkit::ReadFile(dir / "Exit.log");
+  EXPECT_NE(log.find("  ExitCode: " + std::to_string(c.code) + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("MessageBox [" + std::string(c.caption) + "Error Exit]"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ExitCodeTest,
+                         ::testing::Values(ExitCase{NodeNavLeft, 3456, "NAVL: "},
+                                           ExitCase{NodeClock, 3456, "UNK: "},
+                                           ExitCase{NodeSimInterface, 100, "SIM: "},
+                                           ExitCase{NodeHub, 7765, "DB: "},
+                                           ExitCase{NodeCdu, 123, "CDU: "}),
+                         [](const auto& info) {
+                           return std::string(info.param.caption, std::strlen(info.param.caption) - 2) +
+                                  "_" + std::to_string(info.param.code);
+                         });
+
+TEST(NodeNameTest, EveryNodeHasItsTag) {
+  const std::pair<int16_t, const char*> table[] = {
+      {2, "DB: "},    {3, "NAVR: "},   {4, "NAVL: "}, {5, "PFDR: "}, {6, "PFDL: "},
+      {10, "UNK: "},  {11, "MSGP: "},  {14, "SIM: "}, {16, "EICAS: "}, {18, "MAPS: "},
+      {20, "SND: "},  {21, "GFLT: "},  {23, "LCLS: "}, {24, "CDU: "}, {0, "UNK: "}, {-1, "UNK: "}};
+  for (auto [node, tag] : table) EXPECT_STREQ(NodeTag(node), tag) << node;
+  SetOwnNodeId(NodePfdLeft);
+  EXPECT_STREQ(NodeName(), "PFDL: ");
+}
+
+TEST(AlarmTest, ComposesATextMessageToTheHub) {
+  SetOwnNodeId(NodeNavRight);
+  const int32_t before = NextMessageSerial();
+  TextMessage m = SendAlarmText(AlarmFault, std::string(200, 'a'));
+  EXPECT_EQ(m.Header.Serial, (before + 1) % 1000);
+  EXPECT_EQ(m.Header.MsgClass, 2);
+  EXPECT_EQ(m.Header.MsgType, 23);
+  EXPECT_EQ(m.Header.Capacity, 36);
+  EXPECT_EQ(m.Header.Version, 30116);
+  EXPECT_EQ(m.Header.From, 3);
+  EXPECT_EQ(m.Header.To, 2);
+  EXPECT_EQ(m.Payload.AlarmClass, 3);
+  EXPECT_EQ(std::strlen(m.Payload.Text), 111u);  // cut to the field, NUL kept
+  EXPECT_EQ(m.Header.Length, 111 + 39);
+
+  TextMessage s = SendAlarmText(AlarmNotice, "Shutting Down");
+  EXPECT_STREQ(s.Payload.Text, "Shutting Down");
+  EXPECT_EQ(s.Header.Length, 13 + 39);
+}
+
+TEST(SerialTest, RunsFromOneTo999ThenZero) {
+  int32_t prev = NextMessageSerial();
+  bool wrapped = false;
+  for (int i = 0; i < 2100; ++i) {
+    int32_t s = NextMessageSerial();
+    ASSERT_GE(s, 0);
+    ASSERT_LE(s, 999);
+    ASSERT_EQ(s, (prev + 1) % 1000);
+    wrapped |= (prev == 999 && s == 0);
+    prev = s;
+  }
+  EXPECT_TRUE(wrapped);
+}
+
+TEST(BuildNumberTest, IsTodayAsYymmdd) {
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  int expected = (local.tm_year % 100) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+  EXPECT_EQ(GetBuildNumber(), expected);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include "common/parmfile.h"
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/log.h"
+#include "testkit/testkit.h"
+
+using namespace common;
+
+namespace {
+
+class ParmFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { OpenLog("Parm.log"); }
+  std::string ConfigDir() const { return dir.root() + "/OrvaneConfigs"; }
+  testkit::ScratchDir dir;
+};
+
+std::string ReadAll(ParmStream& s) { return s.str(); }
+
+TEST_F(ParmFileTest, ConfigDirectoryWinsOverWorkingDirectory) {
+  testkit::WriteFile(dir / "Timepiece.cfg", "winx 1\n");
+  ParmStream s;
+  ASSERT_TRUE(OpenParmFile(s, "Timepiece"));
+  EXPECT_EQ(ReadAll(s), "winx 1\n");
+
+  testkit::MakeDirectory(ConfigDir());
+  ParmStream none;
+  EXPECT_FALSE(OpenParmFile(none, "Timepiece"));  // never the working-directory copy
+
+  testkit::WriteFile(ConfigDir() + "/Timepiece.cfg", "winx 2\n");
+  ParmStream s2;
+  ASSERT_TRUE(OpenParmFile(s2, "Timepiece"));
+  EXPECT_EQ(ReadAll(s2), "winx 2\n");
+  EXPECT_FALSE(OpenParmFile(s2, "timepiece"));  // names are looked up exactly as written
+}
+
+TEST_F(ParmFileTest, CrlfFileReadsLikeLfFile) {
+  testkit::WriteFile(dir / "Orvane.cfg", "// comment\r\nip 127.0.0.1\r\nmask 255.0.0.0\r\n\r\nlast");
+  ParmStream s;
+  ASSERT_TRUE(OpenParmFile(s, "Orvane"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(s, line);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"// comment", "ip 127.0.0.1", "mask 255.0.0.0", "", "last"}));
+}
+
+TEST_F(ParmFileTest, SaveKeepsTheOldFileAsBackup) {
+  testkit::MakeDirectory(ConfigDir());
+  testkit::WriteFile(ConfigDir() + "/Attiscope.cfg", "old\n");
+  testkit::WriteFile(ConfigDir() + "/Attiscope-backup.cfg", "older\n");
+  testkit::WriteFile(dir / "parmout.txt", "new\n");
+  ASSERT_TRUE(SaveParmFile("Attiscope"));
+  EXPECT_EQ(testkit::ReadFile(ConfigDir() + "/Attiscope.cfg"), "new\n");
+  EXPECT_EQ(testkit::ReadFile(ConfigDir() + "/Attiscope-backup.cfg"), "old\n");
+  EXPECT_FALSE(testkit::FileExists(dir / "parmout.txt"));
+  EXPECT_FALSE(testkit::FileExists(dir / "Attiscope.cfg"));
+}
+
+TEST_F(ParmFileTest, SaveWithoutEarlierFileLeavesNoBackup) {
+  testkit::WriteFile(dir / "parmout.txt", "winx 5\n");
+  ASSERT_TRUE(SaveParmFile("Timepiece"));
+  EXPECT_EQ(testkit::ReadFile(dir / "Timepiece.cfg"), "winx 5\n");
+  EXPECT_FALSE(testkit::FileExists(dir / "Timepiece-backup.cfg"));
+  EXPECT_FALSE(testkit::FileExists(dir / "parmout.txt"));
+}
+
+TEST_F(ParmFileTest, SaveAcrossFilesystemsStillLandsTheFile) {
+  // The configuration root on tmpfs, the working directory (parmout.txt) elsewhere: a plain
+  // rename of parmout.txt into place would fail here.
+  struct stat shm{}, cwd{};
+  ASSERT_EQ(stat("/dev/shm", &shm), 0);
+  ASSERT_EQ(stat(".", &cwd), 0);
+  if (shm.st_dev == cwd.st_dev) GTEST_SKIP() << "/dev/shm and the scratch directory share a filesystem";
+  std::string root = "/dev/shm/qelroot." + std::to_string(getpid());
+  testkit::MakeDirectory(root + "/OrvaneConfigs");
+  setenv("QEL_ROOT", root.c_str(), 1);
+  testkit::WriteFile(root + "/OrvaneConfigs/Gaugewall.cfg", "old\n");
+  testkit::WriteFile(dir / "parmout.txt", "new\n");
+  bool saved = SaveParmFile("Gaugewall");
+  std::string now = testkit::ReadFile(root + "/OrvaneConfigs/Gaugewall.cfg");
+  std::string backup = testkit::ReadFile(root + "/OrvaneConfigs/Gaugewall-backup.cfg");
+  std::filesystem::remove_all(root);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(now, "new\n");
+  EXPECT_EQ(backup, "old\n");
+}
+
+TEST_F(ParmFileTest, FailedSaveKeepsEverythingAsItWas) {
+  struct Case {
+    const char* what;
+    bool writeScratch;
+    bool targetIsDirectory;
+    bool stagingBlocked;
+  };
+  const Case cases[] = {
+      {"no parmout.txt", false, false, false},
+      {"target cannot be replaced", true, true, false},
+      {"new file cannot be written beside the target", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::ScratchDir fresh;
+    OpenLog("Parm.log");
+    if (c.targetIsDirectory) {
+      testkit::MakeDirectory(fresh / "Chimebox.cfg/keep");
+    } else {
+      testkit::WriteFile(fresh / "Chimebox.cfg", "precious\n");
+    }
+    testkit::WriteFile(fresh / "Chimebox-backup.cfg", "old backup\n");
+    if (c.writeScratch) testkit::WriteFile(fresh / "parmout.txt", "new\n");
+    if (c.stagingBlocked) testkit::MakeDirectory(fresh / "Chimebox.cfg.new/x");
+
+    EXPECT_FALSE(SaveParmFile("Chimebox"));
+    if (!c.targetIsDirectory) {
+      EXPECT_EQ(testkit::ReadFile(fresh / "Chimebox.cfg"), "precious\n");
+    }
+    EXPECT_EQ(testkit::ReadFile(fresh / "Chimebox-backup.cfg"), "old backup\n");
+    EXPECT_EQ(testkit::FileExists(fresh / "parmout.txt"), c.writeScratch);
+    EXPECT_NE(testkit::ReadFile(fresh / "Parm.log").find("SaveParmFile() - Unable"), std::string::npos);
+  }
+}
+
+TEST(SkipWhiteSpaceTest, FindsTheNextTokenOnTheLine) {
+  struct Case {
+    const char* text;
+    const char* expected;  // null: no next token
+  };
+  const Case cases[] = {
+      {"winx   10", "10"},  {"winx", nullptr},    {"winx \n", nullptr}, {"winx \r\n", nullptr},
+      {"winx\n10", nullptr}, {"winx\t\t10 20", "10 20"}, {"", nullptr},  {"  10", "10"},
+      {"ip 127.0.0.1", "127.0.0.1"},
+  };
+  for (const Case& c : cases) {
+    const char* got = SkipWhiteSpace(c.text);
+    if (c.expected) {
+      ASSERT_NE(got, nullptr) << c.text;
+      EXPECT_STREQ(got, c.expected) << c.text;
+      EXPECT_GE(got, c.text);  // a pointer into the same text
+    } else {
+      EXPECT_EQ(got, nullptr) << c.text;
+    }
+  }
+}
+
+TEST(SkipWhiteSpaceTest, NullIsLogged) {
+  testkit::ScratchDir dir;
+  OpenLog("Skip.log");
+  EXPECT_EQ(SkipWhiteSpace(nullptr), nullptr);
+  EXPECT_NE(testkit::ReadFile(dir / "Skip.log").find("SkipWhiteSpace() - Entered with NULL pointer\n"),
+            std::string::npos);
+}
+
+TEST(LowerCaseStringTest, LowersInPlace) {
+  char text[] = "WinX 10 DEBUG";
+  LowerCaseString(text);
+  EXPECT_STREQ(text, "winx 10 debug");
+  std::string s = "BezeL";
+  LowerCaseString(s);
+  EXPECT_EQ(s, "bezel");
+  LowerCaseString(static_cast<char*>(nullptr));
+}
+
+}  // namespace

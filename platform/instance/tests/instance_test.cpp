@@ -1,0 +1,48 @@
+#include "platform/instance/instance.h"
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "testkit/testkit.h"
+
+namespace {
+
+TEST(InstanceTest, SecondCopyIsRefusedUntilTheFirstEnds) {
+  testkit::ScratchDir dir;
+  EXPECT_FALSE(platform::instance::IsRunning("Timepiece"));
+
+  pid_t first = testkit::ForkChild([](const auto& ready) {
+    if (!platform::instance::Acquire("Timepiece")) std::_Exit(3);
+    ready();
+    pause();
+  });
+  EXPECT_TRUE(platform::instance::IsRunning("Timepiece"));
+  EXPECT_FALSE(platform::instance::Acquire("Timepiece"));
+  EXPECT_FALSE(platform::instance::IsRunning("Attiscope"));
+
+  kill(first, SIGKILL);
+  testkit::WaitChild(first);
+  EXPECT_FALSE(platform::instance::IsRunning("Timepiece"));
+  EXPECT_TRUE(platform::instance::Acquire("Timepiece"));
+  EXPECT_TRUE(platform::instance::Acquire("Timepiece"));  // again in the same process
+  EXPECT_TRUE(platform::instance::IsRunning("Timepiece"));
+}
+
+TEST(InstanceTest, LockIsNotInheritedByProgramsWeStart) {
+  testkit::ScratchDir dir;
+  ASSERT_TRUE(platform::instance::Acquire("Hubkeeper"));
+  // A started program (fork + exec) must not hold its parent's lock once the parent is
+  // gone; the descriptor is close-on-exec.
+  std::string lockPath = platform::instance::LockFilePath("Hubkeeper");
+  pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", "ls -l /proc/$$/fd | grep -c qel- >/dev/null && exit 1; exit 0",
+          static_cast<char*>(nullptr));
+    _exit(5);
+  }
+  EXPECT_EQ(testkit::WaitChild(child), 0) << lockPath;
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "testkit/testkit.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <unistd.h>
+
+#include "platform/instance/instance.h"
+#include "platform/sync/mutex.h"
+
+namespace fs = std::filesystem;
+
+namespace testkit {
+
+namespace {
+void Remember(const char* name, std::string& value, bool& had) {
+  const char* v = std::getenv(name);
+  had = v != nullptr;
+  value = v ? v : "";
+}
+void Restore(const char* name, const std::string& value, bool had) {
+  if (had) {
+    setenv(name, value.c_str(), 1);
+  } else {
+    unsetenv(name);
+  }
+}
+}  // namespace
+
+ScratchDir::ScratchDir() {
+  oldCwd_ = fs::current_path().string();
+  Remember("QEL_ROOT", oldRoot_, hadRoot_);
+  Remember("QEL_SYNC_PREFIX", oldPrefix_, hadPrefix_);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qeltest.XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  root_ = path_ + "/root";
+  fs::create_directory(root_);
+  fs::current_path(path_);
+  setenv("QEL_ROOT", root_.c_str(), 1);
+
+  static std::atomic<int> counter{0};
+  char prefix[64];
+  std::snprintf(prefix, sizeof prefix, "t%d_%d_", static_cast<int>(getpid()), counter++);
+  prefix_ = prefix;
+  setenv("QEL_SYNC_PREFIX", prefix_.c_str(), 1);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  fs::current_path(oldCwd_, ec);
+  fs::remove_all(path_, ec);
+  // Named from the prefix this directory set, whatever a test has set since.
+  setenv("QEL_SYNC_PREFIX", prefix_.c_str(), 1);
+  const std::string shmPrefix = platform::sync::SystemObjectName("").substr(1);
+  for (const auto& entry : fs::directory_iterator("/dev/shm", ec)) {
+    if (entry.path().filename().string().rfind(shmPrefix, 0) == 0) fs::remove(entry.path(), ec);
+  }
+  const fs::path lockPattern = platform::instance::LockFilePath("");
+  for (const auto& entry : fs::directory_iterator(lockPattern.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(lockPattern.stem().string(), 0) == 0) fs::remove(entry.path(), ec);
+  }
+  Restore("QEL_ROOT", oldRoot_, hadRoot_);
+  Restore("QEL_SYNC_PREFIX", oldPrefix_, hadPrefix_);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+bool FileExists(const std::string& path) { return fs::exists(path); }
+
+void WriteFile(const std::string& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void MakeDirectory(const std::string& path) { fs::create_directories(path); }
+
+}  // namespace testkit
+
+#include <sys/wait.h>
+
+namespace testkit {
+
+pid_t ForkChild(const std::function<void(const std::function<void()>& ready)>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    close(fds[0]);
+    body([fd = fds[1]] {
+      char c = 1;
+      (void)!write(fd, &c, 1);
+    });
+    std::_Exit(0);
+  }
+  close(fds[1]);
+  char c;
+  (void)!read(fds[0], &c, 1);  // ready, or end of file when the child ended first
+  close(fds[0]);
+  return pid;
+}
+
+int WaitChild(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace testkit
