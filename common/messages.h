@@ -31,7 +31,29 @@ inline constexpr int16_t NodeCdu = 24;
 
 inline constexpr int32_t MsgClassData = 1;
 inline constexpr int32_t MsgClassControl = 2;
+
+// Types of class 1 (data).
+inline constexpr int32_t MsgTypeSimUpdate = 2;
+inline constexpr int32_t MsgTypeUpdate = 3;
+inline constexpr int32_t MsgTypeFlightPlan = 10;
+inline constexpr int32_t MsgTypeProfile = 11;
+inline constexpr int32_t MsgTypeSysLog = 14;
+inline constexpr int32_t MsgTypeBlock10 = 18;
+inline constexpr int32_t MsgTypeBlock20 = 19;
+inline constexpr int32_t MsgTypeBlock30 = 20;
+inline constexpr int32_t MsgTypeAirTraffic = 21;
+inline constexpr int32_t MsgTypeGndTraffic = 22;
+inline constexpr int32_t MsgTypeRemoteData = 24;
+inline constexpr int32_t MsgTypeSimFlightPlan = 25;
+// Types of class 2 (control).
+inline constexpr int32_t MsgTypeAddress = 5;
+inline constexpr int32_t MsgTypeKeepAlive = 9;  // a node's RegisterRequest too
+inline constexpr int32_t MsgTypeShutdown = 12;
+inline constexpr int32_t MsgTypeInfo = 13;
 inline constexpr int32_t MsgTypeTextMessage = 23;
+
+inline constexpr uint16_t BroadcastPort = 9019;  // the hub's port
+inline constexpr size_t MaxDatagram = 5000;      // a datagram this long or longer stops a node
 
 struct MsgHeader {
   int32_t MsgClass;
@@ -63,6 +85,14 @@ struct TextMessage {
 #pragma pack(pop)
 static_assert(sizeof(TextPayload) == 114);
 static_assert(sizeof(TextMessage) == 150 && offsetof(TextMessage, Payload) == 36);
+
+// The one-entry Update a node sends for SetCRi: 44 bytes.
+struct IntUpdateMessage {
+  MsgHeader header;
+  int32_t index;
+  int32_t value;
+};
+static_assert(sizeof(IntUpdateMessage) == 44);
 
 // The per-process message serial: 1, 2, ... 999, 0, 1, ... advanced before each message.
 int32_t NextMessageSerial();

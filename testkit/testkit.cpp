@@ -131,3 +131,39 @@ int WaitChild(pid_t pid) {
 }
 
 }  // namespace testkit
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+namespace testkit {
+
+namespace {
+// A child of a death test reports nothing itself: collect its results and print them to
+// stderr, which the parent shows when the exit code is not 0.
+[[noreturn]] void RunAndReport(const std::function<void()>& body) {
+  ::testing::TestPartResultArray results;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+    body();
+  }
+  int failed = 0;
+  for (int i = 0; i < results.size(); ++i) {
+    const ::testing::TestPartResult& r = results.GetTestPartResult(i);
+    if (r.skipped()) std::fprintf(stderr, "skipped: %s\n", r.message());
+    if (!r.failed()) continue;
+    ++failed;
+    std::fprintf(stderr, "%s:%d: Failure\n%s\n", r.file_name() ? r.file_name() : "?", r.line_number(),
+                 r.message());
+  }
+  std::fflush(nullptr);
+  std::_Exit(failed ? 1 : 0);
+}
+}  // namespace
+
+void RunIsolated(const std::function<void()>& body) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunAndReport(body), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace testkit

@@ -51,3 +51,12 @@ pid_t ForkChild(const std::function<void(const std::function<void()>& ready)>& b
 int WaitChild(pid_t pid);
 
 }  // namespace testkit
+
+namespace testkit {
+
+// Runs `body` in a fresh copy of the test program (the test is re-run from its start in a
+// child process), so process-wide state such as the node link starts clean whatever ran
+// before. Failures inside the body fail the test and their text is shown.
+void RunIsolated(const std::function<void()>& body);
+
+}  // namespace testkit

@@ -15,9 +15,15 @@ inline void EnterFuzzScratchDirectory() {
   static const bool entered = [] {
     if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
     setenv("QEL_ROOT", dir, 1);
+    setenv("QEL_SYNC_PREFIX", dir + 5, 1);  // system-wide locks of its own
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(dir, ec);
+      for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
+        if (entry.path().filename().string().find(dir + 5) != std::string::npos) {
+          std::filesystem::remove(entry.path(), ec);
+        }
+      }
     });
     return true;
   }();
