@@ -1,6 +1,7 @@
 // The node link against a fake hub, over loopback in a network namespace of the test's own.
 #include "common/nodelink.h"
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -307,6 +308,30 @@ TEST(NodeLinkTest, FlightPlanMessagesAreFiledByTheRules) {
     ASSERT_TRUE(GetProfileCopy(&got, sizeof got));
     EXPECT_NE(got.ProfileId, 7);
     EXPECT_NE(testkit::ReadFile(dir / "Plan.log").find("GetUDPMsg() - Profile size mismatch\n"), std::string::npos);
+  });
+}
+
+TEST(NodeLinkTest, CopyThatCannotHaveItsLockLeavesTheDestinationAlone) {
+  testkit::RunIsolated([] {
+    testkit::ScratchDir dir;
+    OpenLog("Copy.log");
+    ASSERT_TRUE(CreateLibraryLocks());
+    // Another node on this PC holds the plan lock and does not let go.
+    pid_t holder = testkit::ForkChild([](const auto& ready) {
+      ResourceHandle theirs = OpenSystemResource("FLIGHTMUTEX");
+      if (!theirs || !GetResource(theirs, "Holder")) std::_Exit(3);
+      ready();
+      pause();
+    });
+    FlightPlanRecord plan;
+    std::memset(&plan, 0x5a, sizeof plan);
+    EXPECT_FALSE(GetFlightPlanCopy(&plan, sizeof plan));
+    for (size_t i = 0; i < sizeof plan; ++i) {
+      ASSERT_EQ(reinterpret_cast<const uint8_t*>(&plan)[i], 0x5a) << "byte " << i;
+    }
+    kill(holder, SIGKILL);
+    testkit::WaitChild(holder);
+    EXPECT_TRUE(GetFlightPlanCopy(&plan, sizeof plan));  // the dead holder's lock is taken over
   });
 }
 
