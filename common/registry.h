@@ -26,7 +26,7 @@ struct VarRecord {
   int32_t Type;           // VarType*; -1 no catalogue entry
   int32_t IntValue;
   int32_t WriterPriority; // the hub's store only
-  int32_t HoldUntil;      // the hub's store only
+  int64_t HoldUntil;      // the hub's store only: hub tick (ms) until which lower writers wait
   int32_t SimIndex;       // -1 none
   int32_t SimKind;        // SimKind*
   char StringValue[10];   // NUL-terminated; "nill" once defined

@@ -46,6 +46,11 @@ std::vector<uint8_t> MakeMessage(int32_t msgClass, int32_t msgType, const void* 
   return out;
 }
 
+std::vector<uint8_t> WithFrom(std::vector<uint8_t> message, int16_t from) {
+  if (message.size() >= sizeof(MsgHeader)) std::memcpy(message.data() + offsetof(MsgHeader, From), &from, 2);
+  return message;
+}
+
 UpdateBuilder& UpdateBuilder::Raw(const void* bytes, size_t size) {
   const auto* p = static_cast<const uint8_t*>(bytes);
   entries_.insert(entries_.end(), p, p + size);
@@ -77,7 +82,7 @@ std::vector<uint8_t> UpdateBuilder::Build(std::optional<int32_t> count, int32_t 
                      count.value_or(count_), version);
 }
 
-FakeHub::FakeHub(uint16_t port, std::string ownIp) : port_(port), ownIp_(std::move(ownIp)) {
+UdpPeer::UdpPeer(uint16_t port, std::string ownIp) : port_(port), ownIp_(std::move(ownIp)) {
   sock_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   int yes = 1;
   setsockopt(sock_, SOL_SOCKET, SO_BROADCAST, &yes, sizeof yes);
@@ -86,18 +91,18 @@ FakeHub::FakeHub(uint16_t port, std::string ownIp) : port_(port), ownIp_(std::mo
   any.sin_port = htons(port_);
   any.sin_addr.s_addr = htonl(INADDR_ANY);
   if (sock_ < 0 || bind(sock_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
-    throw std::runtime_error("FakeHub: cannot bind port " + std::to_string(port_) + ": " + std::strerror(errno));
+    throw std::runtime_error("UdpPeer: cannot bind port " + std::to_string(port_) + ": " + std::strerror(errno));
   }
   thread_ = std::thread([this] { Run(); });
 }
 
-FakeHub::~FakeHub() {
+UdpPeer::~UdpPeer() {
   stop_ = true;
   thread_.join();
   close(sock_);
 }
 
-void FakeHub::Run() {
+void UdpPeer::Run() {
   std::vector<uint8_t> buf(65536);
   while (!stop_) {
     pollfd p{sock_, POLLIN, 0};
@@ -132,7 +137,7 @@ void FakeHub::Run() {
   }
 }
 
-void FakeHub::Send(uint16_t nodePort, const std::vector<uint8_t>& bytes, const std::string& nodeIp) {
+void UdpPeer::Send(uint16_t nodePort, const std::vector<uint8_t>& bytes, const std::string& nodeIp) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(nodePort);
@@ -140,20 +145,20 @@ void FakeHub::Send(uint16_t nodePort, const std::vector<uint8_t>& bytes, const s
   sendto(sock_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
-void FakeHub::SendAddress(uint16_t nodePort) {
+void UdpPeer::SendAddress(uint16_t nodePort) {
   const std::string text = ownIp_ + " " + std::to_string(port_) + "\n";
   Send(nodePort, MakeMessage(common::MsgClassControl, common::MsgTypeAddress, text.data(), text.size()));
 }
 
-void FakeHub::SendKeepAlive(uint16_t nodePort) {
+void UdpPeer::SendKeepAlive(uint16_t nodePort) {
   Send(nodePort, MakeMessage(common::MsgClassControl, common::MsgTypeKeepAlive, nullptr, 0));
 }
 
-void FakeHub::SendShutdown(uint16_t nodePort, int32_t version) {
+void UdpPeer::SendShutdown(uint16_t nodePort, int32_t version) {
   Send(nodePort, MakeMessage(common::MsgClassControl, common::MsgTypeShutdown, nullptr, 0, 0, version));
 }
 
-void FakeHub::SendFlightPlan(uint16_t nodePort, const common::FlightPlanHeader& head,
+void UdpPeer::SendFlightPlan(uint16_t nodePort, const common::FlightPlanHeader& head,
                              const common::FlightPlanLeg* leg) {
   std::vector<uint8_t> payload(sizeof head + (leg ? sizeof *leg : 0));
   std::memcpy(payload.data(), &head, sizeof head);
@@ -161,11 +166,11 @@ void FakeHub::SendFlightPlan(uint16_t nodePort, const common::FlightPlanHeader& 
   Send(nodePort, MakeMessage(common::MsgClassData, common::MsgTypeFlightPlan, payload.data(), payload.size(), 1));
 }
 
-void FakeHub::SendProfile(uint16_t nodePort, const common::AircraftProfile& profile) {
+void UdpPeer::SendProfile(uint16_t nodePort, const common::AircraftProfile& profile) {
   Send(nodePort, MakeMessage(common::MsgClassData, common::MsgTypeProfile, &profile, sizeof profile));
 }
 
-std::optional<Datagram> FakeHub::WaitFor(const std::function<bool(const Datagram&)>& match,
+std::optional<Datagram> UdpPeer::WaitFor(const std::function<bool(const Datagram&)>& match,
                                          std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   size_t checked = 0;
@@ -180,12 +185,12 @@ std::optional<Datagram> FakeHub::WaitFor(const std::function<bool(const Datagram
   }
 }
 
-std::vector<Datagram> FakeHub::Received() const {
+std::vector<Datagram> UdpPeer::Received() const {
   std::lock_guard lock(mutex_);
   return received_;
 }
 
-void FakeHub::ClearReceived() {
+void UdpPeer::ClearReceived() {
   std::lock_guard lock(mutex_);
   received_.clear();
 }

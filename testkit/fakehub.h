@@ -52,12 +52,14 @@ class UpdateBuilder {
   int32_t count_ = 0;
 };
 
-class FakeHub {
+// A UDP endpoint that records what arrives. As the fake hub it binds the hub's port and
+// answers registrations; on another port (answers off) it stands in for any node.
+class UdpPeer {
  public:
-  explicit FakeHub(uint16_t port = common::BroadcastPort, std::string ownIp = "127.0.0.1");
-  ~FakeHub();
-  FakeHub(const FakeHub&) = delete;
-  FakeHub& operator=(const FakeHub&) = delete;
+  explicit UdpPeer(uint16_t port = common::BroadcastPort, std::string ownIp = "127.0.0.1");
+  ~UdpPeer();
+  UdpPeer(const UdpPeer&) = delete;
+  UdpPeer& operator=(const UdpPeer&) = delete;
 
   // Answer RegisterRequests with an Address naming ownIp and the port (on by default).
   void AnswerRegistrations(bool on) { answer_ = on; }
@@ -88,5 +90,10 @@ class FakeHub {
   std::vector<Datagram> received_;
   std::thread thread_;
 };
+
+using FakeHub = UdpPeer;
+
+// A copy of a message with another sender.
+std::vector<uint8_t> WithFrom(std::vector<uint8_t> message, int16_t from);
 
 }  // namespace testkit

@@ -73,9 +73,9 @@ TEST(NodeLinkTest, RegistersByBroadcastThenKeepsTheLinkAlive) {
     const auto start = Clock::now();
     auto reg = hub.WaitFor(IsType(2, 9), 8s);
     ASSERT_TRUE(reg);
-    const auto after = reg->when - start;
-    EXPECT_GE(after, 3900ms);
-    EXPECT_LE(after, 6s);
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(reg->when - start);
+    EXPECT_GE(after, 3900ms) << after.count() << " ms";
+    EXPECT_LE(after, 6s) << after.count() << " ms";
     const std::string text = "127.0.0.1 9023 1 7\n";
     const MsgHeader h = reg->header();
     EXPECT_EQ(reg->bytes.size(), 36 + text.size());
@@ -96,7 +96,7 @@ TEST(NodeLinkTest, RegistersByBroadcastThenKeepsTheLinkAlive) {
     EXPECT_NE(log.find("Hubkeeper   IP: 127.0.0.1\n"), std::string::npos);
     EXPECT_NE(log.find("Hubkeeper Port: 9019\n"), std::string::npos);
     auto keep = hub.WaitFor([](const Datagram& d) { return d.Is(2, 9) && d.payloadText()[0] == ' '; }, 7s);
-    ASSERT_TRUE(keep);
+    ASSERT_TRUE(keep) << testkit::ReadFile(dir / "Attiscope.log");
     EXPECT_EQ(keep->payloadText(), " 127.0.0.1 9023 1 7");
     EXPECT_EQ(keep->header().Length, 36 + 19);
     EXPECT_NE(keep->fromPort, reg->fromPort);  // unicast from the hub socket

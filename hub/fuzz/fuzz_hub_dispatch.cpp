@@ -1,0 +1,29 @@
+// Any datagram into the hub's dispatch. The fuzzer runs in a network namespace of its own,
+// so the replies a fuzzed registration provokes can only reach loopback.
+#include <cstdlib>
+#include <vector>
+
+#include "common/fuzz/fuzz_scratch.h"
+#include "common/log.h"
+#include "common/messages.h"
+#include "hub/profiles.h"
+#include "hub/relay.h"
+#include "hub/server.h"
+#include "hub/store.h"
+#include "testkit/netns.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = [] {
+    if (!testkit::EnterOwnNetworkNamespace()) std::abort();  // never fuzz on the real network
+    EnterFuzzScratchDirectory();
+    common::OpenLog("fuzz.log");
+    hub::InitStore();
+    hub::InitProfiles();
+    hub::InitRelay();
+    for (int slot = 0; slot < hub::CLIENT_SLOTS; ++slot) hub::ClientTable[static_cast<size_t>(slot)].NodeId = slot;
+    return true;
+  }();
+  if (!ready || size >= common::MaxDatagram) return 0;
+  hub::HandleDatagram(data, size);
+  return 0;
+}

@@ -1,0 +1,224 @@
+#include "hub/hub.h"
+
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "common/log.h"
+#include "common/messages.h"
+#include "common/parmfile.h"
+#include "common/resource.h"
+#include "hub/profiles.h"
+#include "hub/relay.h"
+#include "hub/server.h"
+#include "hub/store.h"
+#include "hub/ui.h"
+#include "platform/instance/instance.h"
+
+namespace hub {
+
+using namespace common;
+
+HubUi Ui;
+
+namespace {
+
+std::string Lower(std::string s) {
+  LowerCaseString(s);
+  return s;
+}
+
+// The words of a text, each cut to `maxLength` characters, with the line each starts on.
+struct Word {
+  std::string text;
+  int line;
+};
+
+std::vector<Word> Words(std::istream& in, size_t maxLength) {
+  std::vector<Word> words;
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    std::istringstream s(line);
+    for (std::string w; s >> w;) words.push_back({Lower(w.substr(0, maxLength)), n});
+  }
+  return words;
+}
+
+void ShowMessage(const std::string& caption, const std::string& text) {
+  if (Ui.showMessage) {
+    Ui.showMessage(caption, text);
+  } else {
+    ShowMessageBox(caption, text);
+  }
+}
+
+}  // namespace
+
+void ShowLogLine(const std::string& line) {
+  WriteLog(line);
+  if (Ui.showLogLine) Ui.showLogLine(line);
+}
+
+void ShowFatalError() {
+  ShowMessage("Error",
+              "A fatal error has been detected. Please inspect the log\nfile \"QelMgr.log\" in the "
+              "Hubkeeper directory and report\nthe problem to the cockpit suite's maintainers.");
+}
+
+void ShowVersionError() {
+  ShowMessage("Error",
+              "The system has detected an incorrect version number\nusually occuring when trying to use "
+              "modules from different\nreleases. Be sure that all software from a new release has\nbeen "
+              "installed (especially simtap)");
+}
+
+bool ReadConfig() {
+  ParmStream in;
+  if (!OpenParmFile(in, "QelCom")) {
+    Options.xloc = 10;
+    Options.yloc = 15;
+    return false;
+  }
+  Options.xloc = 20;
+  Options.yloc = 20;
+  // Line by line: a comment is the rest of its own line, whatever follows on the next.
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string key, value;
+    if (!(words >> key)) continue;
+    key = Lower(key.substr(0, 199));
+    if (key.rfind("//", 0) == 0) continue;
+    words >> value;
+    value = Lower(value.substr(0, 199));
+    if (key == "xloc") {
+      Options.xloc = std::atoi(value.c_str());
+    } else if (key == "yloc") {
+      Options.yloc = std::atoi(value.c_str());
+    } else if (key == "ipaddress") {
+      HubIpText = value;
+    } else if (key == "debug") {
+      if (value == "console") Options.console = true;
+      if (value == "alarms") Options.alarms = true;
+    } else {
+      std::printf("Unknown symbol in configuration file: %s\n", key.c_str());
+      WriteLogF("Unknown symbol in configuration file: %s\n", key.c_str());
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      break;
+    }
+  }
+  return true;
+}
+
+void ReadNodeInfo() {
+  std::ifstream file("NodeInfo.txt");
+  if (!file) return;
+  const std::vector<Word> words = Words(file, 19);
+  size_t i = 0;
+  while (i + 1 < words.size()) {
+    if (words[i].text != "node") {
+      i += 2;  // pairs outside a block are skipped
+      continue;
+    }
+    const std::string& idText = words[i + 1].text;
+    const int node = std::atoi(idText.c_str());
+    i += 2;
+    if (node < 1 || node > 24) {
+      ShowMessage("Error", "Invalid node id in NodeInfo.txt \"" + idText + "\".\nRest of file ignored");
+      return;
+    }
+    for (;;) {
+      if (i >= words.size()) {
+        ShowMessage("Error", "Unexpected EOF in Node Information File");
+        return;
+      }
+      if (words[i].text == "end") {
+        ++i;
+        break;
+      }
+      if (words[i].text != "xloc") {
+        ShowMessage("Error", "Can't recognize " + words[i].text + ": \n");
+        i += 2;
+        break;
+      }
+      if (i + 1 >= words.size()) {
+        ShowMessage("Error", "Unexpected EOF in Node Information File");
+        return;
+      }
+      ClientTable[static_cast<size_t>(node)].DisplayX = std::atoi(words[i + 1].text.c_str());
+      i += 2;
+    }
+  }
+}
+
+bool InitHub() {
+  WriteLog("Hubkeeper Started\n");
+  ReadConfig();
+  InitStore();
+  for (int slot = 0; slot < CLIENT_SLOTS; ++slot) {
+    ClientRecord& c = ClientTable[static_cast<size_t>(slot)];
+    c = ClientRecord{};
+    c.NodeId = slot;
+  }
+  ReadNodeInfo();
+  InitRelay();
+  if (InitInputSocket() != 0) {
+    ShowMessage("Error",
+                "Hubkeeper cannot serve on UDP port 9019 at " + HubIpText +
+                    ".\nIs another hub already running on this machine? See QelMgr.log.");
+    return false;
+  }
+  SelectBuiltInProfile("B738");
+  StartHubThreads();
+  return true;
+}
+
+int HubMain(int argc, char** argv) {
+  OpenLog("QelMgr.log");
+  SetOwnNodeId(NodeHub);
+  WriteLog("Hubkeeper Started\n");
+  if (!platform::instance::Acquire("Hubkeeper")) {
+    WriteLog("Hubkeeper is already running\n");
+    std::fprintf(stderr, "hubkeeper: another hub is already running on this machine\n");
+    return 777 & 0xff;
+  }
+  ReadConfig();
+  if (Options.console) std::printf("Console Started\n");
+  bool checkVersion = true;
+  if (argc < 2) {
+    WriteLog("Will Check for newer versions\n");
+  } else if (std::string(argv[1]) == "-nochk") {
+    WriteLog("Not checking for newer versions\n");
+    checkVersion = false;
+  } else {
+    WriteLogF("Unidentified command line argument: %s\n", argv[1]);
+  }
+  (void)checkVersion;  // the newer-version check is not part of this build yet
+  RegisterResource("InitDBFlightPlan()");
+  InitProfiles();
+
+  // Signals are taken by this thread alone, with sigwait, once every thread is running.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (!InitHub()) {
+    ExitCode(1);
+  }
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  WriteLogF("Signal %d: telling every node to shut down\n", signal);
+  SendShutDown();
+  StopHubThreads();
+  WriteLog("Hubkeeper terminating\n");
+  return 0;
+}
+
+}  // namespace hub

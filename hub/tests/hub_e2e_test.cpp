@@ -1,0 +1,230 @@
+// The hub program against real library nodes and fake peers, over loopback in a network
+// namespace of the test's own.
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "common/catalogue.h"
+#include "common/messages.h"
+#include "testkit/fakehub.h"
+#include "testkit/netns.h"
+#include "testkit/process.h"
+#include "testkit/testkit.h"
+
+using namespace common;
+using namespace std::chrono_literals;
+using testkit::Datagram;
+using testkit::Process;
+using testkit::UdpPeer;
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return condition();
+}
+
+// A message of the simulator interface's blocks: zeroes, then fields at block offsets.
+struct Block {
+  std::vector<uint8_t> bytes;
+  Block(int32_t type, size_t size) : bytes(testkit::WithFrom(testkit::MakeMessage(1, type, nullptr, 0), 14)) {
+    bytes.resize(size, 0);
+  }
+  template <typename T>
+  Block& Put(size_t offset, T value) {
+    std::memcpy(bytes.data() + 40 + offset, &value, sizeof value);
+    return *this;
+  }
+};
+
+std::vector<uint8_t> RegisterRequest(int16_t from, uint16_t port) {
+  const std::string text = "127.0.0.1 " + std::to_string(port) + " 1 0\n";
+  return testkit::WithFrom(testkit::MakeMessage(2, 9, text.data(), text.size()), from);
+}
+
+class HubE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+    testkit::MakeDirectory(dir / "hub");
+    testkit::WriteFile(dir / "hub/QelCom.cfg", "// loopback test hub\nipaddress 127.0.0.1\ndebug console\n");
+    hub = std::make_unique<Process>(HUBKEEPER_PATH, std::vector<std::string>{"-nochk"}, dir / "hub");
+    ASSERT_TRUE(WaitUntil([&] { return HubLog().find("Port Number: 9019") != std::string::npos; }, 5s))
+        << HubLog();
+  }
+  void TearDown() override {
+    nodes.clear();
+    if (hub) {
+      hub->Signal(SIGTERM);
+      hub->Wait(5s);
+    }
+  }
+  std::string HubLog() const { return testkit::ReadFile(dir / "hub/QelMgr.log"); }
+
+  // A real library node; returns once the hub has answered its registration.
+  Process& StartNode(int node, int port) {
+    testkit::MakeDirectory(dir / ("n" + std::to_string(node)));
+    nodes.push_back(std::make_unique<Process>(
+        TESTNODE_PATH, std::vector<std::string>{std::to_string(node), std::to_string(port)},
+        dir / ("n" + std::to_string(node))));
+    Process& p = *nodes.back();
+    EXPECT_TRUE(p.WaitForLine("ready", 5s));
+    EXPECT_TRUE(WaitUntil([&] { return p.Ask("connected") == "1"; }, 8s)) << "node " << node;
+    return p;
+  }
+
+  // A fake peer registered as `node`, listening on `port`.
+  std::unique_ptr<UdpPeer> Peer(int16_t node, uint16_t port) {
+    auto peer = std::make_unique<UdpPeer>(port);
+    peer->AnswerRegistrations(false);
+    peer->Send(9019, RegisterRequest(node, port));
+    EXPECT_TRUE(peer->WaitFor([](const Datagram& d) { return d.Is(2, 5); }, 3s)) << "node " << node;
+    return peer;
+  }
+
+  testkit::ScratchDir dir;
+  std::unique_ptr<Process> hub;
+  std::vector<std::unique_ptr<Process>> nodes;
+};
+
+TEST_F(HubE2E, BroadcastRegistrationIsAnsweredAtThePortNamedInTheText) {
+  UdpPeer sender(9040), named(9041);
+  sender.AnswerRegistrations(false);
+  named.AnswerRegistrations(false);
+  sender.Send(9019, RegisterRequest(9, 9041), "127.255.255.255");
+  auto address = named.WaitFor([](const Datagram& d) { return d.Is(2, 5); }, 3s);
+  ASSERT_TRUE(address);
+  EXPECT_EQ(address->payloadText(), "127.0.0.1 9019\n");
+  const MsgHeader h = address->header();
+  EXPECT_EQ(address->bytes.size(), 36u + 15u);
+  EXPECT_EQ(h.From, 2);
+  EXPECT_EQ(h.To, 9);
+  EXPECT_EQ(h.Version, 30116);
+  EXPECT_EQ(h.Length, 51);
+  EXPECT_TRUE(sender.Received().empty());
+  EXPECT_NE(HubLog().find("New Client: Maint\n"), std::string::npos);
+}
+
+TEST_F(HubE2E, AnUpdateFromOneNodeReachesTheOthersAndTheSimulator) {
+  Process& pfd = StartNode(NodePfdLeft, 9023);
+  Process& nav = StartNode(NodeNavLeft, 9021);
+  auto sim = Peer(NodeSimInterface, 9030);
+  pfd.Ask("set " + std::to_string(VarCaptNdRange) + " 5");
+  pfd.Ask("set " + std::to_string(VarMcpVerticalSpeed) + " -1200");
+  // The simulator interface gets the simulator-backed one, with its simulator index.
+  auto simUpdate = sim->WaitFor([](const Datagram& d) { return d.Is(1, 2); }, 3s);
+  ASSERT_TRUE(simUpdate);
+  ASSERT_EQ(simUpdate->bytes.size(), 44u);
+  int32_t simIndex, value;
+  std::memcpy(&simIndex, simUpdate->bytes.data() + 36, 4);
+  std::memcpy(&value, simUpdate->bytes.data() + 40, 4);
+  EXPECT_EQ(simIndex, 20);
+  EXPECT_EQ(value, -1200);
+  EXPECT_EQ(simUpdate->header().From, 2);
+  EXPECT_EQ(simUpdate->header().Count, 1);
+  // The relay is paced by the simulator's Block30 while it is connected.
+  for (int i = 0; i < 3; ++i) sim->Send(9019, Block(20, 280).Put<uint8_t>(208, 1).bytes);
+  EXPECT_TRUE(WaitUntil([&] { return nav.Ask("geti " + std::to_string(VarCaptNdRange)) == "5"; }, 3s));
+}
+
+TEST_F(HubE2E, BlocksFromTheSimulatorReachTheDisplays) {
+  Process& pfd = StartNode(NodePfdRight, 9022);
+  auto sim = Peer(NodeSimInterface, 9030);
+  sim->Send(9019, Block(18, 360).Put<double>(32, 87.5).bytes);               // N1 of engine 1
+  sim->Send(9019, Block(19, 192).Put<uint16_t>(80, 0x1130).Put<double>(32, 0.1).bytes);  // NAV1 111.30
+  sim->Send(9019, Block(20, 280)
+                      .Put<uint8_t>(208, 1)
+                      .Put<int32_t>(108, static_cast<int32_t>(11930464.711111112 * -15))  // bank -15
+                      .Put<int32_t>(104, 5280)                                            // altitude
+                      .bytes);
+  EXPECT_TRUE(WaitUntil([&] { return pfd.Ask("getd " + std::to_string(VarBank)) == "-15.000000"; }, 3s))
+      << pfd.Ask("getd " + std::to_string(VarBank));
+  EXPECT_EQ(pfd.Ask("getd " + std::to_string(VarNav1Frequency)), "111.300000");
+  EXPECT_EQ(pfd.Ask("getd " + std::to_string(VarAltitude)), "5280.000000");
+  EXPECT_EQ(pfd.Ask("geti " + std::to_string(VarSimConnected)), "1");
+}
+
+TEST_F(HubE2E, AircraftModelChoosesTheProfileSentEverySixSeconds) {
+  Process& pfd = StartNode(NodePfdRight, 9022);
+  auto engine = Peer(NodeEngine, 9025);
+  auto sim = Peer(NodeSimInterface, 9030);
+  char model[10] = "B738";
+  Block block20(19, 192);
+  std::memcpy(block20.bytes.data() + 40 + 132, model, sizeof model);
+  sim->Send(9019, block20.bytes);
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < 7s) {
+    sim->Send(9019, Block(20, 280).Put<uint8_t>(208, 1).bytes);
+    std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_EQ(pfd.Ask("profile"), "101 140 B738");
+  int profiles = 0;
+  for (const Datagram& d : engine->Received()) profiles += d.Is(1, 11) && d.bytes.size() == 348;
+  EXPECT_EQ(profiles, 2);  // at the start and six seconds later
+}
+
+TEST_F(HubE2E, WatchdogDropsSilentNodes) {
+  const auto start = std::chrono::steady_clock::now();
+  auto sim = Peer(NodeSimInterface, 9030);
+  auto maint = Peer(9, 9041);
+  ASSERT_TRUE(WaitUntil([&] { return HubLog().find("Component FSX is disconnected") != std::string::npos; }, 6s));
+  const auto simGone = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(simGone, 2s);
+  EXPECT_LE(simGone, 5s);
+  EXPECT_EQ(HubLog().find("Component Maint is disconnected"), std::string::npos);
+  ASSERT_TRUE(WaitUntil([&] { return HubLog().find("Component Maint is disconnected") != std::string::npos; }, 15s));
+  const auto maintGone = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(maintGone, 11s);
+  EXPECT_LE(maintGone, 15s);
+}
+
+TEST_F(HubE2E, StopSendsThreeShutdownsToEveryNode) {
+  Process& clock = StartNode(NodeClock, 9039);
+  auto maint = Peer(9, 9041);
+  hub->Signal(SIGTERM);
+  EXPECT_EQ(hub->Wait(5s), 0);
+  int shutdowns = 0;
+  for (const Datagram& d : maint->Received()) shutdowns += d.Is(2, 12) && d.bytes.size() == 36;
+  EXPECT_EQ(shutdowns, 3);
+  EXPECT_EQ(clock.Ask("shutdowns"), "1");  // the first one stops the node's link
+  EXPECT_NE(HubLog().find("Hubkeeper terminating\n"), std::string::npos);
+  hub.reset();
+}
+
+TEST_F(HubE2E, JunkLeavesTheHubRelaying) {
+  Process& nav = StartNode(NodeNavRight, 9020);
+  UdpPeer junk(9050);
+  junk.AnswerRegistrations(false);
+  std::vector<std::vector<uint8_t>> barrage = {
+      {},                                                     // empty
+      std::vector<uint8_t>(20, 1),                            // shorter than a header
+      std::vector<uint8_t>(6000, 0),                          // oversized
+      testkit::WithFrom(testkit::MakeMessage(1, 3, nullptr, 0, 1000000), 6),   // huge Count
+      testkit::WithFrom(testkit::MakeMessage(1, 3, nullptr, 0, 1, 4242), 6),   // other version
+      testkit::WithFrom(testkit::MakeMessage(1, 10, std::string(1200, 'p').data(), 1200, 1), 24),
+      testkit::WithFrom(testkit::MakeMessage(1, 20, nullptr, 0), 14),           // block too short
+      testkit::WithFrom(testkit::MakeMessage(1, 21, nullptr, 0), 14),           // traffic too short
+      testkit::WithFrom(testkit::MakeMessage(2, 23, std::string(40, 't').data(), 40), 7),  // no NUL
+      testkit::WithFrom(testkit::MakeMessage(2, 9, "999.1.1.1 80 1 0\n", 17), 8),          // bad address
+      testkit::WithFrom(testkit::MakeMessage(2, 9, "127.0.0.1 9050 1 0\n", 19), 2),        // as the hub
+      testkit::WithFrom(testkit::MakeMessage(1, 3, nullptr, 0), 99),                       // bad sender
+      testkit::WithFrom(testkit::UpdateBuilder{}.Int(-3, 1).Int(262, 0).Build(), 6),
+  };
+  for (int round = 0; round < 100; ++round) {
+    for (const auto& d : barrage) junk.Send(9019, d);
+  }
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(hub->Wait(1ms).has_value()) << "the hub ended";
+  Process& pfd = StartNode(NodePfdLeft, 9023);
+  pfd.Ask("set " + std::to_string(VarCaptNdRange) + " 6");
+  EXPECT_TRUE(WaitUntil([&] { return nav.Ask("geti " + std::to_string(VarCaptNdRange)) == "6"; }, 5s));
+  EXPECT_TRUE(junk.Received().empty());
+}
+
+}  // namespace
