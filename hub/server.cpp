@@ -174,7 +174,9 @@ void Registration(const MsgHeader& h, const uint8_t* data, size_t length) {
   c.ReceivedCount = 1;
   c.LostCount = 0;
   c.SilentSeconds = 0;
-  std::snprintf(c.IpText, sizeof c.IpText, "%s", ip);
+  // A valid dotted address (checked above) always fits.
+  std::memcpy(c.IpText, ip, std::min(std::strlen(ip) + 1, sizeof c.IpText));
+  c.IpText[sizeof c.IpText - 1] = '\0';
   if (c.ClientSocket >= 0) close(c.ClientSocket);  // a new registration, a new socket
   c.ClientSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (c.ClientSocket < 0) {

@@ -197,6 +197,26 @@ TEST_F(HubE2E, StopSendsThreeShutdownsToEveryNode) {
   hub.reset();
 }
 
+TEST_F(HubE2E, ASecondHubOnTheMachineStopsAtOnce) {
+  testkit::MakeDirectory(dir / "hub2");
+  testkit::WriteFile(dir / "hub2/QelCom.cfg", "ipaddress 127.0.0.1\n");
+  Process second(HUBKEEPER_PATH, {"-nochk"}, dir / "hub2");
+  EXPECT_EQ(second.Wait(5s), 777 & 0xff);
+  EXPECT_NE(testkit::ReadFile(dir / "hub2/QelMgr.log").find("Hubkeeper is already running"), std::string::npos);
+}
+
+TEST(HubStartTest, PortTakenIsAClearFatalError) {
+  if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+  testkit::ScratchDir dir;
+  UdpPeer squatter(9019);  // something else holds the hub's port
+  testkit::WriteFile(dir / "QelCom.cfg", "ipaddress 127.0.0.1\n");
+  Process hub(HUBKEEPER_PATH, {"-nochk"}, dir.path());
+  EXPECT_EQ(hub.Wait(5s), 1);
+  const std::string log = testkit::ReadFile(dir / "QelMgr.log");
+  EXPECT_NE(log.find("Monitor socket bind error: port 9019"), std::string::npos) << log;
+  EXPECT_NE(testkit::ReadFile(dir / "stderr.txt").find("Is another hub already running"), std::string::npos);
+}
+
 TEST_F(HubE2E, JunkLeavesTheHubRelaying) {
   Process& nav = StartNode(NodeNavRight, 9020);
   UdpPeer junk(9050);
