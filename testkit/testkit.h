@@ -39,6 +39,7 @@ void MakeDirectory(const std::string& path);
 
 }  // namespace testkit
 
+#include <chrono>
 #include <functional>
 #include <sys/types.h>
 
@@ -53,6 +54,9 @@ int WaitChild(pid_t pid);
 }  // namespace testkit
 
 namespace testkit {
+
+// Polls `condition` every 10 ms until it holds or `timeout` passes; its last answer.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 // Runs `body` in a fresh copy of the test program (the test is re-run from its start in a
 // child process), so process-wide state such as the node link starts clean whatever ran

@@ -19,6 +19,7 @@ using namespace common;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testkit::Datagram;
+using testkit::WaitUntil;
 
 namespace {
 
@@ -48,15 +49,6 @@ void WithNode(bool answer, const std::function<void(testkit::FakeHub&, testkit::
     body(hub, dir);
     StopUdp();
   });
-}
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (Clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return condition();
 }
 
 auto IsType(int32_t cls, int32_t type) {

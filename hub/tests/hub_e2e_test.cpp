@@ -16,19 +16,11 @@
 using namespace common;
 using namespace std::chrono_literals;
 using testkit::Datagram;
+using testkit::WaitUntil;
 using testkit::Process;
 using testkit::UdpPeer;
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return condition();
-}
 
 // A message of the simulator interface's blocks: zeroes, then fields at block offsets.
 struct Block {
