@@ -1,0 +1,120 @@
+// simhost: a stand-in for the flight simulator and its offset server, so the suite runs
+// end to end on this PC. It serves the 64 KiB offset memory to the simulator interface and
+// flies a small aircraft model in it.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "common/log.h"
+#include "platform/fsuipc/transport.h"
+#include "tools/simhost/control.h"
+#include "tools/simhost/model.h"
+
+namespace {
+
+std::atomic<bool> g_Stop{false};
+
+void OnSignal(int) { g_Stop = true; }
+
+int Usage(int code) {
+  std::FILE* out = code ? stderr : stdout;
+  std::fprintf(out,
+               "usage: simhost [options]\n"
+               "  --scenario FILE       start from this scenario (default: airborne near Colorado Springs)\n"
+               "  --control-port N      line-based control socket on 127.0.0.1:N (default 9190, 0: none)\n"
+               "  --class NAME          serve as UIPCMAIN (default) or FS98MAIN\n"
+               "  --module-version HEX  the module version the server reports (default 0x40000000)\n"
+               "  --rate HZ             model steps per second (default 20)\n"
+               "  --help                this text\n"
+               "Connect with e.g. 'nc 127.0.0.1 9190' and type 'get 0x0560 8', 'freeze on', 'writes'.\n");
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string scenarioPath, windowClass = "UIPCMAIN";
+  unsigned long port = 9190, moduleVersion = 0x40000000, rate = 20;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    const char* value = nullptr;
+    if (arg == "--help" || arg == "-h") return Usage(0);
+    if (arg == "--scenario" && (value = next())) {
+      scenarioPath = value;
+    } else if (arg == "--control-port" && (value = next())) {
+      port = std::strtoul(value, nullptr, 0);
+    } else if (arg == "--class" && (value = next())) {
+      windowClass = value;
+    } else if (arg == "--module-version" && (value = next())) {
+      moduleVersion = std::strtoul(value, nullptr, 0);
+    } else if (arg == "--rate" && (value = next())) {
+      rate = std::strtoul(value, nullptr, 0);
+    } else {
+      std::fprintf(stderr, "simhost: unknown or incomplete option '%s'\n", arg.c_str());
+      return Usage(2);
+    }
+  }
+  if (port > 65535 || rate < 1 || rate > 1000 || (windowClass != "UIPCMAIN" && windowClass != "FS98MAIN")) {
+    std::fprintf(stderr, "simhost: bad option value\n");
+    return Usage(2);
+  }
+
+  common::OpenLog("simhost.log");
+  simhost::Scenario scenario = simhost::DefaultScenario();
+  if (!scenarioPath.empty()) {
+    std::string error;
+    if (!simhost::LoadScenario(scenarioPath, scenario, error)) {
+      std::fprintf(stderr, "simhost: %s\n", error.c_str());
+      return 2;
+    }
+  }
+
+  platform::fsuipc::OffsetStore store;
+  simhost::ModelState model;
+  simhost::InitModel(model, scenario, store);
+  store.Set<uint32_t>(0x3304, static_cast<uint32_t>(moduleVersion));
+  store.Set<uint32_t>(0x3308, 0xFADE000Au);  // the check pattern and simulator version 10
+
+  platform::fsuipc::Server server(store, windowClass);
+  server.KeepOffsets(0x330A, 0x330B);  // the client's version register is not memory
+  std::string error;
+  if (!server.Start(&error)) {
+    std::fprintf(stderr, "simhost: %s (is another simhost running?)\n", error.c_str());
+    return 1;
+  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  common::WriteLogF("simhost serving %s\n", windowClass.c_str());
+
+  std::thread control;
+  if (port != 0) {
+    control = std::thread([&] {
+      std::string controlError;
+      if (!simhost::RunControl(static_cast<uint16_t>(port), store, server, g_Stop, &controlError)) {
+        std::fprintf(stderr, "simhost: %s\n", controlError.c_str());
+        g_Stop = true;
+      }
+    });
+  }
+  std::printf("simhost: serving %s%s\n", windowClass.c_str(),
+              port ? (", control on 127.0.0.1:" + std::to_string(port)).c_str() : "");
+  std::fflush(stdout);
+
+  const auto step = std::chrono::microseconds(1000000 / rate);
+  auto last = std::chrono::steady_clock::now();
+  while (!g_Stop) {
+    std::this_thread::sleep_until(last + step);
+    const auto now = std::chrono::steady_clock::now();
+    simhost::StepModel(model, std::chrono::duration<double>(now - last).count(), store);
+    last = now;
+  }
+  if (control.joinable()) control.join();
+  server.Stop();
+  common::WriteLog("simhost stopped\n");
+  return 0;
+}

@@ -1,0 +1,384 @@
+#include "tools/simhost/model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "common/navmath.h"
+#include "testkit/testkit.h"
+#include "tools/simhost/offsets_used.h"
+
+using namespace simhost;
+namespace of = simhost::offset;
+
+namespace {
+
+using Store = platform::fsuipc::OffsetStore;
+
+// Decoders written from the interface's and hub's side of the link: what a field must
+// turn back into, independent of how the model encodes it.
+double DecodeDegrees32(int32_t x) { return x * 360.0 / 4294967296.0; }
+double DecodeLatitude32(int32_t x) { return x * 90.0 / 10001750.0; }
+double DecodeBcdMegahertz(uint16_t bcd) {
+  return ((((bcd >> 12) & 15) * 10 + ((bcd >> 8) & 15)) * 10 + ((bcd >> 4) & 15)) * 10 + (bcd & 15);
+}
+double DecodeVerticalSpeedFpm(int32_t x) { return x * 0.01281578125 * 60; }  // the hub gives ft/s
+double Wrap180(double d) {
+  d = std::fmod(d, 360.0);
+  if (d > 180) d -= 360;
+  if (d <= -180) d += 360;
+  return d;
+}
+
+// The interface's writes, encoded as it encodes them.
+void SelectHeading(Store& store, double degrees) {
+  store.Set<int16_t>(of::McpHeading,
+                     static_cast<int16_t>(static_cast<int32_t>(degrees * 65536 / 360)));
+}
+void SelectAltitude(Store& store, double feet) {
+  store.Set<int32_t>(of::McpAltitude, static_cast<int32_t>((feet + 0.01) * 65536 * 0.3048));
+}
+
+struct Flight {
+  Store store;
+  ModelState state;
+  explicit Flight(const Scenario& scenario) { InitModel(state, scenario, store); }
+  void Run(double seconds, const std::function<void()>& each = {}) {
+    for (int i = 0; i < static_cast<int>(std::lround(seconds / 0.1)); ++i) {
+      StepModel(state, 0.1, store);
+      if (each) each();
+    }
+  }
+  double Heading() const { return store.Get<double>(of::Heading); }
+  double Altitude() const { return store.Get<int32_t>(of::Altitude); }
+};
+
+TEST(SimhostModelTest, HeadingHoldTurnsTheShortWayAtStandardRate) {
+  struct Case {
+    double from, to;
+    int side;  // +1 right, -1 left, 0 either
+  };
+  const Case cases[] = {{350, 10, +1}, {10, 350, -1}, {90, 270, 0}, {200, 140, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+    Scenario scenario = DefaultScenario();
+    scenario.heading = scenario.mcpHeading = c.from;
+    Flight f(scenario);
+    SelectHeading(f.store, c.to);
+    const double wanted = Wrap180(c.to - c.from);
+    double turned = 0, previous = f.Heading(), widestBank = 0;
+    int side = 0;
+    f.Run(100, [&] {
+      const double step = Wrap180(f.Heading() - previous);
+      previous = f.Heading();
+      turned += step;
+      if (side == 0 && step != 0) side = step > 0 ? 1 : -1;
+      EXPECT_LE(std::fabs(step), 0.3 + 1e-9);  // 3 degrees per second, 0.1 s steps
+      // The offset counts left wing down as positive.
+      const double bank = DecodeDegrees32(f.store.Get<int32_t>(of::Bank));
+      if (std::fabs(bank) > std::fabs(widestBank)) widestBank = bank;
+    });
+    if (c.side != 0) {
+      EXPECT_EQ(side, c.side);
+    }
+    ASSERT_NE(side, 0);
+    // All the way round on one side, never past the target and back.
+    EXPECT_NEAR(turned, c.side != 0 ? wanted : side * 180.0, 0.5);
+    EXPECT_NEAR(Wrap180(f.Heading() - c.to), 0, 0.5);
+    EXPECT_NEAR(Wrap180(f.state.heading - c.to), 0, 0.5);
+    EXPECT_LT(widestBank * side, -10.0) << "banks into the turn";
+    EXPECT_GE(widestBank * side, -30.0 - 1e-6);
+    EXPECT_NEAR(DecodeDegrees32(f.store.Get<int32_t>(of::Bank)), 0, 0.5) << "wings level after";
+  }
+}
+
+TEST(SimhostModelTest, AltitudeHoldFlysTheSelectedRateAndLevelsOff) {
+  struct Case {
+    double start, selected, selectedVs, expectedVs;
+  };
+  const Case cases[] = {
+      {9000, 11000, 1800, 1800},     // climbs at the selected rate
+      {9000, 11000, 0, 1500},        // no rate selected: the default
+      {12000, 10000, -1000, -1000},  // descends
+      {12000, 10000, 1000, -1000},   // a rate of the wrong sign still goes toward the altitude
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << " -> " << c.selected << " at " << c.selectedVs);
+    Scenario scenario = DefaultScenario();
+    scenario.altitude = scenario.mcpAltitude = c.start;
+    Flight f(scenario);
+    SelectAltitude(f.store, c.selected);
+    f.store.Set<int16_t>(of::McpVerticalSpeed, static_cast<int16_t>(c.selectedVs));
+    f.Run(30);
+    EXPECT_NEAR(DecodeVerticalSpeedFpm(f.store.Get<int32_t>(of::VerticalSpeed)), c.expectedVs, 10);
+    // 30 s at the rate, less the few seconds it takes to reach it.
+    EXPECT_NEAR(f.Altitude(), c.start + c.expectedVs / 2, 80);
+    double furthest = 0;
+    f.Run(200, [&] {
+      furthest = std::max(furthest, (f.Altitude() - c.selected) * (c.expectedVs > 0 ? 1 : -1));
+    });
+    EXPECT_LE(furthest, 20) << "overshoot";
+    EXPECT_NEAR(f.Altitude(), c.selected, 10);
+    EXPECT_NEAR(DecodeVerticalSpeedFpm(f.store.Get<int32_t>(of::VerticalSpeed)), 0, 20);
+  }
+}
+
+TEST(SimhostModelTest, GearFollowsTheLeverOverSeveralSeconds) {
+  Flight f(DefaultScenario());
+  auto gearPercent = [&] { return f.store.Get<int32_t>(of::GearPosition) / 163.83; };
+  ASSERT_EQ(gearPercent(), 0);
+  struct Move {
+    int32_t lever;
+    double end;
+  };
+  for (const Move& m : {Move{16383, 100}, Move{0, 0}}) {
+    SCOPED_TRACE(m.lever);
+    f.store.Set<int32_t>(of::GearLever, m.lever);
+    double last = gearPercent();
+    f.Run(1, [&] {
+      EXPECT_LE(std::fabs(gearPercent() - last), 3.0) << "no jump";
+      last = gearPercent();
+    });
+    EXPECT_GT(std::fabs(gearPercent() - (100 - m.end)), 5);
+    EXPECT_GT(std::fabs(gearPercent() - m.end), 50) << "still travelling after a second";
+    f.Run(10);
+    EXPECT_NEAR(gearPercent(), m.end, 1e-9);
+  }
+}
+
+TEST(SimhostModelTest, PauseFreezesTheFlightButRadiosStillTune) {
+  Flight f(DefaultScenario());
+  f.Run(1);
+  f.store.Set<uint16_t>(of::Pause, 1);
+  f.Run(0.1);  // the step that sees the pause
+  const double latitude = f.store.Get<double>(of::Latitude),
+               longitude = f.store.Get<double>(of::Longitude);
+  const int32_t altitude = f.store.Get<int32_t>(of::Altitude);
+  const uint8_t minute = f.store.Get<uint8_t>(of::ClockMinute),
+                second = f.store.Get<uint8_t>(of::ClockSecond);
+  const int32_t fuel = f.store.Get<int32_t>(of::CenterLevel);
+  const double heading = f.Heading();
+
+  f.store.Set<uint8_t>(of::RadioSwap, 1);  // NAV2: Pueblo and Falcon trade places
+  SelectHeading(f.store, 90);
+  f.Run(10);
+  EXPECT_EQ(f.store.Get<double>(of::Latitude), latitude);
+  EXPECT_EQ(f.store.Get<double>(of::Longitude), longitude);
+  EXPECT_EQ(f.store.Get<int32_t>(of::Altitude), altitude);
+  EXPECT_EQ(f.store.Get<uint8_t>(of::ClockMinute), minute);
+  EXPECT_EQ(f.store.Get<uint8_t>(of::ClockSecond), second);
+  EXPECT_EQ(f.store.Get<int32_t>(of::CenterLevel), fuel);
+  EXPECT_EQ(f.Heading(), heading);
+
+  EXPECT_EQ(f.store.Get<uint16_t>(of::Nav2Active), 0x1700);
+  EXPECT_EQ(f.store.Get<uint16_t>(of::Nav2Standby), 0x1670);
+  EXPECT_EQ(f.store.Get<uint8_t>(of::RadioSwap), 0) << "a swap is done once";
+  char ident[7] = {};
+  f.store.Read(of::NavReceiver[1].ident, ident, 6);
+  EXPECT_STREQ(ident, "FQF");
+  // One unit of the field is about a metre: 9e-6 degrees.
+  EXPECT_NEAR(DecodeLatitude32(f.store.Get<int32_t>(of::NavReceiver[1].stationLatitude)), 39.6880,
+              5e-6);
+
+  f.store.Set<uint16_t>(of::Pause, 0);
+  f.Run(1);
+  EXPECT_GT(f.store.Get<double>(of::Latitude), latitude) << "flies north again";
+  EXPECT_GT(Wrap180(f.Heading() - heading), 0.5) << "and turns toward the new heading";
+}
+
+TEST(SimhostModelTest, OffsetsDecodeToTheAircraftsPhysicalState) {
+  Flight f(DefaultScenario());
+  f.Run(5);
+  const Store& m = f.store;
+  const ModelState& s = f.state;
+  auto fuel = [&](uint32_t capacity, uint32_t level) {
+    return m.Get<int32_t>(capacity) * static_cast<double>(m.Get<int32_t>(level)) / 8388608.0;
+  };
+  auto adfTenths = [&](uint32_t mainOffset, uint32_t extension) {
+    const int32_t main = m.Get<uint16_t>(mainOffset), e = m.Get<int16_t>(extension);
+    return (e & 15) + 10 * ((main & 15) +
+                            10 * (((main >> 4) & 15) + 10 * (((main >> 8) & 15) + 10 * (e >> 8))));
+  };
+  struct Case {
+    const char* what;
+    double decoded, expected, tolerance;
+  };
+  const Case cases[] = {
+      {"latitude", m.Get<double>(of::Latitude), s.latitude, 1e-12},
+      {"NAV1 station latitude (COS)",
+       DecodeLatitude32(m.Get<int32_t>(of::NavReceiver[0].stationLatitude)), 38.9437, 5e-6},
+      {"NAV1 station longitude",
+       DecodeDegrees32(m.Get<int32_t>(of::NavReceiver[0].stationLongitude)), -104.6339, 1e-6},
+      {"NAV1 MHz", DecodeBcdMegahertz(m.Get<uint16_t>(of::Nav1Active)) / 100 + 100, 112.50, 1e-9},
+      {"COM1 standby MHz", DecodeBcdMegahertz(m.Get<uint16_t>(of::Com1Standby)) / 100 + 100, 124.00,
+       1e-9},
+      {"ADF1 tenths of kHz (GLN 338)",
+       static_cast<double>(adfTenths(of::Adf1Main, of::Adf1Extension)), 3380, 0},
+      {"NAV1 DME nm", m.Get<uint16_t>(of::NavReceiver[0].dmeDistance) / 10.0,
+       common::CalcDistance(38.9437, -104.6339, s.latitude, s.longitude), 0.05},
+      {"altitude ft", static_cast<double>(m.Get<int32_t>(of::Altitude)), 8000, 1},
+      {"height above ground ft",
+       m.Get<int32_t>(of::Altitude) - m.Get<int32_t>(of::GroundElevation) * 0.01281578125,
+       8000 - 6187, 1},
+      {"radio altitude ft", m.Get<int32_t>(of::RadioAltitude) / 19976.286560758832, 8000 - 6187, 1},
+      {"indicated kt", m.Get<int32_t>(of::IndicatedAirspeed) * 0.0078125, 250, 0.5},
+      // Some 2 percent a thousand feet over indicated; ground speed with a 10 kt wind.
+      {"true kt", m.Get<int32_t>(of::TrueAirspeed) * 0.0078125, 282, 6},
+      {"ground speed kt", m.Get<int32_t>(of::GroundSpeed) * 2.966064453125e-05, s.trueAirspeed, 10},
+      {"selected altitude ft", m.Get<int32_t>(of::McpAltitude) * 5.00616455078125e-05, 8000, 0.5},
+      {"selected altitude at block byte 116 via the 8-byte read",
+       m.Get<int32_t>(of::VerticalSpeedHigh) * 5.00616455078125e-05, 8000, 0.5},
+      {"selected heading", m.Get<uint16_t>(of::McpHeading) / 182.04444444444445, 350, 0.01},
+      {"outside air C (standard day)", m.Get<int16_t>(of::OutsideAirTemp) / 256.0, 15 - 1.98 * 8,
+       0.1},
+      {"magnetic variation", m.Get<double>(of::MagneticVariation) * 180 / 3.14159, 8, 1e-9},
+      {"pitch level at 250 kt, nose up is negative", DecodeDegrees32(m.Get<int32_t>(of::Pitch)),
+       -1.7, 1.5},
+      {"engine 1 N1 percent", m.Get<double>(of::Engine[0].n1), 55, 15},
+      {"engine 1 N2 percent", m.Get<uint16_t>(of::Engine[0].n2) / 163.84, 80, 20},
+      {"engine 2 EGT C", (m.Get<double>(of::Engine[1].egt) - 491.67) * 5 / 9, 600, 200},
+      {"engine 1 oil psi", m.Get<double>(of::Engine[0].oilPressure) / 144, 50, 20},
+      {"engine 1 oil C", (m.Get<double>(of::Engine[0].oilTemp) - 491.67) * 5 / 9, 90, 20},
+      {"engine 1 oil quantity percent", m.Get<int32_t>(of::Engine[0].oilQuantity) / 163.84, 85,
+       0.1},
+      {"engine 3 N1 (two engines)", m.Get<double>(of::Engine[2].n1), 0, 0},
+      {"engine count", static_cast<double>(m.Get<uint16_t>(of::EngineCount)), 2, 0},
+      {"left main gallons", fuel(of::LeftCapacity, of::LeftLevel), s.fuel[0], 0.01},
+      {"centre gallons, burning", fuel(of::CenterCapacity, of::CenterLevel), 1500, 5},
+      {"sim time minutes", m.Get<uint8_t>(of::ClockHour) * 60.0 + m.Get<uint8_t>(of::ClockMinute),
+       720, 0},
+      {"gear percent (up)", m.Get<int32_t>(of::GearPosition) / 163.83, 0, 0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(c.decoded, c.expected, c.tolerance) << c.what;
+  EXPECT_GT(fuel(of::CenterCapacity, of::CenterLevel), 1490) << "not emptied";
+  EXPECT_LT(fuel(of::CenterCapacity, of::CenterLevel), 1500) << "but burning";
+
+  char model[25] = {};
+  m.Read(of::AircraftModel, model, 24);
+  EXPECT_STREQ(model, "B738");
+  // Signal bits: NAV1 and NAV2 received, both with DME.
+  EXPECT_EQ(m.Get<uint16_t>(of::NavSignalBits), 0x02 | 0x04 | 0x10 | 0x20);
+  EXPECT_EQ(m.Get<uint8_t>(of::NavReceiver[0].codeFlags) & 0x80, 0) << "a VOR, not a localizer";
+
+  // Traffic: the slots the relay keeps, then an empty slot.
+  auto checkTable = [&](uint32_t table, const auto& targets, double leash) {
+    for (size_t i = 0; i < targets.size(); ++i) {
+      const TrafficTarget& t = targets[i];
+      SCOPED_TRACE(std::string(t.callsign));
+      const uint32_t slot = table + static_cast<uint32_t>(i) * of::TrafficSlotSize;
+      EXPECT_GT(m.Get<uint32_t>(slot + of::SlotId), 1u);
+      EXPECT_NEAR(m.Get<float>(slot + of::SlotLatitude), t.latitude, 1e-4);
+      EXPECT_NEAR(m.Get<float>(slot + of::SlotLongitude), t.longitude, 1e-4);
+      EXPECT_NEAR(m.Get<float>(slot + of::SlotAltitude), t.altitude, 0.5);
+      EXPECT_NEAR(Wrap180(m.Get<uint16_t>(slot + of::SlotHeading) * 360.0 / 65536 - t.heading), 0,
+                  0.01);
+      EXPECT_NEAR(m.Get<uint16_t>(slot + of::SlotSpeed), t.speed, 0.5);
+      char callsign[19] = {};
+      m.Read(slot + of::SlotCallsign, callsign, 18);
+      EXPECT_EQ(std::string(callsign), t.callsign);
+      EXPECT_LT(common::CalcDistance(s.latitude, s.longitude, t.latitude, t.longitude), leash);
+    }
+    EXPECT_EQ(m.Get<uint32_t>(table + static_cast<uint32_t>(targets.size()) * of::TrafficSlotSize),
+              0u);
+  };
+  checkTable(of::AirborneTraffic, s.airborneTraffic, 15);
+  checkTable(of::GroundTraffic, s.groundTraffic, 10);
+}
+
+class SimhostScenarioTest : public testing::Test {
+ protected:
+  testkit::ScratchDir dir;
+};
+
+constexpr const char* GoodScenario =
+    "// a morning departure\n"
+    "latitude 39.5\n"
+    "longitude -104.9   // trailing comments too\n"
+    "\n"
+    "heading 175\n"
+    "altitude 12000\n"
+    "speed 280\n"
+    "model A321\n"
+    "mcp_altitude 15000\n"
+    "mcp_vs -1200\n"
+    "autopilot off\n";
+
+TEST_F(SimhostScenarioTest, ReadsKeysWithLfOrCrLf) {
+  for (const bool crlf : {false, true}) {
+    SCOPED_TRACE(crlf ? "CRLF" : "LF");
+    std::string text = GoodScenario;
+    if (crlf) {
+      for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+        text.insert(at, "\r");
+    }
+    testkit::WriteFile(dir / "flight.txt", text);
+    Scenario sc;
+    std::string error;
+    ASSERT_TRUE(LoadScenario(dir / "flight.txt", sc, error)) << error;
+    EXPECT_EQ(sc.latitude, 39.5);
+    EXPECT_EQ(sc.longitude, -104.9);
+    EXPECT_EQ(sc.heading, 175);
+    EXPECT_EQ(sc.altitude, 12000);
+    EXPECT_EQ(sc.speed, 280);
+    EXPECT_EQ(sc.model, "A321");
+    EXPECT_EQ(sc.mcpAltitude, 15000);
+    EXPECT_EQ(sc.mcpVerticalSpeed, -1200);
+    EXPECT_FALSE(sc.autopilot);
+    EXPECT_FALSE(sc.onGround);
+    // Selected values not given follow the start.
+    EXPECT_EQ(sc.mcpHeading, 175);
+    EXPECT_EQ(sc.mcpSpeed, 280);
+  }
+}
+
+TEST_F(SimhostScenarioTest, GroundStartDefaultsToParkedWithTheAutopilotOff) {
+  testkit::WriteFile(dir / "ground.txt", "on_ground true\nlatitude 38.8058\nlongitude -104.7008\n");
+  Scenario sc;
+  std::string error;
+  ASSERT_TRUE(LoadScenario(dir / "ground.txt", sc, error)) << error;
+  EXPECT_TRUE(sc.onGround);
+  EXPECT_EQ(sc.speed, 0);
+  EXPECT_FALSE(sc.autopilot);
+
+  Flight f(sc);
+  f.Run(10);
+  EXPECT_EQ(f.Altitude(), 6187) << "on the field";
+  EXPECT_EQ(f.store.Get<int32_t>(of::GearPosition), 16383);
+  EXPECT_EQ(f.store.Get<int32_t>(of::IndicatedAirspeed), 0);
+}
+
+TEST_F(SimhostScenarioTest, RefusesBadFilesNamingTheLine) {
+  struct Case {
+    const char* text;
+    const char* expected;  // part of the message
+  };
+  const Case cases[] = {
+      {"latitude 38\nspeeed 250\n", "line 2: unknown key \"speeed\""},
+      {"altitude high\n", "line 1: bad value \"high\" for altitude"},
+      {"heading 90\r\n\r\nspeed 250kt\r\n", "line 3: bad value \"250kt\" for speed"},
+      {"latitude 91\n", "line 1: bad value \"91\" for latitude"},
+      {"autopilot maybe\n", "line 1: bad value \"maybe\" for autopilot"},
+      {"mcp_vs\n", "line 1: bad value \"\" for mcp_vs"},
+      {"model ABCDEFGHIJKLMNOPQRSTUVWXYZ\n", "line 1: bad value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    testkit::WriteFile(dir / "bad.txt", c.text);
+    Scenario sc = DefaultScenario();
+    sc.altitude = 1234;
+    std::string error;
+    EXPECT_FALSE(LoadScenario(dir / "bad.txt", sc, error));
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    EXPECT_NE(error.find("bad.txt"), std::string::npos) << error;
+    EXPECT_EQ(sc.altitude, 1234) << "left untouched";
+  }
+  Scenario sc;
+  std::string error;
+  EXPECT_FALSE(LoadScenario(dir / "missing.txt", sc, error));
+  EXPECT_NE(error.find("missing.txt"), std::string::npos);
+}
+
+}  // namespace
