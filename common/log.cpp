@@ -65,9 +65,9 @@ bool WriteWhole(int fd, std::string_view data) {
   return true;
 }
 
-// Creates or truncates the file and writes its first line; true on success.
-bool StartFile(const std::string& path, std::string_view firstLine) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// Creates or truncates the file (or opens it for appending) and writes its first line.
+bool StartFile(const std::string& path, std::string_view firstLine, bool fresh = true) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (fresh ? O_TRUNC : O_APPEND), 0644);
   if (fd < 0) return false;
   bool ok = WriteWhole(fd, firstLine);
   close(fd);
@@ -112,10 +112,11 @@ std::string WorkingDirectory() {
 
 }  // namespace
 
-bool OpenLog(std::string_view fileName) {
+namespace {
+bool StartLog(std::string_view fileName, bool fresh) {
   const bool lockExisted = EnsureLogLock();
   const std::string_view first =
-      lockExisted ? "Log Started - Already initialized\n" : "Log started.\n";
+      !fresh ? std::string_view() : lockExisted ? "Log Started - Already initialized\n" : "Log started.\n";
   std::string name(fileName);
 
   std::string candidates[2];
@@ -123,7 +124,7 @@ bool OpenLog(std::string_view fileName) {
   candidates[1] = LogFallbackDirectory() + "/" + name;
 
   for (const std::string& path : candidates) {
-    if (path.empty() || !StartFile(path, first)) continue;
+    if (path.empty() || !StartFile(path, first, fresh)) continue;
     std::lock_guard lock(g_PathMutex);
     g_LogPath = path;
     g_LogOpened = true;
@@ -134,6 +135,10 @@ bool OpenLog(std::string_view fileName) {
   g_LogOpened = true;
   return false;
 }
+}  // namespace
+
+bool OpenLog(std::string_view fileName) { return StartLog(fileName, true); }
+bool ContinueLog(std::string_view fileName) { return StartLog(fileName, false); }
 
 bool LockLog() {
   EnsureLogLock();

@@ -16,6 +16,8 @@ namespace common {
 // Starts a fresh log (truncating an old one) for this program. False when neither the
 // working directory nor the fallback directory takes the file: logging is then off.
 bool OpenLog(std::string_view fileName);
+// Goes on writing an existing log (a restarted copy of a program keeps its first log).
+bool ContinueLog(std::string_view fileName);
 
 // Appends one time-stamped line under the log lock.
 void WriteLog(std::string_view text);

@@ -26,12 +26,18 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   const std::string errPath = workDir + "/stderr.txt";
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+  // A group of its own: whatever it starts (a restarted copy) goes when it is killed.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid_, program.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   close(toChild[0]);
   close(fromChild[1]);
   in_ = toChild[1];
@@ -40,10 +46,9 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
 }
 
 Process::~Process() {
-  if (!status_) {
-    kill(pid_, SIGKILL);
-    Wait(std::chrono::seconds(5));
-  }
+  if (!status_) kill(pid_, SIGKILL);
+  Wait(std::chrono::seconds(5));
+  killpg(pid_, SIGKILL);
   close(in_);
   close(out_);
 }

@@ -2,7 +2,7 @@
 // its standard input, for tests that need real nodes beside a hub.
 //   testnode NODE_ID MONITOR_PORT
 // Commands (one answer line each): geti N, getd N, getc N, set N VALUE, connected,
-// profile, plan, shutdowns, quit.
+// profile, plan, traffic, shutdowns, quit.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +64,18 @@ int main(int argc, char** argv) {
       common::FlightPlanRecord plan{};
       common::GetFlightPlanCopy(&plan, sizeof plan);
       std::cout << plan.Header.LegCount << " " << int(plan.Header.HasRoute) << std::endl;
+    } else if (cmd == "traffic") {
+      // Airborne targets received: how many, and the first call sign.
+      int targets = 0;
+      std::string first = "-";
+      if (common::GetTrafficResource("testnode")) {
+        for (const auto& slot : common::AirborneTraffic.Slots) {
+          if (slot.ObjectId == 0) continue;
+          if (targets++ == 0) first = slot.Callsign;
+        }
+        common::ReleaseTrafficResource("testnode");
+      }
+      std::cout << targets << " " << first << std::endl;
     } else if (cmd == "shutdowns") {
       std::cout << g_Shutdowns.load() << std::endl;
     } else if (cmd == "quit") {

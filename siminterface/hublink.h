@@ -1,0 +1,43 @@
+// The simulator interface's own link to the hub: its monitor socket, the broadcast register
+// request that finds the hub, keep-alive supervision, the socket to the hub and the receive
+// loop.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace siminterface {
+
+inline constexpr int16_t SimNodeId = 14;
+inline constexpr int SimVersionMajor = 1;
+inline constexpr int SimVersionMinor = 1502;
+inline constexpr uint16_t RemotePort = 9102;
+
+extern std::atomic<bool> HubConnected;
+
+// Address selection, monitor socket, broadcast socket. False (logged) on failure.
+bool InitSimUDP(const std::string& address, const std::string& mask, uint16_t monitorPort);
+// The broadcast address of the selected address and mask ("" when they do not parse).
+std::string BroadcastAddressText();
+std::string SelectedAddress();
+
+// Sends a message to the hub (stamps Version, To and From); nothing while disconnected.
+void UDPSend(void* message, size_t length);
+// Sends to the remote-data port by broadcast (opened by PhoneHome).
+void PhoneHome();
+void RemoteBroadcast(const void* message, size_t length);
+
+// Receives and handles one datagram (waits up to `waitMs`).
+void PollUDP(int waitMs);
+void HandleNetworkMessages(const uint8_t* message, size_t length);
+
+// One second of supervision: heartbeat, keep-alive count, register request.
+void SimMonitorSecond();
+
+// Threads of the link; they run until StopHubLink.
+void StartHubLink();
+void StopHubLink();
+
+}  // namespace siminterface

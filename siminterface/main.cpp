@@ -1,0 +1,3 @@
+#include "siminterface/shell.h"
+
+int main(int argc, char** argv) { return siminterface::OrvaneMain(argc, argv); }

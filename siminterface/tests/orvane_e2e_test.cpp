@@ -1,0 +1,272 @@
+// The simulator interface between the simulator stand-in and the real hub, with library
+// nodes reading what the hub relays, in a network namespace of the test's own.
+#include <arpa/inet.h>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "common/catalogue.h"
+#include "common/messages.h"
+#include "testkit/netns.h"
+#include "testkit/process.h"
+#include "testkit/testkit.h"
+
+using namespace common;
+using namespace std::chrono_literals;
+using testkit::Process;
+using testkit::WaitUntil;
+
+namespace {
+
+// simhost's control socket.
+class Control {
+ public:
+  Control() {
+    WaitUntil([&] {
+      fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(9190);
+      inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+      if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return true;
+      close(fd_);
+      fd_ = -1;
+      return false;
+    }, 5s);
+  }
+  ~Control() {
+    if (fd_ >= 0) close(fd_);
+  }
+  std::string Ask(const std::string& line) {
+    const std::string text = line + "\n";
+    if (fd_ < 0 || write(fd_, text.data(), text.size()) < 0) return "";
+    std::string out;
+    char c;
+    while (read(fd_, &c, 1) == 1 && c != '\n') out += c;
+    return out;
+  }
+  template <typename T>
+  T Get(uint32_t offset) {
+    const std::string hex = Ask("get " + std::to_string(offset) + " " + std::to_string(sizeof(T)));
+    T value{};
+    for (size_t i = 0; i < sizeof(T) && 2 * i + 1 < hex.size(); ++i) {
+      reinterpret_cast<uint8_t*>(&value)[i] = static_cast<uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+    }
+    return value;
+  }
+  // Every write received, as "0xOFFS SIZE HEX" lines.
+  std::vector<std::string> Writes() {
+    std::vector<std::string> lines;
+    for (std::string l = Ask("writes"); l != "end" && !l.empty(); l = Ask("")) lines.push_back(l);
+    return lines;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+double BcdMhz(uint16_t bcd) {
+  return 100 + ((bcd >> 12) & 15) * 10 + ((bcd >> 8) & 15) + ((bcd >> 4) & 15) / 10.0 + (bcd & 15) / 100.0;
+}
+
+class OrvaneE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+    for (const char* d : {"sim", "hub", "orv"}) testkit::MakeDirectory(dir / d);
+    testkit::WriteFile(dir / "hub/QelCom.cfg", "ipaddress 127.0.0.1\n");
+    testkit::WriteFile(dir / "orv/Orvane.cfg", "// loopback\nipaddress 127.0.0.1\nipmask 255.0.0.0\nudpinterval 20\nudpwait 40\n");
+    StartSim();
+    hub = std::make_unique<Process>(HUBKEEPER_PATH, std::vector<std::string>{"-nochk"}, dir / "hub");
+    ASSERT_TRUE(WaitUntil([&] { return testkit::ReadFile(dir / "hub/QelMgr.log").find("Port Number") != std::string::npos; }, 5s));
+  }
+  void TearDown() override {
+    nodes.clear();
+    orvane.reset();
+    if (hub) hub->Signal(SIGTERM);
+    hub.reset();
+    sim.reset();
+  }
+  void StartSim() {
+    sim = std::make_unique<Process>(SIMHOST_PATH, std::vector<std::string>{"--rate", "20"}, dir / "sim");
+    ASSERT_TRUE(sim->WaitForLine("simhost: serving", 5s)) << testkit::ReadFile(dir / "sim/stderr.txt");
+  }
+  void StartOrvane(std::vector<std::string> args = {}) {
+    orvane = std::make_unique<Process>(ORVANE_PATH, args, dir / "orv");
+  }
+  Process& StartNode(int node, int port) {
+    const std::string d = dir / ("n" + std::to_string(node));
+    testkit::MakeDirectory(d);
+    nodes.push_back(std::make_unique<Process>(TESTNODE_PATH, std::vector<std::string>{std::to_string(node), std::to_string(port)}, d));
+    Process& p = *nodes.back();
+    EXPECT_TRUE(p.WaitForLine("ready", 5s));
+    EXPECT_TRUE(WaitUntil([&] { return p.Ask("connected") == "1"; }, 8s)) << "node " << node;
+    return p;
+  }
+  static double D(Process& p, int index) { return std::atof(p.Ask("getd " + std::to_string(index)).c_str()); }
+  static int I(Process& p, int index) { return std::atoi(p.Ask("geti " + std::to_string(index)).c_str()); }
+  std::string OrvaneLog() const { return testkit::ReadFile(dir / "orv/Orvane.log"); }
+
+  testkit::ScratchDir dir;
+  std::unique_ptr<Process> sim, hub, orvane;
+  std::vector<std::unique_ptr<Process>> nodes;
+};
+
+TEST_F(OrvaneE2E, TheModelsStateReachesTheHubBlockByBlock) {
+  StartOrvane();
+  Process& nav = StartNode(NodeNavLeft, 9021);
+  Process& eicas = StartNode(NodeEngine, 9025);
+  ASSERT_TRUE(WaitUntil([&] { return I(nav, VarSimConnected) == 1; }, 10s)) << OrvaneLog();
+  Control control;
+  ASSERT_EQ(control.Ask("freeze on"), "ok");
+  std::this_thread::sleep_for(2500ms);  // a few relays of the frozen state
+
+  struct Row {
+    const char* what;
+    Process* node;
+    int index;
+    double expected;
+    double tolerance;
+  };
+  const double lat = control.Get<double>(0x6010), lon = control.Get<double>(0x6018);
+  const double heading = control.Get<double>(0x2B00);
+  const Row block30[] = {
+      {"latitude", &nav, VarLatitude, lat, 1e-6},  // as the node prints it
+      {"longitude", &nav, VarLongitude, lon, 1e-6},
+      {"altitude", &nav, VarAltitude, static_cast<double>(control.Get<int32_t>(0x3324)), 0.5},
+      {"true airspeed", &nav, VarTrueAirspeed, control.Get<int32_t>(0x02B8) / 128.0, 0.01},
+      {"heading", &nav, VarHeading, std::fmod(heading + 360.0, 360.0), 0.01},
+  };
+  const Row block20[] = {
+      {"NAV1", &nav, VarNav1Frequency, BcdMhz(control.Get<uint16_t>(0x0350)), 0.001},
+      {"NAV2", &nav, VarNav2Frequency, BcdMhz(control.Get<uint16_t>(0x0352)), 0.001},
+      {"course 1", &nav, VarCourse1, static_cast<double>(control.Get<uint16_t>(0x0C4E)), 0},
+  };
+  auto tank = [&](uint32_t capacity, uint32_t level) {
+    return static_cast<double>(control.Get<int32_t>(capacity)) * control.Get<int32_t>(level) / 8388608.0;
+  };
+  const double fuel = tank(0x0B80, 0x0B7C) + tank(0x0B98, 0x0B94) + tank(0x0B78, 0x0B74);
+  const Row block10[] = {
+      {"N1 engine 1", &eicas, VarEngine1N1, control.Get<double>(0x2010), 1e-6},
+      {"N1 engine 2", &eicas, VarEngine2N1, control.Get<double>(0x2110), 1e-6},
+      {"fuel total", &eicas, VarFuelTotal, fuel, 0.01},
+  };
+  auto check = [](const Row& r) {
+    const bool isInt = CatalogueRows[static_cast<size_t>(r.index)].type == VarTypeInt;
+    const double got = isInt ? I(*r.node, r.index) : D(*r.node, r.index);
+    EXPECT_NEAR(got, r.expected, r.tolerance) << r.what;
+  };
+  for (const Row& r : block30) check(r);
+  for (const Row& r : block20) check(r);
+  for (const Row& r : block10) check(r);
+}
+
+TEST_F(OrvaneE2E, ANodesMcpHeadingReachesTheModel) {
+  StartOrvane();
+  Process& pfd = StartNode(NodePfdLeft, 9023);
+  Process& nav = StartNode(NodeNavLeft, 9021);
+  ASSERT_TRUE(WaitUntil([&] { return I(nav, VarSimConnected) == 1; }, 10s)) << OrvaneLog();
+  Control control;
+  ASSERT_EQ(control.Ask("clearwrites"), "ok");
+  const double start = D(nav, VarHeading);
+  const int target = static_cast<int>(std::fmod(start + 90.0, 360.0));
+  pfd.Ask("set " + std::to_string(VarMcpHeadingSet) + " " + std::to_string(target));
+  const uint16_t encoded = static_cast<uint16_t>(target * 65536 / 360);
+  char expected[40];
+  std::snprintf(expected, sizeof expected, "0x07cc 2 %02x%02x", encoded & 0xff, encoded >> 8);
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const auto& w : control.Writes()) {
+      if (w == expected) return true;
+    }
+    return false;
+  }, 5s)) << expected;
+  // The model turns toward it (standard rate: 3 degrees a second).
+  EXPECT_TRUE(WaitUntil([&] {
+    const double diff = std::fabs(std::fmod(D(nav, VarHeading) - start + 540.0, 360.0) - 180.0);
+    return diff > 5.0;
+  }, 8s));
+}
+
+TEST_F(OrvaneE2E, TrafficFromTheSimulatorReachesTheNodes) {
+  StartOrvane();
+  Process& nav = StartNode(NodeNavRight, 9020);
+  EXPECT_TRUE(WaitUntil([&] { return nav.Ask("traffic").rfind("0 ", 0) != 0; }, 15s)) << nav.Ask("traffic");
+  const std::string t = nav.Ask("traffic");
+  EXPECT_EQ(t[0], '4') << t;  // the model's four airborne targets
+}
+
+TEST_F(OrvaneE2E, AChangedPlanFileIsImportedAgainAnUnchangedOneIsNot) {
+  const std::string plan = dir / "plan.pln";
+  auto writePlan = [&](const char* ident) {
+    std::ofstream f(plan);
+    f << "<?xml version=\"1.0\"?>\n<FlightPlan.FlightPlan>\n<Title>KCOS to KDEN</Title>\n<CruisingAlt>12000</CruisingAlt>\n"
+      << "<ATCWaypoint id=\"KCOS\"><ATCWaypointType>Airport</ATCWaypointType>"
+      << "<WorldPosition>N38° 48' 20.88\",W104° 42' 2.88\",+006187.00</WorldPosition></ATCWaypoint>\n"
+      << "<ATCWaypoint id=\"" << ident << "\"><ATCWaypointType>Intersection</ATCWaypointType>"
+      << "<WorldPosition>N39° 30' 0.00\",W104° 40' 0.00\",+000000.00</WorldPosition></ATCWaypoint>\n"
+      << "</FlightPlan.FlightPlan>\n";
+  };
+  writePlan("ELBRT");
+  Control control;
+  std::string hex;
+  for (char c : plan) {
+    char b[3];
+    std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>(c));
+    hex += b;
+  }
+  ASSERT_EQ(control.Ask("set 0x0130 " + hex + "00"), "ok");
+  StartOrvane();
+  const std::regex imported("Imported .* version ([0-9]+)");
+  auto version = [&] {
+    const std::string log = OrvaneLog();
+    int v = 0;
+    for (std::sregex_iterator it(log.begin(), log.end(), imported), end; it != end; ++it) v = std::stoi((*it)[1]);
+    return v;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return version() == 1; }, 10s)) << OrvaneLog();
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(version(), 1);  // unchanged: not imported again
+  std::this_thread::sleep_for(1100ms);  // a new modification time
+  writePlan("ADANE");
+  EXPECT_TRUE(WaitUntil([&] { return version() == 2; }, 5s)) << OrvaneLog();
+}
+
+TEST_F(OrvaneE2E, RestartChainEndsAtItsLimit) {
+  StartOrvane({"-rx", "2"});
+  ASSERT_TRUE(WaitUntil([&] { return OrvaneLog().find("Orvane (2)") != std::string::npos; }, 5s));
+  orvane->Signal(SIGHUP);
+  EXPECT_EQ(orvane->Wait(5s), 0);  // handed over
+  const std::regex started("Started copy 3 \\(pid ([0-9]+)\\)");
+  std::smatch m;
+  std::string log;
+  ASSERT_TRUE(WaitUntil([&] {
+    log = OrvaneLog();
+    return std::regex_search(log, m, started) && log.find("Orvane (3)") != std::string::npos;
+  }, 8s)) << log;
+  const pid_t third = std::stoi(m[1]);
+  ASSERT_TRUE(WaitUntil([&] { return OrvaneLog().find("Monitor Port is 9030", log.find("Orvane (3)")) != std::string::npos; }, 8s));
+  kill(third, SIGHUP);
+  EXPECT_TRUE(WaitUntil([&] { return kill(third, 0) != 0; }, 5s));
+  EXPECT_NE(OrvaneLog().find("Restart() - QelFsx has restarted max times. Exiting"), std::string::npos);
+}
+
+TEST_F(OrvaneE2E, WithoutTheSimulatorBlock30GoesOnAndTheLinkComesBack) {
+  StartOrvane();
+  Process& pfd = StartNode(NodePfdRight, 9022);
+  ASSERT_TRUE(WaitUntil([&] { return I(pfd, VarSimConnected) == 1; }, 10s)) << OrvaneLog();
+  sim->Signal(SIGKILL);
+  sim->Wait(5s);
+  EXPECT_TRUE(WaitUntil([&] { return I(pfd, VarSimConnected) == 0; }, 5s));
+  EXPECT_TRUE(WaitUntil([&] { return I(pfd, VarInterfaceConnected) == 1; }, 1s));  // still talking
+  StartSim();
+  EXPECT_TRUE(WaitUntil([&] { return I(pfd, VarSimConnected) == 1; }, 10s)) << OrvaneLog();
+}
+
+}  // namespace
