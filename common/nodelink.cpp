@@ -236,8 +236,9 @@ void OnFlightPlan(const uint8_t* data, size_t length) {
   }
   // The copied header brings the sender's flag byte; in the received record that byte is
   // the complete mark, so it is worked out again on every path, refused legs included.
-  auto release = [&plan] {
-    plan.Header.HasRoute = plan.Header.LegCount >= 1 && IsFlightPlanComplete(plan) ? 1 : 0;
+  auto release = [] {
+    FlightPlanRecord& p = ReceivedFlightPlan;
+    p.Header.HasRoute = p.Header.LegCount >= 1 && IsFlightPlanComplete(p) ? 1 : 0;
     ReleaseResource(FlightMutex, "GetUDPMsg()");
   };
   if (head.LegCount < 1) {
