@@ -16,6 +16,7 @@
 #include "platform/fsuipc/transport.h"
 #include "testkit/netns.h"
 #include "testkit/process.h"
+#include "testkit/simcontrol.h"
 #include "testkit/testkit.h"
 
 using namespace siminterface;
@@ -24,37 +25,7 @@ namespace fsu = platform::fsuipc;
 
 namespace {
 
-// The control socket of simhost, one line out, one line back.
-class Control {
- public:
-  explicit Control(uint16_t port = 9190) {
-    testkit::WaitUntil([&] {
-      fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(port);
-      inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-      if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return true;
-      close(fd_);
-      fd_ = -1;
-      return false;
-    }, 5s);
-  }
-  ~Control() {
-    if (fd_ >= 0) close(fd_);
-  }
-  std::string Ask(const std::string& line) {
-    const std::string text = line + "\n";
-    if (fd_ < 0 || write(fd_, text.data(), text.size()) < 0) return "";
-    std::string out;
-    char c;
-    while (read(fd_, &c, 1) == 1 && c != '\n') out += c;
-    return out;
-  }
-
- private:
-  int fd_ = -1;
-};
+using Control = testkit::SimControl;
 
 // Mappings of this test (its name prefix), left in /dev/shm.
 size_t SharedObjects() {

@@ -16,6 +16,7 @@
 #include "common/messages.h"
 #include "testkit/netns.h"
 #include "testkit/process.h"
+#include "testkit/simcontrol.h"
 #include "testkit/testkit.h"
 
 using namespace common;
@@ -25,52 +26,7 @@ using testkit::WaitUntil;
 
 namespace {
 
-// simhost's control socket.
-class Control {
- public:
-  Control() {
-    WaitUntil([&] {
-      fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(9190);
-      inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-      if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return true;
-      close(fd_);
-      fd_ = -1;
-      return false;
-    }, 5s);
-  }
-  ~Control() {
-    if (fd_ >= 0) close(fd_);
-  }
-  std::string Ask(const std::string& line) {
-    const std::string text = line + "\n";
-    if (fd_ < 0 || write(fd_, text.data(), text.size()) < 0) return "";
-    std::string out;
-    char c;
-    while (read(fd_, &c, 1) == 1 && c != '\n') out += c;
-    return out;
-  }
-  template <typename T>
-  T Get(uint32_t offset) {
-    const std::string hex = Ask("get " + std::to_string(offset) + " " + std::to_string(sizeof(T)));
-    T value{};
-    for (size_t i = 0; i < sizeof(T) && 2 * i + 1 < hex.size(); ++i) {
-      reinterpret_cast<uint8_t*>(&value)[i] = static_cast<uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
-    }
-    return value;
-  }
-  // Every write received, as "0xOFFS SIZE HEX" lines.
-  std::vector<std::string> Writes() {
-    std::vector<std::string> lines;
-    for (std::string l = Ask("writes"); l != "end" && !l.empty(); l = Ask("")) lines.push_back(l);
-    return lines;
-  }
-
- private:
-  int fd_ = -1;
-};
+using Control = testkit::SimControl;
 
 double BcdMhz(uint16_t bcd) {
   return 100 + ((bcd >> 12) & 15) * 10 + ((bcd >> 8) & 15) + ((bcd >> 4) & 15) / 10.0 + (bcd & 15) / 100.0;
