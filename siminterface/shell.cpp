@@ -38,6 +38,7 @@ int g_RestartCount = 0;
 std::atomic<bool> g_RestartStarted{false};
 std::atomic<bool> g_Restarted{false};
 std::atomic<bool> g_HangupRestart{false};
+std::atomic<bool> g_Terminate{false};
 
 int Number(const std::string& text, int fallback) {
   char* end = nullptr;
@@ -221,6 +222,9 @@ int OrvaneMain(int argc, char** argv) {
     return 100;
   }
   std::signal(SIGHUP, [](int) { g_HangupRestart = true; });
+  // Stopped from outside (Ctrl-C, the demo script): give the shared mapping back first.
+  std::signal(SIGTERM, [](int) { g_Terminate = true; });
+  std::signal(SIGINT, [](int) { g_Terminate = true; });
   StartHubLink();
   StartPolling(Config.remote);
   std::thread(KeyboardThread).detach();
@@ -228,9 +232,15 @@ int OrvaneMain(int argc, char** argv) {
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (g_HangupRestart.exchange(false)) Restart();
+    if (g_Terminate) {
+      WriteLog("Orvane stopping\n");
+      FSUIPCClose();
+      std::fflush(nullptr);
+      std::_Exit(0);
+    }
     if (g_Restarted) break;
     ConnectStep();
-    for (int i = 0; i < 10 && !g_Restarted && !g_HangupRestart; ++i) {
+    for (int i = 0; i < 10 && !g_Restarted && !g_HangupRestart && !g_Terminate; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -223,6 +224,21 @@ TEST_F(OrvaneE2E, WithoutTheSimulatorBlock30GoesOnAndTheLinkComesBack) {
   EXPECT_TRUE(WaitUntil([&] { return I(pfd, VarInterfaceConnected) == 1; }, 1s));  // still talking
   StartSim();
   EXPECT_TRUE(WaitUntil([&] { return I(pfd, VarSimConnected) == 1; }, 10s)) << OrvaneLog();
+}
+
+TEST_F(OrvaneE2E, StoppingGivesTheSharedMappingBack) {
+  StartOrvane();
+  ASSERT_TRUE(WaitUntil([&] { return OrvaneLog().find("Connected to simulator") != std::string::npos; }, 10s));
+  auto mappings = [] {
+    const std::string ours = "qel." + std::string(std::getenv("QEL_SYNC_PREFIX")) + "FsasmLib";
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/shm")) n += e.path().filename().string().rfind(ours, 0) == 0;
+    return n;
+  };
+  EXPECT_EQ(mappings(), 1);
+  orvane->Signal(SIGTERM);
+  EXPECT_EQ(orvane->Wait(5s), 0);
+  EXPECT_EQ(mappings(), 0);
 }
 
 }  // namespace
