@@ -185,6 +185,11 @@ void Restart() {
 }
 
 int OrvaneMain(int argc, char** argv) {
+  // Taken from the very start: a signal during start-up is acted on once the loop runs.
+  std::signal(SIGHUP, [](int) { g_HangupRestart = true; });
+  // Stopped from outside (Ctrl-C, the demo script): give the shared mapping back first.
+  std::signal(SIGTERM, [](int) { g_Terminate = true; });
+  std::signal(SIGINT, [](int) { g_Terminate = true; });
   g_Program = OwnProgram(argv[0]);
   if (argc == 3) {
     // Bounded: a count that is not a small number counts as the last allowed.
@@ -221,10 +226,6 @@ int OrvaneMain(int argc, char** argv) {
     WriteLog("InitSimUDP() - failed\n");
     return 100;
   }
-  std::signal(SIGHUP, [](int) { g_HangupRestart = true; });
-  // Stopped from outside (Ctrl-C, the demo script): give the shared mapping back first.
-  std::signal(SIGTERM, [](int) { g_Terminate = true; });
-  std::signal(SIGINT, [](int) { g_Terminate = true; });
   StartHubLink();
   StartPolling(Config.remote);
   std::thread(KeyboardThread).detach();
