@@ -153,13 +153,17 @@ bool SelectBlendState(Device& d, int n);
 bool SelectDepthStencilState(Device& d, int n, std::uint8_t stencilRef);
 
 // Line list: vertices 0-1, 2-3, ...; a trailing odd vertex is ignored. Aliased, the first
-// pixel drawn and the last left out, colour and depth interpolated along the line.
+// pixel drawn and the last left out, colour and depth interpolated along the line; lines
+// are front faces, and depth outside 0..1 is clipped.
 void DrawLines(Device& d, std::span<const ColourVertex> vertices);
 
 // A textured unit quad (-0.5..0.5) under `world` then the device's sprite projection.
 // (u, v, w, h) is the texture sub-rectangle in texture coordinates (0..1, v down the
 // image); the image's top edge is drawn at the quad's +y edge. The texel is multiplied
-// by `colour`. Bilinear, clamped, one mip level picked by the on-screen size.
+// by `colour`. Bilinear, clamped, one mip level picked by the on-screen size. Points whose
+// projected depth falls outside 0..1 are clipped: the sprite projection keeps world z
+// 0.1..10, so sprites are placed at z 1 as the text path does. A mirrored quad is a back
+// face (it matters only to depth-stencil state 2).
 struct Sprite {
   Matrix world = Identity();
   float u = 0, v = 0, w = 1, h = 1;

@@ -1,0 +1,571 @@
+#include "platform/gfx/renderer.h"
+
+#include "platform/gfx/blend.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <numbers>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace platform::gfx {
+
+// Found by the test framework through the argument's namespace; failures then show channels.
+void PrintTo(const Rgba8& c, std::ostream* os) {
+  *os << '(' << int(c.r) << ',' << int(c.g) << ',' << int(c.b) << ',' << int(c.a) << ')';
+}
+
+namespace {
+
+// Pixel with y counted upward from the bottom row, as sprites are placed.
+Rgba8 Up(const Device& d, int x, int y) { return PixelAt(d.target, x, d.target.height - 1 - y); }
+
+Texture Solid(Rgba8 c) {
+  const std::uint8_t px[4] = {c.r, c.g, c.b, c.a};
+  return MakeTexture(1, 1, px, false);
+}
+
+// Sprite covering w x h pixels centred on (cx, cy), y up, at depth z.
+Sprite Quad(const Texture& t, float cx, float cy, float w, float h, float z = 1) {
+  Sprite s;
+  s.texture = &t;
+  s.world = Multiply(Scaling(w, h, 1), Translation(cx, cy, z));
+  return s;
+}
+
+Sprite FullScreen(const Device& d, const Texture& t) {
+  return Quad(t, d.target.width / 2.0f, d.target.height / 2.0f, float(d.target.width), float(d.target.height));
+}
+
+int CountWhere(const Device& d, Rgba8 c) {
+  int n = 0;
+  for (std::uint32_t p : d.target.pixels) n += p == Pack(c);
+  return n;
+}
+
+// ------------------------------------------------------------------ blend states
+
+struct BlendCase {
+  int state;
+  Rgba8 src, dst, expected;
+};
+
+class BlendTable : public ::testing::TestWithParam<BlendCase> {};
+
+TEST_P(BlendTable, FullScreenSpriteBlendsEveryPixelTheSame) {
+  const BlendCase& c = GetParam();
+  Device d = MakeDevice(8, 8);
+  ClearTarget(d, c.dst);
+  ASSERT_TRUE(SelectBlendState(d, c.state));
+  const Texture t = Solid(c.src);
+  DrawSprite(d, FullScreen(d, t));
+  EXPECT_EQ(PixelAt(d.target, 0, 0), c.expected);
+  EXPECT_EQ(PixelAt(d.target, 5, 6), c.expected);
+  EXPECT_EQ(CountWhere(d, c.expected), 64);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, BlendTable,
+    ::testing::Values(
+        // 0: no blending, source written as is.
+        BlendCase{0, {1, 2, 3, 4}, {9, 9, 9, 9}, {1, 2, 3, 4}},
+        // 1: colour over by source alpha; alpha always becomes 0.
+        BlendCase{1, {255, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 127, 0}},
+        BlendCase{1, {10, 20, 30, 255}, {200, 200, 200, 255}, {10, 20, 30, 0}},
+        BlendCase{1, {255, 255, 255, 0}, {1, 2, 3, 200}, {1, 2, 3, 0}},
+        // 2: colour untouched; destination alpha scaled by 1 - source alpha (erases a mask).
+        BlendCase{2, {255, 255, 255, 255}, {10, 20, 30, 200}, {10, 20, 30, 0}},
+        BlendCase{2, {255, 255, 255, 64}, {10, 20, 30, 200}, {10, 20, 30, 150}},
+        BlendCase{2, {255, 255, 255, 0}, {10, 20, 30, 200}, {10, 20, 30, 200}},
+        // 3: source colour weighted by destination alpha and added; alpha as in 2.
+        BlendCase{3, {200, 100, 50, 255}, {10, 20, 30, 255}, {210, 120, 80, 0}},
+        BlendCase{3, {200, 100, 50, 255}, {10, 20, 30, 0}, {10, 20, 30, 0}},
+        BlendCase{3, {200, 100, 50, 0}, {10, 20, 30, 128}, {110, 70, 55, 128}},
+        BlendCase{3, {255, 255, 255, 255}, {200, 200, 200, 255}, {255, 255, 255, 0}},
+        // 4: colour as in 1; alpha is the larger of the two (writes a mask).
+        BlendCase{4, {255, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 127, 255}},
+        BlendCase{4, {255, 0, 0, 200}, {0, 0, 255, 50}, {200, 0, 55, 200}},
+        BlendCase{4, {255, 0, 0, 0}, {0, 0, 255, 50}, {0, 0, 255, 50}}));
+
+// The hand-folded inner-loop blend must agree with the plain reading of each state's table.
+template <int N>
+void ExpectFastMatchesTable() {
+  const BlendDesc& desc = BlendStateDesc(N);
+  std::mt19937 rng(N);
+  const std::uint8_t edges[] = {0, 1, 127, 128, 254, 255};
+  for (int i = 0; i < 20000; ++i) {
+    std::uint32_t src = std::uint32_t(rng()), dst = std::uint32_t(rng());
+    if (i % 4 == 0) src = (src & 0x00FFFFFFu) | std::uint32_t(edges[rng() % 6]) << 24;
+    if (i % 4 == 1) dst = (dst & 0x00FFFFFFu) | std::uint32_t(edges[rng() % 6]) << 24;
+    if (i % 4 == 2) src = dst = 0xFFFFFFFFu * (rng() & 1);
+    ASSERT_EQ(blend::BlendFast<N>(src, dst), blend::BlendTable(desc, src, dst))
+        << "state " << N << std::hex << " src " << src << " dst " << dst;
+  }
+}
+
+TEST(BlendStates, InnerLoopBlendMatchesTheStateTables) {
+  ExpectFastMatchesTable<0>();
+  ExpectFastMatchesTable<1>();
+  ExpectFastMatchesTable<2>();
+  ExpectFastMatchesTable<3>();
+  ExpectFastMatchesTable<4>();
+}
+
+TEST(BlendStates, OutOfRangeNumbersAreRefused) {
+  Device d = MakeDevice(4, 4);
+  ASSERT_TRUE(SelectBlendState(d, 3));
+  EXPECT_FALSE(SelectBlendState(d, 5));
+  EXPECT_FALSE(SelectBlendState(d, -1));
+  EXPECT_EQ(d.blendState, 3);
+}
+
+TEST(BlendStates, MaskWrittenByState4LimitsState3ToTheMask) {
+  Device d = MakeDevice(16, 16);
+  ClearTarget(d, {0, 0, 0, 0});
+  SelectBlendState(d, 4);
+  const Texture mask = Solid({50, 50, 50, 255});
+  DrawSprite(d, Quad(mask, 4, 8, 8, 16));  // left half
+  SelectBlendState(d, 3);
+  const Texture ladder = Solid({100, 100, 100, 255});
+  DrawSprite(d, FullScreen(d, ladder));
+  EXPECT_EQ(Up(d, 2, 8), (Rgba8{150, 150, 150, 0}));
+  EXPECT_EQ(Up(d, 12, 8), (Rgba8{0, 0, 0, 0}));
+}
+
+TEST(BlendStates, LinesBlendLikeSprites) {
+  Device d = MakeDevice(4, 4);
+  ClearTarget(d, {0, 0, 255, 255});
+  SelectBlendState(d, 1);
+  const ColourVertex v[2] = {{-1, 0.25f, 0, 1, 0, 0, 128 / 255.0f}, {1, 0.25f, 0, 1, 0, 0, 128 / 255.0f}};
+  DrawLines(d, v);
+  EXPECT_EQ(PixelAt(d.target, 0, 1), (Rgba8{128, 0, 127, 0}));
+  EXPECT_EQ(PixelAt(d.target, 3, 1), (Rgba8{128, 0, 127, 0}));
+  EXPECT_EQ(PixelAt(d.target, 0, 2), (Rgba8{0, 0, 255, 255}));
+}
+
+// ------------------------------------------------------------------ depth and stencil
+
+struct StencilFixture : ::testing::Test {
+  Device d = MakeDevice(16, 16);
+  Texture white = Solid({255, 255, 255, 255});
+  Texture red = Solid({255, 0, 0, 255});
+
+  void SetUp() override {
+    BindTargetWithDepth(d);
+    ClearDepthStencil(d);
+    ClearTarget(d, {0, 0, 0, 0});
+    // Mask the left half with reference 1, leaving the colour as it is.
+    SelectBlendState(d, 2);
+    ASSERT_TRUE(SelectDepthStencilState(d, 1, 1));
+    DrawSprite(d, Quad(white, 4, 8, 8, 16));
+    SelectBlendState(d, 0);
+  }
+  void DrawRedInside(std::uint8_t ref) {
+    ASSERT_TRUE(SelectDepthStencilState(d, 2, ref));
+    DrawSprite(d, FullScreen(d, red));
+  }
+};
+
+TEST_F(StencilFixture, State1WritesTheReferenceWhereDrawn) {
+  EXPECT_EQ(d.depthStencil.stencil[0], 1);                    // top-left
+  EXPECT_EQ(d.depthStencil.stencil[8], 0);                    // top row, right half
+  EXPECT_EQ(CountWhere(d, {0, 0, 0, 0}), 256);                // blend 2 kept the colour
+}
+
+TEST_F(StencilFixture, State2DrawsOnlyInsideTheMask) {
+  DrawRedInside(1);
+  EXPECT_EQ(Up(d, 3, 5), (Rgba8{255, 0, 0, 255}));
+  EXPECT_EQ(Up(d, 12, 5), (Rgba8{0, 0, 0, 0}));
+  EXPECT_EQ(CountWhere(d, {255, 0, 0, 255}), 128);
+}
+
+TEST_F(StencilFixture, OtherReferenceDrawsOnlyOutsideWhereItMatches) {
+  DrawRedInside(0);
+  EXPECT_EQ(Up(d, 3, 5), (Rgba8{0, 0, 0, 0}));
+  EXPECT_EQ(Up(d, 12, 5), (Rgba8{255, 0, 0, 255}));
+}
+
+TEST_F(StencilFixture, WithoutTheDepthViewNothingIsClipped) {
+  BindTargetNoDepth(d);
+  DrawRedInside(1);
+  EXPECT_EQ(CountWhere(d, {255, 0, 0, 255}), 256);
+}
+
+TEST_F(StencilFixture, MaskSurvivesTheNextFrameUntilCleared) {
+  ClearTarget(d, {0, 0, 0, 0});
+  DrawRedInside(1);
+  EXPECT_EQ(CountWhere(d, {255, 0, 0, 255}), 128);
+  ClearTarget(d, {0, 0, 0, 0});
+  ClearDepthStencil(d);
+  DrawRedInside(1);
+  EXPECT_EQ(CountWhere(d, {255, 0, 0, 255}), 0);
+}
+
+TEST_F(StencilFixture, MirroredSpriteUnderState2TakesTheBackFaceRule) {
+  // Back faces of state 2 keep state 1's rule: always drawn, reference written.
+  ASSERT_TRUE(SelectDepthStencilState(d, 2, 3));
+  Sprite s = FullScreen(d, red);
+  s.world = Multiply(Scaling(-16, 16, 1), Translation(8, 8, 1));
+  DrawSprite(d, s);
+  EXPECT_EQ(CountWhere(d, {255, 0, 0, 255}), 256);
+  EXPECT_EQ(d.depthStencil.stencil[15], 3);
+}
+
+TEST(DepthStencil, OutOfRangeStateIsRefused) {
+  Device d = MakeDevice(4, 4);
+  ASSERT_TRUE(SelectDepthStencilState(d, 2, 7));
+  EXPECT_FALSE(SelectDepthStencilState(d, 3, 0));
+  EXPECT_FALSE(SelectDepthStencilState(d, -1, 0));
+  EXPECT_EQ(d.depthStencilState, 2);
+  EXPECT_EQ(d.stencilRef, 7);
+}
+
+struct DepthCase {
+  bool bound;
+  float firstZ, secondZ;
+  bool secondVisible;
+};
+
+class DefaultDepthState : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(DefaultDepthState, LessTestWithWritesOnlyWhenBound) {
+  const DepthCase& c = GetParam();
+  Device d = MakeDevice(8, 8);
+  if (c.bound) BindTargetWithDepth(d);
+  ClearDepthStencil(d);
+  const Texture red = Solid({255, 0, 0, 255}), green = Solid({0, 255, 0, 255});
+  DrawSprite(d, Quad(red, 4, 4, 8, 8, c.firstZ));
+  DrawSprite(d, Quad(green, 4, 4, 8, 8, c.secondZ));
+  EXPECT_EQ(Up(d, 3, 3), c.secondVisible ? (Rgba8{0, 255, 0, 255}) : (Rgba8{255, 0, 0, 255}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DefaultDepthState,
+                         ::testing::Values(DepthCase{true, 1, 5, false}, DepthCase{true, 5, 1, true},
+                                           DepthCase{true, 1, 1, false}, DepthCase{false, 1, 5, true},
+                                           DepthCase{false, 1, 1, true}));
+
+TEST(DepthStencil, SpriteOutsideTheDepthRangeIsClipped) {
+  Device d = MakeDevice(8, 8);
+  const Texture red = Solid({255, 0, 0, 255});
+  DrawSprite(d, Quad(red, 4, 4, 8, 8, 0.0f));   // in front of the near plane
+  DrawSprite(d, Quad(red, 4, 4, 8, 8, 10.5f));  // beyond the far plane
+  EXPECT_EQ(CountWhere(d, {255, 0, 0, 255}), 0);
+}
+
+// ------------------------------------------------------------------ sprites
+
+// 2x2 image: top-left red, top-right green, bottom-left blue, bottom-right white.
+Texture Corners() {
+  const std::uint8_t px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  return MakeTexture(2, 2, px, false);
+}
+constexpr Rgba8 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
+
+struct PlacementCase {
+  const char* name;
+  Matrix world;
+  int left, bottom, width, height;  // covered pixels, y up
+  Rgba8 bottomLeft, topLeft, bottomRight, topRight;
+};
+
+class SpritePlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(SpritePlacement, CoversItsRectangleWithTheImageTurnedAsExpected) {
+  const PlacementCase& c = GetParam();
+  Device d = MakeDevice(64, 64);
+  const Texture t = Corners();
+  Sprite s;
+  s.texture = &t;
+  s.world = c.world;
+  DrawSprite(d, s);
+  const int r = c.left + c.width - 1, top = c.bottom + c.height - 1;
+  EXPECT_EQ(Up(d, c.left, c.bottom), c.bottomLeft);
+  EXPECT_EQ(Up(d, c.left, top), c.topLeft);
+  EXPECT_EQ(Up(d, r, c.bottom), c.bottomRight);
+  EXPECT_EQ(Up(d, r, top), c.topRight);
+  EXPECT_EQ(Up(d, c.left - 1, c.bottom).a, 0);
+  EXPECT_EQ(Up(d, r + 1, top).a, 0);
+  EXPECT_EQ(Up(d, c.left, c.bottom - 1).a, 0);
+  EXPECT_EQ(Up(d, r, top + 1).a, 0);
+  EXPECT_EQ(64 * 64 - CountWhere(d, {0, 0, 0, 0}), c.width * c.height);
+}
+
+const float kQuarter = std::numbers::pi_v<float> / 2;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpritePlacement,
+    ::testing::Values(
+        PlacementCase{"upright", Multiply(Scaling(16, 16, 1), Translation(20, 30, 1)), 12, 22, 16, 16, kBlue, kRed,
+                      kWhite, kGreen},
+        PlacementCase{"stretched", Multiply(Scaling(24, 8, 1), Translation(40, 10, 1)), 28, 6, 24, 8, kBlue, kRed,
+                      kWhite, kGreen},
+        PlacementCase{"turned_left",
+                      Multiply(Multiply(Scaling(16, 8, 1), RotationZ(kQuarter)), Translation(32, 32, 1)), 28, 24, 8,
+                      16, kRed, kGreen, kBlue, kWhite},
+        PlacementCase{"turned_right",
+                      Multiply(Multiply(Scaling(16, 8, 1), RotationZ(-kQuarter)), Translation(32, 32, 1)), 28, 24,
+                      8, 16, kWhite, kBlue, kGreen, kRed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SpriteProjection, InvertedDisplayTurnsThePictureUpsideDown) {
+  Device d = MakeDevice(32, 32);
+  d.spriteProjection = SpriteProjection(32, 32, std::numbers::pi_v<float>);
+  const Texture t = Corners();
+  Sprite s;
+  s.texture = &t;
+  s.world = Multiply(Scaling(8, 8, 1), Translation(8, 8, 1));  // lower-left area
+  DrawSprite(d, s);
+  // Lands upper right, red (image top-left) now at the bottom right.
+  EXPECT_EQ(Up(d, 27, 20), kRed);
+  EXPECT_EQ(Up(d, 20, 27), kWhite);
+  EXPECT_EQ(Up(d, 8, 8).a, 0);
+}
+
+// 12x12 image of 3x3 blocks, each 4x4 texels of one colour.
+Texture Blocks() {
+  std::vector<std::uint8_t> px(12 * 12 * 4);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x) {
+      const int bx = x / 4, by = y / 4;
+      std::uint8_t* p = &px[std::size_t(y * 12 + x) * 4];
+      p[0] = std::uint8_t(10 + bx * 100);
+      p[1] = std::uint8_t(20 + by * 100);
+      p[2] = std::uint8_t(5 * (bx + 3 * by));
+      p[3] = 255;
+    }
+  return MakeTexture(12, 12, px, true);
+}
+
+struct SubRectCase {
+  int bx, by;
+};
+class SpriteSubRect : public ::testing::TestWithParam<SubRectCase> {};
+
+TEST_P(SpriteSubRect, SelectsOneBlockWithoutBleeding) {
+  const auto [bx, by] = GetParam();
+  Device d = MakeDevice(16, 16);
+  const Texture t = Blocks();
+  Sprite s = Quad(t, 8, 8, 4, 4);
+  s.u = bx / 3.0f;
+  s.v = by / 3.0f;
+  s.w = s.h = 1 / 3.0f;
+  DrawSprite(d, s);
+  const Rgba8 want{std::uint8_t(10 + bx * 100), std::uint8_t(20 + by * 100), std::uint8_t(5 * (bx + 3 * by)), 255};
+  EXPECT_EQ(CountWhere(d, want), 16);
+  EXPECT_EQ(Up(d, 6, 6), want);
+  EXPECT_EQ(Up(d, 9, 9), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllBlocks, SpriteSubRect,
+                         ::testing::Values(SubRectCase{0, 0}, SubRectCase{1, 0}, SubRectCase{2, 0}, SubRectCase{0, 1},
+                                           SubRectCase{1, 1}, SubRectCase{2, 1}, SubRectCase{0, 2}, SubRectCase{1, 2},
+                                           SubRectCase{2, 2}));
+
+TEST(Sprites, ColourModulatesEveryChannel) {
+  Device d = MakeDevice(4, 4);
+  const Texture t = Solid({200, 100, 50, 255});
+  Sprite s = FullScreen(d, t);
+  s.colour = {0.5f, 1.0f, 0.0f, 0.5f};
+  DrawSprite(d, s);
+  EXPECT_EQ(PixelAt(d.target, 1, 1), (Rgba8{100, 100, 0, 128}));
+}
+
+TEST(Sprites, BilinearAtTexelCentresAndBetween) {
+  // Black and white texels stretched over 8 pixels: clamped at both ends, ramp between.
+  const std::uint8_t px[8] = {0, 0, 0, 255, 255, 255, 255, 255};
+  const Texture t = MakeTexture(2, 1, px, false);
+  Device d = MakeDevice(8, 1);
+  DrawSprite(d, FullScreen(d, t));
+  const int want[8] = {0, 0, 32, 96, 159, 223, 255, 255};  // 255 x (texel position), rounded
+  for (int x = 0; x < 8; ++x) {
+    SCOPED_TRACE(x);
+    const Rgba8 p = PixelAt(d.target, x, 0);
+    EXPECT_NEAR(p.r, want[x], 1);
+    EXPECT_EQ(p.r, p.g);
+    EXPECT_EQ(p.a, 255);
+  }
+}
+
+// A linear ramp stays linear under bilinear filtering, so every covered pixel of a turned,
+// scaled ramp can be checked against the inverse transform (clamped at the border).
+struct RampCase {
+  float angle, size, cx, cy;
+};
+class TurnedRamp : public ::testing::TestWithParam<RampCase> {};
+
+TEST_P(TurnedRamp, EveryPixelSamplesWhereTheInverseTransformPoints) {
+  const RampCase& c = GetParam();
+  std::vector<std::uint8_t> px(32 * 32 * 4);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      std::uint8_t* p = &px[std::size_t(y * 32 + x) * 4];
+      p[0] = std::uint8_t(8 * x);
+      p[1] = std::uint8_t(8 * y);
+      p[2] = 0;
+      p[3] = 255;
+    }
+  const Texture t = MakeTexture(32, 32, px);
+  Device d = MakeDevice(64, 64);
+  Sprite s;
+  s.texture = &t;
+  s.world = Multiply(Multiply(Scaling(c.size, c.size, 1), RotationZ(c.angle)), Translation(c.cx, c.cy, 1));
+  DrawSprite(d, s);
+  int checked = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const double dx = x + 0.5 - c.cx, dy = y + 0.5 - c.cy;
+      const double ls = (dx * std::cos(c.angle) + dy * std::sin(c.angle)) / c.size;
+      const double lt = (-dx * std::sin(c.angle) + dy * std::cos(c.angle)) / c.size;
+      const Rgba8 p = Up(d, x, y);
+      if (std::abs(ls) > 0.51 || std::abs(lt) > 0.51) {
+        EXPECT_EQ(p.a, 0) << x << "," << y;
+        continue;
+      }
+      if (std::abs(ls) > 0.49 || std::abs(lt) > 0.49) continue;  // on the edge: either way
+      ASSERT_EQ(p.a, 255) << x << "," << y;
+      const double tx = std::clamp((ls + 0.5) * 32 - 0.5, 0.0, 31.0), ty = std::clamp((0.5 - lt) * 32 - 0.5, 0.0, 31.0);
+      EXPECT_NEAR(p.r, 8 * tx, 2.0) << x << "," << y;
+      EXPECT_NEAR(p.g, 8 * ty, 2.0) << x << "," << y;
+      ++checked;
+    }
+  EXPECT_GT(checked, 900);  // the test itself looked at a real area
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TurnedRamp,
+                         ::testing::Values(RampCase{0.0f, 40, 32, 32}, RampCase{0.2f, 40, 32, 32},
+                                           RampCase{1.0f, 36, 30, 33}, RampCase{-2.5f, 44, 33, 31},
+                                           RampCase{3.1f, 50, 32, 32}, RampCase{0.7f, 70, 40, 20}));
+
+TEST(Sprites, MipChainHalvesDownToOnePixel) {
+  std::vector<std::uint8_t> px(5 * 3 * 4, 255);
+  const Texture t = MakeTexture(5, 3, px);
+  ASSERT_EQ(t.levels.size(), 3u);
+  EXPECT_EQ(t.levels[1].width, 2);
+  EXPECT_EQ(t.levels[1].height, 1);
+  EXPECT_EQ(t.levels[2].width, 1);
+  EXPECT_TRUE(MakeTexture(0, 3, px).levels.empty());
+  EXPECT_TRUE(MakeTexture(5, 3, std::span(px).first(10)).levels.empty());
+}
+
+TEST(Sprites, SmallDrawReadsAFilteredLevel) {
+  // A one-texel checkerboard shrunk 16 times must come out grey, not black or white.
+  std::vector<std::uint8_t> px(64 * 64 * 4);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      std::uint8_t* p = &px[std::size_t(y * 64 + x) * 4];
+      p[0] = p[1] = p[2] = ((x + y) & 1) ? 255 : 0;
+      p[3] = 255;
+    }
+  const Texture t = MakeTexture(64, 64, px);
+  Device d = MakeDevice(4, 4);
+  DrawSprite(d, FullScreen(d, t));
+  for (std::uint32_t p : d.target.pixels) EXPECT_NEAR(Unpack(p).r, 128, 2);
+}
+
+// ------------------------------------------------------------------ lines
+
+// Pixel centre (x + 0.5, row + 0.5) of a 16x16 target in device coordinates.
+ColourVertex At(float x, float row, float r = 1, float g = 1, float b = 1) {
+  return {(x + 0.5f) / 8.0f - 1.0f, 1.0f - (row + 0.5f) / 8.0f, 0, r, g, b, 1};
+}
+
+struct LineCase {
+  const char* name;
+  float x0, r0, x1, r1;
+  std::vector<std::pair<int, int>> lit;  // (x, row) expected drawn; nothing else
+};
+
+class LinePixels : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LinePixels, DrawsFromTheFirstEndpointUpToTheLast) {
+  const LineCase& c = GetParam();
+  Device d = MakeDevice(16, 16);
+  const ColourVertex v[2] = {At(c.x0, c.r0), At(c.x1, c.r1)};
+  DrawLines(d, v);
+  for (auto [x, row] : c.lit) EXPECT_EQ(PixelAt(d.target, x, row), kWhite) << x << "," << row;
+  EXPECT_EQ(CountWhere(d, kWhite), int(c.lit.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinePixels,
+    ::testing::Values(
+        LineCase{"right", 2, 3, 6, 3, {{2, 3}, {3, 3}, {4, 3}, {5, 3}}},
+        LineCase{"left", 6, 3, 2, 3, {{6, 3}, {5, 3}, {4, 3}, {3, 3}}},
+        LineCase{"down", 1, 1, 1, 4, {{1, 1}, {1, 2}, {1, 3}}},
+        LineCase{"diagonal", 2, 2, 5, 5, {{2, 2}, {3, 3}, {4, 4}}},
+        LineCase{"shallow", 0, 0, 6, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}}},
+        LineCase{"off_target", -30, -5, 40, -5, {}},
+        LineCase{"zero_length", 4, 4, 4, 4, {}},
+        LineCase{"clipped_both_ends", -100, 15, 100, 15,
+                 {{0, 15}, {1, 15}, {2, 15}, {3, 15}, {4, 15}, {5, 15}, {6, 15}, {7, 15}, {8, 15}, {9, 15},
+                  {10, 15}, {11, 15}, {12, 15}, {13, 15}, {14, 15}, {15, 15}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Lines, ColourRunsFromOneEndToTheOther) {
+  Device d = MakeDevice(16, 16);
+  const ColourVertex v[2] = {At(0, 0, 0, 0, 1), At(8, 0, 1, 0, 0)};
+  DrawLines(d, v);
+  for (int x = 0; x < 8; ++x) {
+    SCOPED_TRACE(x);
+    const Rgba8 p = PixelAt(d.target, x, 0);
+    EXPECT_EQ(p.r, std::lround(255.0 * x / 8));
+    EXPECT_EQ(p.b, std::lround(255.0 * (8 - x) / 8));
+    EXPECT_EQ(p.a, 255);
+  }
+}
+
+TEST(Lines, ListPairsVerticesAndIgnoresAnOddLastOne) {
+  Device d = MakeDevice(16, 16);
+  const ColourVertex v[5] = {At(0, 0), At(2, 0), At(0, 5), At(3, 5), At(9, 9)};
+  DrawLines(d, v);
+  EXPECT_EQ(CountWhere(d, kWhite), 5);
+  EXPECT_EQ(PixelAt(d.target, 2, 5), kWhite);
+}
+
+TEST(Lines, StencilState2ClipsLines) {
+  Device d = MakeDevice(16, 16);
+  BindTargetWithDepth(d);
+  ClearDepthStencil(d);
+  SelectDepthStencilState(d, 1, 1);
+  const Texture t = Solid({0, 0, 0, 0});
+  SelectBlendState(d, 2);
+  DrawSprite(d, Quad(t, 4, 8, 8, 16));
+  SelectBlendState(d, 0);
+  SelectDepthStencilState(d, 2, 1);
+  const ColourVertex v[2] = {At(0, 7), At(16, 7)};
+  DrawLines(d, v);
+  EXPECT_EQ(CountWhere(d, kWhite), 8);
+  EXPECT_EQ(PixelAt(d.target, 7, 7), kWhite);
+  EXPECT_EQ(PixelAt(d.target, 8, 7).a, 0);
+}
+
+// ------------------------------------------------------------------ PNG
+
+TEST(Png, RoundTripKeepsEveryByteIncludingAlpha) {
+  Device d = MakeDevice(7, 5);
+  for (std::size_t i = 0; i < d.target.pixels.size(); ++i)
+    d.target.pixels[i] = Pack({std::uint8_t(i * 37), std::uint8_t(i * 11 + 3), std::uint8_t(255 - i), std::uint8_t(i * 7)});
+  const std::string path = (std::filesystem::temp_directory_path() / ("gfx_rt_" + std::to_string(getpid()) + ".png")).string();
+  ASSERT_TRUE(WritePng(d.target, path));
+  const auto img = ReadPng(path);
+  std::remove(path.c_str());
+  ASSERT_TRUE(img.has_value());
+  ASSERT_EQ(img->width, 7);
+  ASSERT_EQ(img->height, 5);
+  const Texture t = MakeTexture(*img, false);
+  EXPECT_EQ(t.levels[0].texels, d.target.pixels);
+}
+
+TEST(Png, FailuresAreReported) {
+  EXPECT_FALSE(ReadPng("/nonexistent/dir/none.png").has_value());
+  Device d = MakeDevice(2, 2);
+  EXPECT_FALSE(WritePng(d.target, "/nonexistent/dir/out.png"));
+  EXPECT_FALSE(WritePng(Target{}, "/tmp/never.png"));
+}
+
+}  // namespace
+}  // namespace platform::gfx
