@@ -2,6 +2,7 @@
 // are spelt out byte by byte so the file is right on any byte order.
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gfx/renderer.h"
@@ -29,16 +30,15 @@ bool WritePng(const Target& t, const std::string& path) {
   return ok != 0;
 }
 
-std::optional<Image> ReadPng(const std::string& path) {
-  png_image img;
-  std::memset(&img, 0, sizeof img);
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return std::nullopt;
+namespace {
+
+// Finishes a read begun by either source.
+std::optional<Image> FinishRead(png_image& img, int maxSide) {
   img.format = PNG_FORMAT_RGBA;
   Image out;
   out.width = int(img.width);
   out.height = int(img.height);
-  if (out.width <= 0 || out.height <= 0 || out.width > 16384 || out.height > 16384) {
+  if (out.width <= 0 || out.height <= 0 || out.width > maxSide || out.height > maxSide) {
     png_image_free(&img);
     return std::nullopt;
   }
@@ -49,6 +49,25 @@ std::optional<Image> ReadPng(const std::string& path) {
   }
   png_image_free(&img);
   return out;
+}
+
+}  // namespace
+
+std::optional<Image> ReadPng(const std::string& path) {
+  png_image img;
+  std::memset(&img, 0, sizeof img);
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) return std::nullopt;
+  return FinishRead(img, 16384);
+}
+
+std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, int maxSide) {
+  if (bytes.size() < 8) return std::nullopt;
+  png_image img;
+  std::memset(&img, 0, sizeof img);
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) return std::nullopt;
+  return FinishRead(img, std::min(maxSide, 16384));
 }
 
 }  // namespace platform::gfx

@@ -176,5 +176,8 @@ void DrawSprite(Device& d, const Sprite& s);
 bool WritePng(const Target& t, const std::string& path);
 // Any PNG converted to straight-alpha RGBA8; nullopt on failure.
 std::optional<Image> ReadPng(const std::string& path);
+// The same from a PNG held in memory; images wider or taller than maxSide are refused
+// before any pixel memory is taken.
+std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, int maxSide = 16384);
 
 }  // namespace platform::gfx

@@ -6,8 +6,8 @@ QEL_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # Debian packages the build and the tests need.
 QEL_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-  iproute2 util-linux
+  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libsdl2-dev libcairo2-dev fonts-b612
+  iproute2 util-linux xvfb xauth
 )
 
 qel_install_packages() {

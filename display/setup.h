@@ -1,0 +1,39 @@
+// Set-up mode (move and resize a window with keys, save the place into the parameter
+// file), the start-up status lines, the version splash and the move hint.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "display/context.h"
+
+namespace display {
+
+struct SetupState {
+  int step = 5;          // pixels per key press
+  bool moved = false;    // position or bezel changed since the last save
+  bool resized = false;  // size changed since the last save
+  bool restart = false;  // leaving set-up must restart the program
+  bool keyDisplay = false;
+};
+SetupState& SetupModeState();
+
+// Whole seconds of the wall clock; tests may put their own clock in.
+std::function<long()>& SetupClock();
+
+inline constexpr int kMinWindowSize = 50;  // "-" stops here: a window never shrinks to nothing
+
+// A start-up progress line in the client area at (20, y), blue on black, before the
+// device is up (drawn with a small built-in font; nothing happens without a window).
+void ShowStatusLine(platform::window::Window* window, int y, std::string_view text);
+
+void SetupKeyHandler(WindowRecord& w, int key);
+void DrawSetupScreen(const WindowRecord& w);
+bool DrawSplash(WindowRecord& w);
+bool DrawSplashBold(WindowRecord& w);
+bool DrawMoveHint(WindowRecord& w);
+bool DrawMoveHintLarge(WindowRecord& w);
+// Saves position, size and bezel into w.parmFile; 0 on success, -1 on failure.
+int WriteParmFile(const WindowRecord& w);
+
+}  // namespace display

@@ -1,0 +1,309 @@
+#include "platform/window/window.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "common/log.h"
+#include "platform/window/window_state.h"
+
+namespace platform::window {
+
+namespace detail {
+
+State& GetState() {
+  static State* const state = new State;
+  return *state;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::GetState;
+using detail::State;
+
+// gfx packs r in bits 0-7 up to a in bits 24-31 of a 32-bit word: that is SDL's ABGR8888
+// whatever the byte order (RGBA32 on little-endian machines).
+constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_ABGR8888;
+
+bool IsSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+bool WantsHeadless() {
+  const char* forced = std::getenv("QEL_HEADLESS");
+  if (forced && *forced && std::string_view(forced) != "0") return true;
+  return !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY");
+}
+
+// "<frame>:<path>", frame from 1.
+bool ParseDump(std::string_view value, int& frame, std::string& path) {
+  const auto colon = value.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view number = value.substr(0, colon);
+  const char* end = number.data() + number.size();
+  const auto [p, ec] = std::from_chars(number.data(), end, frame);
+  if (ec != std::errc() || p != end || frame < 1) return false;
+  path = value.substr(colon + 1);
+  return !path.empty();
+}
+
+// The first window writes `path`; window n writes "-n" before the ".png".
+std::string DumpPathFor(const std::string& path, int index) {
+  if (index == 0) return path;
+  const std::string tag = "-" + std::to_string(index);
+  constexpr std::string_view kPng = ".png";
+  if (path.size() > kPng.size() && path.ends_with(kPng)) {
+    return path.substr(0, path.size() - kPng.size()) + tag + std::string(kPng);
+  }
+  return path + tag;
+}
+
+void WriteDump(const gfx::Target& t, int frame, const std::string& path) {
+  // The picture as the screen shows it: the target's alpha is not part of it.
+  gfx::Target shown = t;
+  for (std::uint32_t& p : shown.pixels) p |= 0xFF000000u;
+  if (gfx::WritePng(shown, path)) {
+    common::WriteLogF("Present() - frame %d written to %s\n", frame, path.c_str());
+  } else {
+    common::WriteLogF("Present() - frame %d could not be written to %s\n", frame, path.c_str());
+  }
+}
+
+void WriteDueDumps(State& s, const Window& w, const gfx::Target& t) {
+  if (s.dumpFrame == w.frames) WriteDump(t, w.frames, DumpPathFor(s.dumpPath, w.index));
+  if (s.pendingDumps.empty() || s.windows.empty() || s.windows.front() != &w) return;
+  for (const std::string& path : s.pendingDumps) WriteDump(t, w.frames, path);
+  s.pendingDumps.clear();
+}
+
+void StartSdl(State& s) {
+  // Signals belong to the program (its shutdown path), and behave as they do headless.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A window's close request already gives Quit; SDL's extra one would be a second.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The first click on an instrument that lacks focus is a click too.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Only drivers that put windows on a screen: left to itself SDL ends up on its offscreen
+  // driver when the display cannot be reached. SDL_VIDEODRIVER set by hand still wins.
+  std::string drivers = IsSet("DISPLAY") ? "x11" : "";
+  if (IsSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  // The window surface goes to the display server as is, not through a GL texture: no GL
+  // driver underneath, the same path on Xvfb as on a desktop, and the surface that
+  // ReadBackFrame reads is what the server was sent.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    common::WriteLogF("Init() - SDL video unavailable: %s\n", SDL_GetError());
+    SDL_Quit();
+    return;
+  }
+  const Uint32 wake = SDL_RegisterEvents(1);
+  std::lock_guard lock(s.mutex);
+  s.wakeEventType = wake == Uint32(-1) ? Uint32(SDL_USEREVENT) : wake;
+  s.sdlRunning = true;
+  s.headless = false;
+}
+
+bool Fail(Window& w, const char* what) {
+  if (!w.failureLogged) {
+    common::WriteLogF("Present() - SDL %s failed: %s\n", what, SDL_GetError());
+    w.failureLogged = true;
+  }
+  return false;
+}
+
+bool Show(Window& w, const gfx::Target& t) {
+  if (!w.texture || w.textureWidth != t.width || w.textureHeight != t.height) {
+    w.texture.reset();
+    w.texture.reset(SDL_CreateTexture(w.renderer.get(), kPixelFormat, SDL_TEXTUREACCESS_STREAMING,
+                                      t.width, t.height));
+    if (!w.texture) return Fail(w, "texture");
+    w.textureWidth = t.width;
+    w.textureHeight = t.height;
+    // The target's alpha is the instruments' bookkeeping (blend states write it): the
+    // screen shows the colour as is.
+    if (SDL_SetTextureBlendMode(w.texture.get(), SDL_BLENDMODE_NONE) != 0) return Fail(w, "blend mode");
+  }
+  if (SDL_UpdateTexture(w.texture.get(), nullptr, t.pixels.data(), t.width * 4) != 0) {
+    return Fail(w, "texture update");
+  }
+  if (SDL_RenderCopy(w.renderer.get(), w.texture.get(), nullptr, nullptr) != 0) return Fail(w, "copy");
+  SDL_RenderPresent(w.renderer.get());
+  return true;
+}
+
+}  // namespace
+
+bool Init() {
+  State& s = GetState();
+  if (s.initialised) return true;
+
+  int dumpFrame = 0;
+  std::string dumpPath;
+  if (const char* dump = std::getenv("QEL_DUMP"); dump && *dump && !ParseDump(dump, dumpFrame, dumpPath)) {
+    common::WriteLogF("Init() - bad QEL_DUMP value (want <frame>:<path.png>): %s\n", dump);
+    return false;
+  }
+  const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake < 0) {
+    common::WriteLog("Init() - no wake-up descriptor\n");
+    return false;
+  }
+  if (const char* control = std::getenv("QEL_CONTROL"); control && *control && !OpenControl(s, control)) {
+    close(wake);
+    return false;
+  }
+  {
+    std::lock_guard lock(s.mutex);
+    s.wakeFd = wake;
+  }
+  s.headless = true;
+  if (!WantsHeadless()) StartSdl(s);
+  s.dumpFrame = dumpFrame;
+  s.dumpPath = dumpPath;
+  s.windowsCreated = 0;
+  s.initialised = true;
+  return true;
+}
+
+void Shutdown() {
+  State& s = GetState();
+  for (Window* w : s.windows) {
+    w->texture.reset();
+    w->renderer.reset();
+    w->sdlWindow.reset();
+    w->sdlId = 0;
+    w->closed = true;
+  }
+  s.windows.clear();
+  detail::CloseControl(s);
+  bool sdl = false;
+  {
+    std::lock_guard lock(s.mutex);
+    sdl = s.sdlRunning;
+    s.sdlRunning = false;
+    s.fedLines.clear();
+    if (s.wakeFd >= 0) close(s.wakeFd);
+    s.wakeFd = -1;
+  }
+  if (sdl) SDL_Quit();
+  s.quitPending = false;
+  s.quitPosted = false;
+  s.events.clear();
+  s.pendingDumps.clear();
+  s.dumpFrame = 0;
+  s.dumpPath.clear();
+  s.headless = true;
+  s.initialised = false;
+}
+
+bool Headless() { return GetState().headless; }
+
+void WindowDeleter::operator()(Window* w) const {
+  std::erase(GetState().windows, w);
+  delete w;
+}
+
+WindowPtr CreateWindow(std::string_view title, int x, int y, int width, int height) {
+  State& s = GetState();
+  if (width < 1 || height < 1) {
+    common::WriteLogF("CreateWindow() - bad size %dx%d\n", width, height);
+    return nullptr;
+  }
+  WindowPtr w(new Window);
+  w->x = x;
+  w->y = y;
+  w->width = width;
+  w->height = height;
+  w->headless = s.headless;
+  if (!s.headless) {
+    const std::string name(title);
+    w->sdlWindow.reset(
+        SDL_CreateWindow(name.c_str(), x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN));
+    if (!w->sdlWindow) {
+      common::WriteLogF("CreateWindow() - SDL window failed: %s\n", SDL_GetError());
+      return nullptr;
+    }
+    // The software renderer works on any X server (Xvfb too) and keeps the shown frame in
+    // the window surface, where ReadBackFrame finds it.
+    w->renderer.reset(SDL_CreateRenderer(w->sdlWindow.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!w->renderer) {
+      common::WriteLogF("CreateWindow() - SDL renderer failed: %s\n", SDL_GetError());
+      return nullptr;
+    }
+    w->sdlId = SDL_GetWindowID(w->sdlWindow.get());
+  }
+  w->index = s.windowsCreated++;
+  s.windows.push_back(w.get());
+  return w;
+}
+
+bool MoveWindow(Window& w, int x, int y, int width, int height) {
+  if (width < 1 || height < 1) return false;
+  w.x = x;
+  w.y = y;
+  w.width = width;
+  w.height = height;
+  if (w.sdlWindow) {
+    SDL_SetWindowPosition(w.sdlWindow.get(), x, y);
+    SDL_SetWindowSize(w.sdlWindow.get(), width, height);
+  }
+  return true;
+}
+
+Size ClientSize(const Window& w) {
+  if (!w.sdlWindow) return {w.width, w.height};
+  Size size;
+  SDL_GetWindowSize(w.sdlWindow.get(), &size.width, &size.height);
+  return size;
+}
+
+std::uint32_t SdlWindowId(const Window& w) { return w.sdlId; }
+
+std::uint32_t Present(Window& w, const gfx::Target& t) {
+  if (t.width < 1 || t.height < 1 || t.pixels.size() != std::size_t(t.width) * std::size_t(t.height)) {
+    return kPresentInvalidCall;
+  }
+  if (w.closed) return kPresentDeviceRemoved;
+  if (w.headless) {
+    w.kept.width = t.width;
+    w.kept.height = t.height;
+    w.kept.pixels.assign(t.pixels.begin(), t.pixels.end());
+  } else {
+    if (SDL_GetWindowFlags(w.sdlWindow.get()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) {
+      return kPresentOccluded;
+    }
+    if (!Show(w, t)) return kPresentDeviceRemoved;
+  }
+  ++w.frames;
+  WriteDueDumps(GetState(), w, t);
+  return kPresentOk;
+}
+
+bool ReadBackFrame(Window& w, gfx::Target& out) {
+  if (w.frames == 0 || w.closed) return false;
+  if (w.headless) {
+    out = w.kept;
+    return true;
+  }
+  int width = 0, height = 0;
+  if (SDL_GetRendererOutputSize(w.renderer.get(), &width, &height) != 0 || width < 1 || height < 1) {
+    return false;
+  }
+  out.width = width;
+  out.height = height;
+  out.pixels.assign(std::size_t(width) * std::size_t(height), 0);
+  if (SDL_RenderReadPixels(w.renderer.get(), nullptr, kPixelFormat, out.pixels.data(), width * 4) != 0) {
+    common::WriteLogF("ReadBackFrame() - SDL read failed: %s\n", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform::window

@@ -1,0 +1,89 @@
+// Internal to platform_window: the one state struct both source files share.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/window/window.h"
+
+namespace platform::window::detail {
+
+struct SdlWindowDeleter {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct SdlRendererDeleter {
+  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+struct SdlTextureDeleter {
+  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+
+}  // namespace platform::window::detail
+
+namespace platform::window {
+
+struct Window {
+  int index = 0;  // creation order since Init; names the window's dump file
+  int x = 0, y = 0, width = 0, height = 0;
+  // Declared in this order so the texture goes first and the SDL window last.
+  std::unique_ptr<SDL_Window, detail::SdlWindowDeleter> sdlWindow;
+  std::unique_ptr<SDL_Renderer, detail::SdlRendererDeleter> renderer;
+  std::unique_ptr<SDL_Texture, detail::SdlTextureDeleter> texture;
+  int textureWidth = 0, textureHeight = 0;
+  std::uint32_t sdlId = 0;
+  bool headless = true;
+  bool closed = false;         // Shutdown took its SDL objects
+  bool failureLogged = false;  // one log line per window, not one per frame
+  int frames = 0;              // presented frames
+  gfx::Target kept;            // headless: the last presented frame
+};
+
+}  // namespace platform::window
+
+namespace platform::window::detail {
+
+struct State {
+  // ---- any thread, under `mutex`
+  std::mutex mutex;
+  std::vector<std::string> fedLines;
+  int wakeFd = -1;          // eventfd that wakes a headless WaitEvent
+  bool sdlRunning = false;  // written by the window thread under the mutex
+  std::uint32_t wakeEventType = 0;
+  // ---- any thread, lock-free
+  std::atomic<bool> quitPending{false};  // a PostQuit not yet returned as an event
+  std::atomic<bool> quitPosted{false};
+
+  // ---- window thread only
+  bool initialised = false;
+  bool headless = true;
+  int controlFd = -1;       // read end of the control FIFO
+  int controlKeepFd = -1;   // our own write end: writers closing never leave us at EOF
+  std::string controlPath;
+  bool controlCreated = false;
+  std::string partialLine;  // FIFO bytes after the last newline
+  bool discardingLine = false;
+  std::deque<Event> events;  // from control lines, not yet returned
+  int dumpFrame = 0;         // QEL_DUMP; 0: none
+  std::string dumpPath;
+  std::vector<std::string> pendingDumps;  // "dump" commands for the next frame
+  std::vector<Window*> windows;           // open, in creation order
+  int windowsCreated = 0;
+};
+
+// Made on first use and never destroyed: PostQuit may come from a thread that outlives
+// static destruction.
+State& GetState();
+
+// events.cpp: closes the control channel and forgets queued input (Shutdown).
+void CloseControl(State& s);
+// events.cpp: opens the control channel for QEL_CONTROL; false (logged) on failure.
+bool OpenControl(State& s, const std::string& path);
+
+}  // namespace platform::window::detail
