@@ -1,0 +1,25 @@
+// The text atlases every display draws its characters from: 48 glyphs of B612 in a fixed
+// grid, one atlas per colour and size.
+#pragma once
+
+#include <string>
+
+#include "tools/art/canvas.h"
+
+namespace art {
+
+inline constexpr int kGlyphCount = 48;
+
+// Where the text code samples glyph i, in texture coordinates (v down from the top).
+struct GlyphRect {
+  double u = 0, v = 0, width = 0, height = 0;
+};
+GlyphRect GlyphCell(int glyph);
+
+// The glyphs in white on transparent, for an atlas of width x height pixels.
+Surface PaintFontAtlas(int width, int height);
+
+// The 18 atlases "Font<colour><size>" (six colours, Small/Medium/Large).
+void AddFontAtlases(PackFolder& pack);
+
+}  // namespace art

@@ -1,0 +1,75 @@
+// qelart: paints the displays' textures.
+//   qelart <set> <out-folder>        the set's PNGs and their list, Panels.txt
+//   qelart preview-clock <out.png> [size]   the clock composed as its program draws it
+// Every set carries the text atlases as well as its own textures.
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "tools/art/canvas.h"
+#include "tools/art/clock.h"
+#include "tools/art/fonts.h"
+
+namespace {
+
+struct TextureSet {
+  std::string_view name;
+  void (*paint)(art::PackFolder&);
+};
+
+constexpr TextureSet kSets[] = {
+    {"clock", art::AddClockSet},
+};
+
+int Usage() {
+  std::fprintf(stderr, "usage: qelart <set> <out-folder>\n       qelart preview-clock <out.png> [size]\nsets:");
+  for (const TextureSet& s : kSets) std::fprintf(stderr, " %.*s", int(s.name.size()), s.name.data());
+  std::fprintf(stderr, "\n");
+  return 2;
+}
+
+// Drops the font caches that cairo and fontconfig keep for the life of the process, so
+// the leak checker of a sanitised build sees only what this program forgot to free.
+struct FontCaches {
+  ~FontCaches() {
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+};
+
+int Run(int argc, char** argv) {
+  const std::string_view what = argv[1];
+  try {
+    if (what == "preview-clock") {
+      const int size = argc > 3 ? std::stoi(argv[3]) : 400;
+      if (argc > 4 || size < 16 || size > 4096) return Usage();
+      art::PreviewClock(argv[2], size);
+      return 0;
+    }
+    if (argc != 3) return Usage();
+    for (const TextureSet& s : kSets) {
+      if (s.name != what) continue;
+      art::PackFolder pack(argv[2]);
+      art::AddFontAtlases(pack);
+      s.paint(pack);
+      pack.WriteList();
+      return 0;
+    }
+    return Usage();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qelart: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  const FontCaches caches;
+  return Run(argc, argv);
+}
