@@ -1,0 +1,150 @@
+// The clock as a pilot runs it: simhost, hubkeeper and orvane in a network namespace of
+// the test's own, timepiece headless beside them, driven through its control channel.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "common/log.h"
+#include "display/context.h"
+#include "display/text.h"
+#include "display/textures.h"
+#include "testkit/netns.h"
+#include "testkit/process.h"
+#include "testkit/simcontrol.h"
+#include "testkit/testkit.h"
+
+using namespace std::chrono_literals;
+using testkit::Process;
+using testkit::WaitUntil;
+
+namespace {
+
+constexpr std::uint32_t kClockHour = 0x023B, kClockMinute = 0x023C;
+
+class TimepieceE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+    for (const char* d : {"sim", "hub", "orv", "clk"}) testkit::MakeDirectory(dir / d);
+    testkit::WriteFile(dir / "hub/QelCom.cfg", "ipaddress 127.0.0.1\n");
+    testkit::WriteFile(dir / "orv/Orvane.cfg", "ipaddress 127.0.0.1\nipmask 255.0.0.0\n");
+    testkit::WriteFile(dir / "clk/Timepiece.cfg",
+                       "// loopback only\nip 127.0.0.1\nmask 255.0.0.0\nwinx 0\nwiny 0\nwidth 400\nheight 400\n");
+    sim = std::make_unique<Process>(SIMHOST_PATH, std::vector<std::string>{"--rate", "20"}, dir / "sim");
+    ASSERT_TRUE(sim->WaitForLine("simhost: serving", 5s));
+    hub = std::make_unique<Process>(HUBKEEPER_PATH, std::vector<std::string>{"-nochk"}, dir / "hub");
+    ASSERT_TRUE(WaitUntil([&] { return Contains(dir / "hub/QelMgr.log", "Port Number"); }, 5s));
+    orvane = std::make_unique<Process>(ORVANE_PATH, std::vector<std::string>{}, dir / "orv");
+    setenv("QEL_HEADLESS", "1", 1);
+    setenv("QEL_CONTROL", (dir / "clk/control").c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("QEL_CONTROL");
+    clock.reset();
+    orvane.reset();
+    if (hub) hub->Signal(SIGTERM);
+    hub.reset();
+    sim.reset();
+  }
+  static bool Contains(const std::string& path, const std::string& text) {
+    return testkit::ReadFile(path).find(text) != std::string::npos;
+  }
+  std::string ClockLog() const { return testkit::ReadFile(dir / "clk/VizUrizo.log"); }
+  void Control(const std::string& line) {
+    std::ofstream fifo(dir / "clk/control");
+    fifo << line << '\n';
+  }
+  // The frame the clock presents next, as it would be on screen.
+  std::optional<platform::gfx::Image> Dump(const std::string& name) {
+    Control("dump " + (dir / name));
+    if (!WaitUntil([&] { return testkit::FileExists(dir / name) && Contains(dir / "clk/VizUrizo.log", name); }, 5s))
+      return std::nullopt;
+    return platform::gfx::ReadPng(dir / name);
+  }
+
+  testkit::ScratchDir dir;
+  std::unique_ptr<Process> sim, hub, orvane, clock;
+};
+
+// Where the clock's own text of `text` would put ink on a 400x400 window: the same pack,
+// fonts and call, on black.
+platform::gfx::Target TextInk(const std::string& hours, const std::string& minutes) {
+  display::WindowRecord w;
+  display::InitWindowRecord(w, 400, 400);
+  if (display::InitDirect3D(w) < 0 || !display::ReadResFile(w.contextIndex, w, CLOCK_PACK, 200)) return {};
+  display::InitFonts();
+  display::BindTargetNoDepth(w.contextIndex);
+  display::SelectBlendState(w.contextIndex, 1);
+  const float dx = 0.015f * 400;
+  display::DrawString(w, hours, 0.049f, 0.46f * 400 + dx, 0.615f * 400, display::kWhite);
+  display::DrawString(w, minutes, 0.049f, 0.58f * 400 + dx, 0.615f * 400, display::kWhite);
+  return display::GetDisplayContext(w.contextIndex).device.target;
+}
+
+// Share of the reference's strong ink that is bright in the frame as well.
+double InkFound(const platform::gfx::Target& ink, const platform::gfx::Image& frame) {
+  int strong = 0, found = 0;
+  for (int row = 0; row < ink.height; ++row)
+    for (int x = 0; x < ink.width; ++x) {
+      if (platform::gfx::PixelAt(ink, x, row).r < 220) continue;
+      ++strong;
+      const std::uint8_t* p = &frame.rgba[(std::size_t(row) * std::size_t(frame.width) + std::size_t(x)) * 4];
+      found += p[0] > 160 && p[1] > 160 && p[2] > 160;
+    }
+  return strong ? double(found) / strong : 0.0;
+}
+
+std::string Format(const char* fmt, int v) {
+  char b[8];
+  std::snprintf(b, sizeof b, fmt, v);
+  return b;
+}
+
+TEST_F(TimepieceE2E, RegistersShowsTheSimulatorTimeAndEndsOnShutdown) {
+  clock = std::make_unique<Process>(TIMEPIECE_PATH, std::vector<std::string>{"-rx"}, dir / "clk");
+  ASSERT_TRUE(WaitUntil([&] { return ClockLog().find("GetUdpMsg() - Connected to Hubkeeper") != std::string::npos; },
+                        15s))
+      << ClockLog();
+  EXPECT_NE(ClockLog().find("This is a reload"), std::string::npos);
+  EXPECT_NE(ClockLog().find("Textures ver. 0.023"), std::string::npos);
+
+  // Simulator time: U sets bit 0 of the clock-mode variable.
+  Control("press 85");
+  testkit::SimControl sim(9190);
+  int hour = -1, minute = -1;
+  double best = 0;
+  for (int attempt = 0; attempt < 10 && best < 0.97; ++attempt) {
+    std::this_thread::sleep_for(1500ms);
+    hour = sim.Get<std::uint8_t>(kClockHour);
+    minute = sim.Get<std::uint8_t>(kClockMinute);
+    const auto frame = Dump("frame" + std::to_string(attempt) + ".png");
+    ASSERT_TRUE(frame) << ClockLog();
+    ASSERT_EQ(frame->width, 400);
+    // The reference is drawn in a child: display contexts are handed out once a process.
+    const pid_t pid = testkit::ForkChild([&](const auto&) {
+      const platform::gfx::Target ink = TextInk(Format("%2d", hour), Format("%02d", minute));
+      std::_Exit(int(InkFound(ink, *frame) * 100));
+    });
+    best = testkit::WaitChild(pid) / 100.0;
+  }
+  EXPECT_GE(best, 0.97) << "simulator time " << hour << ":" << minute << " not on the clock face";
+
+  // A second clock on the machine stops at once.
+  testkit::MakeDirectory(dir / "clk2");
+  Process second(TIMEPIECE_PATH, {}, dir / "clk2");
+  EXPECT_EQ(second.Wait(5s), 777 & 0xFF);
+
+  // The hub going down sends Shutdown: the clock ends by itself, cleanly.
+  hub->Signal(SIGTERM);
+  EXPECT_EQ(hub->Wait(5s), 0);
+  EXPECT_EQ(clock->Wait(5s), 0) << ClockLog();
+  EXPECT_NE(ClockLog().find("Shutdown Message Received"), std::string::npos);
+  EXPECT_NE(ClockLog().find("Main() - exiting"), std::string::npos);
+  hub.reset();
+}
+
+}  // namespace
