@@ -4,11 +4,21 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "platform/gfx/renderer.h"
 
 namespace platform::gfx::blend {
+
+// The states SelectBlendState() picks by number; 0 is the renderer's own default.
+inline constexpr std::array<BlendDesc, 5> kStates = {{
+    {},  // blending off
+    {true, Blend::SrcAlpha, Blend::InvSrcAlpha, BlendOp::Add, Blend::Zero, Blend::Zero, BlendOp::Add},
+    {true, Blend::Zero, Blend::One, BlendOp::Add, Blend::Zero, Blend::InvSrcAlpha, BlendOp::Add},
+    {true, Blend::DestAlpha, Blend::One, BlendOp::Add, Blend::Zero, Blend::InvSrcAlpha, BlendOp::Add},
+    {true, Blend::SrcAlpha, Blend::InvSrcAlpha, BlendOp::Add, Blend::Zero, Blend::One, BlendOp::Max},
+}};
 
 // Round-to-nearest x / 255 for x up to 65535 (no ties: 255 is odd).
 constexpr std::uint32_t Div255(std::uint32_t x) { return (x + 127) / 255; }
@@ -87,6 +97,36 @@ template <int N>
   } else {
     return src;
   }
+}
+
+// True when a source of alpha 0 leaves the destination as it is, so the write can be skipped.
+constexpr bool ZeroAlphaIsNoOp(const BlendDesc& d) {
+  if (!d.enable) return false;
+  const auto srcGone = [](Blend f) { return f == Blend::Zero || f == Blend::SrcAlpha; };
+  const auto destKept = [](Blend f) { return f == Blend::One || f == Blend::InvSrcAlpha; };
+  const bool colour = d.colourOp == BlendOp::Add && srcGone(d.srcColour) && destKept(d.destColour);
+  const bool alpha = d.alphaOp == BlendOp::Max || (srcGone(d.srcAlpha) && destKept(d.destAlpha));
+  return colour && alpha;
+}
+
+// True when a fully zero source (colour and alpha) leaves the destination as it is.
+constexpr bool ZeroTexelIsNoOp(const BlendDesc& d) {
+  if (!d.enable) return false;
+  const auto destKept = [](Blend f) { return f == Blend::One || f == Blend::InvSrcAlpha; };
+  return d.colourOp == BlendOp::Add && destKept(d.destColour) &&
+         (d.alphaOp == BlendOp::Max || destKept(d.destAlpha));
+}
+
+// True when blending source c under state N would leave any destination unchanged.
+template <int N>
+[[gnu::always_inline]] inline bool LeavesDest(std::uint32_t c) {
+  if constexpr (ZeroAlphaIsNoOp(kStates[N])) {
+    if ((c >> 24) == 0) return true;
+  }
+  if constexpr (ZeroTexelIsNoOp(kStates[N])) {
+    if (c == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace platform::gfx::blend

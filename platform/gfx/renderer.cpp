@@ -1,10 +1,15 @@
 #include "platform/gfx/renderer.h"
 
 #include "platform/gfx/blend.h"
+#include "platform/gfx/shade.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::gfx {
 
@@ -104,14 +109,6 @@ Texture MakeTexture(const Image& image, bool mips) { return MakeTexture(image.wi
 
 namespace {
 
-constexpr std::array<BlendDesc, 5> kBlendStates = {{
-    {},  // renderer default: blending off
-    {true, Blend::SrcAlpha, Blend::InvSrcAlpha, BlendOp::Add, Blend::Zero, Blend::Zero, BlendOp::Add},
-    {true, Blend::Zero, Blend::One, BlendOp::Add, Blend::Zero, Blend::InvSrcAlpha, BlendOp::Add},
-    {true, Blend::DestAlpha, Blend::One, BlendOp::Add, Blend::Zero, Blend::InvSrcAlpha, BlendOp::Add},
-    {true, Blend::SrcAlpha, Blend::InvSrcAlpha, BlendOp::Add, Blend::Zero, Blend::One, BlendOp::Max},
-}};
-
 constexpr StencilFace kWriteFace{StencilOp::Keep, StencilOp::Keep, StencilOp::Replace, Compare::Always};
 constexpr StencilFace kEqualFace{StencilOp::Keep, StencilOp::Keep, StencilOp::Keep, Compare::Equal};
 
@@ -123,7 +120,7 @@ constexpr std::array<DepthStencilDesc, 3> kDepthStencilStates = {{
 
 }  // namespace
 
-const BlendDesc& BlendStateDesc(int n) { return kBlendStates[std::size_t(std::clamp(n, 0, 4))]; }
+const BlendDesc& BlendStateDesc(int n) { return blend::kStates[std::size_t(std::clamp(n, 0, 4))]; }
 
 const DepthStencilDesc& DepthStencilStateDesc(int n) {
   return kDepthStencilStates[std::size_t(std::clamp(n, 0, 2))];
@@ -194,35 +191,6 @@ template <int N>
   return blend::BlendFast<N>(src, dst);
 }
 
-// True when a source of alpha 0 leaves the destination as it is, so the write can be skipped.
-constexpr bool ZeroAlphaIsNoOp(const BlendDesc& d) {
-  if (!d.enable) return false;
-  const auto srcGone = [](Blend f) { return f == Blend::Zero || f == Blend::SrcAlpha; };
-  const auto destKept = [](Blend f) { return f == Blend::One || f == Blend::InvSrcAlpha; };
-  const bool colour = d.colourOp == BlendOp::Add && srcGone(d.srcColour) && destKept(d.destColour);
-  const bool alpha = d.alphaOp == BlendOp::Max || (srcGone(d.srcAlpha) && destKept(d.destAlpha));
-  return colour && alpha;
-}
-
-// True when a fully zero source (colour and alpha) leaves the destination as it is.
-constexpr bool ZeroTexelIsNoOp(const BlendDesc& d) {
-  if (!d.enable) return false;
-  const auto destKept = [](Blend f) { return f == Blend::One || f == Blend::InvSrcAlpha; };
-  return d.colourOp == BlendOp::Add && destKept(d.destColour) &&
-         (d.alphaOp == BlendOp::Max || destKept(d.destAlpha));
-}
-
-template <int B>
-[[gnu::always_inline]] inline bool SkipSource(std::uint32_t c) {
-  if constexpr (ZeroAlphaIsNoOp(kBlendStates[B])) {
-    if ((c >> 24) == 0) return true;
-  }
-  if constexpr (ZeroTexelIsNoOp(kBlendStates[B])) {
-    if (c == 0) return true;
-  }
-  return false;
-}
-
 bool Test(Compare f, std::uint32_t a, std::uint32_t b) {
   switch (f) {
     case Compare::Never: return false;
@@ -248,6 +216,12 @@ struct DepthStencilStage {
   std::array<bool, 256> stencilPass{};
   std::array<std::uint8_t, 256> onFail{}, onDepthFail{}, onPass{};
   bool failWrites = false, passWrites = false;  // false: the op is KEEP, no store needed
+  // Whole-span shortcuts for a stencil test without depth work.
+  bool stencilOnly = false;
+  bool passAll = false;                  // every stored value passes
+  bool equalTest = false;                // passes exactly where (v & eqMask) == eqValue
+  std::uint8_t eqMask = 0, eqValue = 0;
+  int passFill = -1;                     // >= 0: the pass op stores this value whatever was there
 
   // Runs the tests for pixel i at depth z24; true when the colour is to be written.
   [[gnu::always_inline]] bool Pass(std::size_t i, std::uint32_t z24) const {
@@ -264,6 +238,52 @@ struct DepthStencilStage {
     if (depthWrite) depth[i] = z24;
     if (passWrites) stencilBuf[i] = onPass[v];
     return true;
+  }
+
+  // The tests of pixels [x0, x1) of the row starting at rowBase, the depth along the row
+  // being zr + zdx (x + 0.5). Leaves pass[k] = 1 where pixel x0 + k is to be coloured, 0
+  // elsewhere; returns true instead when every pixel is.
+  bool Span(std::size_t rowBase, int x0, int x1, double zr, double zdx, bool clipZ, std::uint8_t* pass) const {
+    const std::size_t n = std::size_t(x1 - x0);
+    if (stencilOnly && !clipZ) {
+      std::uint8_t* st = stencilBuf + rowBase + std::size_t(x0);
+      if (passAll) {
+        if (passFill >= 0)
+          std::memset(st, passFill, n);
+        else if (passWrites)
+          for (std::size_t k = 0; k < n; ++k) st[k] = onPass[st[k]];
+        return true;
+      }
+      if (equalTest && !failWrites && !passWrites) {
+        std::size_t k = 0;
+#if defined(__SSE2__)
+        const __m128i mask = _mm_set1_epi8(char(eqMask)), value = _mm_set1_epi8(char(eqValue));
+        const __m128i one = _mm_set1_epi8(1);
+        for (; k + 16 <= n; k += 16) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(st + k));
+          const __m128i eq = _mm_cmpeq_epi8(_mm_and_si128(v, mask), value);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(pass + k), _mm_and_si128(eq, one));
+        }
+#endif
+        for (; k < n; ++k) pass[k] = (st[k] & eqMask) == eqValue;
+        return false;
+      }
+    }
+    const bool needZ = depthTest || clipZ;
+    for (int x = x0; x < x1; ++x) {
+      std::uint8_t& p = pass[x - x0];
+      std::uint32_t z24 = 0;
+      if (needZ) {
+        const double z = zr + zdx * (x + 0.5);
+        if (clipZ && !(z >= 0.0 && z <= 1.0)) {
+          p = 0;
+          continue;
+        }
+        z24 = ToDepth24(z);
+      }
+      p = Pass(rowBase + std::size_t(x), z24);
+    }
+    return false;
   }
 };
 
@@ -294,6 +314,13 @@ DepthStencilStage Resolve(Device& d, bool frontFacing) {
     }
     s.failWrites = face.fail != StencilOp::Keep;
     s.passWrites = face.pass != StencilOp::Keep;
+    s.stencilOnly = !s.depthTest;
+    s.passAll = std::all_of(s.stencilPass.begin(), s.stencilPass.end(), [](bool p) { return p; });
+    s.equalTest = face.func == Compare::Equal;
+    s.eqMask = rm;
+    s.eqValue = ref & rm;
+    if (s.passWrites && std::all_of(s.onPass.begin(), s.onPass.end(), [&](std::uint8_t v) { return v == s.onPass[0]; }))
+      s.passFill = s.onPass[0];
   }
   return s;
 }
@@ -301,6 +328,51 @@ DepthStencilStage Resolve(Device& d, bool frontFacing) {
 std::uint8_t ToUnorm8(float c) { return std::uint8_t(RoundToInt(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
 
 // ---------------------------------------------------------------- lines
+
+// One line, i over the major axis from i0 up to (not including) i1.
+struct LineWalk {
+  int i0, i1, step;
+  double M0, inv, N0, N1;
+  int minorExtent;
+  std::size_t majorStride, minorStride;  // index step of the target per major / minor pixel
+  double z0, dz;
+  bool zFlat;  // dz is 0: every pixel has depth z0, tested once for the line
+};
+
+// Tests = false: no depth-stencil work; Flat: one colour for the line; Fixed: the
+// blended result does not depend on the destination (written without reading it).
+template <int B, bool Tests, bool Flat, bool Fixed>
+void WalkLine(std::uint32_t* px, const DepthStencilStage& ds, const LineWalk& w, const ColourVertex& a,
+              const ColourVertex& b, std::uint32_t flatColour) {
+  const std::uint32_t fixedResult = BlendPixel<B>(flatColour, 0);
+  const std::uint32_t z24Flat = w.zFlat ? ToDepth24(w.z0) : 0;
+  for (int i = w.i0; i != w.i1; i += w.step) {
+    const double f = (i + 0.5 - w.M0) * w.inv;
+    const int n = FloorToInt(w.N0 + f * (w.N1 - w.N0));
+    if (n < 0 || n >= w.minorExtent) continue;
+    std::uint32_t z24 = z24Flat;
+    if (!w.zFlat) {
+      const double z = w.z0 + f * w.dz;
+      if (!(z >= 0.0 && z <= 1.0)) continue;  // outside the depth range: clipped
+      if constexpr (Tests) z24 = ToDepth24(z);
+    }
+    const std::size_t idx = std::size_t(i) * w.majorStride + std::size_t(n) * w.minorStride;
+    if constexpr (Tests) {
+      if (!ds.Pass(idx, z24)) continue;
+    }
+    if constexpr (Fixed) {
+      px[idx] = fixedResult;
+      continue;
+    }
+    std::uint32_t src = flatColour;
+    if constexpr (!Flat) {
+      const auto mix = [f](float p, float q) { return ToUnorm8(float(p + f * (double(q) - p))); };
+      src = Pack({mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)});
+    }
+    if (blend::LeavesDest<B>(src)) continue;
+    px[idx] = BlendPixel<B>(src, px[idx]);
+  }
+}
 
 template <int B>
 void DrawLinesT(Device& d, std::span<const ColourVertex> v) {
@@ -330,136 +402,42 @@ void DrawLinesT(Device& d, std::span<const ColourVertex> v) {
       i1 = int(std::clamp(std::floor(M1 - 0.5), -1.0, double(extent - 1)));
       step = -1;
     }
+    if (i0 == i1) continue;
     const bool flat = a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
     const std::uint32_t flatColour = Pack({ToUnorm8(a.r), ToUnorm8(a.g), ToUnorm8(a.b), ToUnorm8(a.a)});
-    const double inv = 1.0 / dm;
-    for (int i = i0; i != i1; i += step) {
-      const double f = (i + 0.5 - M0) * inv;
-      const int n = FloorToInt(N0 + f * (N1 - N0));
-      if (n < 0 || n >= minorExtent) continue;
-      const double z = a.z + f * (double(b.z) - a.z);
-      if (!(z >= 0.0 && z <= 1.0)) continue;  // outside the depth range: clipped
-      const int x = xMajor ? i : n, row = xMajor ? n : i;
-      const std::size_t idx = std::size_t(row) * std::size_t(t.width) + std::size_t(x);
-      if (!ds.Pass(idx, ToDepth24(z))) continue;
-      std::uint32_t src = flatColour;
-      if (!flat) {
-        const auto mix = [f](float p, float q) { return ToUnorm8(float(p + f * (double(q) - p))); };
-        src = Pack({mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)});
-      }
-      if (SkipSource<B>(src)) continue;
-      t.pixels[idx] = BlendPixel<B>(src, t.pixels[idx]);
+    const std::size_t rowStride = std::size_t(t.width);
+    LineWalk w{i0, i1, step, M0, 1.0 / dm, N0, N1, minorExtent, xMajor ? 1 : rowStride, xMajor ? rowStride : 1,
+               double(a.z), double(b.z) - a.z, false};
+    // A pixel only runs when its centre lies on the line, so f = (centre - M0) / dm is
+    // finite there and f x 0 adds nothing: a line of one depth is tested once.
+    w.zFlat = w.dz == 0;
+    if (w.zFlat && !(w.z0 >= 0.0 && w.z0 <= 1.0)) continue;
+    std::uint32_t* px = t.pixels.data();
+    if (ds.active) {
+      if (flat) WalkLine<B, true, true, false>(px, ds, w, a, b, flatColour);
+      else WalkLine<B, true, false, false>(px, ds, w, a, b, flatColour);
+    } else if (flat) {
+      if (blend::LeavesDest<B>(flatColour)) continue;
+      // States 0, 1 and 4 write an opaque colour without regard to what was there.
+      const bool fixed = B == 0 || ((B == 1 || B == 4) && (flatColour >> 24) == 255);
+      if (fixed) WalkLine<B, false, true, true>(px, ds, w, a, b, flatColour);
+      else WalkLine<B, false, true, false>(px, ds, w, a, b, flatColour);
+    } else {
+      WalkLine<B, false, false, false>(px, ds, w, a, b, flatColour);
     }
   }
 }
 
 // ---------------------------------------------------------------- sprites
 
-[[gnu::always_inline]] inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
-  const std::uint32_t iw = 256 - w;
-  const std::uint32_t rb = (((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
-  const std::uint32_t ga = (((a >> 8) & 0x00FF00FFu) * iw + ((b >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
-  return rb | ga;
-}
-
-// Bilinear sample at 16.16 texel coordinates (texel centres at whole numbers), clamped.
-[[gnu::always_inline]] inline std::uint32_t Sample(const MipLevel& L, std::int32_t fx, std::int32_t fy) {
-  const int x0 = fx >> 16, y0 = fy >> 16;
-  const std::uint32_t wx = std::uint32_t(fx >> 8) & 0xFF, wy = std::uint32_t(fy >> 8) & 0xFF;
-  const int xa = std::clamp(x0, 0, L.width - 1), xb = std::clamp(x0 + 1, 0, L.width - 1);
-  const int ya = std::clamp(y0, 0, L.height - 1), yb = std::clamp(y0 + 1, 0, L.height - 1);
-  const std::uint32_t* r0 = L.texels.data() + std::size_t(ya) * std::size_t(L.width);
-  const std::uint32_t* r1 = L.texels.data() + std::size_t(yb) * std::size_t(L.width);
-  const std::uint32_t a = r0[xa], b = r0[xb], c = r1[xa], d = r1[xb];
-  if (a == b && a == c && a == d) return a;  // flat: every weighting gives the texel itself
-  const std::uint32_t top = Lerp(a, b, wx);
-  if (wy == 0) return top;
-  return Lerp(top, Lerp(c, d, wx), wy);
-}
-
-struct Modulate {
-  bool on = false;
-  std::array<std::uint32_t, 4> m{};  // 0..256 per channel
-  [[gnu::always_inline]] std::uint32_t operator()(std::uint32_t c) const {
-    std::uint32_t out = 0;
-    for (int k = 0; k < 4; ++k) out |= ((((c >> (8 * k)) & 0xFF) * m[std::size_t(k)] + 128) >> 8) << (8 * k);
-    return out;
-  }
-};
-
 struct SpanSetup {
   const MipLevel* level = nullptr;
-  Modulate mod;
+  shade::Modulate mod;
   double sx = 0, sdx = 0, sdy = 0;  // level texel x at the screen origin and per pixel step
   double tx = 0, tdx = 0, tdy = 0;  // level texel y
   double z0 = 0, zdx = 0, zdy = 0;  // depth
   bool clipZ = false;
 };
-
-// Bilinear sample without clamping, for spans known to stay inside the level.
-[[gnu::always_inline]] inline std::uint32_t SampleInside(const MipLevel& L, std::int32_t fx, std::int32_t fy) {
-  const std::uint32_t wx = std::uint32_t(fx >> 8) & 0xFF, wy = std::uint32_t(fy >> 8) & 0xFF;
-  const std::uint32_t* p = L.texels.data() + std::size_t(fy >> 16) * std::size_t(L.width) + std::size_t(fx >> 16);
-  const std::uint32_t a = p[0], b = p[1], c = p[L.width], d = p[L.width + 1];
-  if (a == b && a == c && a == d) return a;  // flat: every weighting gives the texel itself
-  const std::uint32_t top = Lerp(a, b, wx);
-  if (wy == 0) return top;
-  return Lerp(top, Lerp(c, d, wx), wy);
-}
-
-// With only the baseline vector instructions the compiler's vectorised form of this loop
-// (32-bit multiplies emulated, every branch turned into both sides) is slower than the
-// scalar loop with its opaque and transparent shortcuts, so it stays scalar.
-#if defined(__GNUC__) && !defined(__clang__)
-#define QEL_GFX_SCALAR_LOOP __attribute__((optimize("no-tree-vectorize")))
-#else
-#define QEL_GFX_SCALAR_LOOP
-#endif
-
-// Path 0: texel-aligned one-to-one inside the level (every weight zero, so a plain read),
-// 1: bilinear inside, 2: bilinear clamped, 3: one-texel level.
-// Tests = false: no depth-stencil work and no depth clipping; Mod = false: white colour.
-template <int B, int Path, bool Tests, bool Mod>
-QEL_GFX_SCALAR_LOOP inline void SpanLoop(std::uint32_t* px, const DepthStencilStage& ds, const SpanSetup& s, std::size_t rowBase,
-                     double zr, int x0, int x1, std::int32_t fx, std::int32_t fy, std::int32_t dfx, std::int32_t dfy) {
-  const MipLevel& L = *s.level;
-  const bool needZ = Tests && (ds.depthTest || s.clipZ);
-  const std::uint32_t* texel = nullptr;  // Path 0 walks the texels one by one
-  if constexpr (Path == 0)
-    texel = L.texels.data() + std::size_t(fy >> 16) * std::size_t(L.width) + std::size_t(fx >> 16) - std::size_t(x0);
-  for (int x = x0; x < x1; ++x, fx += dfx, fy += dfy) {
-    std::uint32_t z24 = 0;
-    if (needZ) {
-      const double z = zr + s.zdx * (x + 0.5);
-      if (s.clipZ && !(z >= 0.0 && z <= 1.0)) continue;
-      z24 = ToDepth24(z);
-    }
-    if (Tests && ds.active && !ds.Pass(rowBase + std::size_t(x), z24)) continue;
-    std::uint32_t c;
-    if constexpr (Path == 3)
-      c = L.texels[0];
-    else if constexpr (Path == 0)
-      c = texel[x];
-    else if constexpr (Path == 1)
-      c = SampleInside(L, fx, fy);
-    else
-      c = Sample(L, fx, fy);
-    if constexpr (Mod) c = s.mod(c);
-    if (SkipSource<B>(c)) continue;
-    px[x] = BlendPixel<B>(c, px[x]);
-  }
-}
-
-template <int B, int Path>
-inline void SpanDispatch(std::uint32_t* px, const DepthStencilStage& ds, const SpanSetup& s, std::size_t rowBase,
-                         double zr, int x0, int x1, std::int32_t fx, std::int32_t fy, std::int32_t dfx,
-                         std::int32_t dfy) {
-  const bool tests = ds.active || s.clipZ;
-  if (tests && s.mod.on) return SpanLoop<B, Path, true, true>(px, ds, s, rowBase, zr, x0, x1, fx, fy, dfx, dfy);
-  if (tests) return SpanLoop<B, Path, true, false>(px, ds, s, rowBase, zr, x0, x1, fx, fy, dfx, dfy);
-  if (s.mod.on) return SpanLoop<B, Path, false, true>(px, ds, s, rowBase, zr, x0, x1, fx, fy, dfx, dfy);
-  SpanLoop<B, Path, false, false>(px, ds, s, rowBase, zr, x0, x1, fx, fy, dfx, dfy);
-}
 
 // Narrows [kLo, kHi) to the steps k with 0 <= v + dv k < m (exact integer arithmetic,
 // the same sums the span loop accumulates).
@@ -483,45 +461,77 @@ inline void InsideSteps(std::int64_t v, std::int64_t dv, std::int64_t m, std::in
   }
 }
 
-template <int B>
-void DrawSpan(Device& d, const DepthStencilStage& ds, const SpanSetup& s, int row, int x0, int x1) {
+// Calls f(a, b) for each run [a, b) of ones in pass[0..n), which holds only 0 and 1.
+template <typename F>
+void ForEachRun(const std::uint8_t* pass, int n, F&& f) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const auto skip = [&](int k, std::uint8_t v) {
+    const std::uint64_t all = v ? kOnes : 0;
+    for (std::uint64_t w; k + 8 <= n && (std::memcpy(&w, pass + k, 8), w == all);) k += 8;
+    while (k < n && pass[k] == v) ++k;
+    return k;
+  };
+  for (int k = skip(0, 0); k < n;) {
+    const int end = skip(k, 1);
+    f(k, end);
+    k = skip(end, 0);
+  }
+}
+
+void DrawSpan(Device& d, const DepthStencilStage& ds, const SpanSetup& s, int row, int x0, int x1,
+              std::uint8_t* pass, shade::TileCache& tiles) {
   const double yc = row + 0.5, xc = x0 + 0.5;
   const std::int32_t fx = ToFixed(s.sx + s.sdx * xc + s.sdy * yc);
   const std::int32_t fy = ToFixed(s.tx + s.tdx * xc + s.tdy * yc);
   const std::int32_t dfx = ToFixed(s.sdx);
   const std::int32_t dfy = ToFixed(s.tdx);
-  const double zr = s.z0 + s.zdy * yc;
   std::uint32_t* px = d.target.pixels.data() + std::size_t(row) * std::size_t(d.target.width);
   const std::size_t rowBase = std::size_t(row) * std::size_t(d.target.width);
   const MipLevel& L = *s.level;
-  if (L.width == 1 && L.height == 1) return SpanDispatch<B, 3>(px, ds, s, rowBase, zr, x0, x1, fx, fy, dfx, dfy);
-  // The steps k in [kLo, kHi) whose samples sit inside [0, size - 1) in both directions
-  // need no clamping; the ends of the span (the quad's border) take the clamped sampler.
-  const std::int64_t n = x1 - x0;
-  const std::int64_t mx = std::int64_t(L.width - 1) << 16, my = std::int64_t(L.height - 1) << 16;
-  const std::int64_t ex = fx + (n - 1) * std::int64_t(dfx), ey = fy + (n - 1) * std::int64_t(dfy);
-  std::int64_t kLo = 0, kHi = n;
-  // Most spans lie wholly inside: both ends inside means every sample between is.
-  const bool allInside = std::min<std::int64_t>(fx, ex) >= 0 && std::max<std::int64_t>(fx, ex) < mx &&
-                         std::min<std::int64_t>(fy, ey) >= 0 && std::max<std::int64_t>(fy, ey) < my;
-  if (!allInside) {
-    InsideSteps(fx, dfx, mx, kLo, kHi);
-    InsideSteps(fy, dfy, my, kLo, kHi);
-  }
-  if (kLo >= kHi) return SpanDispatch<B, 2>(px, ds, s, rowBase, zr, x0, x1, fx, fy, dfx, dfy);
-  const int xa = x0 + int(kLo), xb = x0 + int(kHi);
   const auto at = [](std::int32_t v, std::int32_t dv, std::int64_t k) { return std::int32_t(v + dv * k); };
-  if (xa > x0) SpanDispatch<B, 2>(px, ds, s, rowBase, zr, x0, xa, fx, fy, dfx, dfy);
-  const std::int32_t fxa = at(fx, dfx, kLo), fya = at(fy, dfy, kLo);
-  if (dfx == 65536 && dfy == 0 && (fxa & 0xFFFF) == 0 && (fya & 0xFFFF) == 0)
-    SpanDispatch<B, 0>(px, ds, s, rowBase, zr, xa, xb, fxa, fya, dfx, dfy);
-  else
-    SpanDispatch<B, 1>(px, ds, s, rowBase, zr, xa, xb, fxa, fya, dfx, dfy);
-  if (xb < x1) SpanDispatch<B, 2>(px, ds, s, rowBase, zr, xb, x1, at(fx, dfx, kHi), at(fy, dfy, kHi), dfx, dfy);
+  // [x0, xa) and [xb, x1) sample clamped, [xa, xb) with `inner`.
+  int xa = x0, xb = x1;
+  shade::Fetch inner = shade::Fetch::Single;
+  if (L.width > 1 || L.height > 1) {
+    // The steps k in [kLo, kHi) whose samples sit inside [0, size - 1) in both directions
+    // need no clamping; the ends of the span (the quad's border) take the clamped sampler.
+    const std::int64_t n = x1 - x0;
+    const std::int64_t mx = std::int64_t(L.width - 1) << 16, my = std::int64_t(L.height - 1) << 16;
+    const std::int64_t ex = fx + (n - 1) * std::int64_t(dfx), ey = fy + (n - 1) * std::int64_t(dfy);
+    std::int64_t kLo = 0, kHi = n;
+    // Most spans lie wholly inside: both ends inside means every sample between is.
+    const bool allInside = std::min<std::int64_t>(fx, ex) >= 0 && std::max<std::int64_t>(fx, ex) < mx &&
+                           std::min<std::int64_t>(fy, ey) >= 0 && std::max<std::int64_t>(fy, ey) < my;
+    if (!allInside) {
+      InsideSteps(fx, dfx, mx, kLo, kHi);
+      InsideSteps(fy, dfy, my, kLo, kHi);
+    }
+    if (kLo >= kHi) kLo = kHi = n;
+    xa = x0 + int(kLo);
+    xb = x0 + int(kHi);
+    const bool unitStep = dfx == 65536 && dfy == 0;
+    const bool onTexels = (at(fx, dfx, kLo) & 0xFFFF) == 0 && (at(fy, dfy, kLo) & 0xFFFF) == 0;
+    inner = !unitStep ? shade::Fetch::Inside : onTexels ? shade::Fetch::Aligned : shade::Fetch::ConstantWeights;
+  }
+  const int blend = d.blendState;
+  const auto shadeRange = [&](int a, int b) {
+    const auto part = [&](int lo, int hi, shade::Fetch f) {
+      lo = std::max(lo, a);
+      hi = std::min(hi, b);
+      if (lo >= hi) return;
+      const std::int64_t k = lo - x0;
+      shade::ShadeRun(blend, f, L, s.mod, {px + lo, hi - lo, at(fx, dfx, k), at(fy, dfy, k), dfx, dfy}, &tiles);
+    };
+    part(x0, xa, shade::Fetch::Clamped);
+    part(xa, xb, inner);
+    part(xb, x1, shade::Fetch::Clamped);
+  };
+  if ((!ds.active && !s.clipZ) || ds.Span(rowBase, x0, x1, s.z0 + s.zdy * yc, s.zdx, s.clipZ, pass))
+    return shadeRange(x0, x1);
+  ForEachRun(pass, x1 - x0, [&](int a, int b) { shadeRange(x0 + a, x0 + b); });
 }
 
-template <int B>
-void DrawSpriteT(Device& d, const Sprite& sp) {
+void DrawSpriteImpl(Device& d, const Sprite& sp) {
   const Texture& tex = *sp.texture;
   const Matrix m = Multiply(sp.world, d.spriteProjection);
   const double W = d.target.width, H = d.target.height;
@@ -583,6 +593,8 @@ void DrawSpriteT(Device& d, const Sprite& sp) {
   const int r0 = int(std::clamp(std::floor(minY), 0.0, H));
   const int r1 = int(std::clamp(std::ceil(maxY), 0.0, H));
   const DepthStencilStage ds = Resolve(d, front);
+  std::vector<std::uint8_t> pass(ds.active || s.clipZ ? std::size_t(d.target.width) : 0);
+  shade::TileCache tiles(*s.level);
   for (int row = r0; row < r1; ++row) {
     const double yc = row + 0.5;
     double lo = -1e300, hi = 1e300;
@@ -604,7 +616,7 @@ void DrawSpriteT(Device& d, const Sprite& sp) {
     if (empty || !(lo < hi)) continue;
     const int x0 = int(std::clamp(std::ceil(lo - 0.5), 0.0, W));
     const int x1 = int(std::clamp(std::ceil(hi - 0.5), 0.0, W));
-    if (x0 < x1) DrawSpan<B>(d, ds, s, row, x0, x1);
+    if (x0 < x1) DrawSpan(d, ds, s, row, x0, x1, pass.data(), tiles);
   }
 }
 
@@ -622,13 +634,7 @@ void DrawLines(Device& d, std::span<const ColourVertex> vertices) {
 
 void DrawSprite(Device& d, const Sprite& s) {
   if (s.texture == nullptr || s.texture->levels.empty()) return;
-  switch (d.blendState) {
-    case 1: return DrawSpriteT<1>(d, s);
-    case 2: return DrawSpriteT<2>(d, s);
-    case 3: return DrawSpriteT<3>(d, s);
-    case 4: return DrawSpriteT<4>(d, s);
-    default: return DrawSpriteT<0>(d, s);
-  }
+  DrawSpriteImpl(d, s);
 }
 
 }  // namespace platform::gfx

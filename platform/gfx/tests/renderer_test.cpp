@@ -256,6 +256,61 @@ TEST(DepthStencil, SpriteOutsideTheDepthRangeIsClipped) {
   EXPECT_EQ(CountWhere(d, {255, 0, 0, 255}), 0);
 }
 
+// Stored values other than 0 and the reference, and a quad whose rows start and end off
+// any 16-pixel boundary: state 2 colours exactly where the value equals the reference
+// and leaves every value as it was.
+TEST(DepthStencil, State2ColoursExactlyWhereTheStoredValueIsTheReference) {
+  Device d = MakeDevice(45, 7);
+  BindTargetWithDepth(d);
+  ClearDepthStencil(d);
+  ClearTarget(d, {0, 0, 0, 0});
+  std::mt19937 rng(3);
+  for (std::uint8_t& v : d.depthStencil.stencil) v = std::uint8_t(rng() % 3 == 0 ? 5 : rng() % 256);
+  const std::vector<std::uint8_t> before = d.depthStencil.stencil;
+  ASSERT_TRUE(SelectDepthStencilState(d, 2, 5));
+  const Texture red = Solid({255, 0, 0, 255});
+  DrawSprite(d, Quad(red, 23.5f, 3.5f, 41, 7));  // columns 3 to 43
+  for (int row = 0; row < 7; ++row)
+    for (int x = 0; x < 45; ++x) {
+      const std::size_t i = std::size_t(row * 45 + x);
+      const bool inside = x >= 3 && x < 44;
+      const bool red = PixelAt(d.target, x, row) == Rgba8{255, 0, 0, 255};
+      EXPECT_EQ(red, inside && before[i] == 5) << x << "," << row;
+    }
+  EXPECT_EQ(d.depthStencil.stencil, before);
+}
+
+// A quad whose depth runs from before the near plane to beyond the far one across its
+// width is cut to the columns inside the range; under state 2 the stencil test applies
+// on top of that.
+class TiltedSprite : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TiltedSprite, ClippedToTheDepthRangeAndTheStencil) {
+  const bool stencilled = GetParam();
+  Device d = MakeDevice(40, 8);
+  ClearTarget(d, {0, 0, 0, 0});
+  std::mt19937 rng(9);
+  for (std::uint8_t& v : d.depthStencil.stencil) v = std::uint8_t(rng() % 2 ? 2 : rng() % 256);
+  if (stencilled) {
+    BindTargetWithDepth(d);
+    ASSERT_TRUE(SelectDepthStencilState(d, 2, 2));
+  }
+  const Texture red = Solid({255, 0, 0, 255});
+  Sprite s = Quad(red, 20, 4, 40, 8, 5.05f);
+  s.world[2] = 20;  // world z = 5.05 + 20 s: inside 0.1..10 for pixel centres 10.5 to 29.5
+  DrawSprite(d, s);
+  for (int row = 0; row < 8; ++row)
+    for (int x = 0; x < 40; ++x) {
+      const bool inRange = x >= 10 && x < 30;
+      const bool passes = !stencilled || d.depthStencil.stencil[std::size_t(row * 40 + x)] == 2;
+      const bool drawn = PixelAt(d.target, x, row) == Rgba8{255, 0, 0, 255};
+      EXPECT_EQ(drawn, inRange && passes) << x << "," << row;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TiltedSprite, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "stencilled" : "no_depth_view"); });
+
 // ------------------------------------------------------------------ sprites
 
 // 2x2 image: top-left red, top-right green, bottom-left blue, bottom-right white.
@@ -541,6 +596,50 @@ TEST(Lines, StencilState2ClipsLines) {
   EXPECT_EQ(CountWhere(d, kWhite), 8);
   EXPECT_EQ(PixelAt(d.target, 7, 7), kWhite);
   EXPECT_EQ(PixelAt(d.target, 8, 7).a, 0);
+}
+
+struct LineDepthCase {
+  const char* name;
+  float z0, z1;
+  int first, count;  // the lit pixels of the row: first and how many
+};
+
+class LineDepth : public ::testing::TestWithParam<LineDepthCase> {};
+
+TEST_P(LineDepth, PixelsOutsideTheDepthRangeAreClipped) {
+  const LineDepthCase& c = GetParam();
+  Device d = MakeDevice(16, 16);
+  ColourVertex v[2] = {At(0, 3), At(16, 3)};  // f = x / 16 at pixel x
+  v[0].z = c.z0;
+  v[1].z = c.z1;
+  DrawLines(d, v);
+  EXPECT_EQ(CountWhere(d, kWhite), c.count);
+  for (int x = c.first; x < c.first + c.count; ++x) EXPECT_EQ(PixelAt(d.target, x, 3), kWhite) << x;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineDepth,
+                         ::testing::Values(LineDepthCase{"middle", 0.5f, 0.5f, 0, 16},
+                                           LineDepthCase{"near_plane", 0.0f, 0.0f, 0, 16},
+                                           LineDepthCase{"far_plane", 1.0f, 1.0f, 0, 16},
+                                           LineDepthCase{"beyond_far", 1.5f, 1.5f, 0, 0},
+                                           LineDepthCase{"before_near", -0.25f, -0.25f, 0, 0},
+                                           LineDepthCase{"through_both", -0.5f, 1.5f, 4, 9},
+                                           LineDepthCase{"into_far", 0.5f, 1.5f, 0, 9}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Lines, OneDepthLineTestsEachPixelAgainstTheDepthBuffer) {
+  Device d = MakeDevice(16, 16);
+  BindTargetWithDepth(d);
+  ClearDepthStencil(d);
+  ColourVertex near[2] = {At(0, 3, 1, 0, 0), At(8, 3, 1, 0, 0)};  // red over the left half at 0.25
+  near[0].z = near[1].z = 0.25f;
+  DrawLines(d, near);
+  ColourVertex far[2] = {At(0, 3), At(16, 3)};  // white along the row at 0.5: LESS fails on the left
+  far[0].z = far[1].z = 0.5f;
+  DrawLines(d, far);
+  EXPECT_EQ(CountWhere(d, {255, 0, 0, 255}), 8);
+  EXPECT_EQ(CountWhere(d, kWhite), 8);
+  EXPECT_EQ(PixelAt(d.target, 8, 3), kWhite);
 }
 
 // ------------------------------------------------------------------ PNG

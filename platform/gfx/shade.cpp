@@ -1,0 +1,448 @@
+#include "platform/gfx/shade.h"
+
+#include "platform/gfx/blend.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform::gfx::shade {
+
+namespace {
+
+// ---------------------------------------------------------------- per-pixel reference
+
+[[gnu::always_inline]] inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+  const std::uint32_t iw = 256 - w;
+  const std::uint32_t rb = (((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+  const std::uint32_t ga = (((a >> 8) & 0x00FF00FFu) * iw + ((b >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
+  return rb | ga;
+}
+
+// Bilinear sample at 16.16 texel coordinates (texel centres at whole numbers), clamped.
+[[gnu::always_inline]] inline std::uint32_t Sample(const MipLevel& L, std::int32_t fx, std::int32_t fy) {
+  const int x0 = fx >> 16, y0 = fy >> 16;
+  const std::uint32_t wx = std::uint32_t(fx >> 8) & 0xFF, wy = std::uint32_t(fy >> 8) & 0xFF;
+  const int xa = std::clamp(x0, 0, L.width - 1), xb = std::clamp(x0 + 1, 0, L.width - 1);
+  const int ya = std::clamp(y0, 0, L.height - 1), yb = std::clamp(y0 + 1, 0, L.height - 1);
+  const std::uint32_t* r0 = L.texels.data() + std::size_t(ya) * std::size_t(L.width);
+  const std::uint32_t* r1 = L.texels.data() + std::size_t(yb) * std::size_t(L.width);
+  const std::uint32_t a = r0[xa], b = r0[xb], c = r1[xa], d = r1[xb];
+  if (a == b && a == c && a == d) return a;  // flat: every weighting gives the texel itself
+  const std::uint32_t top = Lerp(a, b, wx);
+  if (wy == 0) return top;
+  return Lerp(top, Lerp(c, d, wx), wy);
+}
+
+// Bilinear sample without clamping, for runs known to stay inside the level.
+[[gnu::always_inline]] inline std::uint32_t SampleInside(const MipLevel& L, std::int32_t fx, std::int32_t fy) {
+  const std::uint32_t wx = std::uint32_t(fx >> 8) & 0xFF, wy = std::uint32_t(fy >> 8) & 0xFF;
+  const std::uint32_t* p = L.texels.data() + std::size_t(fy >> 16) * std::size_t(L.width) + std::size_t(fx >> 16);
+  const std::uint32_t a = p[0], b = p[1], c = p[L.width], d = p[L.width + 1];
+  if (a == b && a == c && a == d) return a;  // flat: every weighting gives the texel itself
+  const std::uint32_t top = Lerp(a, b, wx);
+  if (wy == 0) return top;
+  return Lerp(top, Lerp(c, d, wx), wy);
+}
+
+// With only the baseline vector instructions the compiler's vectorised form of this loop
+// (32-bit multiplies emulated, every branch turned into both sides) is slower than the
+// scalar loop with its opaque and transparent shortcuts, so it stays scalar.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QEL_GFX_SCALAR_LOOP __attribute__((optimize("no-tree-vectorize")))
+#else
+#define QEL_GFX_SCALAR_LOOP
+#endif
+
+// The coordinates step in unsigned arithmetic: a run long enough to wrap them is
+// clamped (or out of the level) anyway, and the wrap is then defined.
+template <int B, Fetch F, bool Mod>
+QEL_GFX_SCALAR_LOOP void ScalarRun(const MipLevel& L, const Modulate& mod, const Run& r) {
+  std::uint32_t fx = std::uint32_t(r.fx), fy = std::uint32_t(r.fy);
+  const std::uint32_t dfx = std::uint32_t(r.dfx), dfy = std::uint32_t(r.dfy);
+  const std::uint32_t* row = nullptr;
+  if constexpr (F == Fetch::Aligned)
+    row = L.texels.data() + std::size_t(r.fy >> 16) * std::size_t(L.width) + std::size_t(r.fx >> 16);
+  for (int k = 0; k < r.n; ++k, fx += dfx, fy += dfy) {
+    std::uint32_t c;
+    if constexpr (F == Fetch::Single)
+      c = L.texels[0];
+    else if constexpr (F == Fetch::Aligned)
+      c = row[k];
+    else if constexpr (F == Fetch::Clamped)
+      c = Sample(L, std::int32_t(fx), std::int32_t(fy));
+    else
+      c = SampleInside(L, std::int32_t(fx), std::int32_t(fy));
+    if constexpr (Mod) c = mod(c);
+    if (blend::LeavesDest<B>(c)) continue;
+    r.px[k] = blend::BlendFast<B>(c, r.px[k]);
+  }
+}
+
+// ---------------------------------------------------------------- four pixels at a time
+
+#if defined(__SSE2__)
+
+// The run from its k-th pixel on.
+Run Rest(const Run& r, int k) {
+  const auto at = [k](std::int32_t v, std::int32_t dv) {
+    return std::int32_t(std::uint32_t(v) + std::uint32_t(k) * std::uint32_t(dv));
+  };
+  return {r.px + k, r.n - k, at(r.fx, r.dfx), at(r.fy, r.dfy), r.dfx, r.dfy};
+}
+
+// Every step below is the scalar arithmetic on 16-bit lanes, one channel a lane, with
+// no intermediate above 65535, so the results are the same to the bit.
+using V = __m128i;
+
+[[gnu::always_inline]] inline V Lo16(V v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
+[[gnu::always_inline]] inline V Hi16(V v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
+[[gnu::always_inline]] inline bool All(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
+[[gnu::always_inline]] inline V Load2(const std::uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const V*>(p)); }
+[[gnu::always_inline]] inline V Load4(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+
+// (a (256 - w) + b w) >> 8, the scalar Lerp: at most 255 x 256.
+[[gnu::always_inline]] inline V Lerp16(V a, V b, V w, V iw) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, iw), _mm_mullo_epi16(b, w)), 8);
+}
+
+// round(x / 255) for x up to 255 x 255, as blend::Div255Lanes.
+[[gnu::always_inline]] inline V Div255(V x) {
+  x = _mm_add_epi16(x, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Each pixel's alpha lane copied to its four lanes.
+[[gnu::always_inline]] inline V AlphaLanes(V p16) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(p16, 0xFF), 0xFF); }
+
+// (c x m + 128) >> 8 per channel, as Modulate: at most 255 x 256 + 128.
+[[gnu::always_inline]] inline V Modulate4(V c, V m16) {
+  const V half = _mm_set1_epi16(128);
+  const V lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(Lo16(c), m16), half), 8);
+  const V hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(Hi16(c), m16), half), 8);
+  return _mm_packus_epi16(lo, hi);
+}
+
+// dst alpha x (255 - src alpha) / 255 in the alpha byte, as blend::FadeAlpha; the
+// product sits in the low half of each pixel, the high half stays 0.
+[[gnu::always_inline]] inline V Fade4(V src, V dst) {
+  const V sa = _mm_srli_epi32(src, 24), da = _mm_srli_epi32(dst, 24);
+  return _mm_slli_epi32(Div255(_mm_mullo_epi16(da, _mm_sub_epi32(_mm_set1_epi32(255), sa))), 24);
+}
+
+template <int B>
+[[gnu::always_inline]] inline V Blend4(V src, V dst) {
+  const V rgb = _mm_set1_epi32(0x00FFFFFF);
+  if constexpr (B == 1 || B == 4) {
+    const V k255 = _mm_set1_epi16(255);
+    const V s0 = Lo16(src), s1 = Hi16(src), d0 = Lo16(dst), d1 = Hi16(dst);
+    const V a0 = AlphaLanes(s0), a1 = AlphaLanes(s1);
+    const V c0 = Div255(_mm_add_epi16(_mm_mullo_epi16(s0, a0), _mm_mullo_epi16(d0, _mm_sub_epi16(k255, a0))));
+    const V c1 = Div255(_mm_add_epi16(_mm_mullo_epi16(s1, a1), _mm_mullo_epi16(d1, _mm_sub_epi16(k255, a1))));
+    const V c = _mm_and_si128(_mm_packus_epi16(c0, c1), rgb);
+    if constexpr (B == 1) return c;
+    else return _mm_or_si128(c, _mm_andnot_si128(rgb, _mm_max_epu8(src, dst)));
+  } else if constexpr (B == 2) {
+    return _mm_or_si128(_mm_and_si128(dst, rgb), Fade4(src, dst));
+  } else if constexpr (B == 3) {
+    // dst + src x dst alpha, saturating: the adds saturate at 255 as the scalar min does.
+    const V add0 = Div255(_mm_mullo_epi16(Lo16(src), AlphaLanes(Lo16(dst))));
+    const V add1 = Div255(_mm_mullo_epi16(Hi16(src), AlphaLanes(Hi16(dst))));
+    const V c = _mm_adds_epu8(dst, _mm_packus_epi16(add0, add1));
+    return _mm_or_si128(_mm_and_si128(c, rgb), Fade4(src, dst));
+  } else {
+    return src;
+  }
+}
+
+// Blends four samples into px[0..3], sparing the loads and stores the state makes needless.
+template <int B>
+[[gnu::always_inline]] inline void Put4(std::uint32_t* px, V src) {
+  V* p = reinterpret_cast<V*>(px);
+  if constexpr (B == 0) {
+    _mm_storeu_si128(p, src);
+  } else {
+    const V alpha = _mm_set1_epi32(int(0xFF000000u));
+    const V a = _mm_and_si128(src, alpha);
+    if constexpr (B == 1 || B == 4) {
+      if (All(_mm_cmpeq_epi32(a, alpha))) {  // opaque: the source colour as it is
+        _mm_storeu_si128(p, B == 1 ? _mm_andnot_si128(alpha, src) : src);
+        return;
+      }
+    }
+    if constexpr (B == 2 || B == 4) {
+      if (All(_mm_cmpeq_epi32(a, _mm_setzero_si128()))) return;
+    }
+    if constexpr (B == 3) {
+      if (All(_mm_cmpeq_epi32(src, _mm_setzero_si128()))) return;
+    }
+    const V dst = _mm_loadu_si128(p);
+    if constexpr (B == 1) {
+      if (All(_mm_cmpeq_epi32(a, _mm_setzero_si128()))) {  // transparent: colour kept, alpha 0
+        _mm_storeu_si128(p, _mm_andnot_si128(alpha, dst));
+        return;
+      }
+    }
+    _mm_storeu_si128(p, Blend4<B>(src, dst));
+  }
+}
+
+// Bilinear samples of the first n (a multiple of 4) pixels of an inside run, four at a time.
+template <int B, bool Mod>
+void InsideGroups(const MipLevel& L, V m16, const Run& r, int n) {
+  const std::ptrdiff_t W = L.width;
+  const std::uint32_t* T = L.texels.data();
+  // Four pixels' coordinates side by side; they stay inside the level, so none wraps.
+  const std::uint32_t ux = std::uint32_t(r.fx), uy = std::uint32_t(r.fy);
+  const std::uint32_t udx = std::uint32_t(r.dfx), udy = std::uint32_t(r.dfy);
+  V fx = _mm_setr_epi32(int(ux), int(ux + udx), int(ux + 2 * udx), int(ux + 3 * udx));
+  V fy = _mm_setr_epi32(int(uy), int(uy + udy), int(uy + 2 * udy), int(uy + 3 * udy));
+  const V stepX = _mm_set1_epi32(int(4 * udx)), stepY = _mm_set1_epi32(int(4 * udy));
+  // Texel index y W + x in one multiply-add: x in the low half of each lane, y in the
+  // high half, both below 2^14 as the level is.
+  const V rowCol = _mm_set1_epi32(int((std::uint32_t(W) << 16) | 1u));
+  const V highHalf = _mm_set1_epi32(int(0xFFFF0000u)), byte = _mm_set1_epi32(0xFF);
+  const V k256 = _mm_set1_epi16(256);
+  for (int k = 0; k < n; k += 4, fx = _mm_add_epi32(fx, stepX), fy = _mm_add_epi32(fy, stepY)) {
+    alignas(16) std::int32_t at[4];
+    _mm_store_si128(reinterpret_cast<V*>(at),
+                    _mm_madd_epi16(_mm_or_si128(_mm_and_si128(fy, highHalf), _mm_srli_epi32(fx, 16)), rowCol));
+    const std::uint32_t *p0 = T + at[0], *p1 = T + at[1], *p2 = T + at[2], *p3 = T + at[3];
+    const V top01 = _mm_unpacklo_epi64(Load2(p0), Load2(p1)), top23 = _mm_unpacklo_epi64(Load2(p2), Load2(p3));
+    const V bot01 = _mm_unpacklo_epi64(Load2(p0 + W), Load2(p1 + W));
+    const V bot23 = _mm_unpacklo_epi64(Load2(p2 + W), Load2(p3 + W));
+    if constexpr (B == 2 || B == 3 || B == 4) {
+      // Nothing but transparent (state 3: zero) texels under all four: nothing to blend.
+      const V keep = B == 3 ? _mm_set1_epi32(-1) : _mm_set1_epi32(int(0xFF000000u));
+      const V any = _mm_and_si128(_mm_or_si128(_mm_or_si128(top01, top23), _mm_or_si128(bot01, bot23)), keep);
+      if (All(_mm_cmpeq_epi32(any, _mm_setzero_si128()))) continue;
+    }
+    // top01 = a0 b0 a1 b1, bot01 = c0 d0 c1 d1; the same for pixels 2 and 3.
+    const V ab01 = _mm_shuffle_epi32(top01, _MM_SHUFFLE(3, 1, 2, 0)), ab23 = _mm_shuffle_epi32(top23, _MM_SHUFFLE(3, 1, 2, 0));
+    const V flat01 = _mm_and_si128(_mm_cmpeq_epi32(top01, bot01),
+                                   _mm_cmpeq_epi32(top01, _mm_shuffle_epi32(top01, _MM_SHUFFLE(2, 3, 0, 1))));
+    const V flat23 = _mm_and_si128(_mm_cmpeq_epi32(top23, bot23),
+                                   _mm_cmpeq_epi32(top23, _mm_shuffle_epi32(top23, _MM_SHUFFLE(2, 3, 0, 1))));
+    V src;
+    if (All(_mm_and_si128(flat01, flat23))) {
+      src = _mm_unpacklo_epi64(ab01, ab23);  // flat footprints: the texels themselves
+    } else {
+      const V w = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(fx, 8), byte), _mm_and_si128(_mm_srli_epi32(fy, 8), byte));
+      const V iw = _mm_sub_epi16(k256, w);
+      const V wx = _mm_unpacklo_epi16(w, w), iwx = _mm_unpacklo_epi16(iw, iw);
+      const V wy = _mm_unpackhi_epi16(w, w), iwy = _mm_unpackhi_epi16(iw, iw);
+      const V cd01 = _mm_shuffle_epi32(bot01, _MM_SHUFFLE(3, 1, 2, 0)), cd23 = _mm_shuffle_epi32(bot23, _MM_SHUFFLE(3, 1, 2, 0));
+      const auto bilerp = [](V ab, V cd, V wx2, V iwx2, V wy2, V iwy2) {
+        return Lerp16(Lerp16(Lo16(ab), Hi16(ab), wx2, iwx2), Lerp16(Lo16(cd), Hi16(cd), wx2, iwx2), wy2, iwy2);
+      };
+      const V r01 = bilerp(ab01, cd01, _mm_unpacklo_epi32(wx, wx), _mm_unpacklo_epi32(iwx, iwx),
+                           _mm_unpacklo_epi32(wy, wy), _mm_unpacklo_epi32(iwy, iwy));
+      const V r23 = bilerp(ab23, cd23, _mm_unpackhi_epi32(wx, wx), _mm_unpackhi_epi32(iwx, iwx),
+                           _mm_unpackhi_epi32(wy, wy), _mm_unpackhi_epi32(iwy, iwy));
+      src = _mm_packus_epi16(r01, r23);
+    }
+    if constexpr (Mod) src = Modulate4(src, m16);
+    Put4<B>(r.px + k, src);
+  }
+}
+
+#endif  // __SSE2__
+
+}  // namespace
+
+// ---------------------------------------------------------------- plain tiles
+
+namespace {
+// A tile's entry: 0 until examined, then kMixed, or its value << 32 | kPlain.
+constexpr std::uint64_t kMixed = 1, kPlain = 2;
+constexpr std::size_t kMaxTiles = 512 * 512;
+}  // namespace
+
+void TileCache::Examine(int ty, int tx0) {
+  const MipLevel& L = level_;
+  const int tx1 = std::min(tx0 + 8, cols_);
+  const int y0 = 8 * ty, y1 = std::min(y0 + 8, L.height);
+  const std::size_t W = std::size_t(L.width);
+  const std::uint32_t* top = L.texels.data() + std::size_t(y0) * W;
+  std::array<std::uint32_t, 8> first{};
+  std::array<bool, 8> same{};
+  for (int t = tx0; t < tx1; ++t) {
+    first[std::size_t(t - tx0)] = top[8 * t];
+    same[std::size_t(t - tx0)] = true;
+  }
+#if defined(__SSE2__)
+  V firstV[8], eq[8];
+  for (int t = tx0; t < tx1; ++t) {
+    firstV[t - tx0] = _mm_set1_epi32(int(first[std::size_t(t - tx0)]));
+    eq[t - tx0] = _mm_set1_epi32(-1);
+  }
+#endif
+  for (int y = y0; y < y1; ++y) {
+    const std::uint32_t* row = L.texels.data() + std::size_t(y) * W;
+    for (int t = tx0; t < tx1; ++t) {
+      const std::size_t k = std::size_t(t - tx0);
+      const int x0 = 8 * t, x1 = std::min(x0 + 8, L.width);
+#if defined(__SSE2__)
+      if (x1 - x0 == 8) {
+        const V both = _mm_and_si128(_mm_cmpeq_epi32(Load4(row + x0), firstV[k]), _mm_cmpeq_epi32(Load4(row + x0 + 4), firstV[k]));
+        eq[k] = _mm_and_si128(eq[k], both);
+        continue;
+      }
+#endif
+      for (int x = x0; x < x1; ++x) same[k] = same[k] && row[x] == first[k];
+    }
+  }
+  for (int t = tx0; t < tx1; ++t) {
+    const std::size_t k = std::size_t(t - tx0);
+#if defined(__SSE2__)
+    same[k] = same[k] && All(eq[k]);
+#endif
+    tiles_[std::size_t(ty) * std::size_t(cols_) + std::size_t(t)] =
+        same[k] ? std::uint64_t(first[k]) << 32 | kPlain : kMixed;
+  }
+}
+
+bool TileCache::Uniform(int x0, int x1, int y0, int y1, std::uint32_t& c) {
+  const MipLevel& L = level_;
+  if (tiles_.empty()) {
+    // Past 4096 x 4096 texels the table (8 bytes a tile, cleared every draw) grows too
+    // large to pay; such levels are sampled as they are.
+    cols_ = (L.width + 7) / 8;
+    const std::size_t n = std::size_t(cols_) * std::size_t((L.height + 7) / 8);
+    if (n > kMaxTiles) return false;
+    tiles_.assign(n, 0);
+  }
+  std::uint64_t want = 0;
+  for (int ty = y0 >> 3; ty <= y1 >> 3; ++ty) {
+    const std::uint64_t* row = tiles_.data() + std::size_t(ty) * std::size_t(cols_);
+    for (int tx = x0 >> 3; tx <= x1 >> 3; ++tx) {
+      if (row[tx] == 0) Examine(ty, tx & ~7);
+      if (want == 0) want = row[tx];
+      if (row[tx] != want || want == kMixed) return false;
+    }
+  }
+  c = std::uint32_t(want >> 32);
+  return true;
+}
+
+namespace {
+
+#if defined(__SSE2__)
+
+template <int B, Fetch F, bool Mod>
+void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unused]] TileCache* tiles) {
+  const int n4 = r.n & ~3;
+  const auto f = [&](int k) { return std::int32_t(mod.m[std::size_t(k)]); };
+  const V m16 = Mod ? _mm_setr_epi16(short(f(0)), short(f(1)), short(f(2)), short(f(3)), short(f(0)), short(f(1)),
+                                     short(f(2)), short(f(3)))
+                    : _mm_setzero_si128();
+  const std::ptrdiff_t W = L.width;
+  const std::uint32_t* T = L.texels.data();
+  if constexpr (F == Fetch::Single) {
+    std::uint32_t c = T[0];
+    if constexpr (Mod) c = mod(c);
+    if (blend::LeavesDest<B>(c)) return;
+    const V src = _mm_set1_epi32(int(c));
+    for (int k = 0; k < n4; k += 4) Put4<B>(r.px + k, src);
+  } else if constexpr (F == Fetch::Aligned) {
+    const std::uint32_t* t = T + (r.fy >> 16) * W + (r.fx >> 16);
+    for (int k = 0; k < n4; k += 4) {
+      V src = Load4(t + k);
+      if constexpr (Mod) src = Modulate4(src, m16);
+      Put4<B>(r.px + k, src);
+    }
+  } else if constexpr (F == Fetch::ConstantWeights) {
+    const std::uint32_t* t0 = T + (r.fy >> 16) * W + (r.fx >> 16);
+    const std::uint32_t* t1 = t0 + W;
+    const short wx = short((r.fx >> 8) & 0xFF), wy = short((r.fy >> 8) & 0xFF);
+    const V wx16 = _mm_set1_epi16(wx), iwx16 = _mm_set1_epi16(short(256 - wx));
+    const V wy16 = _mm_set1_epi16(wy), iwy16 = _mm_set1_epi16(short(256 - wy));
+    for (int k = 0; k < n4; k += 4) {
+      const V a = Load4(t0 + k), b = Load4(t0 + k + 1), c = Load4(t1 + k), d = Load4(t1 + k + 1);
+      const V lo = Lerp16(Lerp16(Lo16(a), Lo16(b), wx16, iwx16), Lerp16(Lo16(c), Lo16(d), wx16, iwx16), wy16, iwy16);
+      const V hi = Lerp16(Lerp16(Hi16(a), Hi16(b), wx16, iwx16), Lerp16(Hi16(c), Hi16(d), wx16, iwx16), wy16, iwy16);
+      V src = _mm_packus_epi16(lo, hi);
+      if constexpr (Mod) src = Modulate4(src, m16);
+      Put4<B>(r.px + k, src);
+    }
+  } else if constexpr (F == Fetch::Inside) {
+    int k = 0;
+    // Long runs go by chunks first: where the texels under a whole chunk hold one value,
+    // every sample there is that value (an empty stretch of ladder, plain sky, ...). The
+    // samples lie on a line, so the box of the chunk's first and last footprints holds them.
+    constexpr int kChunk = 32;
+    const std::int64_t boxW = ((std::abs(std::int64_t(r.dfx)) * (kChunk - 1)) >> 16) + 2;
+    const std::int64_t boxH = ((std::abs(std::int64_t(r.dfy)) * (kChunk - 1)) >> 16) + 2;
+    if (tiles != nullptr && n4 >= kChunk && boxW <= 64 && boxH <= 64) {
+      for (; k + kChunk <= n4; k += kChunk) {
+        const Run chunk = Rest(r, k), end = Rest(r, k + kChunk - 1);
+        const int x0 = std::min(chunk.fx, end.fx) >> 16, x1 = (std::max(chunk.fx, end.fx) >> 16) + 1;
+        const int y0 = std::min(chunk.fy, end.fy) >> 16, y1 = (std::max(chunk.fy, end.fy) >> 16) + 1;
+        std::uint32_t c;
+        if (!tiles->Uniform(x0, x1, y0, y1, c)) {
+          InsideGroups<B, Mod>(L, m16, chunk, kChunk);
+          continue;
+        }
+        if constexpr (Mod) c = mod(c);
+        if (blend::LeavesDest<B>(c)) continue;
+        const V src = _mm_set1_epi32(int(c));
+        for (int j = 0; j < kChunk; j += 4) Put4<B>(r.px + k + j, src);
+      }
+    }
+    InsideGroups<B, Mod>(L, m16, Rest(r, k), n4 - k);
+  }
+  if (n4 < r.n) ScalarRun<B, F, Mod>(L, mod, Rest(r, n4));
+}
+
+#endif  // __SSE2__
+
+template <int B, Fetch F, bool Mod, bool Vector>
+void Kernel(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unused]] TileCache* tiles) {
+#if defined(__SSE2__)
+  if constexpr (Vector && F != Fetch::Clamped) return VectorRun<B, F, Mod>(L, mod, r, tiles);
+#endif
+  ScalarRun<B, F, Mod>(L, mod, r);
+}
+
+template <int B, bool Vector>
+void ShadeState(Fetch fetch, const MipLevel& L, const Modulate& mod, const Run& r, TileCache* tiles) {
+  const auto pick = [&]<Fetch F>() {
+    if (mod.on) Kernel<B, F, true, Vector>(L, mod, r, tiles);
+    else Kernel<B, F, false, Vector>(L, mod, r, tiles);
+  };
+  switch (fetch) {
+    case Fetch::Aligned: return pick.template operator()<Fetch::Aligned>();
+    case Fetch::ConstantWeights: return pick.template operator()<Fetch::ConstantWeights>();
+    case Fetch::Inside: return pick.template operator()<Fetch::Inside>();
+    case Fetch::Clamped: return pick.template operator()<Fetch::Clamped>();
+    case Fetch::Single: return pick.template operator()<Fetch::Single>();
+  }
+}
+
+template <bool Vector>
+void Shade(int blend, Fetch fetch, const MipLevel& L, const Modulate& mod, const Run& r, TileCache* tiles) {
+  if (r.n <= 0) return;
+  switch (blend) {
+    case 1: return ShadeState<1, Vector>(fetch, L, mod, r, tiles);
+    case 2: return ShadeState<2, Vector>(fetch, L, mod, r, tiles);
+    case 3: return ShadeState<3, Vector>(fetch, L, mod, r, tiles);
+    case 4: return ShadeState<4, Vector>(fetch, L, mod, r, tiles);
+    default: return ShadeState<0, Vector>(fetch, L, mod, r, tiles);
+  }
+}
+
+}  // namespace
+
+void ShadeRun(int blend, Fetch fetch, const MipLevel& level, const Modulate& mod, const Run& run, TileCache* tiles) {
+  Shade<true>(blend, fetch, level, mod, run, tiles);
+}
+
+void ShadeRunScalar(int blend, Fetch fetch, const MipLevel& level, const Modulate& mod, const Run& run) {
+  Shade<false>(blend, fetch, level, mod, run, nullptr);
+}
+
+}  // namespace platform::gfx::shade

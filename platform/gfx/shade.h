@@ -1,0 +1,69 @@
+// The colour work of a sprite: a run of target pixels that passed the depth-stencil
+// stage, each sampled from one mip level, multiplied by the sprite colour and blended.
+// ShadeRunScalar() is the plain per-pixel reading; ShadeRun() does the same with the
+// baseline vector instructions where they exist. The tests hold the two equal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gfx/renderer.h"
+
+namespace platform::gfx::shade {
+
+// The sprite colour as channel factors 0..256 (r, g, b, a); off when it is white.
+struct Modulate {
+  bool on = false;
+  std::array<std::uint32_t, 4> m{};
+  [[gnu::always_inline]] std::uint32_t operator()(std::uint32_t c) const {
+    std::uint32_t out = 0;
+    for (int k = 0; k < 4; ++k) out |= ((((c >> (8 * k)) & 0xFF) * m[std::size_t(k)] + 128) >> 8) << (8 * k);
+    return out;
+  }
+};
+
+// How a run reads its level. Texel coordinates are 16.16 with texel centres at whole
+// numbers. All but Clamped and Single need every sample of the run inside the level:
+// 0 <= x < width - 1 and 0 <= y < height - 1 (the 2x2 footprint stays in the level).
+enum class Fetch : std::uint8_t {
+  Aligned,          // one texel a pixel, step exactly +1 texel in x: weights all zero
+  ConstantWeights,  // step exactly +1 texel in x, same fractions on every pixel
+  Inside,           // bilinear, any step
+  Clamped,          // bilinear with the coordinates clamped to the level
+  Single,           // a 1x1 level
+};
+
+struct Run {
+  std::uint32_t* px = nullptr;  // first target pixel
+  int n = 0;
+  std::int32_t fx = 0, fy = 0;    // texel coordinates at the first pixel
+  std::int32_t dfx = 0, dfy = 0;  // and their step a pixel
+};
+
+// Which 8x8 tiles of a level hold one value throughout, worked out as a draw first asks
+// (a large sprite over plain areas then skips the sampling there). Tiles are examined
+// eight abreast, so the texels are read in long rows. Nothing is allocated until the
+// first question.
+class TileCache {
+ public:
+  explicit TileCache(const MipLevel& level) : level_(level) {}
+  // True, with c set, only when every texel of [x0, x1] x [y0, y1] (inside the level)
+  // holds c; false too when a tile the box touches holds more than one value.
+  bool Uniform(int x0, int x1, int y0, int y1, std::uint32_t& c);
+
+ private:
+  void Examine(int ty, int tx0);  // tiles tx0 .. tx0 + 7 of tile row ty
+
+  const MipLevel& level_;
+  int cols_ = 0;
+  std::vector<std::uint64_t> tiles_;  // per tile: 0 not examined, else its state and value
+};
+
+// Blends the run's samples into the target under blend state 0..4. `tiles`, for the
+// same level, lets long runs skip sampling where the level is plain.
+void ShadeRun(int blend, Fetch fetch, const MipLevel& level, const Modulate& mod, const Run& run,
+              TileCache* tiles = nullptr);
+void ShadeRunScalar(int blend, Fetch fetch, const MipLevel& level, const Modulate& mod, const Run& run);
+
+}  // namespace platform::gfx::shade
