@@ -1,6 +1,7 @@
 // qelart: paints the displays' textures.
 //   qelart <set> <out-folder>        the set's PNGs and their list, Panels.txt
 //   qelart preview-clock <out.png> [size]   the clock composed as its program draws it
+//   qelart preview-pfd <out.png> [size] [approach]   the primary flight display, likewise
 // Every set carries the text atlases as well as its own textures.
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -13,6 +14,7 @@
 #include "tools/art/canvas.h"
 #include "tools/art/clock.h"
 #include "tools/art/fonts.h"
+#include "tools/art/pfd.h"
 
 namespace {
 
@@ -23,10 +25,13 @@ struct TextureSet {
 
 constexpr TextureSet kSets[] = {
     {"clock", art::AddClockSet},
+    {"pfd", art::AddPfdSet},
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: qelart <set> <out-folder>\n       qelart preview-clock <out.png> [size]\nsets:");
+  std::fprintf(stderr,
+               "usage: qelart <set> <out-folder>\n       qelart preview-clock <out.png> [size]\n"
+               "       qelart preview-pfd <out.png> [size] [approach]\nsets:");
   for (const TextureSet& s : kSets) std::fprintf(stderr, " %.*s", int(s.name.size()), s.name.data());
   std::fprintf(stderr, "\n");
   return 2;
@@ -48,6 +53,13 @@ int Run(int argc, char** argv) {
       const int size = argc > 3 ? std::stoi(argv[3]) : 400;
       if (argc > 4 || size < 16 || size > 4096) return Usage();
       art::PreviewClock(argv[2], size);
+      return 0;
+    }
+    if (what == "preview-pfd") {
+      const int size = argc > 3 ? std::stoi(argv[3]) : 600;
+      const bool approach = argc > 4 && std::string_view(argv[4]) == "approach";
+      if (argc > 5 || (argc > 4 && !approach) || size < 16 || size > 4096) return Usage();
+      art::PreviewPfd(argv[2], size, approach);
       return 0;
     }
     if (argc != 3) return Usage();

@@ -13,20 +13,14 @@
 #include "display/context.h"
 #include "display/textures.h"
 #include "testkit/testkit.h"
+#include "tools/art/tests/loaded_pack.h"
 
 namespace {
 
 namespace gfx = platform::gfx;
 
-struct Loaded {
-  testkit::ScratchDir dir;
-  display::WindowRecord w;
-  Loaded() {
-    common::OpenLog("Art.log");
-    display::InitWindowRecord(w, 64, 64);
-    EXPECT_EQ(display::InitDirect3D(w), 0);
-    EXPECT_TRUE(display::ReadResFile(0, w, QEL_CLOCK_PACK, display::kMaxTextures));
-  }
+struct Loaded : LoadedPack {
+  Loaded() : LoadedPack(QEL_CLOCK_PACK, "Art.log") {}
 };
 
 // Level 0 of a texture in the pack, with texel lookups in texture coordinates.
