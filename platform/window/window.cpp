@@ -56,12 +56,13 @@ bool ParseDump(std::string_view value, int& frame, std::string& path) {
 // The first window writes `path`; window n writes "-n" before the ".png".
 std::string DumpPathFor(const std::string& path, int index) {
   if (index == 0) return path;
-  const std::string tag = "-" + std::to_string(index);
   constexpr std::string_view kPng = ".png";
-  if (path.size() > kPng.size() && path.ends_with(kPng)) {
-    return path.substr(0, path.size() - kPng.size()) + tag + std::string(kPng);
-  }
-  return path + tag;
+  const bool png = path.size() > kPng.size() && path.ends_with(kPng);
+  std::string out = png ? path.substr(0, path.size() - kPng.size()) : path;
+  out += '-';
+  out += std::to_string(index);
+  if (png) out += kPng;
+  return out;
 }
 
 void WriteDump(const gfx::Target& t, int frame, const std::string& path) {
