@@ -1,0 +1,310 @@
+// The attitude indicator and the readouts around it.
+#include "pfd/attitude.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+
+#include "common/catalogue.h"
+#include "common/nodelink.h"
+#include "common/registry.h"
+#include "display/geometry.h"
+#include "display/text.h"
+#include "display/textures.h"
+
+namespace pfd {
+
+namespace {
+
+using namespace display;
+
+constexpr float kRadiansPerDegree = std::numbers::pi_v<float> / 180.0f;
+
+// Limits of what the network may tell us, well past anything a flight shows.
+constexpr double kAngleLimit = 360.0;
+constexpr double kHeightLimit = 100000.0;
+constexpr double kRadioLimit = 1000.0;    // MHz
+constexpr double kDistanceLimit = 10000.0;  // nautical miles
+
+// A rectangle of a texture, given as the pack's drawing code gives it: u, width, v, height.
+struct Rect {
+  float u, w, v, h;
+};
+
+// A sprite of size (sx, sy) pixels turned by `degrees` about its centre and put at (x, y).
+void Place(int ctx, int texture, float sx, float sy, float degrees, float x, float y) {
+  LoadIdentity();
+  Scale(sx, sy, 1);
+  if (degrees != 0.0f) RotateZ(degrees * kRadiansPerDegree);
+  Translate(x, y, 1);
+  DrawTextureSprite(ctx, texture);
+}
+
+void PlacePart(int ctx, int texture, Rect r, float sx, float sy, float degrees, float x, float y) {
+  SetTextureRect(ctx, texture, r.u, r.w, r.v, r.h);
+  Place(ctx, texture, sx, sy, degrees, x, y);
+}
+
+// A sprite whose centre sits `radius` pixels out from (cx, cy) at `around` degrees (0 is
+// straight up, positive turns the way the horizon turns), itself turned by `degrees`.
+void PlaceOnCircle(int ctx, int texture, Rect r, float sx, float sy, float degrees, float around, float radius,
+                   float cx, float cy) {
+  const float a = around * kRadiansPerDegree;
+  PlacePart(ctx, texture, r, sx, sy, degrees, cx - std::sin(a) * radius, cy + std::cos(a) * radius);
+}
+
+std::string Format(const char* format, double a) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, a);
+  return text;
+}
+
+std::string FormatInt(const char* format, int a) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, a);
+  return text;
+}
+
+// The horizon and the ladder move together: turned by the shown bank and pushed along
+// by the pitch displacement, from their pack placement shifted right by 0.015 w.
+void DrawTurned(const WindowRecord& w, int texture, const AttitudeState& s) {
+  const TextureRecord* rec = GetTextureRecord(w.contextIndex, texture);
+  if (!rec) return;
+  const float fw = float(w.drawWidth), fh = float(w.drawHeight);
+  const float push = float(s.pitch) * fh / 750.0f;
+  const float turn = float(s.bank);
+  Place(w.contextIndex, texture, fw * rec->sizeX, fh * rec->sizeY, turn,
+        fw * (rec->translateX + 0.015f) - std::sin(turn * kRadiansPerDegree) * push, fh * rec->translateY + push);
+}
+
+void DrawHorizonGroup(const WindowRecord& w, AttitudeState& s, const PfdTextures& t, const AttitudeInputs& in,
+                      int framesPerSecond) {
+  const int ctx = w.contextIndex;
+  const float fw = float(w.drawWidth), fh = float(w.drawHeight);
+
+  // The horizon sets the destination alpha, the bank backing takes it away again where it
+  // covers, and the ladder shows only where alpha is left.
+  SelectBlendState(ctx, 4);
+  const double gain = SmoothingGain(1.0, framesPerSecond);
+  s.bank += gain * (-in.bank - s.bank);
+  s.pitch += gain * (in.pitch * 6.2 - s.pitch);
+  DrawTurned(w, t.horizon, s);
+  SelectBlendState(ctx, 2);
+  DrawTexture(ctx, w, t.bankBack);
+  SelectBlendState(ctx, 3);
+  DrawTurned(w, t.horizonText, s);
+  SelectBlendState(ctx, 1);
+  DrawTexture(ctx, w, t.bankScale);
+  DrawTexture(ctx, w, t.horizonCorners);
+
+  const float shown = float(s.bank);
+  PlaceOnCircle(ctx, t.parts, {0.61f, 0.08f, 0.62f, 0.09f}, 0.04f * fw, 0.03f * fh, 1.03f * shown, 1.03f * shown,
+                0.2f * fh, 0.465f * fw, 0.51f * fh);
+
+  const double slipTarget = std::clamp(in.sideslip * -2.0, -5.0, 5.0);
+  s.slip += SmoothingGain(2.7, framesPerSecond) * (slipTarget - s.slip);
+  PlaceOnCircle(ctx, t.parts, {0.61f, 0.08f, 0.75f, 0.035f}, 0.039f * fw, 0.013f * fh, 0.94f * shown,
+                0.94f * shown + float(s.slip), 0.2f * fh, 0.465f * fw, 0.492f * fh);
+
+  if (const TextureRecord* ref = GetTextureRecord(ctx, t.horizRef)) {
+    PlacePart(ctx, t.horizRef, {0.21f, 0.58f, 0.43f, 0.16f}, fw * ref->sizeX, fh * ref->sizeY, 0,
+              fw * ref->translateX, fh * ref->translateY);
+  }
+
+  if (in.flightDirectorOn == 0) return;
+  const TextureRecord* horizon = GetTextureRecord(ctx, t.horizon);
+  if (!horizon) return;
+  const float cx = fw * (horizon->translateX + 0.015f), cy = fh * horizon->translateY;
+  const double barGain = SmoothingGain(1.3, framesPerSecond);
+  s.fdPitch += barGain * (std::clamp(in.pitch - in.fdPitch, -30.0, 30.0) - s.fdPitch);
+  s.fdBank += barGain * (std::clamp(in.bank - in.fdBank, -30.0, 30.0) - s.fdBank);
+  PlacePart(ctx, t.parts, {0.56f, 0.37f, 0.044f, 0.013f}, 0.32f * fw, 0.005f * fh, 0, cx,
+            cy + fh * 0.007f * float(s.fdPitch));
+  PlacePart(ctx, t.parts, {0.812f, 0.015f, 0.18f, 0.5f}, 0.008f * fw, 0.31f * fh, 0,
+            cx + fw * 0.0071f * float(s.fdBank), cy);
+}
+
+void DrawStatusWord(const WindowRecord& w, AttitudeState& s, const AttitudeInputs& in, double now) {
+  const AfdsWord word = SelectAfdsWord(in.linkConnected, in.interfaceConnected, in.simConnected, s.autoland,
+                                       in.autopilot, in.flightDirectorOn);
+  const float fw = float(w.drawWidth), fh = float(w.drawHeight);
+  const bool standby = w.contextIndex != 0;
+  DrawString(w, word.text, standby ? 0.04f : 0.027f, fw * (word.x + (standby ? 0.08f : 0.0f)),
+             fh * (standby ? 0.883f : 0.76f), word.code);
+  if (word.text != s.shownWord) {
+    s.shownWord = word.text;
+    s.wordChangedAt = now;
+  }
+}
+
+void DrawRadioAltitude(const WindowRecord& w, AttitudeState& s, const PfdTextures& t, const AttitudeInputs& in) {
+  const float fw = float(w.drawWidth), fh = float(w.drawHeight);
+  if (in.radioAltitude > 1 && in.radioAltitude < 2500) {
+    PlacePart(w.contextIndex, t.parts, {0.22f, 0.19f, 0.74f, 0.074f}, 0.08f * fw, 0.04f * fh, 0, 0.469f * fw,
+              0.32f * fh);
+    DrawString(w, FormatInt("%d", int(in.radioAltitude)), 0.023f, 0.493f * fw, 0.32f * fh, kWhite);
+  }
+  if (in.minimums <= 0) return;
+  const std::string value = FormatInt("%d", in.minimums);
+  const float x = 0.67f * fw, y = 0.225f * fh, below = y - 0.022f * fh;
+  if (in.radioAltitude >= in.minimums) {
+    StepMinimumsBlink(s.blink, false);
+    DrawString(w, "RADIO", 0.019f, x, y, kGreen);
+    DrawString(w, value, 0.023f, x, below, kGreen);
+  } else if (StepMinimumsBlink(s.blink, true)) {
+    DrawString(w, "RADIO", 0.02f, x, y, -kYellow);
+    DrawString(w, value, 0.023f, x, below, kYellow);
+  }
+}
+
+void DrawIlsInformation(const WindowRecord& w, const AttitudeInputs& in) {
+  const bool nav1 = in.nav1LocalizerValid != 0;
+  if (!nav1 && in.nav2LocalizerValid == 0) return;
+  const double frequency = nav1 ? in.nav1Frequency : in.nav2Frequency;
+  const double distance = nav1 ? in.nav1Dme : in.nav2Dme;
+  const int course = IlsCourse(nav1 ? in.nav1IlsHeading : in.nav2IlsHeading, in.magneticVariation);
+  const float fw = float(w.drawWidth), fh = float(w.drawHeight);
+  char text[48];
+  std::snprintf(text, sizeof text, "%5.2f/%d", frequency, course);
+  DrawString(w, text, 0.024f, IlsTextX(course) * fw, 0.84f * fh, kGreen);
+  DrawString(w, "DME", 0.023f, 0.315f * fw, 0.81f * fh, kGreen);
+  const char* format = distance < 10 ? "%3.1f" : distance < 100 ? "%4.1f" : "%5.1f";
+  const float x = distance < 10 ? 0.38f : distance < 100 ? 0.394f : 0.389f;
+  DrawString(w, Format(format, distance), 0.024f, x * fw, 0.81f * fh, kGreen);
+}
+
+void DrawDiagnostics(const WindowRecord& w, const AttitudeInputs& in, const FrameFigures& f) {
+  const float fw = float(w.drawWidth), fh = float(w.drawHeight);
+  const float x = 0.64f * fw, y = 0.83f * fh, pitch = 0.03f * fh;
+  if (in.showFrameStats != 0) {
+    DrawString(w, FormatInt("FPS %d", f.framesPerSecond), 0.022f, x, y, -kMagenta);
+    DrawString(w, FormatInt("PAUSE %d", f.delayMs), 0.022f, x, y - pitch, -kMagenta);
+  } else if (in.showNetStats != 0) {
+    DrawString(w, FormatInt("TOT %d", in.totalMessages), 0.022f, x, y, -kMagenta);
+    DrawString(w, FormatInt("MISSED %d", in.missedMessages), 0.022f, x, y - pitch, -kMagenta);
+  }
+}
+
+}  // namespace
+
+double Sane(double value, double limit) {
+  if (!std::isfinite(value)) return 0.0;
+  return std::clamp(value, -limit, limit);
+}
+
+double SmoothingGain(double k, int framesPerSecond) {
+  return std::min(1.0, k / (double(std::max(framesPerSecond, 0)) + 1.0));
+}
+
+AfdsWord SelectAfdsWord(bool linkConnected, int interfaceConnected, int simConnected, bool autoland, int autopilot,
+                        int flightDirector) {
+  if (!linkConnected) return {"NO COM", 0.525f, -kYellow};
+  if (interfaceConnected == 0) return {"NO INT", 0.515f, -kYellow};
+  if (simConnected == 0) return {"NO SIM", 0.515f, -kYellow};
+  if (autoland) return {"LAND 3", 0.535f, -kGreen};
+  if (autopilot == 0 && flightDirector == 0) return {"OFF", 0.485f, -kGreen};
+  if (autopilot != 0) return {"A/P", 0.485f, -kGreen};
+  return {"FLT DIR", 0.525f, -kGreen};
+}
+
+bool AutolandFlag(bool localizerValid, bool glideslopeValid, int approachHold, int autopilot, int headingHold,
+                  int altitudeHold, double heightAboveGround) {
+  return localizerValid && glideslopeValid && approachHold != 0 && autopilot != 0 && headingHold == 0 &&
+         altitudeHold == 0 && heightAboveGround < 1500;
+}
+
+bool StepMinimumsBlink(MinimumsBlink& b, bool belowMinimums) {
+  if (!belowMinimums) {
+    b = MinimumsBlink{};
+    return true;
+  }
+  if (b.armed) {
+    b.armed = false;
+    b.active = true;
+    b.on = false;
+    b.framesLeft = kBlinkFrames;
+    b.togglesLeft = kBlinkToggles;
+    return b.on;
+  }
+  if (b.active && --b.framesLeft <= 0) {
+    b.on = !b.on;
+    b.framesLeft = kBlinkFrames;
+    if (--b.togglesLeft <= 0) {
+      b.active = false;
+      b.on = true;
+    }
+  }
+  return b.on;
+}
+
+int IlsCourse(double ilsHeading, double magneticVariation) {
+  const int course = int(Sane(ilsHeading, kAngleLimit * 2)) - int(Sane(magneticVariation, kAngleLimit * 2) - 180.0);
+  return ((course % 360) + 360) % 360;
+}
+
+float IlsTextX(int course) { return 0.36f + (course > 9 ? 0.014f : 0.0f) + (course >= 100 ? 0.014f : 0.0f); }
+
+AttitudeInputs ReadAttitudeInputs() {
+  using namespace common;
+  struct DoubleRead {
+    int index;
+    double AttitudeInputs::*field;
+    double limit;
+  };
+  struct IntRead {
+    int index;
+    int AttitudeInputs::*field;
+  };
+  using In = AttitudeInputs;
+  // clang-format off
+  static constexpr DoubleRead kDoubles[] = {
+      {VarBank, &In::bank, kAngleLimit}, {VarPitch, &In::pitch, kAngleLimit},
+      {VarFlightDirectorPitch, &In::fdPitch, kAngleLimit}, {VarFlightDirectorBank, &In::fdBank, kAngleLimit},
+      {VarSideslip, &In::sideslip, kAngleLimit}, {VarHeightAboveGround, &In::heightAboveGround, kHeightLimit},
+      {VarRadioAltitude, &In::radioAltitude, kHeightLimit}, {VarNav1Frequency, &In::nav1Frequency, kRadioLimit},
+      {VarNav2Frequency, &In::nav2Frequency, kRadioLimit}, {VarNav1IlsHeading, &In::nav1IlsHeading, kAngleLimit},
+      {VarNav2IlsHeading, &In::nav2IlsHeading, kAngleLimit},
+      {VarMagneticVariation, &In::magneticVariation, kAngleLimit},
+      {VarNav1DmeDistance, &In::nav1Dme, kDistanceLimit}, {VarNav2DmeDistance, &In::nav2Dme, kDistanceLimit}};
+  static constexpr IntRead kInts[] = {
+      {VarFlightDirectorOn, &In::flightDirectorOn}, {VarAutopilotEngaged, &In::autopilot},
+      {VarApproachHold, &In::approachHold}, {VarHeadingHold, &In::headingHold},
+      {VarAltitudeHold, &In::altitudeHold}, {VarMinimums, &In::minimums},
+      {VarInterfaceConnected, &In::interfaceConnected}, {VarSimConnected, &In::simConnected},
+      {VarNav1LocalizerValid, &In::nav1LocalizerValid}, {VarNav2LocalizerValid, &In::nav2LocalizerValid},
+      {VarShowFrameStats, &In::showFrameStats}, {VarShowNetStats, &In::showNetStats},
+      {VarMissedMessages, &In::missedMessages}};
+  // clang-format on
+  AttitudeInputs in;
+  for (const DoubleRead& r : kDoubles) in.*r.field = Sane(GetCRd(r.index), r.limit);
+  for (const IntRead& r : kInts) in.*r.field = GetCRi(r.index);
+  in.linkConnected = ConnectedFlag.load();
+  in.totalMessages = ReceivedCount();
+  return in;
+}
+
+void DrawAttitude(WindowRecord& w, AttitudeState& s, const PfdTextures& t, const AttitudeInputs& in,
+                  const IlsFlags& ils, const FrameFigures& f, double now) {
+  const int ctx = w.contextIndex;
+  BindTargetWithDepth(ctx);
+  SelectDepthStencilState(ctx, 2, 1);
+  DrawHorizonGroup(w, s, t, in, f.framesPerSecond);
+  SelectDepthStencilState(ctx, 0, 0);
+  BindTargetNoDepth(ctx);
+  SelectBlendState(ctx, 1);
+
+  DrawStatusWord(w, s, in, now);
+  DrawRadioAltitude(w, s, t, in);
+  DrawIlsInformation(w, in);
+  DrawDiagnostics(w, in, f);
+  if (now - s.wordChangedAt < kHighlightSeconds) {
+    const float fw = float(w.drawWidth), fh = float(w.drawHeight);
+    PlacePart(ctx, t.horizRef, {0.33f, 0.34f, 0.69f, 0.23f}, 0.21f * fw, 0.045f * fh, 0, 0.454f * fw, 0.76f * fh);
+  }
+  s.autoland = AutolandFlag(ils.localizerValid, ils.glideslopeValid, in.approachHold, in.autopilot, in.headingHold,
+                            in.altitudeHold, in.heightAboveGround);
+}
+
+}  // namespace pfd

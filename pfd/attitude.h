@@ -1,0 +1,99 @@
+// The centre of the flight display: the horizon with pitch ladder, bank scale and pointer,
+// slip indicator, aircraft symbol and flight director bars, all inside the horizon mask;
+// above it the autopilot status word (or what is missing of the link), the radio altitude
+// and minimums, the ILS frequency, course and DME, and the diagnostic counters.
+#pragma once
+
+#include <string_view>
+
+#include "display/context.h"
+#include "pfd/texture_set.h"
+
+namespace pfd {
+
+// A number from the network made safe to compute with and to turn into an integer or an
+// index: finite and within -limit..limit, otherwise 0.
+double Sane(double value, double limit);
+
+// How far a smoothed needle moves towards its target in one frame at F frames a second:
+// k / (F + 1), but never past the target (at most 1), whatever F is.
+double SmoothingGain(double k, int framesPerSecond);
+
+// The status word over the attitude, where it ends (right-aligned, fraction of the
+// width) and its colour code.
+struct AfdsWord {
+  const char* text;
+  float x;
+  int code;
+};
+AfdsWord SelectAfdsWord(bool linkConnected, int interfaceConnected, int simConnected, bool autoland, int autopilot,
+                        int flightDirector);
+
+bool AutolandFlag(bool localizerValid, bool glideslopeValid, int approachHold, int autopilot, int headingHold,
+                  int altitudeHold, double heightAboveGround);
+
+// The minimums readout blinks when the radio altitude goes below the minimums: it starts
+// off, toggles every 15 frames and stays on after the 9th toggle; back above, it re-arms.
+struct MinimumsBlink {
+  bool armed = true;
+  bool active = false;
+  bool on = true;
+  int framesLeft = 0;
+  int togglesLeft = 0;
+};
+inline constexpr int kBlinkFrames = 15, kBlinkToggles = 9;
+// One frame of the blink; true when the readout shows this frame.
+bool StepMinimumsBlink(MinimumsBlink& b, bool belowMinimums);
+
+// The ILS course shown: the localizer heading less the magnetic variation, 0..359.
+int IlsCourse(double ilsHeading, double magneticVariation);
+// Where the "frequency/course" text ends, as a fraction of the width.
+float IlsTextX(int course);
+
+// Whether a localizer and a glideslope are received: the deviation scales publish them
+// each frame and the autoland flag uses the previous frame's.
+struct IlsFlags {
+  bool localizerValid = false;
+  bool glideslopeValid = false;
+};
+
+// What the attitude reads each frame, already made safe.
+struct AttitudeInputs {
+  double bank = 0, pitch = 0, fdPitch = 0, fdBank = 0, sideslip = 0;
+  int flightDirectorOn = 0, autopilot = 0, approachHold = 0, headingHold = 0, altitudeHold = 0;
+  double heightAboveGround = 0, radioAltitude = 0;
+  int minimums = 0;
+  bool linkConnected = false;
+  int interfaceConnected = 0, simConnected = 0;
+  int nav1LocalizerValid = 0, nav2LocalizerValid = 0;
+  double nav1Frequency = 0, nav2Frequency = 0, nav1IlsHeading = 0, nav2IlsHeading = 0;
+  double magneticVariation = 0, nav1Dme = 0, nav2Dme = 0;
+  int showFrameStats = 0, showNetStats = 0, missedMessages = 0, totalMessages = 0;
+};
+AttitudeInputs ReadAttitudeInputs();
+
+struct FrameFigures {
+  int framesPerSecond = 0;
+  int delayMs = 0;
+};
+
+// What the attitude keeps from frame to frame.
+struct AttitudeState {
+  double bank = 0;       // shown bank, sign inverted (degrees)
+  double pitch = 0;      // pitch displacement
+  double fdPitch = 0, fdBank = 0;
+  double slip = 0;
+  std::string_view shownWord;     // the status word of the last frame
+  double wordChangedAt = -1.0e9;  // seconds, on the caller's clock
+  bool autoland = false;
+  MinimumsBlink blink;
+};
+
+inline constexpr double kHighlightSeconds = 10.0;
+
+// One frame of the attitude into the window's context. `now` is in seconds on any steady
+// clock; it times the status word's highlight.
+void DrawAttitude(display::WindowRecord& w, AttitudeState& s, const PfdTextures& t, const AttitudeInputs& in,
+                  const IlsFlags& ils, const FrameFigures& f, double now);
+
+}  // namespace pfd

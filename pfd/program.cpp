@@ -1,0 +1,355 @@
+// The flight display program: start-up in its fixed order, the frames, keys and the
+// profile copy.
+#include "pfd/program.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "common/catalogue.h"
+#include "common/log.h"
+#include "common/nodelink.h"
+#include "common/registry.h"
+#include "display/setup.h"
+#include "display/text.h"
+#include "display/textures.h"
+#include "pfd/instruments.h"
+#include "platform/instance/instance.h"
+#include "platform/process/process.h"
+
+namespace pfd {
+
+namespace win = platform::window;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kKeyCtrl = 17, kKeyEscape = 27, kKeyUp = 38, kKeyDown = 40, kKeyF2 = 113;
+
+// Start-up failures that end the program: the message, its line in the log, the code.
+[[noreturn]] void StartFailure(const char* caption, const std::string& text, int code) {
+  if (caption) common::ShowMessageBox(caption, text);
+  common::WriteLogF("%s\n", text.c_str());
+  common::ExitCode(code);
+}
+
+// The pack in the working directory, else the one beside the program.
+std::string PackPath(const char* name) {
+  if (access(name, R_OK) == 0) return name;
+  return (std::filesystem::path(platform::process::SelfPath()).parent_path() / name).string();
+}
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void BeginFrame(const display::WindowRecord& w) {
+  display::SelectFontSizeByHeight(w.drawWidth);
+  display::ClearTarget(w.contextIndex);
+  display::SaveBlendState(w.contextIndex);
+  display::SelectBlendState(w.contextIndex, 1);
+}
+
+void EndFrame(const display::WindowRecord& w) {
+  display::RestoreBlendState(w.contextIndex);
+  display::PresentFrame(w.contextIndex);
+}
+
+bool PowerOn() {
+  return common::GetCRi(common::VarBatteryMaster) != 0 && common::GetCRi(common::VarAvionicsMaster) != 0;
+}
+
+void DrawInstruments(PfdDisplay& d, double now) {
+  display::WindowRecord& w = d.main.rec;
+  const PfdTextures& t = d.textures;
+  DrawAttitude(w, d.attitude, t, ReadAttitudeInputs(), d.ils, {d.pacing.framesPerSecond, d.pacing.delayMs}, now);
+  DrawAltitudeGroup(w, t);
+  DrawSpeedGroup(w, t);
+  DrawFlightModeAnnunciator(w, t);
+  DrawDeviationScales(w, t, d.ils);
+  DrawAngleOfAttackDial(w, t);
+  DrawHeadingDisplay(w, t);
+}
+
+// The standby layouts are not drawn yet: with power on the window stays black.
+void DrawStandbyLayout(PfdDisplay&) {}
+
+void OpenWindow(PfdWindow& window, const char* title, const char* failure) {
+  display::WindowRecord& w = window.rec;
+  window.handle = win::CreateWindow(title, w.x, w.y, w.drawWidth, w.drawHeight);
+  if (!window.handle) StartFailure(nullptr, failure, 10);
+  w.window = window.handle.get();
+  const win::Size size = win::ClientSize(*w.window);
+  w.drawWidth = w.windowWidth = size.width;
+  w.drawHeight = w.windowHeight = size.height;
+}
+
+void InitGraphics(PfdWindow& window, int rot, const char* failure) {
+  const int ctx = rot != 0 ? display::InitDirect3DRotated(window.rec, rot) : display::InitDirect3D(window.rec);
+  if (ctx < 0) StartFailure(nullptr, failure, 10);
+}
+
+void LoadPack(PfdWindow& window, const std::string& pack, const char* alarm) {
+  if (display::ReadResFile(window.rec.contextIndex, window.rec, pack, display::kMaxTextures)) return;
+  common::SendAlarmText(common::AlarmFault, alarm);
+  StartFailure(nullptr, "Main() - ReadResFile() - returned error", 848);
+}
+
+[[noreturn]] void Restart(bool standby, int argc, char** argv) {
+  common::SendAlarmText(common::AlarmFault, standby ? "Standby Restarting" : "Restarting");
+  if (!platform::process::RestartSelf(argc, argv)) common::WriteLog("Main() - Restart failed\n");
+  common::StopUdp();
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+// One event; false when the program is to end.
+bool OnEvent(PfdDisplay& d, const win::Event& e, int argc, char** argv) {
+  if (e.kind == win::Event::Kind::Quit) return false;
+  if (e.kind != win::Event::Kind::KeyDown && e.kind != win::Event::Kind::KeyUp) return true;
+  const bool standby = d.standby.handle && e.window == d.standby.handle.get();
+  switch (HandleKey(*d.side, standby ? d.standby : d.main, e.key, e.kind == win::Event::Kind::KeyDown)) {
+    case KeyAction::Quit: return false;
+    case KeyAction::Restart: Restart(standby, argc, argv);
+    case KeyAction::None: break;
+  }
+  return true;
+}
+
+// Answers input until the frame's pause is over; false when the program is to end.
+bool PauseAndListen(PfdDisplay& d, int delayMs, int argc, char** argv) {
+  win::Event e;
+  while (win::PollEvent(e))
+    if (!OnEvent(d, e, argc, argv)) return false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return true;
+    if (win::WaitEvent(e, int(left.count())) && !OnEvent(d, e, argc, argv)) return false;
+  }
+}
+
+}  // namespace
+
+int PaceFrame(FramePacing& p, std::time_t now) {
+  ++p.frames;
+  if (now != p.second) {
+    p.second = now;
+    p.framesPerSecond = p.frames;
+    p.frames = 0;
+    if (p.framesPerSecond > kMaxFramesPerSecond) ++p.delayMs;
+    if (p.framesPerSecond < kMinFramesPerSecond) p.delayMs = std::max(0, p.delayMs - 1);
+  }
+  return p.delayMs;
+}
+
+int SteppedMcpAltitude(double current, int step) {
+  return int(std::clamp(Sane(current, 1.0e6) + step, 0.0, double(kMaxMcpAltitude)));
+}
+
+KeyAction HandleKey(const Side& side, PfdWindow& window, int key, bool down) {
+  if (key == kKeyCtrl) {
+    window.ctrl = down;
+    return KeyAction::None;
+  }
+  if (!down) return KeyAction::None;
+  display::WindowRecord& w = window.rec;
+  if (w.normalMode == 2) {
+    display::SetupKeyHandler(w, key);
+    if (key != kKeyF2) return KeyAction::None;
+    window.stencilDone = false;
+    return display::SetupModeState().restart ? KeyAction::Restart : KeyAction::None;
+  }
+  using namespace common;
+  switch (key) {
+    case kKeyEscape: return KeyAction::Quit;
+    case kKeyUp:
+    case kKeyDown:
+      SetCRi(VarMcpAltitudeSet, SteppedMcpAltitude(GetCRd(VarMcpAltitude), key == kKeyUp ? 100 : -100));
+      break;
+    case 'M':
+      if ((GetCRi(VarBaroHpaBits) & BaroMask(side)) != 0) ClearLocalBit(VarBaroHpaBits, side.baroBit);
+      else SetLocalBit(VarBaroHpaBits, side.baroBit);
+      break;
+    case kKeyF2: w.normalMode = 2; break;
+    default: break;
+  }
+  return KeyAction::None;
+}
+
+ProfileCopier::ProfileCopier() { copy_.ProfileId = -1; }
+
+void ProfileCopier::Start() {
+  thread_ = std::jthread([this](std::stop_token stop) {
+    std::mutex m;
+    std::condition_variable_any wake;
+    for (;;) {
+      std::unique_lock lock(m);
+      wake.wait_for(lock, stop, 1000ms, [] { return false; });
+      if (stop.stop_requested()) return;
+      CopyNow();
+    }
+  });
+}
+
+bool ProfileCopier::CopyNow() {
+  common::AircraftProfile fresh{};
+  if (!common::GetProfileCopy(&fresh, sizeof fresh)) return false;
+  std::lock_guard lock(mutex_);
+  copy_ = fresh;
+  if (fresh.ProfileId >= 0) lastProfileId_ = fresh.ProfileId;
+  return true;
+}
+
+common::AircraftProfile ProfileCopier::Profile() const {
+  std::lock_guard lock(mutex_);
+  return copy_;
+}
+
+int ProfileCopier::LastProfileId() const {
+  std::lock_guard lock(mutex_);
+  return lastProfileId_;
+}
+
+void WriteStencilMasks(PfdWindow& window, const PfdTextures& t) {
+  const display::WindowRecord& w = window.rec;
+  const int ctx = w.contextIndex;
+  display::ClearDepthStencil(ctx);
+  display::BindTargetWithDepth(ctx);
+  for (const StencilMask& m : kStencilMasks) {
+    display::SelectDepthStencilState(ctx, 1, std::uint8_t(m.reference));
+    display::DrawTexture(ctx, w, t.*m.slot);
+  }
+  display::SelectDepthStencilState(ctx, 0, 0);
+  window.stencilDone = true;
+}
+
+void RenderMainFrame(PfdDisplay& d, double now) {
+  display::WindowRecord& w = d.main.rec;
+  const int ctx = w.contextIndex;
+  BeginFrame(w);
+  if (!d.main.stencilDone) WriteStencilMasks(d.main, d.textures);
+  const bool power = PowerOn();
+  display::BindTargetNoDepth(ctx);
+  // The version line, then the hint on moving the window, each alone for its seconds.
+  if (d.reload || !(display::DrawSplashBold(w) || display::DrawMoveHintLarge(w))) {
+    if (w.normalMode == 2) display::DrawSetupScreen(w);
+    else if (power) DrawInstruments(d, now);
+    if (w.bezel) display::DrawTexture(ctx, w, d.textures.bezel);
+  }
+  EndFrame(w);
+}
+
+void RenderStandbyFrame(PfdDisplay& d) {
+  display::WindowRecord& w = d.standby.rec;
+  BeginFrame(w);
+  if (w.normalMode == 2) {
+    display::DrawSetupScreen(w);
+    if (w.bezel) display::DrawTexture(w.contextIndex, w, d.textures.bezel);
+  } else if (PowerOn()) {
+    DrawStandbyLayout(d);
+  }
+  EndFrame(w);
+}
+
+int Run(const Side& side, int argc, char** argv) {
+  const int build = common::GetBuildNumber();
+  const bool reload = argc == 2 && std::strcmp(argv[1], "-rx") == 0;
+  common::SetOwnNodeId(side.nodeId);
+  // A restarted copy gives the one that started it a moment to end.
+  bool alone = platform::instance::Acquire(side.mainClass);
+  for (int i = 0; !alone && reload && i < 50; ++i) {
+    std::this_thread::sleep_for(100ms);
+    alone = platform::instance::Acquire(side.mainClass);
+  }
+  if (!alone) common::ExitCode(777);
+
+  // A restarted copy goes on with the log that tells why it was restarted.
+  if (reload) {
+    common::ContinueLog(side.logFile);
+    common::WriteLog("This is a reload\n");
+  } else {
+    common::OpenLog(side.logFile);
+  }
+  common::WriteLogF("QELPfd %s Ver. %d.%03d started\n", side.sideWord, 1, build);
+
+  PfdDisplay d;
+  d.side = &side;
+  d.reload = reload;
+  display::InitWindowRecord(d.main.rec, 600, 600);
+  display::InitWindowRecord(d.standby.rec, 350, 350);
+  d.main.rec.parmFile = side.mainParmFile;
+  d.standby.rec.parmFile = side.standbyParmFile;
+  if (!ReadParmFile(side.mainParmFile, d.main.rec, d.config))
+    StartFailure("Error", "Error in the main parameter file", 10);
+  const bool standby = d.config.standbyMode != 0;
+  if (standby && !ReadParmFile(side.standbyParmFile, d.standby.rec, d.config))
+    StartFailure("Error", "Error in the standby parameter file", 10);
+  display::TextureBrightness() = d.config.brightness;
+  if (d.config.debugConsole) std::printf("Console Started\n");
+
+  if (!win::Init()) StartFailure(nullptr, "Unable to register class", 112);
+  OpenWindow(d.main, "PFDM", "Error trying to initialize main instrument window.");
+  if (standby) OpenWindow(d.standby, "WinName", "Error trying to initialize standby instrument window.");
+
+  std::this_thread::sleep_for(1000ms);
+  display::ShowStatusLine(d.main.rec.window, 20, "Starting PFD");
+  InitGraphics(d.main, d.config.rot, "Failure to Init 3D graphics (main Instrument).");
+  if (standby) InitGraphics(d.standby, d.config.rot, "Failure to Init 3D graphics (standby Instrument).");
+  std::this_thread::sleep_for(500ms);
+  display::ShowStatusLine(d.main.rec.window, 40, "DirectX Initialized");
+  if (standby) display::ShowStatusLine(d.standby.rec.window, 40, "DirectX Initialized");
+
+  common::UdpSettings udp;
+  udp.nodeId = side.nodeId;
+  udp.monitorPort = side.monitorPort;
+  udp.ip = d.config.ip;
+  udp.mask = d.config.mask;
+  udp.onShutdown = [] { win::PostQuit(); };
+  if (common::InitUdp(udp) != 0) {
+    common::WriteLog("Main() - InitUdp() failed\n");
+    common::InitDB();  // the instruments still read their defaults
+  }
+  display::ShowStatusLine(d.main.rec.window, 60, "Comms Started");
+
+  const std::string pack = PackPath(side.pack);
+  LoadPack(d.main, pack, "Main ReadResFile() Error");
+  if (standby) LoadPack(d.standby, pack, "Standby ReadResFile() Error");
+  display::ShowStatusLine(d.main.rec.window, 80, "Textures Loaded");
+  if (const int missing = InitTextureIndexes(d.textures); missing != 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Initialize Texture Indexes failure: %d", missing);
+    StartFailure("System Error", text, missing);
+  }
+  if (display::InitFonts() == 0) StartFailure("Note", "Unable to initialize fonts", 777);
+  display::ShowStatusLine(d.main.rec.window, 100, "Fonts Ready");
+
+  std::this_thread::sleep_for(1000ms);
+  d.profile.Start();
+  InitFmaState();
+  display::SelectFontSizeByHeight(d.main.rec.drawWidth);
+
+  for (;;) {
+    const int delay = PaceFrame(d.pacing, std::time(nullptr));
+    if (!PauseAndListen(d, delay, argc, argv) || common::ShutdownFlag) break;
+    RenderMainFrame(d, SteadySeconds());
+    if (standby) RenderStandbyFrame(d);
+  }
+
+  common::StopUdp();
+  display::ReleaseDirect3D(d.main.rec.contextIndex);
+  if (standby) display::ReleaseDirect3D(d.standby.rec.contextIndex);
+  d.standby.handle.reset();
+  d.main.handle.reset();
+  win::Shutdown();
+  common::WriteLog("Main() - exiting\n");
+  return 0;
+}
+
+}  // namespace pfd

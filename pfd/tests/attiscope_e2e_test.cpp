@@ -1,0 +1,359 @@
+// Both flight displays as a pilot runs them: simhost, hubkeeper and orvane in a network
+// namespace of the test's own, attiscope and attiscopefo headless beside them, driven and
+// photographed through their control channels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "pfd/tests/test_pack.h"
+#include "platform/gfx/renderer.h"
+#include "platform/instance/instance.h"
+#include "testkit/netns.h"
+#include "testkit/process.h"
+#include "testkit/simcontrol.h"
+#include "testkit/testkit.h"
+
+using namespace std::chrono_literals;
+using testkit::Process;
+using testkit::WaitUntil;
+namespace gfx = platform::gfx;
+
+namespace {
+
+constexpr std::uint32_t kMcpHeading = 0x07CC, kModelHeading = 0x2B00;
+constexpr int kSize = 600;
+constexpr const char* kConnected = "GetUdpMsg() - Connected to Hubkeeper";
+constexpr const char* pfdClass = "PFDL";
+
+const std::string kLoopbackConfig =
+    "// loopback only\nip 127.0.0.1\nmask 255.0.0.0\nwinx 0\nwiny 0\nwidth 600\nheight 600\n";
+
+bool Contains(const std::string& path, const std::string& text) {
+  return testkit::ReadFile(path).find(text) != std::string::npos;
+}
+
+// A display's working directory with its parameter file, and the stand-in pack when the
+// packs target has not painted the real one beside the program.
+void PrepareDisplay(const std::string& dir, const std::string& parmFile, const std::string& program,
+                    const std::string& pack, const std::string& config = kLoopbackConfig) {
+  testkit::MakeDirectory(dir);
+  testkit::WriteFile(dir + "/" + parmFile, config);
+  if (!testkit::FileExists((std::filesystem::path(program).parent_path() / pack).string())) {
+    ASSERT_TRUE(pfd::testpack::WritePack(dir + "/" + pack));
+  }
+}
+
+gfx::Rgba8 At(const gfx::Image& image, int x, int row) {
+  const std::uint8_t* p = &image.rgba[(std::size_t(row) * std::size_t(image.width) + std::size_t(x)) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+bool IsSky(gfx::Rgba8 p) { return p.b > p.r + 40 && p.b > p.g; }
+bool IsGround(gfx::Rgba8 p) { return p.r > p.b + 40 && p.g + 30 < p.r; }
+bool IsYellow(gfx::Rgba8 p) { return p.r > 200 && p.g > 170 && p.b < 90; }
+
+// The row (0 at the top) that best splits sky above from ground below in column x.
+std::optional<int> BoundaryRow(const gfx::Image& image, int x, int top, int bottom) {
+  int sky = 0;
+  for (int row = top; row <= bottom; ++row) sky += IsSky(At(image, x, row));
+  int best = -1, bestCost = bottom - top + 1, groundAbove = 0, skyBelow = sky;
+  for (int row = top; row <= bottom; ++row) {
+    if (groundAbove + skyBelow < bestCost) {
+      bestCost = groundAbove + skyBelow;
+      best = row;
+    }
+    groundAbove += IsGround(At(image, x, row));
+    skyBelow -= IsSky(At(image, x, row));
+  }
+  // A column that is mostly neither shows no horizon.
+  if (best < 0 || bestCost > (bottom - top) / 4) return std::nullopt;
+  return best;
+}
+
+// How much higher the horizon stands at the right than at the left, in pixels (positive:
+// the right side is up, as in a right turn).
+std::optional<int> RightSideUp(const gfx::Image& frame) {
+  const int left = int(0.315 * kSize), right = int(0.615 * kSize);
+  const auto l = BoundaryRow(frame, left, 160, 430), r = BoundaryRow(frame, right, 160, 430);
+  if (!l || !r) return std::nullopt;
+  return *l - *r;
+}
+
+int YellowInStatusWord(const gfx::Image& frame) {
+  const int row = kSize - int(0.76 * kSize);
+  int n = 0;
+  for (int y = row - 10; y <= row + 10; ++y)
+    for (int x = int(0.36 * kSize); x <= int(0.56 * kSize); ++x) n += IsYellow(At(frame, x, y));
+  return n;
+}
+
+class AttiscopeE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+    PrepareDisplay(dir / "cpt", "Attiscope.cfg", ATTISCOPE_PATH, "attiscope.dat");
+    PrepareDisplay(dir / "fo", "AttiscopeFo.cfg", ATTISCOPEFO_PATH, "attiscopefo.dat");
+    // The rest of the suite on loopback, each in a folder of its own and up before the next.
+    const struct {
+      std::unique_ptr<Process>& process;
+      const char *program, *where, *file, *text;
+      std::vector<std::string> args;
+      std::function<bool(Process&)> up;
+    } suite[] = {
+        {sim, SIMHOST_PATH, "sim", nullptr, nullptr, {"--rate", "20"},
+         [](Process& p) { return p.WaitForLine("simhost: serving", 5s); }},
+        {hub, HUBKEEPER_PATH, "hub", "QelCom.cfg", "ipaddress 127.0.0.1\n", {"-nochk"},
+         [this](Process&) { return WaitUntil([&] { return Contains(dir / "hub/QelMgr.log", "Port Number"); }, 5s); }},
+        {orvane, ORVANE_PATH, "orv", "Orvane.cfg", "ipaddress 127.0.0.1\nipmask 255.0.0.0\n", {},
+         [](Process&) { return true; }},
+    };
+    for (const auto& s : suite) {
+      testkit::MakeDirectory(dir / s.where);
+      if (s.file) testkit::WriteFile(dir / s.where + "/" + s.file, s.text);
+      s.process = std::make_unique<Process>(s.program, s.args, dir / s.where);
+      ASSERT_TRUE(s.up(*s.process)) << s.program;
+    }
+    setenv("QEL_HEADLESS", "1", 1);
+  }
+  void TearDown() override {
+    unsetenv("QEL_CONTROL");
+    captain.reset();
+    firstOfficer.reset();
+    orvane.reset();
+    if (hub) hub->Signal(SIGTERM);
+    hub.reset();
+    sim.reset();
+  }
+  // Starts a display in its directory, reloaded (no splash) unless asked otherwise.
+  std::unique_ptr<Process> Start(const char* program, const std::string& where, bool reload = true) {
+    setenv("QEL_CONTROL", (where + "/control").c_str(), 1);
+    return std::make_unique<Process>(program, reload ? std::vector<std::string>{"-rx"} : std::vector<std::string>{},
+                                     where);
+  }
+  void Control(const std::string& where, const std::string& line) {
+    std::ofstream fifo(where + "/control");
+    fifo << line << '\n';
+  }
+  // The next frame the display in `where` presents, as it would be on screen.
+  std::optional<gfx::Image> Dump(const std::string& where, const std::string& log, const std::string& name) {
+    const std::string path = where + "/" + name;
+    Control(where, "dump " + path);
+    if (!WaitUntil([&] { return testkit::FileExists(path) && Contains(log, path); }, 5s)) return std::nullopt;
+    return gfx::ReadPng(path);
+  }
+  // Dumps frames until `wanted` holds for one, or the time is up; the last frame's figure.
+  std::optional<int> WatchTilt(const std::function<bool(int)>& wanted, const std::string& tag) {
+    std::optional<int> tilt;
+    for (int i = 0; i < 25; ++i) {
+      const auto frame = Dump(dir / "cpt", CaptainLog(), tag + std::to_string(i) + ".png");
+      if (!frame) return std::nullopt;
+      tilt = RightSideUp(*frame);
+      if (tilt && wanted(*tilt)) break;
+      std::this_thread::sleep_for(500ms);
+    }
+    return tilt;
+  }
+  std::string CaptainLog() const { return dir / "cpt/Attiscope.log"; }
+  std::string FirstOfficerLog() const { return dir / "fo/AttiscopeFo.log"; }
+
+  testkit::ScratchDir dir;
+  std::unique_ptr<Process> sim, hub, orvane, captain, firstOfficer;
+};
+
+TEST_F(AttiscopeE2E, BothSidesRegisterTheHorizonFollowsTheTurnsAndBothEndOnShutdown) {
+  captain = Start(ATTISCOPE_PATH, dir / "cpt");
+  firstOfficer = Start(ATTISCOPEFO_PATH, dir / "fo");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(CaptainLog(), kConnected); }, 20s)) << testkit::ReadFile(CaptainLog());
+  ASSERT_TRUE(WaitUntil([&] { return Contains(FirstOfficerLog(), kConnected); }, 20s))
+      << testkit::ReadFile(FirstOfficerLog());
+  EXPECT_TRUE(Contains(CaptainLog(), "QELPfd Captain Ver. 1."));
+  EXPECT_TRUE(Contains(FirstOfficerLog(), "QELPfd First Officer Ver. 1."));
+  EXPECT_TRUE(Contains(CaptainLog(), "This is a reload"));
+  EXPECT_TRUE(Contains(CaptainLog(), "Textures ver. 0.023"));
+
+  // One display per side: a second captain's stops at once, the first officer's runs on.
+  PrepareDisplay(dir / "cpt2", "Attiscope.cfg", ATTISCOPE_PATH, "attiscope.dat");
+  {
+    auto second = Start(ATTISCOPE_PATH, dir / "cpt2", false);
+    EXPECT_EQ(second->Wait(10s), 777 & 0xFF);
+  }
+  EXPECT_FALSE(firstOfficer->Wait(0ms).has_value());
+  EXPECT_FALSE(captain->Wait(0ms).has_value());
+
+  // The autopilot turns right towards a heading 90 degrees on, then left past the start:
+  // the horizon tilts with its right side up, then with its left side up.
+  testkit::SimControl control(9190);
+  const auto select = [&](double heading) {
+    const long encoded = std::lround(std::fmod(heading + 360.0, 360.0) * 65536.0 / 360.0) & 0xFFFF;
+    ASSERT_EQ(control.Ask("seti " + std::to_string(kMcpHeading) + " 2 " + std::to_string(encoded)), "ok");
+  };
+  const double start = control.Get<double>(kModelHeading);
+  select(start + 90);
+  const auto right = WatchTilt([](int t) { return t > 40; }, "right");
+  ASSERT_TRUE(right) << "no horizon found in the captain's frame";
+  EXPECT_GT(*right, 40) << "right turn: the horizon's right side should be up";
+  select(control.Get<double>(kModelHeading) - 100);
+  const auto left = WatchTilt([](int t) { return t < -40; }, "left");
+  ASSERT_TRUE(left);
+  EXPECT_LT(*left, -40) << "left turn: the horizon's left side should be up";
+
+  // The hub going down sends Shutdown: both displays end by themselves, cleanly.
+  hub->Signal(SIGTERM);
+  EXPECT_EQ(hub->Wait(5s), 0);
+  EXPECT_EQ(captain->Wait(10s), 0) << testkit::ReadFile(CaptainLog());
+  EXPECT_EQ(firstOfficer->Wait(10s), 0) << testkit::ReadFile(FirstOfficerLog());
+  for (const std::string& log : {CaptainLog(), FirstOfficerLog()}) {
+    EXPECT_TRUE(Contains(log, "Shutdown Message Received")) << log;
+    EXPECT_TRUE(Contains(log, "Main() - exiting")) << log;
+  }
+  hub.reset();
+}
+
+TEST_F(AttiscopeE2E, ShowsNoComInYellowOnceTheHubIsGone) {
+  captain = Start(ATTISCOPE_PATH, dir / "cpt");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(CaptainLog(), kConnected); }, 20s)) << testkit::ReadFile(CaptainLog());
+  // Once the simulator interface and the simulator are there too, the word is no warning.
+  int yellow = -1;
+  for (int i = 0; i < 30 && yellow != 0; ++i) {
+    const auto linked = Dump(dir / "cpt", CaptainLog(), "linked" + std::to_string(i) + ".png");
+    ASSERT_TRUE(linked);
+    yellow = YellowInStatusWord(*linked);
+    if (yellow != 0) std::this_thread::sleep_for(500ms);
+  }
+  EXPECT_EQ(yellow, 0);
+
+  // Killed, the hub says nothing: the link times out after 10 s without a keep-alive.
+  hub->Signal(SIGKILL);
+  hub->Wait(5s);
+  hub.reset();
+  ASSERT_TRUE(WaitUntil([&] { return Contains(CaptainLog(), "Monitor() - Disconnected"); }, 25s));
+  std::this_thread::sleep_for(500ms);
+  const auto lost = Dump(dir / "cpt", CaptainLog(), "lost.png");
+  ASSERT_TRUE(lost);
+  EXPECT_GT(YellowInStatusWord(*lost), 40) << "no yellow status word";
+
+  Control(dir / "cpt", "press 27");  // Esc
+  EXPECT_EQ(captain->Wait(10s), 0);
+}
+
+// Start-up stops: each with its message in the log and its exit code.
+TEST(AttiscopeStart, StopsOnABadParameterFileOrAMissingTexture) {
+  if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+  testkit::ScratchDir dir;
+  setenv("QEL_HEADLESS", "1", 1);
+  struct Case {
+    const char* name;
+    std::string config, standby;  // standby: the "AttiscopeStby.cfg" text, if any
+    const char* leaveOut;         // a texture the pack lacks
+    int code;
+    std::vector<const char*> logged;
+  };
+  const Case cases[] = {
+      {"rot", kLoopbackConfig + "rot sideways\n", "", nullptr, 10,
+       {"Invalid rot parameter: sideways", "Error in the main parameter file", "ExitCode: 10"}},
+      {"stby", kLoopbackConfig + "stby mode1\n", "ip 127.0.0.1\nmask 255.0.0.0\ndebug loud\n", nullptr, 10,
+       {"Invalid modifier for debug: loud", "Error in the standby parameter file"}},
+      {"keyword", kLoopbackConfig + "colour blue\n", "", nullptr, 10,
+       {"Cannot recognize the string \"colour\" in the configuration file"}},
+      {"texture", kLoopbackConfig, "", "BlackBox4", -32 & 0xFF,
+       {"Initialize Texture Indexes failure: -32", "ExitCode: -32"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string where = dir / c.name;
+    testkit::MakeDirectory(where);
+    testkit::WriteFile(where + "/Attiscope.cfg", c.config);
+    if (!c.standby.empty()) testkit::WriteFile(where + "/AttiscopeStby.cfg", c.standby);
+    ASSERT_TRUE(pfd::testpack::WritePack(where + "/attiscope.dat", c.leaveOut ? c.leaveOut : ""));
+    Process display(ATTISCOPE_PATH, {}, where);
+    EXPECT_EQ(display.Wait(20s), c.code);
+    const std::string log = testkit::ReadFile(where + "/Attiscope.log");
+    for (const char* line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+}
+
+// A display on its own (no hub): in a folder with its files, headless, driven through its
+// control channel.
+class AttiscopeAlone : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+    setenv("QEL_HEADLESS", "1", 1);
+    setenv("QEL_CONTROL", (dir / "control").c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("QEL_CONTROL");
+    unsetenv("QEL_DUMP");
+  }
+  void Control(const std::string& line) {
+    std::ofstream fifo(dir / "control");
+    fifo << line << '\n';
+  }
+  std::string Log() const { return testkit::ReadFile(dir / "Attiscope.log"); }
+  // Waits until the display answers a frame dump; its picture.
+  std::optional<gfx::Image> Dump(const std::string& name) {
+    const std::string path = dir / name;
+    if (!WaitUntil([&] { return testkit::FileExists(dir / "control"); }, 10s)) return std::nullopt;
+    Control("dump " + path);
+    if (!WaitUntil([&] { return testkit::FileExists(path) && Log().find(path) != std::string::npos; }, 10s))
+      return std::nullopt;
+    return gfx::ReadPng(path);
+  }
+  testkit::ScratchDir dir;
+};
+
+TEST_F(AttiscopeAlone, OpensTheStandbyWindowWithAContextOfItsOwn) {
+  PrepareDisplay(dir.path(), "Attiscope.cfg", ATTISCOPE_PATH, "attiscope.dat", kLoopbackConfig + "stby mode2\n");
+  testkit::WriteFile(dir / "AttiscopeStby.cfg", "ip 127.0.0.1\nmask 255.0.0.0\nwidth 300\nheight 200\n");
+  // Both windows' tenth present (the start-up lines count too): "-1" is the second window.
+  setenv("QEL_DUMP", (std::string("10:") + (dir / "frame.png")).c_str(), 1);
+  Process display(ATTISCOPE_PATH, {"-rx"}, dir.path());
+  ASSERT_TRUE(WaitUntil([&] { return testkit::FileExists(dir / "frame-1.png") && testkit::FileExists(dir / "frame.png"); },
+                        20s))
+      << Log();
+  const auto main = gfx::ReadPng(dir / "frame.png"), standby = gfx::ReadPng(dir / "frame-1.png");
+  ASSERT_TRUE(main && standby);
+  EXPECT_EQ(std::make_pair(main->width, main->height), std::make_pair(600, 600));
+  EXPECT_EQ(std::make_pair(standby->width, standby->height), std::make_pair(300, 200));
+  const std::string log = Log();
+  // The pack goes into each window's context.
+  std::size_t loads = 0;
+  for (std::size_t at = log.find("Textures ver. 0.023"); at != std::string::npos; at = log.find("Textures ver.", at + 1))
+    ++loads;
+  EXPECT_EQ(loads, 2u) << log;
+  Control("press 27");  // Esc
+  EXPECT_EQ(display.Wait(10s), 0) << Log();
+}
+
+TEST_F(AttiscopeAlone, SetUpSavesANewSizeAndRestartsAtIt) {
+  PrepareDisplay(dir.path(), "Attiscope.cfg", ATTISCOPE_PATH, "attiscope.dat");
+  Process display(ATTISCOPE_PATH, {}, dir.path());
+  const auto before = Dump("before.png");
+  ASSERT_TRUE(before) << Log();
+  EXPECT_EQ(before->width, 600);
+
+  // F2, a step of 9, "=" (wider and as high), F3 saves, F2 leaves: a new copy at the new size.
+  for (const char* key : {"press 113", "press 57", "press 187", "press 114", "press 113"}) Control(key);
+  EXPECT_EQ(display.Wait(10s), 0) << Log();  // kept: the new copy writes to the same output
+  EXPECT_NE(testkit::ReadFile(dir / "Attiscope.cfg").find("width 609\nheight 609\n"), std::string::npos)
+      << testkit::ReadFile(dir / "Attiscope.cfg");
+  EXPECT_NE(testkit::ReadFile(dir / "Attiscope.cfg").find("ip 127.0.0.1"), std::string::npos);
+  ASSERT_TRUE(WaitUntil([&] { return Log().find("This is a reload") != std::string::npos; }, 10s)) << Log();
+  const auto after = Dump("after.png");
+  Control("quit");  // the new copy is not this test's child: it is asked to go
+  ASSERT_TRUE(after) << Log();
+  EXPECT_EQ(std::make_pair(after->width, after->height), std::make_pair(609, 609));
+  EXPECT_TRUE(WaitUntil([] { return !platform::instance::IsRunning(pfdClass); }, 10s));
+  EXPECT_TRUE(WaitUntil([&] { return Log().find("Main() - exiting") != std::string::npos; }, 5s)) << Log();
+}
+
+}  // namespace

@@ -1,0 +1,372 @@
+// The attitude: its status word, autoland flag, minimums blink, ILS course and the
+// smoothing, then frames drawn with a stand-in pack and read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "common/catalogue.h"
+#include "common/log.h"
+#include "common/registry.h"
+#include "display/context.h"
+#include "display/text.h"
+#include "display/textures.h"
+#include "pfd/attitude.h"
+#include "pfd/program.h"
+#include "pfd/tests/test_pack.h"
+#include "testkit/testkit.h"
+
+namespace pfd {
+namespace {
+
+namespace gfx = platform::gfx;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(PfdStatusWord, FollowsTheLinkThenTheAutopilot) {
+  struct Case {
+    bool link;
+    int interface, sim;
+    bool autoland;
+    int autopilot, flightDirector;
+    const char* word;
+    float x;
+    int code;
+  };
+  const Case cases[] = {
+      {false, 1, 1, true, 1, 1, "NO COM", 0.525f, -5},   // the link goes first, whatever else
+      {false, 0, 0, false, 0, 0, "NO COM", 0.525f, -5},
+      {true, 0, 1, false, 1, 1, "NO INT", 0.515f, -5},
+      {true, 0, 0, false, 0, 0, "NO INT", 0.515f, -5},
+      {true, 1, 0, true, 1, 1, "NO SIM", 0.515f, -5},
+      {true, 1, 1, true, 1, 1, "LAND 3", 0.535f, -2},    // autoland over everything engaged
+      {true, 1, 1, true, 0, 0, "LAND 3", 0.535f, -2},
+      {true, 1, 1, false, 0, 0, "OFF", 0.485f, -2},
+      {true, 1, 1, false, 1, 0, "A/P", 0.485f, -2},
+      {true, 1, 1, false, 1, 1, "A/P", 0.485f, -2},
+      {true, 1, 1, false, 0, 1, "FLT DIR", 0.525f, -2},
+  };
+  for (const Case& c : cases) {
+    const AfdsWord w = SelectAfdsWord(c.link, c.interface, c.sim, c.autoland, c.autopilot, c.flightDirector);
+    SCOPED_TRACE(c.word);
+    EXPECT_STREQ(w.text, c.word);
+    EXPECT_FLOAT_EQ(w.x, c.x);
+    EXPECT_EQ(w.code, c.code);
+  }
+}
+
+TEST(PfdStatusWord, AutolandNeedsTheWholeApproachBelow1500Feet) {
+  struct Case {
+    bool loc, gs;
+    int approach, autopilot, heading, altitude;
+    double height;
+    bool autoland;
+  };
+  const Case cases[] = {
+      {true, true, 1, 1, 0, 0, 1400, true},   {true, true, 1, 1, 0, 0, 1500, false},
+      {false, true, 1, 1, 0, 0, 1400, false}, {true, false, 1, 1, 0, 0, 1400, false},
+      {true, true, 0, 1, 0, 0, 1400, false},  {true, true, 1, 0, 0, 0, 1400, false},
+      {true, true, 1, 1, 1, 0, 1400, false},  {true, true, 1, 1, 0, 1, 1400, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AutolandFlag(c.loc, c.gs, c.approach, c.autopilot, c.heading, c.altitude, c.height), c.autoland)
+        << c.loc << c.gs << c.approach << c.autopilot << c.heading << c.altitude << " " << c.height;
+}
+
+TEST(PfdMinimums, BlinkNineTimesThenStayOnAndReArmAbove) {
+  MinimumsBlink b;
+  std::vector<bool> shown;
+  for (int frame = 0; frame < 200; ++frame) shown.push_back(StepMinimumsBlink(b, true));
+  EXPECT_FALSE(shown[0]);  // starts off
+  int toggles = 0;
+  for (std::size_t i = 1; i < shown.size(); ++i) toggles += shown[i] != shown[i - 1];
+  EXPECT_EQ(toggles, kBlinkToggles);
+  for (int i = 1; i <= kBlinkToggles; ++i) {  // one toggle every 15 frames
+    EXPECT_EQ(shown[std::size_t(i * kBlinkFrames - 1)], i % 2 == 0) << i;
+    EXPECT_EQ(shown[std::size_t(i * kBlinkFrames)], i % 2 == 1) << i;
+  }
+  EXPECT_TRUE(shown.back());  // steady after the last toggle
+
+  EXPECT_TRUE(StepMinimumsBlink(b, false));  // above again: shown, and re-armed
+  EXPECT_FALSE(StepMinimumsBlink(b, true));  // the next descent blinks anew
+}
+
+TEST(PfdIls, CourseAndWhereItsTextEnds) {
+  struct Case {
+    double ilsHeading, magneticVariation;
+    int course;
+    float x;
+  };
+  const Case cases[] = {
+      {185.0, 0.0, 5, 0.36f},        // 185 - (0 - 180) = 365: 5
+      {300.0, 180.0, 300, 0.388f},   // no variation
+      {120.9, 180.0, 120, 0.388f},   // whole degrees
+      {10.0, 180.0, 10, 0.374f},
+      {9.0, 180.0, 9, 0.36f},
+      {100.0, 180.0, 100, 0.388f},
+      {0.0, 190.0, 350, 0.388f},     // below zero wraps
+      {kNaN, kInf, 180, 0.388f},     // nonsense from the network: a course, not a crash
+      {1e300, -1e300, 180, 0.388f},  // held at +-720 first
+  };
+  for (const Case& c : cases) {
+    const int course = IlsCourse(c.ilsHeading, c.magneticVariation);
+    EXPECT_EQ(course, c.course) << c.ilsHeading << " " << c.magneticVariation;
+    EXPECT_GE(course, 0);
+    EXPECT_LT(course, 360);
+    EXPECT_FLOAT_EQ(IlsTextX(c.course), c.x) << c.course;
+  }
+}
+
+TEST(PfdSmoothing, GainIsKOverFramesPlusOneButNeverAboveOne) {
+  struct Case {
+    double k;
+    int fps;
+    double gain;
+  };
+  const Case cases[] = {{1.0, 20, 1.0 / 21}, {2.7, 20, 2.7 / 21}, {1.3, 9, 0.13}, {2.7, 0, 1.0},
+                        {2.7, 1, 1.0},       {1.3, 0, 1.0},        {1.0, 0, 1.0},  {1.0, -5, 1.0}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(SmoothingGain(c.k, c.fps), c.gain) << c.k << " at " << c.fps;
+}
+
+TEST(PfdSanitising, NetworkNumbersAreFiniteAndBounded) {
+  const double limit = 360;
+  const std::pair<double, double> cases[] = {{kNaN, 0},     {kInf, 0},      {-kInf, 0},  {1e300, 360},
+                                             {-1e300, -360}, {12.5, 12.5}, {-359.0, -359.0}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(Sane(in, limit), out) << in;
+
+  testkit::RunIsolated([] {
+    testkit::ScratchDir dir;
+    common::OpenLog("Attiscope.log");
+    common::InitDB();
+    const std::pair<int, double> network[] = {{common::VarBank, kNaN},           {common::VarPitch, kInf},
+                                              {common::VarRadioAltitude, 1e300}, {common::VarNav1DmeDistance, -kInf},
+                                              {common::VarNav1Frequency, 1e30},  {common::VarSideslip, -1e308}};
+    for (const auto& [index, value] : network)
+      common::ReaderCopy[std::size_t(index)].DoubleValue = common::LiveTable[std::size_t(index)].DoubleValue = value;
+    const AttitudeInputs in = ReadAttitudeInputs();
+    EXPECT_EQ(in.bank, 0);
+    EXPECT_EQ(in.pitch, 0);
+    EXPECT_EQ(in.radioAltitude, 100000);
+    EXPECT_EQ(in.nav1Dme, 0);
+    EXPECT_EQ(in.nav1Frequency, 1000);
+    EXPECT_EQ(in.sideslip, -360);
+  });
+}
+
+TEST(PfdPacing, PauseGrowsAbove22AndShrinksBelow18ByOneMsASecond) {
+  FramePacing p;
+  EXPECT_EQ(p.delayMs, 40);  // starts near 20 frames a second
+  p.delayMs = 0;
+  std::time_t t = 1000;
+  EXPECT_EQ(PaceFrame(p, t), 0);  // opens the first second
+  // Frames in a second, and the pause once the next second's first frame has counted them.
+  const std::pair<int, int> seconds[] = {{30, 1}, {30, 2}, {23, 3}, {22, 3}, {20, 3}, {18, 3},
+                                         {17, 2}, {5, 1},  {5, 0},  {5, 0},  {40, 1}};
+  for (const auto& [frames, pause] : seconds) {
+    for (int i = 1; i < frames; ++i) EXPECT_EQ(PaceFrame(p, t), p.delayMs);  // steady within a second
+    const int delay = PaceFrame(p, ++t);
+    EXPECT_EQ(p.framesPerSecond, frames);
+    EXPECT_EQ(delay, pause) << frames << " frames";
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Frames drawn with the stand-in pack, 600 x 600, at 0 frames a second (every filter
+// reaches its target in one frame).
+
+constexpr int kSize = 600;
+
+bool IsSky(gfx::Rgba8 p) { return p.b > p.r + 40 && p.b > p.g; }
+bool IsGround(gfx::Rgba8 p) { return p.r > p.b + 40 && p.g + 30 < p.r; }
+bool IsParts(gfx::Rgba8 p) { return p.r > 200 && p.b > 200 && p.g < 60; }
+bool IsYellow(gfx::Rgba8 p) { return p.r > 200 && p.g > 180 && p.b < 80; }
+bool IsGreen(gfx::Rgba8 p) { return p.g > 180 && p.r < 80 && p.b < 80; }
+bool IsWhite(gfx::Rgba8 p) { return p.r > 200 && p.g > 200 && p.b > 200; }
+
+// Image rows (0 at the top) of a y given from the bottom as a fraction of the height.
+int RowOf(float yFraction) { return kSize - int(yFraction * kSize); }
+int ColumnOf(float xFraction) { return int(xFraction * kSize); }
+
+int Count(const gfx::Target& t, int x0, int x1, int row0, int row1, bool (*is)(gfx::Rgba8)) {
+  int n = 0;
+  for (int row = row0; row <= row1; ++row)
+    for (int x = x0; x <= x1; ++x) n += is(gfx::PixelAt(t, x, row));
+  return n;
+}
+
+// The row that best splits sky above from ground below in column x, -1 when the column
+// does not show both.
+int BoundaryRow(const gfx::Target& t, int x, int top, int bottom) {
+  int sky = 0, ground = 0;
+  for (int row = top; row <= bottom; ++row) {
+    sky += IsSky(gfx::PixelAt(t, x, row));
+    ground += IsGround(gfx::PixelAt(t, x, row));
+  }
+  if (sky < 5 || ground < 5) return -1;
+  int best = top, bestCost = bottom - top + 1, groundAbove = 0, skyBelow = sky;
+  for (int row = top; row <= bottom; ++row) {
+    if (groundAbove + skyBelow < bestCost) {
+      bestCost = groundAbove + skyBelow;
+      best = row;
+    }
+    groundAbove += IsGround(gfx::PixelAt(t, x, row));
+    skyBelow -= IsSky(gfx::PixelAt(t, x, row));
+  }
+  return best;
+}
+
+struct Scene {
+  testkit::ScratchDir dir;
+  PfdWindow window;
+  PfdTextures textures;
+  Scene() {
+    common::OpenLog("Attiscope.log");
+    display::InitWindowRecord(window.rec, kSize, kSize);
+    EXPECT_EQ(display::InitDirect3D(window.rec), 0);
+    EXPECT_TRUE(testpack::WritePack(dir / "attiscope.dat"));
+    EXPECT_TRUE(display::ReadResFile(0, window.rec, dir / "attiscope.dat", display::kMaxTextures));
+    EXPECT_EQ(InitTextureIndexes(textures), 0);
+    display::InitFonts();
+    WriteStencilMasks(window, textures);
+  }
+  const gfx::Target& Draw(AttitudeState& s, const AttitudeInputs& in, double now = 0, int fps = 0) {
+    display::SelectFontSizeByHeight(kSize);
+    display::ClearTarget(0);
+    display::SelectBlendState(0, 1);
+    DrawAttitude(window.rec, s, textures, in, IlsFlags{}, FrameFigures{fps, 0}, now);
+    return display::GetDisplayContext(0).device.target;
+  }
+};
+
+AttitudeInputs Flying() {
+  AttitudeInputs in;
+  in.linkConnected = true;
+  in.interfaceConnected = in.simConnected = 1;
+  in.autopilot = 1;
+  return in;
+}
+
+TEST(PfdAttitudeFrame, HorizonTurnsAgainstTheBankAndRisesWithThePitch) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    // The simulator gives bank positive to the left: bank -30 is a right turn, and the
+    // horizon turns the other way, its right side rising.
+    struct Case {
+      double bank, pitch;
+    };
+    const Case cases[] = {{0, 0}, {-30, 0}, {30, 0}, {-10, 0}, {0, 4}, {0, -4}, {-20, 3}};
+    const int left = ColumnOf(testpack::kHorizonX - 0.15f), right = ColumnOf(testpack::kHorizonX + 0.15f);
+    const int centreRow = RowOf(testpack::kHorizonY);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "bank " << c.bank << " pitch " << c.pitch);
+      AttitudeState s;
+      AttitudeInputs in = Flying();
+      in.bank = c.bank;
+      in.pitch = c.pitch;
+      const gfx::Target& frame = scene.Draw(s, in);
+      EXPECT_DOUBLE_EQ(s.bank, -c.bank);
+      const int rowLeft = BoundaryRow(frame, left, 150, 440), rowRight = BoundaryRow(frame, right, 150, 440);
+      ASSERT_GE(rowLeft, 0);
+      ASSERT_GE(rowRight, 0);
+      const double turn = -c.bank * std::numbers::pi / 180;
+      EXPECT_NEAR(rowLeft - rowRight, (right - left) * std::tan(turn), 6.0);
+      // Pitch pushes the horizon by pitch x 6.2 x h / 750 up and -sin(turn) times that
+      // sideways (nose down shows more ground); at the centre column the line is higher by
+      // the push across the line over cos(turn).
+      const double push = c.pitch * 6.2 * kSize / 750;
+      const double across = push * (std::cos(turn) + std::sin(turn) * std::sin(turn));
+      EXPECT_NEAR((rowLeft + rowRight) / 2.0, centreRow - across / std::cos(turn), 6.0);
+    }
+  });
+}
+
+TEST(PfdAttitudeFrame, FlightDirectorBarsRadioAltitudeAndStatusWord) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    const int cx = ColumnOf(testpack::kHorizonX), cy = RowOf(testpack::kHorizonY);
+    const int barX0 = cx - int(0.14 * kSize), barX1 = cx - int(0.08 * kSize);
+
+    struct Director {
+      int on;
+      double pitch, fdPitch;
+      int barRow;  // -1: no bar
+    };
+    // Nose lower than commanded (pitch is positive nose down): the bar sits above.
+    const Director directors[] = {{1, 0, 0, cy}, {1, 10, 0, cy - int(kSize * 0.007 * 10)},
+                                  {1, 0, 40, cy + int(kSize * 0.007 * 30)}, {0, 0, 0, -1}};
+    for (const Director& d : directors) {
+      SCOPED_TRACE(testing::Message() << "director " << d.on << " pitch " << d.pitch << " fd " << d.fdPitch);
+      AttitudeState s;
+      AttitudeInputs in = Flying();
+      in.flightDirectorOn = d.on;
+      in.pitch = d.pitch;
+      in.fdPitch = d.fdPitch;
+      const gfx::Target& frame = scene.Draw(s, in);
+      if (d.barRow < 0) {
+        EXPECT_EQ(Count(frame, barX0, barX1, 150, 440, IsParts), 0);
+      } else {
+        EXPECT_GT(Count(frame, barX0, barX1, d.barRow - 3, d.barRow + 3, IsParts), 20);
+        EXPECT_EQ(Count(frame, barX0, barX1, d.barRow + 8, d.barRow + 30, IsParts), 0);
+      }
+    }
+
+    const double radio[][2] = {{2499, 1}, {1.5, 1}, {2500, 0}, {1, 0}, {0, 0}};
+    const int boxX = ColumnOf(0.469f), boxRow = RowOf(0.32f);
+    for (const auto& r : radio) {
+      AttitudeState s;
+      AttitudeInputs in = Flying();
+      in.radioAltitude = r[0];
+      const gfx::Target& frame = scene.Draw(s, in);
+      EXPECT_EQ(Count(frame, boxX - 22, boxX + 22, boxRow - 10, boxRow + 10, IsParts) > 100, r[1] == 1)
+          << "radio altitude " << r[0];
+    }
+
+    // The status word in its colour, with the highlight box for ten seconds after a change.
+    const int wordRow = RowOf(0.76f), wordX0 = ColumnOf(0.38f), wordX1 = ColumnOf(0.56f);
+    AttitudeState s;
+    AttitudeInputs in = Flying();
+    const gfx::Target& connected = scene.Draw(s, in, 100.0);
+    EXPECT_GT(Count(connected, wordX0, wordX1, wordRow - 8, wordRow + 8, IsGreen), 100);
+    EXPECT_EQ(Count(connected, wordX0, wordX1, wordRow - 8, wordRow + 8, IsYellow), 0);
+    EXPECT_GT(Count(connected, wordX0, wordX1, wordRow - 16, wordRow + 16, IsWhite), 50);  // the box
+    EXPECT_EQ(Count(scene.Draw(s, in, 109.5), wordX0, wordX1, wordRow - 16, wordRow + 16, IsWhite) > 50, true);
+    EXPECT_EQ(Count(scene.Draw(s, in, 110.5), wordX0, wordX1, wordRow - 16, wordRow + 16, IsWhite), 0);
+    in.linkConnected = false;
+    const gfx::Target& lost = scene.Draw(s, in, 200.0);
+    EXPECT_GT(Count(lost, wordX0, wordX1, wordRow - 8, wordRow + 8, IsYellow), 100);
+    EXPECT_EQ(Count(lost, wordX0, wordX1, wordRow - 8, wordRow + 8, IsGreen), 0);
+    EXPECT_STREQ(s.shownWord.data(), "NO COM");
+    EXPECT_EQ(s.wordChangedAt, 200.0);
+  });
+}
+
+TEST(PfdAttitudeFrame, SlipAndBarsSettleEvenAtZeroOrOneFramePerSecond) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    AttitudeInputs in = Flying();
+    in.sideslip = 1.5;  // the indicator's target is -3
+    in.flightDirectorOn = 1;
+    in.bank = 12;
+    in.fdBank = 2;  // the roll bar's target is 10
+    // At 0, 1 or 2 frames a second k / (F + 1) would overshoot (slip 2.7, bars 1.3).
+    for (int fps : {0, 1, 2}) {
+      AttitudeState s;
+      for (int frame = 0; frame < 40; ++frame) scene.Draw(s, in, 0, fps);
+      EXPECT_NEAR(s.slip, -3.0, 1e-5) << fps << " fps";
+      EXPECT_NEAR(s.fdBank, 10.0, 1e-5) << fps << " fps";
+      EXPECT_NEAR(s.bank, -12.0, 1e-5) << fps << " fps";
+    }
+    // At 20 frames a second one frame moves each by its share.
+    AttitudeState s;
+    scene.Draw(s, in, 0, 20);
+    EXPECT_DOUBLE_EQ(s.bank, -12.0 / 21);
+    EXPECT_DOUBLE_EQ(s.slip, -3.0 * 2.7 / 21);
+    EXPECT_DOUBLE_EQ(s.fdBank, 10.0 * 1.3 / 21);
+  });
+}
+
+}  // namespace
+}  // namespace pfd

@@ -1,0 +1,218 @@
+// The program around the instruments: the keys (the selected altitude and the baro unit
+// go to the hub, a fake one here over loopback in a network namespace of the test's own),
+// set-up mode and its restart, the texture lookups it stops on, and the profile copy.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <future>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "common/catalogue.h"
+#include "common/log.h"
+#include "common/nodelink.h"
+#include "common/registry.h"
+#include "common/resource.h"
+#include "display/setup.h"
+#include "pfd/program.h"
+#include "pfd/texture_set.h"
+#include "testkit/fakehub.h"
+#include "testkit/netns.h"
+#include "testkit/testkit.h"
+
+namespace pfd {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr int kUp = 38, kDown = 40, kEscape = 27, kCtrl = 17, kF2 = 113, kPlus = 187;
+
+TEST(PfdKeys, SelectedAltitudeStepsAndStaysInRange) {
+  struct Case {
+    double current;
+    int step, result;
+  };
+  const Case cases[] = {{5000, 100, 5100},   {5000, -100, 4900}, {89950, 100, 90000}, {90000, 100, 90000},
+                        {60, -100, 0},       {0, -100, 0},       {1234.9, 100, 1334},
+                        {std::numeric_limits<double>::quiet_NaN(), 100, 100},
+                        {1e300, -100, 90000}, {-1e300, 100, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(SteppedMcpAltitude(c.current, c.step), c.result) << c.current << " " << c.step;
+}
+
+// The value of the last Update for `index` the hub received.
+std::optional<int> LastUpdate(testkit::FakeHub& hub, int index) {
+  std::optional<int> value;
+  for (const testkit::Datagram& d : hub.Received()) {
+    if (!d.Is(common::MsgClassData, common::MsgTypeUpdate) || d.bytes.size() != sizeof(common::IntUpdateMessage))
+      continue;
+    common::IntUpdateMessage m;
+    std::memcpy(&m, d.bytes.data(), sizeof m);
+    if (m.index == index) value = m.value;
+  }
+  return value;
+}
+
+// The captain's node link, connected to `hub` over loopback.
+bool ConnectCaptain(testkit::FakeHub& hub) {
+  common::UdpSettings udp;
+  udp.nodeId = kCaptain.nodeId;
+  udp.monitorPort = kCaptain.monitorPort;
+  udp.ip = "127.0.0.1";
+  udp.mask = "255.0.0.0";
+  if (common::InitUdp(udp) != 0) return false;
+  hub.SendAddress(kCaptain.monitorPort);
+  return testkit::WaitUntil([] { return common::ConnectedFlag.load(); }, 3s);
+}
+
+TEST(PfdKeys, AltitudeAndBaroKeysReachTheHub) {
+  testkit::RunIsolated([] {
+    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+    testkit::ScratchDir dir;
+    common::OpenLog(kCaptain.logFile);
+    testkit::FakeHub hub;
+    ASSERT_TRUE(ConnectCaptain(hub));
+
+    PfdWindow window;
+    display::InitWindowRecord(window.rec, 600, 600);
+    struct Step {
+      double mcp;  // VarMcpAltitude the hub sends first
+      int key, sent;
+    };
+    const Step steps[] = {{89950, kUp, 90000}, {60, kDown, 0}, {12000, kUp, 12100}, {12000, kDown, 11900}};
+    for (const Step& s : steps) {
+      SCOPED_TRACE(testing::Message() << s.mcp << " key " << s.key);
+      hub.Send(kCaptain.monitorPort, testkit::UpdateBuilder{}.Double(common::VarMcpAltitude, s.mcp).Build());
+      ASSERT_TRUE(testkit::WaitUntil([&] { return common::GetCRd(common::VarMcpAltitude) == s.mcp; }, 2s));
+      hub.ClearReceived();
+      EXPECT_EQ(HandleKey(kCaptain, window, s.key, true), KeyAction::None);
+      ASSERT_TRUE(testkit::WaitUntil([&] { return LastUpdate(hub, common::VarMcpAltitudeSet).has_value(); }, 2s));
+      EXPECT_EQ(LastUpdate(hub, common::VarMcpAltitudeSet), s.sent);
+      EXPECT_EQ(HandleKey(kCaptain, window, s.key, false), KeyAction::None);  // releases do nothing
+    }
+
+    // "M" flips only this side's bit; both sides' bits live in one variable.
+    struct Press {
+      const Side* side;
+      int bits;  // VarBaroHpaBits after the press
+    };
+    const Press presses[] = {{&kCaptain, 0x01}, {&kFirstOfficer, 0x03}, {&kCaptain, 0x02}, {&kFirstOfficer, 0x00}};
+    for (const Press& p : presses) {
+      SCOPED_TRACE(p.side->tag);
+      hub.ClearReceived();
+      EXPECT_EQ(HandleKey(*p.side, window, 'M', true), KeyAction::None);
+      EXPECT_EQ(common::GetCRi(common::VarBaroHpaBits), p.bits);
+      ASSERT_TRUE(testkit::WaitUntil([&] { return LastUpdate(hub, common::VarBaroHpaBits).has_value(); }, 2s));
+      EXPECT_EQ(LastUpdate(hub, common::VarBaroHpaBits), p.bits);
+    }
+    common::StopUdp();
+  });
+}
+
+TEST(PfdKeys, CtrlEscapeAndSetUpMode) {
+  testkit::RunIsolated([] {
+    testkit::ScratchDir dir;
+    common::OpenLog(kCaptain.logFile);
+    PfdWindow window;
+    display::InitWindowRecord(window.rec, 600, 600);
+    window.stencilDone = true;
+
+    EXPECT_EQ(HandleKey(kCaptain, window, kCtrl, true), KeyAction::None);
+    EXPECT_TRUE(window.ctrl);
+    EXPECT_EQ(HandleKey(kCaptain, window, kCtrl, false), KeyAction::None);
+    EXPECT_FALSE(window.ctrl);
+    EXPECT_EQ(HandleKey(kCaptain, window, kEscape, true), KeyAction::Quit);
+
+    // Set-up: the arrows move the window instead of the altitude; F2 back redraws the masks.
+    EXPECT_EQ(HandleKey(kCaptain, window, kF2, true), KeyAction::None);
+    EXPECT_EQ(window.rec.normalMode, 2);
+    EXPECT_EQ(HandleKey(kCaptain, window, kUp, true), KeyAction::None);
+    EXPECT_EQ(window.rec.y, 95);
+    EXPECT_EQ(HandleKey(kCaptain, window, kEscape, true), KeyAction::None);  // no quitting from set-up
+    EXPECT_EQ(HandleKey(kCaptain, window, kF2, true), KeyAction::None);  // moved only: no restart
+    EXPECT_EQ(window.rec.normalMode, 1);
+    EXPECT_FALSE(window.stencilDone);
+
+    // A new size needs a new device: leaving set-up restarts the program.
+    EXPECT_EQ(HandleKey(kCaptain, window, kF2, true), KeyAction::None);
+    EXPECT_EQ(HandleKey(kCaptain, window, kPlus, true), KeyAction::None);
+    EXPECT_EQ(window.rec.windowWidth, 605);
+    EXPECT_EQ(HandleKey(kCaptain, window, kF2, true), KeyAction::Restart);
+  });
+}
+
+TEST(PfdTextures, EachMissingNameStopsWithItsCode) {
+  EXPECT_EQ(kTextureNames.size(), 31u);
+  PfdTextures t;
+  int next = 0;
+  EXPECT_EQ(InitTextureIndexes(t, [&](const char*) { return next++; }), 0);
+  EXPECT_EQ(t.horizon, 0);
+  EXPECT_EQ(t.vsiAndAnnunHalf, 30);
+  for (const TextureName& missing : kTextureNames) {
+    PfdTextures u;
+    const int code = InitTextureIndexes(u, [&](const char* name) { return name == missing.name ? -1 : 1; });
+    EXPECT_EQ(code, missing.missingCode) << missing.name;
+  }
+  const auto codeWithout = [](const char* name) {
+    PfdTextures u;
+    return InitTextureIndexes(u, [name](const char* n) { return std::strcmp(n, name) == 0 ? -1 : 1; });
+  };
+  EXPECT_EQ(codeWithout("BlackBox4"), -32);
+  EXPECT_EQ(codeWithout("PFDCompassB"), -2);
+  EXPECT_EQ(codeWithout("PFDPartsHalf"), -45);
+  EXPECT_EQ(codeWithout("VsiAndAnnunHalf"), -45);
+}
+
+TEST(PfdProfileCopy, FollowsTheHubsProfileAndSkipsWhenItsLockIsHeld) {
+  testkit::RunIsolated([] {
+    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+    testkit::ScratchDir dir;
+    common::OpenLog(kCaptain.logFile);
+    testkit::FakeHub hub;
+    ASSERT_TRUE(ConnectCaptain(hub));
+
+    // The thread refreshes the copy by itself.
+    ProfileCopier periodic;
+    EXPECT_EQ(periodic.Profile().ProfileId, -1);  // none until the first copy
+    periodic.Start();
+    common::AircraftProfile sent{};
+    sent.ProfileId = 104;
+    sent.V1 = 142;
+    hub.SendProfile(kCaptain.monitorPort, sent);
+    ASSERT_TRUE(testkit::WaitUntil([&] { return periodic.Profile().ProfileId == 104; }, 5s));
+    EXPECT_EQ(periodic.Profile().V1, 142);
+    EXPECT_EQ(periodic.LastProfileId(), 104);
+
+    // The library has a newer profile, but another thread holds its lock past the wait:
+    // the copy is skipped and the last good one stays.
+    const auto libraryHas = [](int id) {
+      return testkit::WaitUntil([id] {
+        common::AircraftProfile p{};
+        return common::GetProfileCopy(&p, sizeof p) && p.ProfileId == id;
+      }, 5s);
+    };
+    ProfileCopier manual;
+    EXPECT_TRUE(manual.CopyNow());
+    sent.ProfileId = 105;
+    hub.SendProfile(kCaptain.monitorPort, sent);
+    ASSERT_TRUE(libraryHas(105));
+    ASSERT_TRUE(common::GetResource(common::ProfileMutex, "PfdProfileCopy"));
+    EXPECT_FALSE(std::async(std::launch::async, [&] { return manual.CopyNow(); }).get());
+    common::ReleaseResource(common::ProfileMutex, "PfdProfileCopy");
+    EXPECT_EQ(manual.Profile().ProfileId, 104);
+    EXPECT_TRUE(manual.CopyNow());
+    EXPECT_EQ(manual.Profile().ProfileId, 105);
+
+    // A profile of none (-1) is copied but not taken as the last one seen.
+    sent.ProfileId = -1;
+    hub.SendProfile(kCaptain.monitorPort, sent);
+    ASSERT_TRUE(libraryHas(-1));
+    EXPECT_TRUE(manual.CopyNow());
+    EXPECT_EQ(manual.Profile().ProfileId, -1);
+    EXPECT_EQ(manual.LastProfileId(), 105);
+    common::StopUdp();
+  });
+}
+
+}  // namespace
+}  // namespace pfd

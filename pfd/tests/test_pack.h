@@ -1,0 +1,25 @@
+// A stand-in texture pack for the flight display's tests and benchmark: every texture
+// the program looks up, in plain colours, with placements close to the real layout.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/gfx/renderer.h"
+
+namespace pfd::testpack {
+
+// The colours a test can look for in a frame.
+inline constexpr platform::gfx::Rgba8 kSky{40, 110, 220, 255};
+inline constexpr platform::gfx::Rgba8 kGround{150, 90, 30, 255};
+inline constexpr platform::gfx::Rgba8 kParts{255, 0, 255, 255};  // pointers, bars, boxes
+
+// Writes the pack to `path`, leaving out the texture named `leaveOut` (if any). Text
+// comes out as solid blocks of its colour. False when a file cannot be written.
+bool WritePack(const std::string& path, std::string_view leaveOut = {});
+
+// Where the stand-in horizon's centre lies, as fractions of the drawing size (the pack
+// placement with the attitude's shift to the right).
+inline constexpr float kHorizonX = 0.465f, kHorizonY = 0.51f;
+
+}  // namespace pfd::testpack
