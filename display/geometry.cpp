@@ -48,13 +48,19 @@ int FirstFree(std::array<HandleSlot, N>& pool) {
 
 bool InRange(int i, int n) { return i >= 0 && i < n; }
 
-void TransformLine(const DisplayContext& c, gfx::ColourVertex* v, int count) {
+// The frame's lines as the turned display shows them. The list itself stays as the
+// program gave it, so drawing it twice in a frame does not turn it twice.
+std::span<const gfx::ColourVertex> TurnedLines(const DisplayContext& c) {
+  static std::array<gfx::ColourVertex, kMaxVertices> turned;
   const gfx::Matrix& m = c.lineTransform;
-  for (int i = 0; i < count; ++i) {
-    const float x = v[i].x, y = v[i].y, z = v[i].z;
-    v[i].x = x * m[0] + y * m[4] + z * m[8] + m[12];
-    v[i].y = x * m[1] + y * m[5] + z * m[9] + m[13];
+  for (int i = 0; i < c.lineCount; ++i) {
+    gfx::ColourVertex v = c.lineVertices[std::size_t(i)];
+    const float x = v.x, y = v.y, z = v.z;
+    v.x = x * m[0] + y * m[4] + z * m[8] + m[12];
+    v.y = x * m[1] + y * m[5] + z * m[9] + m[13];
+    turned[std::size_t(i)] = v;
   }
+  return std::span(turned.data(), std::size_t(c.lineCount));
 }
 
 }  // namespace
@@ -112,8 +118,10 @@ void DrawVerticies(int context) {
   DisplayContext& c = GetDisplayContext(context);
   if (c.lineCount > 0) {
     // Turned with the sprites when the display is rotated (they came unturned before).
-    if (!c.lineTransformIdentity) TransformLine(c, c.lineVertices.data(), c.lineCount);
-    gfx::DrawLines(c.device, std::span(c.lineVertices.data(), std::size_t(c.lineCount)));
+    if (c.lineTransformIdentity)
+      gfx::DrawLines(c.device, std::span(c.lineVertices.data(), std::size_t(c.lineCount)));
+    else
+      gfx::DrawLines(c.device, TurnedLines(c));
   }
   // Nothing adds triangles; the list is drawn as lines would be if it ever held any.
 }

@@ -108,6 +108,8 @@ TEST_P(Rotation, SpritesAndLinesTurnTogether) {
     ResetVertexLists(0);
     AddLine(0, 0.025f, 0.05f, 0.025f, 0.95f, 1, 0, 0);
     DrawVerticies(0);
+    DrawVerticies(0);  // a second draw of the same list lands on the same pixels
+    EXPECT_FLOAT_EQ(GetDisplayContext(0).lineVertices[1].y, 0.95f);  // the list is left as given
     const int lx = c.rot == 1 ? 8 : c.rot == 2 ? 32 : 20;
     const int lrow = c.rot == 3 ? 32 : (c.rot == 1 || c.rot == 2) ? 20 : 8;
     EXPECT_TRUE(RedNear(0, lx, lrow)) << "line, rot " << c.rot;
