@@ -1,5 +1,4 @@
 // timepiece: the cockpit clock window, node 10 of the suite.
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -27,14 +26,6 @@ using namespace std::chrono_literals;
 
 constexpr int kGraphicsFailure = 11;
 
-// The pack lies in the working directory or beside the program.
-std::string PackPath(const char* name) {
-  if (access(name, R_OK) == 0) return name;
-  std::string self = platform::process::SelfPath();
-  const auto slash = self.rfind('/');
-  return slash == std::string::npos ? std::string(name) : self.substr(0, slash + 1) + name;
-}
-
 // The next whole second of the wall clock, in milliseconds from now.
 int MillisecondsToNextSecond() {
   timespec now{};
@@ -57,12 +48,7 @@ void Frame(display::WindowRecord& w, clockapp::ClockState& s, const clockapp::Cl
 int main(int argc, char** argv) {
   const bool reload = argc == 2 && std::strcmp(argv[1], "-rx") == 0;
   // A restarted copy gives the old one a moment to let go of the class.
-  bool alone = platform::instance::Acquire("Timepiece");
-  for (int i = 0; !alone && reload && i < 50; ++i) {
-    std::this_thread::sleep_for(100ms);
-    alone = platform::instance::Acquire("Timepiece");
-  }
-  if (!alone) return 777 & 0xFF;
+  if (!platform::instance::AcquireWaiting("Timepiece", reload ? 5s : 0s)) return 777 & 0xFF;
 
   common::OpenLog("VizUrizo.log");
   common::SetOwnNodeId(10);
@@ -119,7 +105,7 @@ int main(int argc, char** argv) {
   if (common::InitUdp(udp) != 0) common::WriteLog("Main() - InitUdp() failed\n");
   display::ShowStatusLine(w.window, 60, "Comms Started");
 
-  if (!display::ReadResFile(ctx, w, PackPath("ClockData.dat"), display::kMaxTextures)) {
+  if (!display::ReadResFile(ctx, w, display::PackPath("ClockData.dat"), display::kMaxTextures)) {
     common::SendAlarmText(3, "ReadRes File Error");
     common::WriteLog("Main() - ReadResFile() - returned error\n");
     common::ExitCode(848);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "common/log.h"
 #include "display/geometry.h"
+#include "platform/process/process.h"
 
 namespace display {
 
@@ -74,6 +76,11 @@ bool BadRecord(int index, const char* why) {
 }
 
 }  // namespace
+
+std::string PackPath(const char* name) {
+  if (access(name, R_OK) == 0) return name;
+  return (std::filesystem::path(platform::process::SelfPath()).parent_path() / name).string();
+}
 
 float& TextureBrightness() {
   static float brightness = 1.0f;

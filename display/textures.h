@@ -20,6 +20,9 @@ inline constexpr std::uint32_t kMaxImageBytes = 64u << 20;
 // The tint every texture but the tapes and compass cards gets: (b, b, b, 1).
 float& TextureBrightness();
 
+// Where a program's pack is: the working directory, or else beside the program.
+std::string PackPath(const char* name);
+
 // Loads the pack into the context's table (maximum: the programs pass 200; the count
 // must stay below it). False on any failure; textures read before it stay loaded.
 bool ReadResFile(int context, const WindowRecord& w, const std::string& packPath, int maximum);

@@ -2,14 +2,12 @@
 // profile copy.
 #include "pfd/program.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "common/catalogue.h"
@@ -37,12 +35,6 @@ constexpr int kKeyCtrl = 17, kKeyEscape = 27, kKeyUp = 38, kKeyDown = 40, kKeyF2
   if (caption) common::ShowMessageBox(caption, text);
   common::WriteLogF("%s\n", text.c_str());
   common::ExitCode(code);
-}
-
-// The pack in the working directory, else the one beside the program.
-std::string PackPath(const char* name) {
-  if (access(name, R_OK) == 0) return name;
-  return (std::filesystem::path(platform::process::SelfPath()).parent_path() / name).string();
 }
 
 double SteadySeconds() {
@@ -263,12 +255,7 @@ int Run(const Side& side, int argc, char** argv) {
   const bool reload = argc == 2 && std::strcmp(argv[1], "-rx") == 0;
   common::SetOwnNodeId(side.nodeId);
   // A restarted copy gives the one that started it a moment to end.
-  bool alone = platform::instance::Acquire(side.mainClass);
-  for (int i = 0; !alone && reload && i < 50; ++i) {
-    std::this_thread::sleep_for(100ms);
-    alone = platform::instance::Acquire(side.mainClass);
-  }
-  if (!alone) common::ExitCode(777);
+  if (!platform::instance::AcquireWaiting(side.mainClass, reload ? 5s : 0s)) common::ExitCode(777);
 
   // A restarted copy goes on with the log that tells why it was restarted.
   if (reload) {
@@ -318,7 +305,7 @@ int Run(const Side& side, int argc, char** argv) {
   }
   display::ShowStatusLine(d.main.rec.window, 60, "Comms Started");
 
-  const std::string pack = PackPath(side.pack);
+  const std::string pack = display::PackPath(side.pack);
   LoadPack(d.main, pack, "Main ReadResFile() Error");
   if (standby) LoadPack(d.standby, pack, "Standby ReadResFile() Error");
   display::ShowStatusLine(d.main.rec.window, 80, "Textures Loaded");

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -44,6 +45,15 @@ bool Acquire(std::string_view className) {
   }
   g_Held.emplace(path, fd);
   return true;
+}
+
+bool AcquireWaiting(std::string_view className, std::chrono::milliseconds wait) {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (Acquire(className)) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 bool IsRunning(std::string_view className) {

@@ -3,6 +3,7 @@
 // lock taken. The lock goes with the process, however it ends.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace platform::instance {
 // Takes the class lock for the life of the process. False when another process holds it
 // (or the lock file cannot be made). Taking it again in the same process is true.
 bool Acquire(std::string_view className);
+
+// As Acquire, trying again for up to `wait`: a program that restarts itself starts its new
+// copy before the old one has let go of the class.
+bool AcquireWaiting(std::string_view className, std::chrono::milliseconds wait);
 
 // True when some process holds the class lock; takes nothing.
 bool IsRunning(std::string_view className);

@@ -15,8 +15,6 @@ constexpr std::array<std::string_view, kGlyphCount> kGlyphs = {
     "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5",
     "6", "7", "8", "9", ".", "-", "=", "/", "+", ",", "<", ">", "\u00B0", "", "", ""};
 
-constexpr int kColumns = 12;
-constexpr int kWideGlyph = 22;   // "W" gets a wider cell
 constexpr int kLoweredGlyph = 41;  // "," is sampled a little lower than its row
 constexpr int kUpArrow = 45, kDownArrow = 46;
 constexpr double kLowered = 0.01;
@@ -94,9 +92,9 @@ void PaintArrow(cairo_t* cr, bool up, double stem, double x0, double y0, double 
 }  // namespace
 
 GlyphRect GlyphCell(int glyph) {
-  const int column = glyph % kColumns, row = glyph / kColumns;
-  GlyphRect r{column * 0.075 + 0.073, row * 0.214 + 0.091, 0.045, 0.078};
-  if (glyph == kWideGlyph) r.width = 0.06;
+  // The text code's own table: the atlas is painted where it samples.
+  const display::GlyphMetric& m = display::GlyphMetrics()[std::size_t(glyph)];
+  GlyphRect r{m.u, m.v, m.width, m.height};
   if (glyph == kLoweredGlyph) r.v += kLowered;
   return r;
 }

@@ -4,11 +4,12 @@
 
 #include <string>
 
+#include "display/text.h"
 #include "tools/art/canvas.h"
 
 namespace art {
 
-inline constexpr int kGlyphCount = 48;
+using display::kGlyphCount;
 
 // Where the text code samples glyph i, in texture coordinates (v down from the top).
 struct GlyphRect {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "display/text.h"
 #include "platform/gfx/renderer.h"
 #include "tools/art/fonts.h"
 #include "tools/art/pfd.h"
@@ -94,49 +95,9 @@ const Scene kApproach = {-3,
                          {"", "ROLLOUT", "FLARE"},
                          1};
 
-// Right-aligned back-step of each glyph (left-aligned text is not used here).
-double BackStep(int glyph) {
-  static const std::map<int, double> steps = {
-      {0, 1.0},  {1, 0.9},  {2, 1.05}, {3, 1.0},  {4, 0.9},  {5, 0.9},  {6, 1.1},  {8, 0.5},  {11, 0.9},
-      {12, 1.1}, {14, 1.1}, {15, 0.9}, {16, 1.2}, {17, 1.0}, {18, 0.9}, {19, 0.9}, {21, 1.1}, {22, 1.3},
-      {23, 1.2}, {26, 0.8}, {27, 0.6}, {28, 0.8}, {29, 0.7}, {30, 0.7}, {31, 0.7}, {32, 0.7}, {33, 0.7},
-      {34, 0.7}, {35, 0.8}, {36, 0.3}, {37, 0.5}, {38, 0.5}, {39, 0.5}, {40, 0.7}, {41, 0.4}};
-  const auto it = steps.find(glyph);
-  return it == steps.end() ? 1.0 : it->second;
-}
-
-double Advance(int glyph) {
-  static const std::map<int, double> steps = {
-      {0, 1.1},   {1, 0.9},  {2, 1.05}, {3, 1.05}, {5, 0.9},  {6, 1.1},  {8, 0.5},  {11, 0.9},  {12, 1.1},
-      {14, 1.15}, {16, 1.1}, {17, 1.1}, {18, 1.0}, {19, 0.9}, {21, 1.1}, {22, 1.2}, {23, 1.15}, {26, 0.8},
-      {27, 0.6},  {28, 0.8}, {35, 0.8}, {36, 0.3}, {37, 0.5}, {38, 0.5}, {39, 0.5}, {40, 0.5},  {41, 0.5}};
-  const auto it = steps.find(glyph);
-  if (it != steps.end()) return it->second;
-  return glyph >= 29 && glyph <= 34 ? 0.8 : 1.0;
-}
-
-int GlyphOf(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= '0' && c <= '9') return 26 + (c - '0');
-  switch (c) {
-    case '.':
-      return 36;
-    case '-':
-      return 37;
-    case '=':
-      return 38;
-    case '/':
-      return 39;
-    case '+':
-      return 40;
-    case ',':
-      return 41;
-    case ' ':
-      return 47;
-    default:
-      return 0;
-  }
-}
+double BackStep(int glyph) { return display::GlyphMetrics()[std::size_t(glyph)].backStep; }
+double Advance(int glyph) { return display::GlyphMetrics()[std::size_t(glyph)].advance; }
+using display::GlyphOf;
 
 std::string Format(const char* format, double value) {
   char text[32];

@@ -30,6 +30,18 @@ TEST(InstanceTest, SecondCopyIsRefusedUntilTheFirstEnds) {
   EXPECT_TRUE(platform::instance::IsRunning("Timepiece"));
 }
 
+TEST(InstanceTest, WaitingTakesTheLockOnceTheOtherCopyEnds) {
+  testkit::ScratchDir dir;
+  pid_t old = testkit::ForkChild([](const auto& ready) {
+    if (!platform::instance::Acquire("Timepiece")) std::_Exit(3);
+    ready();
+    usleep(300000);  // the old copy of a restart, ending a moment later
+  });
+  EXPECT_FALSE(platform::instance::AcquireWaiting("Timepiece", std::chrono::milliseconds(0)));
+  EXPECT_TRUE(platform::instance::AcquireWaiting("Timepiece", std::chrono::seconds(10)));
+  EXPECT_EQ(testkit::WaitChild(old), 0);
+}
+
 TEST(InstanceTest, LockIsNotInheritedByProgramsWeStart) {
   testkit::ScratchDir dir;
   ASSERT_TRUE(platform::instance::Acquire("Hubkeeper"));
