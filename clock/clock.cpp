@@ -3,8 +3,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 #include <vector>
 
@@ -64,10 +64,14 @@ bool ReadClockConfig(ClockConfig& config) {
       if (value == "yes") config.bezel = true;
       if (value == "no") config.bezel = false;
     } else if (key == "rot") {
-      if (value == "cw") config.rot = 2;
-      else if (value == "ccw") config.rot = 1;
-      else if (value == "invert") config.rot = 3;
-      else if (value == "none") config.rot = 0;
+      if (value == "cw")
+        config.rot = 2;
+      else if (value == "ccw")
+        config.rot = 1;
+      else if (value == "invert")
+        config.rot = 3;
+      else if (value == "none")
+        config.rot = 0;
       else {
         common::ShowMessageBox("Note", "Invalid rot parameter: " + value);
         return false;
@@ -215,15 +219,18 @@ KeyResult NormalModeKey(int key) {
   constexpr int kEscape = 27, kF2 = 113;
   const bool simTime = (common::GetCRi(common::VarClockModeBits) & 1) != 0;
   switch (key) {
-    case kEscape: return KeyResult::Quit;
-    case kF2: return KeyResult::EnterSetup;
+    case kEscape:
+      return KeyResult::Quit;
+    case kF2:
+      return KeyResult::EnterSetup;
     case 'L':
       if (simTime) common::ClearLocalBit(common::VarClockModeBits, 0);
       return KeyResult::None;
     case 'U':
       if (!simTime) common::SetLocalBit(common::VarClockModeBits, 0);
       return KeyResult::None;
-    default: return KeyResult::None;
+    default:
+      return KeyResult::None;
   }
 }
 

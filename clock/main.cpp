@@ -135,7 +135,9 @@ int main(int argc, char** argv) {
     // Sleep until the next event or the next second, whichever comes first.
     if (win::WaitEvent(e, MillisecondsToNextSecond())) {
       switch (e.kind) {
-        case win::Event::Kind::Quit: running = false; break;
+        case win::Event::Kind::Quit:
+          running = false;
+          break;
         case win::Event::Kind::KeyDown:
           if (state.mode == 2) {
             display::SetupKeyHandler(w, e.key);
@@ -152,16 +154,20 @@ int main(int argc, char** argv) {
             redraw = true;
           } else {
             switch (clockapp::NormalModeKey(e.key)) {
-              case clockapp::KeyResult::Quit: running = false; break;
+              case clockapp::KeyResult::Quit:
+                running = false;
+                break;
               case clockapp::KeyResult::EnterSetup:
                 state.mode = w.normalMode = 2;
                 redraw = true;
                 break;
-              case clockapp::KeyResult::None: break;
+              case clockapp::KeyResult::None:
+                break;
             }
           }
           break;
-        default: break;
+        default:
+          break;
       }
     }
     const std::time_t now = std::time(nullptr);

@@ -1,5 +1,8 @@
 #include "common/log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -10,9 +13,6 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "common/paths.h"
 
@@ -80,8 +80,8 @@ std::string TimeStamp() {
   tm local{};
   localtime_r(&now.tv_sec, &local);
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d:%03d  ", local.tm_hour, local.tm_min,
-                local.tm_sec, static_cast<int>(now.tv_nsec / 1000000));
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d:%03d  ", local.tm_hour, local.tm_min, local.tm_sec,
+                static_cast<int>(now.tv_nsec / 1000000));
   return buf;
 }
 
@@ -115,8 +115,9 @@ std::string WorkingDirectory() {
 namespace {
 bool StartLog(std::string_view fileName, bool fresh) {
   const bool lockExisted = EnsureLogLock();
-  const std::string_view first =
-      !fresh ? std::string_view() : lockExisted ? "Log Started - Already initialized\n" : "Log started.\n";
+  const std::string_view first = !fresh        ? std::string_view()
+                                 : lockExisted ? "Log Started - Already initialized\n"
+                                               : "Log started.\n";
   std::string name(fileName);
 
   std::string candidates[2];
@@ -193,10 +194,9 @@ void ShowMessageBox(std::string_view caption, std::string_view text) {
   for (char& c : flat) {
     if (c == '\n') c = ' ';
   }
-  WriteLogF("MessageBox [%.*s] %s\n", static_cast<int>(caption.size()), caption.data(),
-            flat.c_str());
-  std::fprintf(stderr, "%.*s\n%.*s\n", static_cast<int>(caption.size()), caption.data(),
-               static_cast<int>(text.size()), text.data());
+  WriteLogF("MessageBox [%.*s] %s\n", static_cast<int>(caption.size()), caption.data(), flat.c_str());
+  std::fprintf(stderr, "%.*s\n%.*s\n", static_cast<int>(caption.size()), caption.data(), static_cast<int>(text.size()),
+               text.data());
   std::fflush(stderr);
 }
 
@@ -215,20 +215,34 @@ int16_t OwnNodeId() { return g_OwnNodeId.load(); }
 
 const char* NodeTag(int16_t nodeId) {
   switch (nodeId) {
-    case NodeHub: return "DB: ";
-    case NodeNavRight: return "NAVR: ";
-    case NodeNavLeft: return "NAVL: ";
-    case NodePfdRight: return "PFDR: ";
-    case NodePfdLeft: return "PFDL: ";
-    case NodeMessagePanel: return "MSGP: ";
-    case NodeSimInterface: return "SIM: ";
-    case NodeEngine: return "EICAS: ";
-    case NodeCharts: return "MAPS: ";
-    case NodeSound: return "SND: ";
-    case NodePanels: return "GFLT: ";
-    case NodePlugin: return "LCLS: ";
-    case NodeCdu: return "CDU: ";
-    default: return "UNK: ";
+    case NodeHub:
+      return "DB: ";
+    case NodeNavRight:
+      return "NAVR: ";
+    case NodeNavLeft:
+      return "NAVL: ";
+    case NodePfdRight:
+      return "PFDR: ";
+    case NodePfdLeft:
+      return "PFDL: ";
+    case NodeMessagePanel:
+      return "MSGP: ";
+    case NodeSimInterface:
+      return "SIM: ";
+    case NodeEngine:
+      return "EICAS: ";
+    case NodeCharts:
+      return "MAPS: ";
+    case NodeSound:
+      return "SND: ";
+    case NodePanels:
+      return "GFLT: ";
+    case NodePlugin:
+      return "LCLS: ";
+    case NodeCdu:
+      return "CDU: ";
+    default:
+      return "UNK: ";
   }
 }
 

@@ -68,8 +68,7 @@ struct MsgHeader {
   int16_t To;
 };
 static_assert(sizeof(MsgHeader) == 36);
-static_assert(offsetof(MsgHeader, Version) == 28 && offsetof(MsgHeader, From) == 32 &&
-              offsetof(MsgHeader, To) == 34);
+static_assert(offsetof(MsgHeader, Version) == 28 && offsetof(MsgHeader, From) == 32 && offsetof(MsgHeader, To) == 34);
 
 inline constexpr size_t AlarmTextSize = 112;
 

@@ -19,16 +19,12 @@ struct Section {
   int exitCode;
 };
 
-constexpr Section kNavAids{"NavAidCount", "MAX_NAVAIDS", "%d NavAids loaded (b).\n",
-                           MAX_NAVAIDS, 3456};
-constexpr Section kWaypoints{"Waypoint count", "MAX_WAYPOINTS", "%d Waypoints loaded\n",
-                             MAX_WAYPOINTS, 8586};
-constexpr Section kAirports{"Airport count", "MAX_AIRPORTS", "%d Airports loaded\n",
-                            MAX_AIRPORTS, 9699};
+constexpr Section kNavAids{"NavAidCount", "MAX_NAVAIDS", "%d NavAids loaded (b).\n", MAX_NAVAIDS, 3456};
+constexpr Section kWaypoints{"Waypoint count", "MAX_WAYPOINTS", "%d Waypoints loaded\n", MAX_WAYPOINTS, 8586};
+constexpr Section kAirports{"Airport count", "MAX_AIRPORTS", "%d Airports loaded\n", MAX_AIRPORTS, 9699};
 
 template <typename Record>
-NavLoadResult ReadSection(std::FILE* file, const Section& s, std::vector<Record>& records,
-                          int& count) {
+NavLoadResult ReadSection(std::FILE* file, const Section& s, std::vector<Record>& records, int& count) {
   auto fail = [&](std::string message) { return NavLoadResult{s.exitCode, std::move(message)}; };
   int32_t n = 0;
   if (std::fread(&n, sizeof n, 1, file) != 1) {
@@ -42,8 +38,8 @@ NavLoadResult ReadSection(std::FILE* file, const Section& s, std::vector<Record>
   if (got != static_cast<size_t>(n)) {
     records.clear();
     count = 0;
-    return fail(std::string(s.countName) + " " + std::to_string(n) + " but only " +
-                std::to_string(got) + " records in the file\n");
+    return fail(std::string(s.countName) + " " + std::to_string(n) + " but only " + std::to_string(got) +
+                " records in the file\n");
   }
   for (Record& r : records) {
     r.Head.InList = 0;

@@ -22,25 +22,23 @@ inline constexpr const char* NavDataFileName = "QelData.dat";
 // Distance and InList are written at run time by them.
 struct NavRecordHead {
   uint8_t Links[8];
-  double Distance;         // from the aircraft, NM
+  double Distance;  // from the aircraft, NM
   double Latitude;
   double Longitude;
-  double RelativeBearing;  // from the aircraft, written by the symbol drawers
-  uint32_t Index;          // navaids: the record's own index in the array
-  int16_t StationClass;    // navaids
-  int16_t DeclutterPeriod; // seconds
+  double RelativeBearing;   // from the aircraft, written by the symbol drawers
+  uint32_t Index;           // navaids: the record's own index in the array
+  int16_t StationClass;     // navaids
+  int16_t DeclutterPeriod;  // seconds
   int16_t DeclutterPhase;
-  uint8_t InList;          // cleared by the loader
-  char Ident[13];          // NUL-terminated; the loader makes sure of the NUL
+  uint8_t InList;  // cleared by the loader
+  char Ident[13];  // NUL-terminated; the loader makes sure of the NUL
 };
 static_assert(sizeof(NavRecordHead) == 64);
 static_assert(offsetof(NavRecordHead, Distance) == 8 && offsetof(NavRecordHead, Latitude) == 16 &&
-              offsetof(NavRecordHead, Longitude) == 24 &&
-              offsetof(NavRecordHead, RelativeBearing) == 32 &&
+              offsetof(NavRecordHead, Longitude) == 24 && offsetof(NavRecordHead, RelativeBearing) == 32 &&
               offsetof(NavRecordHead, Index) == 40 && offsetof(NavRecordHead, StationClass) == 44 &&
-              offsetof(NavRecordHead, DeclutterPeriod) == 46 &&
-              offsetof(NavRecordHead, DeclutterPhase) == 48 && offsetof(NavRecordHead, InList) == 50 &&
-              offsetof(NavRecordHead, Ident) == 51);
+              offsetof(NavRecordHead, DeclutterPeriod) == 46 && offsetof(NavRecordHead, DeclutterPhase) == 48 &&
+              offsetof(NavRecordHead, InList) == 50 && offsetof(NavRecordHead, Ident) == 51);
 
 struct NavAidRecord {
   NavRecordHead Head;
@@ -79,8 +77,8 @@ struct AirportRecord {
   RunwayEntry Runways[MAX_RUNWAYS];
 };
 static_assert(sizeof(AirportRecord) == 256 && offsetof(AirportRecord, RefLatitude) == 64 &&
-              offsetof(AirportRecord, RefLongitude) == 72 &&
-              offsetof(AirportRecord, RunwayCount) == 88 && offsetof(AirportRecord, Runways) == 96);
+              offsetof(AirportRecord, RefLongitude) == 72 && offsetof(AirportRecord, RunwayCount) == 88 &&
+              offsetof(AirportRecord, Runways) == 96);
 
 struct NavDatabase {
   // Each array holds one record more than its count, as readers have always had.

@@ -42,8 +42,8 @@ double CalcBearing(double lat1, double lon1, double lat2, double lon2) {
   const double p1 = DegToRad(Finite(lat1, "CalcBearing()"));
   const double p2 = DegToRad(Finite(lat2, "CalcBearing()"));
   const double dl = DegToRad(Finite(lon2, "CalcBearing()") - Finite(lon1, "CalcBearing()"));
-  const double theta = std::atan2(std::sin(dl) * std::cos(p2),
-                                  std::sin(p2) * std::cos(p1) - std::sin(p1) * std::cos(p2) * std::cos(dl));
+  const double theta =
+      std::atan2(std::sin(dl) * std::cos(p2), std::sin(p2) * std::cos(p1) - std::sin(p1) * std::cos(p2) * std::cos(dl));
   double deg = theta * 180.0 / NavPi;
   if (deg < 0.0) deg += 360.0;
   if (deg > 360.0) deg -= 360.0;

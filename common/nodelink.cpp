@@ -1,5 +1,12 @@
 #include "common/nodelink.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -7,13 +14,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "common/log.h"
 #include "common/registry.h"
@@ -69,9 +69,7 @@ std::once_flag g_SysLogOnce;
 
 void Alarm(int16_t alarmClass, const char* text) { SendAlarmText(alarmClass, text); }
 
-bool ParseIpv4(const std::string& text, in_addr& out) {
-  return inet_pton(AF_INET, text.c_str(), &out) == 1;
-}
+bool ParseIpv4(const std::string& text, in_addr& out) { return inet_pton(AF_INET, text.c_str(), &out) == 1; }
 
 std::string Ipv4Text(in_addr addr) {
   char buf[INET_ADDRSTRLEN] = {};
@@ -581,8 +579,8 @@ bool ValidateMsgVersion(const MsgHeader& h, const char* label) {
 namespace {
 // A received record copied out under its lock; a wrong size or a lock that cannot be had
 // leaves the destination as it was.
-bool CopyUnderLock(ResourceHandle lock, const char* caller, const void* record, size_t recordSize,
-                   void* destination, size_t size, const char* sizeAlarm) {
+bool CopyUnderLock(ResourceHandle lock, const char* caller, const void* record, size_t recordSize, void* destination,
+                   size_t size, const char* sizeAlarm) {
   if (size != recordSize) {
     WriteLogF("%s() - Invalid size\n", caller);
     Alarm(AlarmFault, sizeAlarm);
@@ -596,13 +594,13 @@ bool CopyUnderLock(ResourceHandle lock, const char* caller, const void* record, 
 }  // namespace
 
 bool GetFlightPlanCopy(void* destination, size_t size) {
-  return CopyUnderLock(FlightMutex, "GetFlightPlanCopy", &ReceivedFlightPlan, sizeof ReceivedFlightPlan,
-                       destination, size, "Invalid Flight Plan Size");
+  return CopyUnderLock(FlightMutex, "GetFlightPlanCopy", &ReceivedFlightPlan, sizeof ReceivedFlightPlan, destination,
+                       size, "Invalid Flight Plan Size");
 }
 
 bool GetProfileCopy(void* destination, size_t size) {
-  return CopyUnderLock(ProfileMutex, "GetProfileCopy", &ReceivedProfile, sizeof ReceivedProfile, destination,
-                       size, "Invalid Profile Size");
+  return CopyUnderLock(ProfileMutex, "GetProfileCopy", &ReceivedProfile, sizeof ReceivedProfile, destination, size,
+                       "Invalid Profile Size");
 }
 
 int ReceivedCount() { return g_ReceivedCount.load(); }

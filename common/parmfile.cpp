@@ -1,12 +1,12 @@
 #include "common/parmfile.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cstring>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "common/log.h"
 #include "common/paths.h"
@@ -63,13 +63,9 @@ bool EndsLine(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
-std::string ParmFilePath(std::string_view name) {
-  return ParmDirectory() + std::string(name) + ".cfg";
-}
+std::string ParmFilePath(std::string_view name) { return ParmDirectory() + std::string(name) + ".cfg"; }
 
-std::string ParmBackupPath(std::string_view name) {
-  return ParmDirectory() + std::string(name) + "-backup.cfg";
-}
+std::string ParmBackupPath(std::string_view name) { return ParmDirectory() + std::string(name) + "-backup.cfg"; }
 
 bool OpenParmFile(ParmStream& stream, std::string_view name) {
   std::string text;
@@ -108,10 +104,8 @@ bool SaveParmFile(std::string_view name) {
     // Copy rather than move the old file to the backup: the target stays in place
     // until the rename below replaces it.
     const std::string stagedBackup = backup + ".new";
-    if (!WriteDurably(stagedBackup, old, 0644) ||
-        rename(stagedBackup.c_str(), backup.c_str()) != 0) {
-      WriteLogF("SaveParmFile() - Unable to keep backup %s: %s\n", backup.c_str(),
-                std::strerror(errno));
+    if (!WriteDurably(stagedBackup, old, 0644) || rename(stagedBackup.c_str(), backup.c_str()) != 0) {
+      WriteLogF("SaveParmFile() - Unable to keep backup %s: %s\n", backup.c_str(), std::strerror(errno));
       unlink(stagedBackup.c_str());
       unlink(staged.c_str());
       return false;
@@ -123,8 +117,7 @@ bool SaveParmFile(std::string_view name) {
   }
 
   if (rename(staged.c_str(), target.c_str()) != 0) {
-    WriteLogF("SaveParmFile() - Unable to replace %s: %s\n", target.c_str(),
-              std::strerror(errno));
+    WriteLogF("SaveParmFile() - Unable to replace %s: %s\n", target.c_str(), std::strerror(errno));
     unlink(staged.c_str());
     return false;
   }

@@ -1,8 +1,8 @@
 #include "common/paths.h"
 
-#include <cstdlib>
-
 #include <sys/stat.h>
+
+#include <cstdlib>
 
 namespace common {
 
@@ -22,7 +22,7 @@ std::string ConfigDirectory() { return UnderRoot("OrvaneConfigs"); }
 std::string LogFallbackDirectory() { return UnderRoot("Orvane"); }
 
 bool IsDirectory(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

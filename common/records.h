@@ -21,8 +21,7 @@ struct FlightPlanHeader {
   uint8_t Unused[2];
 };
 static_assert(sizeof(FlightPlanHeader) == 12);
-static_assert(offsetof(FlightPlanHeader, PlanVersion) == 4 &&
-              offsetof(FlightPlanHeader, HasRoute) == 8 &&
+static_assert(offsetof(FlightPlanHeader, PlanVersion) == 4 && offsetof(FlightPlanHeader, HasRoute) == 8 &&
               offsetof(FlightPlanHeader, Activated) == 9);
 
 struct FlightPlanLeg {
@@ -34,25 +33,24 @@ struct FlightPlanLeg {
   float DistanceToNext;      // nautical miles
   int32_t VersionStamp;      // plan version at which this leg was last activated
   int32_t LegTime;
-  int16_t LegNumber;         // slot 0..29; -1 in a received record until it arrives
-  int16_t Adf1;              // kHz x 10; 0 or -1 none
+  int16_t LegNumber;  // slot 0..29; -1 in a received record until it arrives
+  int16_t Adf1;       // kHz x 10; 0 or -1 none
   int16_t Adf2;
-  int16_t Nav1;              // frequency digits; 0 or -1 none
+  int16_t Nav1;  // frequency digits; 0 or -1 none
   int16_t Nav2;
   int16_t Com1;
   int16_t Com2;
-  int16_t VerticalSpeed;     // 0 none
-  int16_t Obs1;              // degrees, -1 none
+  int16_t VerticalSpeed;  // 0 none
+  int16_t Obs1;           // degrees, -1 none
   int16_t Obs2;
-  int16_t PointKind;         // 31 explicit position, 1 or 2 from the database, else 30
+  int16_t PointKind;  // 31 explicit position, 1 or 2 from the database, else 30
   char Ident[10];
   char Name1[7];
   char Name2[7];
   uint8_t Unused[2];
 };
 static_assert(sizeof(FlightPlanLeg) == 88);
-static_assert(offsetof(FlightPlanLeg, SpeedConstraint) == 16 &&
-              offsetof(FlightPlanLeg, DistanceToNext) == 28 &&
+static_assert(offsetof(FlightPlanLeg, SpeedConstraint) == 16 && offsetof(FlightPlanLeg, DistanceToNext) == 28 &&
               offsetof(FlightPlanLeg, VersionStamp) == 32 && offsetof(FlightPlanLeg, LegTime) == 36 &&
               offsetof(FlightPlanLeg, LegNumber) == 40 && offsetof(FlightPlanLeg, Adf1) == 42 &&
               offsetof(FlightPlanLeg, Nav1) == 46 && offsetof(FlightPlanLeg, Com1) == 50 &&
@@ -76,8 +74,7 @@ struct FlapEntry {
   int32_t SpeedLimit;  // knots, 0 none
   char Label[4];
 };
-static_assert(sizeof(FlapEntry) == 16 && offsetof(FlapEntry, SpeedLimit) == 8 &&
-              offsetof(FlapEntry, Label) == 12);
+static_assert(sizeof(FlapEntry) == 16 && offsetof(FlapEntry, SpeedLimit) == 8 && offsetof(FlapEntry, Label) == 12);
 
 struct AircraftProfile {
   int32_t ProfileId;  // 101..114 built-in, 0..199 user, -1 none
@@ -99,9 +96,8 @@ struct AircraftProfile {
   uint8_t Unused2[6];
 };
 static_assert(sizeof(AircraftProfile) == 312);
-static_assert(offsetof(AircraftProfile, MaxDescend) == 44 &&
-              offsetof(AircraftProfile, FlapCount) == 48 && offsetof(AircraftProfile, Flaps) == 56 &&
-              offsetof(AircraftProfile, ModelName) == 296);
+static_assert(offsetof(AircraftProfile, MaxDescend) == 44 && offsetof(AircraftProfile, FlapCount) == 48 &&
+              offsetof(AircraftProfile, Flaps) == 56 && offsetof(AircraftProfile, ModelName) == 296);
 
 struct TrafficSlot {
   double Latitude;

@@ -39,8 +39,8 @@ struct Once {
   std::atomic<bool> done{false};
   bool First() { return !done.exchange(true); }
 };
-Once g_OnceGetCRi, g_OnceGetCRd, g_OnceGetCRc, g_OnceValidateHigh, g_OnceValidate297,
-    g_OnceSetCRi, g_OnceNullMutex, g_OnceRange, g_OnceTraffic, g_OnceTruncated, g_OnceDataLock;
+Once g_OnceGetCRi, g_OnceGetCRd, g_OnceGetCRc, g_OnceValidateHigh, g_OnceValidate297, g_OnceSetCRi, g_OnceNullMutex,
+    g_OnceRange, g_OnceTraffic, g_OnceTruncated, g_OnceDataLock;
 
 constexpr char kEmpty[] = "";
 
@@ -79,11 +79,16 @@ void CallDelivery(const VarRecord& record, const MsgHeader& header) {
 // Width of an entry's value by catalogue type; 0 for a type that carries none.
 size_t ValueWidth(int32_t type) {
   switch (type) {
-    case VarTypeDouble: return sizeof(double);
-    case VarTypeText: return sizeof(VarRecord::StringValue);
-    case VarTypeInt: return sizeof(int32_t);
-    case VarTypeBlock: return sizeof(TrafficTable);
-    default: return 0;
+    case VarTypeDouble:
+      return sizeof(double);
+    case VarTypeText:
+      return sizeof(VarRecord::StringValue);
+    case VarTypeInt:
+      return sizeof(int32_t);
+    case VarTypeBlock:
+      return sizeof(TrafficTable);
+    default:
+      return 0;
   }
 }
 
@@ -91,8 +96,7 @@ size_t ValueWidth(int32_t type) {
 
 uint32_t TickCount() {
   using namespace std::chrono;
-  return static_cast<uint32_t>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 void SetDeliveryCallback(DeliveryCallbackFn callback) { g_DeliveryCallback = callback; }
@@ -200,8 +204,8 @@ bool ValidateAndFreshen(int index) {
 namespace {
 
 // The steps every read shares; null when the read must answer 0 or "".
-const VarRecord* ReadRecord(int index, int32_t wantType, Once& once, const char* op,
-                            const char* rangeAlarm, const char* mismatchAlarm) {
+const VarRecord* ReadRecord(int index, int32_t wantType, Once& once, const char* op, const char* rangeAlarm,
+                            const char* mismatchAlarm) {
   if (OutOfRange(index)) {
     if (once.First()) {
       if (rangeAlarm) Alarm(AlarmFault, rangeAlarm);
@@ -232,14 +236,14 @@ int32_t GetCRi(int index) {
 }
 
 double GetCRd(int index) {
-  const VarRecord* r = ReadRecord(index, VarTypeDouble, g_OnceGetCRd, "GetCRd", "Get CRd() Invalid Index",
-                                  "Data Type Mismatch (2)");
+  const VarRecord* r =
+      ReadRecord(index, VarTypeDouble, g_OnceGetCRd, "GetCRd", "Get CRd() Invalid Index", "Data Type Mismatch (2)");
   return r ? r->DoubleValue : 0.0;
 }
 
 const char* GetCRc(int index) {
-  const VarRecord* r = ReadRecord(index, VarTypeText, g_OnceGetCRc, "GetCRc", "Invalid Index (11)",
-                                  "Data Type Mismatch(8)");
+  const VarRecord* r =
+      ReadRecord(index, VarTypeText, g_OnceGetCRc, "GetCRc", "Invalid Index (11)", "Data Type Mismatch(8)");
   return r ? r->StringValue : kEmpty;
 }
 
@@ -330,8 +334,8 @@ void ParseStdUpdate(const uint8_t* message, size_t length) {
     if (index < 0 || index >= STD_VAR_COUNT) {
       if (g_OnceRange.First()) {
         char text[112];
-        std::snprintf(text, sizeof text, "ParseStdUpdate() - Index out of range. Ct: %d i: %d Index %d",
-                      header.Count, entry, index);
+        std::snprintf(text, sizeof text, "ParseStdUpdate() - Index out of range. Ct: %d i: %d Index %d", header.Count,
+                      entry, index);
         Alarm(AlarmFault, text);
         WriteLogF("%s\n", text);
         LogMsgHeader(header, "ParseStdUpdate");
@@ -396,8 +400,8 @@ void ParseStdUpdate(const uint8_t* message, size_t length) {
   ReleaseResource(DataMutex, "ParseStdUpdate");
   // Entries that run past the datagram: what came before is kept, the rest is dropped.
   if (truncated && g_OnceTruncated.First()) {
-    WriteLogF("ParseStdUpdate() - Update from %d runs past its %zu bytes (Count %d); rest dropped\n",
-              header.From, length, header.Count);
+    WriteLogF("ParseStdUpdate() - Update from %d runs past its %zu bytes (Count %d); rest dropped\n", header.From,
+              length, header.Count);
   }
 }
 

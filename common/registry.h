@@ -23,13 +23,13 @@ struct VarRecord {
   uint32_t LocalSetTick;  // ms tick of the last local SetCRi; 0 at start
   double DoubleValue;
   int32_t Index;
-  int32_t Type;           // VarType*; -1 no catalogue entry
+  int32_t Type;  // VarType*; -1 no catalogue entry
   int32_t IntValue;
-  int32_t WriterPriority; // the hub's store only
-  int64_t HoldUntil;      // the hub's store only: hub tick (ms) until which lower writers wait
-  int32_t SimIndex;       // -1 none
-  int32_t SimKind;        // SimKind*
-  char StringValue[10];   // NUL-terminated; "nill" once defined
+  int32_t WriterPriority;  // the hub's store only
+  int64_t HoldUntil;       // the hub's store only: hub tick (ms) until which lower writers wait
+  int32_t SimIndex;        // -1 none
+  int32_t SimKind;         // SimKind*
+  char StringValue[10];    // NUL-terminated; "nill" once defined
 };
 
 struct SimMapEntry {

@@ -26,8 +26,7 @@ ResourceHandle Keep(std::string_view name, std::unique_ptr<platform::sync::Mutex
   return &g_Registry.emplace_back(Resource{std::string(name), std::move(mutex)});
 }
 
-bool Take(ResourceHandle handle, std::string_view caller,
-          std::optional<std::chrono::milliseconds> timeout) {
+bool Take(ResourceHandle handle, std::string_view caller, std::optional<std::chrono::milliseconds> timeout) {
   const int callerLen = static_cast<int>(caller.size());
   if (!handle) {
     WriteLogUnlockedF("GetResource() - Null Mutex. Caller: %.*s\n", callerLen, caller.data());
@@ -38,8 +37,8 @@ bool Take(ResourceHandle handle, std::string_view caller,
       return true;
     case platform::sync::WaitResult::Abandoned:
       // Its owner died holding it; the lock is ours and is released as usual.
-      WriteLogUnlockedF("GetResource() - %s was abandoned by its owner. Caller: %.*s\n",
-                        handle->name.c_str(), callerLen, caller.data());
+      WriteLogUnlockedF("GetResource() - %s was abandoned by its owner. Caller: %.*s\n", handle->name.c_str(),
+                        callerLen, caller.data());
       return true;
     default: {
       std::string text = "GetResource() - Mutex wait timed out. Caller: " + std::string(caller);
@@ -69,13 +68,9 @@ ResourceHandle OpenSystemResource(std::string_view name, bool* alreadyExisted) {
   return Keep(name, std::move(mutex));
 }
 
-bool GetResource(ResourceHandle handle, std::string_view caller) {
-  return Take(handle, caller, ResourceWait);
-}
+bool GetResource(ResourceHandle handle, std::string_view caller) { return Take(handle, caller, ResourceWait); }
 
-bool GetResourceNoTimeout(ResourceHandle handle, std::string_view caller) {
-  return Take(handle, caller, std::nullopt);
-}
+bool GetResourceNoTimeout(ResourceHandle handle, std::string_view caller) { return Take(handle, caller, std::nullopt); }
 
 bool ReleaseResource(ResourceHandle handle, std::string_view caller) {
   const int callerLen = static_cast<int>(caller.size());

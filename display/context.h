@@ -28,15 +28,15 @@ inline constexpr std::uint32_t kDeviceRemoved = platform::window::kPresentDevice
 
 struct WindowRecord {
   platform::window::Window* window = nullptr;
-  int x = 0, y = 0;              // screen position of the top-left corner
-  int contextIndex = -1;         // -1 until InitDirect3D succeeds
+  int x = 0, y = 0;       // screen position of the top-left corner
+  int contextIndex = -1;  // -1 until InitDirect3D succeeds
   int windowHeight = 0, windowWidth = 0;
   int drawWidth = 0, drawHeight = 0;  // back-buffer size; everything scales by it
-  int normalMode = 1;            // 1 normal, 2 set-up mode
+  int normalMode = 1;                 // 1 normal, 2 set-up mode
   std::uint8_t bezel = 1;
   bool splashDone = false, hintDone = false;
   long splashStart = 0, hintStart = 0;  // whole seconds; 0 until first shown
-  std::string parmFile;          // the parameter file set-up mode saves into
+  std::string parmFile;                 // the parameter file set-up mode saves into
 };
 
 // The usual start values: at (100, 100), every size the given one, bezel on, normal mode.
@@ -44,7 +44,7 @@ void InitWindowRecord(WindowRecord& w, int width, int height);
 
 // What a sprite draw needs, as the texture table and sprite instances keep it.
 struct SpriteRecord {
-  gfx::Sprite sprite;    // world matrix, sub-rectangle, colour, texture
+  gfx::Sprite sprite;  // world matrix, sub-rectangle, colour, texture
   int textureIndex = 0;
 };
 
@@ -64,7 +64,7 @@ struct TextureRecord {
 
 struct DisplayContext {
   platform::window::Window* window = nullptr;
-  bool created = false;          // InitDirect3D finished for this context
+  bool created = false;  // InitDirect3D finished for this context
   int textureCount = 0;
   int spriteInstanceCount = 0;
   int triangleCount = 0;
@@ -73,8 +73,8 @@ struct DisplayContext {
   std::array<gfx::ColourVertex, kMaxVertices> lineVertices{};
   std::array<gfx::ColourVertex, kMaxVertices> triangleVertices{};
   gfx::Device device;
-  bool depthTexture = false;     // the depth-stencil buffer exists
-  bool depthView = false;        // and can be bound
+  bool depthTexture = false;  // the depth-stencil buffer exists
+  bool depthView = false;     // and can be bound
   int savedBlendState = 0;
   gfx::Matrix projection = gfx::Identity();
   // Lines come in device coordinates; this carries the rotation, size and offset that the
@@ -87,9 +87,9 @@ struct DisplayContext {
 };
 
 struct DisplaySettings {
-  float rotation = 0.0f;     // radians about z
-  float customSize = 1.0f;   // uniform scale, applied below 0.99
-  float customOffset = 0.0f; // horizontal shift, applied below 0.5
+  float rotation = 0.0f;      // radians about z
+  float customSize = 1.0f;    // uniform scale, applied below 0.99
+  float customOffset = 0.0f;  // horizontal shift, applied below 0.5
   int sampleCount = 1, sampleQuality = 0;
   int syncInterval = 1, presentFlags = 0;
 };

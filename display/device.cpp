@@ -157,10 +157,17 @@ int InitDirect3D(WindowRecord& w) {
 
 int InitDirect3DRotated(WindowRecord& w, int rot) {
   switch (rot) {
-    case 1: Settings().rotation = std::numbers::pi_v<float> / 2; break;
-    case 2: Settings().rotation = -std::numbers::pi_v<float> / 2; break;
-    case 3: Settings().rotation = std::numbers::pi_v<float>; break;
-    default: break;
+    case 1:
+      Settings().rotation = std::numbers::pi_v<float> / 2;
+      break;
+    case 2:
+      Settings().rotation = -std::numbers::pi_v<float> / 2;
+      break;
+    case 3:
+      Settings().rotation = std::numbers::pi_v<float>;
+      break;
+    default:
+      break;
   }
   return InitDirect3D(w);
 }

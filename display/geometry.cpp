@@ -176,16 +176,18 @@ struct PoolTexts {
   const char* releaseUnused;
 };
 
-constexpr PoolTexts kGeneralTexts = {
-    "GetMatrixCopy() - Invalid Index: %d\n", "GetMatrixCopy() - Invalid Used State.\n",
-    "UseThisMatrix() - Index out of range: %d\n", "UseThisMatrix() - Used flag is OFF: %d\n",
-    "ReleaseMatrixHandle() - Invalid Index: %d\n",
-    "ReleaseMatrixHandle() - Attempt to release unused matrix handle: %d\n"};
-constexpr PoolTexts kTrafficTexts = {
-    "GetTrafficMatrixCopy() - Invalid Index: %d\n", "GetTrafficMatrixCopy() - Invalid Used State.\n",
-    "UseThisTrafficMatrix() - Index out of range: %d\n", "UseThisTrafficMatrix() - Used flag is OFF: %d\n",
-    "ReleaseTrafficMatrix() - Invalid Index: %d\n",
-    "ReleaseTrafficMatrix() - Attempt to release unused matrix handle: %d\n"};
+constexpr PoolTexts kGeneralTexts = {"GetMatrixCopy() - Invalid Index: %d\n",
+                                     "GetMatrixCopy() - Invalid Used State.\n",
+                                     "UseThisMatrix() - Index out of range: %d\n",
+                                     "UseThisMatrix() - Used flag is OFF: %d\n",
+                                     "ReleaseMatrixHandle() - Invalid Index: %d\n",
+                                     "ReleaseMatrixHandle() - Attempt to release unused matrix handle: %d\n"};
+constexpr PoolTexts kTrafficTexts = {"GetTrafficMatrixCopy() - Invalid Index: %d\n",
+                                     "GetTrafficMatrixCopy() - Invalid Used State.\n",
+                                     "UseThisTrafficMatrix() - Index out of range: %d\n",
+                                     "UseThisTrafficMatrix() - Used flag is OFF: %d\n",
+                                     "ReleaseTrafficMatrix() - Invalid Index: %d\n",
+                                     "ReleaseTrafficMatrix() - Attempt to release unused matrix handle: %d\n"};
 
 template <std::size_t N>
 int TakeSlot(std::array<HandleSlot, N>& pool) {
@@ -302,7 +304,8 @@ int AddSpriteInstance(int context, int texture, float u, float w, float v, float
   }
   const int i = c.spriteInstanceCount++;
   SpriteInstance& inst = c.spriteInstances[std::size_t(i)];
-  inst.record.sprite = gfx::Sprite{gfx::Identity(), u, v, w, h, {1, 1, 1, 1}, &c.textures[std::size_t(texture)].texture};
+  inst.record.sprite =
+      gfx::Sprite{gfx::Identity(), u, v, w, h, {1, 1, 1, 1}, &c.textures[std::size_t(texture)].texture};
   inst.record.textureIndex = 0;
   inst.own = gfx::Identity();
   return i;
@@ -334,7 +337,9 @@ void DrawSpriteInstance(int context, int i) {
   gfx::DrawSprite(c.device, inst->record.sprite);
 }
 
-int AddSpriteInstance0(int texture, float u, float w, float v, float h) { return AddSpriteInstance(0, texture, u, w, v, h); }
+int AddSpriteInstance0(int texture, float u, float w, float v, float h) {
+  return AddSpriteInstance(0, texture, u, w, v, h);
+}
 void ScaleSpriteInstance0(int i, float sx, float sy, float sz) { ScaleSpriteInstance(0, i, sx, sy, sz); }
 void TranslateSpriteInstance0(int i, float x, float y, float z) { TranslateSpriteInstance(0, i, x, y, z); }
 void DrawSpriteInstance0(int i) { DrawSpriteInstance(0, i); }

@@ -17,13 +17,12 @@ struct Factors {
 
 // Glyphs whose spacing is not the plain quad width.
 constexpr Factors kFactors[] = {
-    {0, 1.0f, 1.1f},   {1, 0.9f, 0.9f},   {2, 1.05f, 1.05f}, {3, 1.0f, 1.05f},  {4, 0.9f, 1.0f},
-    {5, 0.9f, 0.9f},   {6, 1.1f, 1.1f},   {8, 0.5f, 0.5f},   {11, 0.9f, 0.9f},  {12, 1.1f, 1.1f},
-    {14, 1.1f, 1.15f}, {15, 0.9f, 1.0f},  {16, 1.2f, 1.1f},  {17, 1.0f, 1.1f},  {18, 0.9f, 1.0f},
-    {19, 0.9f, 0.9f},  {21, 1.1f, 1.1f},  {22, 1.3f, 1.2f},  {23, 1.2f, 1.15f}, {26, 0.8f, 0.8f},
-    {27, 0.6f, 0.6f},  {28, 0.8f, 0.8f},  {29, 0.7f, 0.8f},  {30, 0.7f, 0.8f},  {31, 0.7f, 0.8f},
-    {32, 0.7f, 0.8f},  {33, 0.7f, 0.8f},  {34, 0.7f, 0.8f},  {35, 0.8f, 0.8f},  {36, 0.3f, 0.3f},
-    {37, 0.5f, 0.5f},  {38, 0.5f, 0.5f},  {39, 0.5f, 0.5f},  {40, 0.7f, 0.5f},  {41, 0.4f, 0.5f},
+    {0, 1.0f, 1.1f},   {1, 0.9f, 0.9f},  {2, 1.05f, 1.05f}, {3, 1.0f, 1.05f}, {4, 0.9f, 1.0f},   {5, 0.9f, 0.9f},
+    {6, 1.1f, 1.1f},   {8, 0.5f, 0.5f},  {11, 0.9f, 0.9f},  {12, 1.1f, 1.1f}, {14, 1.1f, 1.15f}, {15, 0.9f, 1.0f},
+    {16, 1.2f, 1.1f},  {17, 1.0f, 1.1f}, {18, 0.9f, 1.0f},  {19, 0.9f, 0.9f}, {21, 1.1f, 1.1f},  {22, 1.3f, 1.2f},
+    {23, 1.2f, 1.15f}, {26, 0.8f, 0.8f}, {27, 0.6f, 0.6f},  {28, 0.8f, 0.8f}, {29, 0.7f, 0.8f},  {30, 0.7f, 0.8f},
+    {31, 0.7f, 0.8f},  {32, 0.7f, 0.8f}, {33, 0.7f, 0.8f},  {34, 0.7f, 0.8f}, {35, 0.8f, 0.8f},  {36, 0.3f, 0.3f},
+    {37, 0.5f, 0.5f},  {38, 0.5f, 0.5f}, {39, 0.5f, 0.5f},  {40, 0.7f, 0.5f}, {41, 0.4f, 0.5f},
 };
 
 constexpr std::array<GlyphMetric, kGlyphCount> BuildMetrics() {
@@ -103,19 +102,36 @@ int GlyphOf(char c) {
   if (u >= 'A' && u <= 'Z') return u - 'A';
   if (u >= '0' && u <= '9') return 26 + (u - '0');
   switch (u) {
-    case '.': return 36;
-    case '-': return 37;
-    case '=': return 38;
-    case '/': return 39;
-    case '+': case 'a': return 40;
-    case ',': case 'b': return 41;
-    case '<': case 'c': return 42;
-    case '>': case 'd': return 43;
-    case 'e': return 44;
-    case 'f': return 45;
-    case 'g': return 46;
-    case ' ': return 47;
-    default: return 0;
+    case '.':
+      return 36;
+    case '-':
+      return 37;
+    case '=':
+      return 38;
+    case '/':
+      return 39;
+    case '+':
+    case 'a':
+      return 40;
+    case ',':
+    case 'b':
+      return 41;
+    case '<':
+    case 'c':
+      return 42;
+    case '>':
+    case 'd':
+      return 43;
+    case 'e':
+      return 44;
+    case 'f':
+      return 45;
+    case 'g':
+      return 46;
+    case ' ':
+      return 47;
+    default:
+      return 0;
   }
 }
 
@@ -154,8 +170,8 @@ void DrawStringRotated(const WindowRecord& w, std::string_view text, float scale
   if (text.empty() || texture < 0) return;
   const float dw = float(w.drawWidth), dh = float(w.drawHeight);
   const gfx::Matrix scaling = gfx::Scaling(dw * scale, dh * scale * 0.9f, 1);
-  const gfx::Matrix turn = gfx::Multiply(gfx::RotationZ(angle * std::numbers::pi_v<float> / 180.0f),
-                                         gfx::Translation(x, y, 1));
+  const gfx::Matrix turn =
+      gfx::Multiply(gfx::RotationZ(angle * std::numbers::pi_v<float> / 180.0f), gfx::Translation(x, y, 1));
   float step = 0;
   for (std::size_t i = text.size(); i-- > 0;) {
     const int glyph = GlyphOf(text[i]);

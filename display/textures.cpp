@@ -1,6 +1,8 @@
 // Texture packs: reader, lookups, drawing at the pack placement, and the pack compiler.
 #include "display/textures.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -12,7 +14,6 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include "common/log.h"
@@ -133,8 +134,8 @@ bool ReadResFile(int context, const WindowRecord&, const std::string& packPath, 
     TextureRecord& rec = c.textures[std::size_t(index)];
     if (!LoadRecord(rec, name.data(), data, place)) return BadRecord(index, "image cannot be decoded");
     const float b = TextureBrightness();
-    rec.sprite.sprite.colour = Untinted(rec.name.data()) ? std::array<float, 4>{1, 1, 1, 1}
-                                                         : std::array<float, 4>{b, b, b, 1};
+    rec.sprite.sprite.colour =
+        Untinted(rec.name.data()) ? std::array<float, 4>{1, 1, 1, 1} : std::array<float, 4>{b, b, b, 1};
     if (index + 1 >= maximum) {
       // The last slot stays free, as the table has always been used.
       common::WriteLog("Max textures exceeded\n");
@@ -227,8 +228,10 @@ int LoadTextures(int context, const std::string& folder, const std::string& list
   while (words.Next(word)) {
     if (word != "texture") return InputError("LoadTextures() - Unable to recognize: \"" + word + "\"");
     std::string name, file;
-    if (!words.Next(name) || !words.Next(file)) return InputError("LoadTextures() - Unable to recognize: \"" + word + "\"");
-    if (name.size() >= std::size_t(kMaxNameLength)) return InputError("LoadTextures() - name too long: \"" + name + "\"");
+    if (!words.Next(name) || !words.Next(file))
+      return InputError("LoadTextures() - Unable to recognize: \"" + word + "\"");
+    if (name.size() >= std::size_t(kMaxNameLength))
+      return InputError("LoadTextures() - name too long: \"" + name + "\"");
     // Options may come in any order; they are written translate first, as the reader
     // takes them, and a missing one gets the centre or the whole window.
     std::array<float, 4> place = {0.5f, 0.5f, 1.0f, 1.0f};

@@ -13,8 +13,8 @@
 
 namespace display {
 
-inline constexpr int kMaxNameLength = 50;     // bytes with the zero
-inline constexpr int kMaxImageSide = 4096;    // larger images are refused
+inline constexpr int kMaxNameLength = 50;   // bytes with the zero
+inline constexpr int kMaxImageSide = 4096;  // larger images are refused
 inline constexpr std::uint32_t kMaxImageBytes = 64u << 20;
 
 // The tint every texture but the tapes and compass cards gets: (b, b, b, 1).
@@ -42,7 +42,7 @@ void CreateTextureView(int context, int t);
 // The pack compiler: reads "<folder><listName>" ("texture <name> <file> [translate x y]
 // [size x y] textend" entries), writes the pack, loads each image into the context too.
 // The number of textures, or -1.
-int LoadTextures(int context, const std::string& folder, const std::string& listName,
-                 const std::string& packPath, int maximum);
+int LoadTextures(int context, const std::string& folder, const std::string& listName, const std::string& packPath,
+                 int maximum);
 
 }  // namespace display

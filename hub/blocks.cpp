@@ -67,25 +67,34 @@ int32_t AdfTenthsKhz(uint16_t main, int16_t extension) {
   const int32_t m = main;
   const int32_t e = extension;
   return (e & 15) +
-         10 * ((m & 15) +
-               10 * (((m >> 4) & 15) + 10 * (((m >> 8) & 15) + 10 * (((m >> 12) & 15) + (e >> 8)))));
+         10 * ((m & 15) + 10 * (((m >> 4) & 15) + 10 * (((m >> 8) & 15) + 10 * (((m >> 12) & 15) + (e >> 8)))));
 }
 
 double ReadSource(const uint8_t* block, const Field& field) {
   const size_t at = field.offset;
   switch (field.source) {
-    case Source::F64: return ReadLe<double>(block, at);
-    case Source::F32: return ReadLe<float>(block, at);
-    case Source::I32: return ReadLe<int32_t>(block, at);
-    case Source::I16: return ReadLe<int16_t>(block, at);
-    case Source::U16: return ReadLe<uint16_t>(block, at);
-    case Source::U8: return ReadLe<uint8_t>(block, at);
-    case Source::I8: return ReadLe<int8_t>(block, at);
-    case Source::Bcd4: return BcdValue(ReadLe<uint16_t>(block, at));
-    case Source::HourMinute: return ReadLe<uint8_t>(block, at) * 60 + ReadLe<uint8_t>(block, at + 1);
+    case Source::F64:
+      return ReadLe<double>(block, at);
+    case Source::F32:
+      return ReadLe<float>(block, at);
+    case Source::I32:
+      return ReadLe<int32_t>(block, at);
+    case Source::I16:
+      return ReadLe<int16_t>(block, at);
+    case Source::U16:
+      return ReadLe<uint16_t>(block, at);
+    case Source::U8:
+      return ReadLe<uint8_t>(block, at);
+    case Source::I8:
+      return ReadLe<int8_t>(block, at);
+    case Source::Bcd4:
+      return BcdValue(ReadLe<uint16_t>(block, at));
+    case Source::HourMinute:
+      return ReadLe<uint8_t>(block, at) * 60 + ReadLe<uint8_t>(block, at + 1);
     case Source::AdfWords:
       return AdfTenthsKhz(ReadLe<uint16_t>(block, at), ReadLe<int16_t>(block, at + 2));
-    case Source::None: return 0.0;
+    case Source::None:
+      return 0.0;
   }
   return 0.0;
 }
@@ -177,9 +186,7 @@ double RadioAltitudeFeet(double x) { return x / 19976.286560758832; }
 double FeetPerMinute(double x) { return x * 0.01281578125; }
 double Knots128(double x) { return x * 0.0078125; }
 double GroundSpeedKnots(double x) { return x * 2.966064453125e-05; }
-double TrueHeading(double) {
-  return GetHubDouble(common::VarMagneticVariation) + GetHubDouble(common::VarHeading);
-}
+double TrueHeading(double) { return GetHubDouble(common::VarMagneticVariation) + GetHubDouble(common::VarHeading); }
 double GearPercent(double x) { return x / 163.83; }
 double MetresToFeet(double x) { return x * 3.28084; }
 double HeightAboveGround(double x) { return GetHubDouble(common::VarAltitude) - x * 0.01281578125; }
@@ -355,10 +362,21 @@ constexpr std::array Block30Fields = std::to_array<Field>({
 
 constexpr size_t Width(Source source) {
   switch (source) {
-    case F64: return 8;
-    case F32: case I32: case AdfWords: return 4;
-    case I16: case U16: case Bcd4: case HourMinute: return 2;
-    case U8: case I8: case None: return 1;
+    case F64:
+      return 8;
+    case F32:
+    case I32:
+    case AdfWords:
+      return 4;
+    case I16:
+    case U16:
+    case Bcd4:
+    case HourMinute:
+      return 2;
+    case U8:
+    case I8:
+    case None:
+      return 1;
   }
   return 8;
 }
@@ -379,11 +397,16 @@ static_assert(FitsIn(Block30Fields, Block30MessageSize - BlockOffset));
 // ND mode for one selector nibble and one button nibble; -1 leaves the mode as it is.
 int SelectorMode(int selector, int button) {
   switch (selector) {
-    case 1: return button == 1 ? 6 : button == 2 ? 3 : -1;
-    case 2: return button == 1 ? 4 : button == 2 ? 2 : -1;
-    case 3: return button == 1 ? 5 : button == 2 ? 0 : -1;
-    case 4: return 7;
-    default: return -1;
+    case 1:
+      return button == 1 ? 6 : button == 2 ? 3 : -1;
+    case 2:
+      return button == 1 ? 4 : button == 2 ? 2 : -1;
+    case 3:
+      return button == 1 ? 5 : button == 2 ? 0 : -1;
+    case 4:
+      return 7;
+    default:
+      return -1;
   }
 }
 
@@ -493,21 +516,50 @@ void ApplyKeyCommand(int keyCode) {
       SetBothNdRanges(range < 0 ? 0 : range);
       break;
     }
-    case 0x31: SetHubInt(VarMapScale, SimPriority, 0); break;
-    case 0x32: SetHubInt(VarMapScale, SimPriority, 1); break;
-    case 0x33: SetHubInt(VarMapScale, SimPriority, 2); break;
-    case 0x34: SetHubInt(VarMapScale, SimPriority, 3); break;
-    case 0x41: ToggleShow(VarCaptShowAirports, VarFoShowAirports); break;
-    case 0x53: ToggleShow(VarCaptShowStations, VarFoShowStations); break;
-    case 0x57: ToggleShow(VarCaptShowWaypoints, VarFoShowWaypoints); break;
-    case 0x46: TogglePair(VarNdOptionBits, 0); break;
-    case 0x45: TogglePair(VarNdOptionBits, 2); break;
-    case 0x44: TogglePair(VarNdOptionBits, 4); break;
-    case 0x5A: TogglePair(VarNdOptionBits, 6); break;
-    case 0x4D: TogglePair(VarBaroHpaBits, 0); break;
-    case 0x55: SetHubIntDirect(VarClockModeBits, LowBits(VarClockModeBits) | 1); break;
-    case 0x4C: SetHubIntDirect(VarClockModeBits, LowBits(VarClockModeBits) & ~1); break;
-    default: break;
+    case 0x31:
+      SetHubInt(VarMapScale, SimPriority, 0);
+      break;
+    case 0x32:
+      SetHubInt(VarMapScale, SimPriority, 1);
+      break;
+    case 0x33:
+      SetHubInt(VarMapScale, SimPriority, 2);
+      break;
+    case 0x34:
+      SetHubInt(VarMapScale, SimPriority, 3);
+      break;
+    case 0x41:
+      ToggleShow(VarCaptShowAirports, VarFoShowAirports);
+      break;
+    case 0x53:
+      ToggleShow(VarCaptShowStations, VarFoShowStations);
+      break;
+    case 0x57:
+      ToggleShow(VarCaptShowWaypoints, VarFoShowWaypoints);
+      break;
+    case 0x46:
+      TogglePair(VarNdOptionBits, 0);
+      break;
+    case 0x45:
+      TogglePair(VarNdOptionBits, 2);
+      break;
+    case 0x44:
+      TogglePair(VarNdOptionBits, 4);
+      break;
+    case 0x5A:
+      TogglePair(VarNdOptionBits, 6);
+      break;
+    case 0x4D:
+      TogglePair(VarBaroHpaBits, 0);
+      break;
+    case 0x55:
+      SetHubIntDirect(VarClockModeBits, LowBits(VarClockModeBits) | 1);
+      break;
+    case 0x4C:
+      SetHubIntDirect(VarClockModeBits, LowBits(VarClockModeBits) & ~1);
+      break;
+    default:
+      break;
   }
 }
 

@@ -167,9 +167,8 @@ bool InitHub() {
   ReadNodeInfo();
   InitRelay();
   if (InitInputSocket() != 0) {
-    ShowMessage("Error",
-                "Hubkeeper cannot serve on UDP port 9019 at " + HubIpText +
-                    ".\nIs another hub already running on this machine? See QelMgr.log.");
+    ShowMessage("Error", "Hubkeeper cannot serve on UDP port 9019 at " + HubIpText +
+                             ".\nIs another hub already running on this machine? See QelMgr.log.");
     return false;
   }
   SelectBuiltInProfile("B738");

@@ -47,37 +47,188 @@ struct BuiltInProfile {
 // In the order models are tried by name; the empty profile last.
 constexpr std::array<BuiltInProfile, 12> BuiltIns{{
     // model  byName  id   V1   V2   Vr  Vfup Vref  UpHi UpLo DnHi DnLo Climb Desc Flaps
-    {"B738", true, 101, 140, 155, 148, 245, 165, 400, 140, 200, 125, 1200, 1200, 9,
-     {{{"0", 0, 0}, {"1", 0.025, 235}, {"2", 0.05, 0}, {"5", 0.125, 215}, {"10", 0.25, 0},
-       {"15", 0.375, 195}, {"25", 0.625, 0}, {"30", 0.75, 0}, {"40", 1, 0}}}},
-    {"A321", true, 102, 143, 159, 152, 240, 134, 500, 175, 200, 125, 1200, 1200, 5,
+    {"B738",
+     true,
+     101,
+     140,
+     155,
+     148,
+     245,
+     165,
+     400,
+     140,
+     200,
+     125,
+     1200,
+     1200,
+     9,
+     {{{"0", 0, 0},
+       {"1", 0.025, 235},
+       {"2", 0.05, 0},
+       {"5", 0.125, 215},
+       {"10", 0.25, 0},
+       {"15", 0.375, 195},
+       {"25", 0.625, 0},
+       {"30", 0.75, 0},
+       {"40", 1, 0}}}},
+    {"A321",
+     true,
+     102,
+     143,
+     159,
+     152,
+     240,
+     134,
+     500,
+     175,
+     200,
+     125,
+     1200,
+     1200,
+     5,
      {{{"0", 0, 0}, {"10", 0.25, 0}, {"15", 0.375, 195}, {"20", 0.5, 0}, {"35", 1, 0}}}},
-    {"B744", true, 103, 152, 172, 162, 245, 174, 500, 145, 200, 130, 1200, 1200, 7,
-     {{{"0", 0, 0}, {"1", 0.0333, 235}, {"5", 0.1666, 215}, {"10", 0.3333, 195},
-       {"20", 0.6667, 0}, {"25", 0.8333, 0}, {"30", 1, 0}}}},
-    {"CRJ700", true, 105, 130, 150, 140, 220, 128, 335, 130, 180, 100, 1200, 1200, 6,
-     {{{"0", 0, 0}, {"1", 0.05, 200}, {"8", 0.177, 0}, {"20", 0.444, 180}, {"30", 0.666, 0},
-       {"45", 1, 160}}}},
-    {"LJ45", true, 106, 110, 135, 125, 240, 110, 500, 180, 200, 100, 1200, 1200, 4,
+    {"B744",
+     true,
+     103,
+     152,
+     172,
+     162,
+     245,
+     174,
+     500,
+     145,
+     200,
+     130,
+     1200,
+     1200,
+     7,
+     {{{"0", 0, 0},
+       {"1", 0.0333, 235},
+       {"5", 0.1666, 215},
+       {"10", 0.3333, 195},
+       {"20", 0.6667, 0},
+       {"25", 0.8333, 0},
+       {"30", 1, 0}}}},
+    {"CRJ700",
+     true,
+     105,
+     130,
+     150,
+     140,
+     220,
+     128,
+     335,
+     130,
+     180,
+     100,
+     1200,
+     1200,
+     6,
+     {{{"0", 0, 0}, {"1", 0.05, 200}, {"8", 0.177, 0}, {"20", 0.444, 180}, {"30", 0.666, 0}, {"45", 1, 160}}}},
+    {"LJ45",
+     true,
+     106,
+     110,
+     135,
+     125,
+     240,
+     110,
+     500,
+     180,
+     200,
+     100,
+     1200,
+     1200,
+     4,
      {{{"0", 0, 0}, {"8", 0.2, 0}, {"20", 0.5, 0}, {"40", 1, 165}}}},
-    {"B350", true, 111, 60, 80, 70, 80, 75, 200, 90, 105, 65, 800, 800, 3,
+    {"B350",
+     true,
+     111,
+     60,
+     80,
+     70,
+     80,
+     75,
+     200,
+     90,
+     105,
+     65,
+     800,
+     800,
+     3,
      {{{"0", 0, 0}, {"APR", 0.5, 0}, {"DWN", 1, 0}}}},
     {"trike", true, 113, 0, 0, 44, 0, 50, 200, 190, 40, 40, 20, 20, 0, {}},
-    {"DC3", true, 112, 0, 0, 97, 80, 110, 180, 120, 140, 78, 300, 300, 4,
+    {"DC3",
+     true,
+     112,
+     0,
+     0,
+     97,
+     80,
+     110,
+     180,
+     120,
+     140,
+     78,
+     300,
+     300,
+     4,
      {{{"0", 0, 0}, {"1/4", 0.2444, 154}, {"1/2", 0.5111, 0}, {"DN", 1, 112}}}},
-    {"G21", true, 114, 0, 0, 97, 130, 100, 220, 95, 120, 75, 200, 200, 3,
+    {"G21",
+     true,
+     114,
+     0,
+     0,
+     97,
+     130,
+     100,
+     220,
+     95,
+     120,
+     75,
+     200,
+     200,
+     3,
      {{{"0", 0, 0}, {"30", 0.5, 0}, {"60", 1, 0}}}},
-    {"C172", true, 104, 45, 65, 55, 80, 75, 180, 60, 95, 50, 200, 200, 4,
+    {"C172",
+     true,
+     104,
+     45,
+     65,
+     55,
+     80,
+     75,
+     180,
+     60,
+     95,
+     50,
+     200,
+     200,
+     4,
      {{{"0", 0, 0}, {"10", 0.333, 0}, {"20", 0.666, 0}, {"30", 1, 0}}}},
-    {"BE58", true, 107, 60, 80, 70, 80, 75, 200, 90, 105, 60, 700, 700, 3,
+    {"BE58",
+     true,
+     107,
+     60,
+     80,
+     70,
+     80,
+     75,
+     200,
+     90,
+     105,
+     60,
+     700,
+     700,
+     3,
      {{{"0", 0, 0}, {"APR", 0.5, 0}, {"DN", 1, 0}}}},
     // Lists a "0" detent although it uses none: the entry is written, FlapCount stays 0.
     {"EMPTY", false, 108, 0, 0, 0, 0, 0, 200, 120, 120, 70, 500, 300, 0, {{{"0", 0, 0}}}},
 }};
 
 constexpr int ListedFlaps(const BuiltInProfile& p) {
-  return static_cast<int>(std::count_if(p.flaps.begin(), p.flaps.end(),
-                                        [](const BuiltInFlap& f) { return !f.label.empty(); }));
+  return static_cast<int>(
+      std::count_if(p.flaps.begin(), p.flaps.end(), [](const BuiltInFlap& f) { return !f.label.empty(); }));
 }
 
 constexpr bool BuiltInsFitTheRecord() {
@@ -105,16 +256,14 @@ int32_t LastUserProfileId = -1;
 std::optional<std::chrono::steady_clock::time_point> LastSend;
 
 constexpr auto SendInterval = std::chrono::seconds(6);
-constexpr std::array<int, 4> ProfileNodes{common::NodePfdRight, common::NodePfdLeft,
-                                          common::NodeEngine, common::NodePlugin};
+constexpr std::array<int, 4> ProfileNodes{common::NodePfdRight, common::NodePfdLeft, common::NodeEngine,
+                                          common::NodePlugin};
 
 // A caller may hand us a whole fixed buffer; the model ends at its first NUL.
 std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 // The model as the ModelName field holds it.
-std::string_view StoredModel(std::string_view model) {
-  return UpToNul(model).substr(0, ModelChars);
-}
+std::string_view StoredModel(std::string_view model) { return UpToNul(model).substr(0, ModelChars); }
 
 // A received or loaded record may lack its NUL; never read past the field.
 template <size_t N>
@@ -122,9 +271,7 @@ std::string_view FieldText(const char (&field)[N]) {
   return {field, strnlen(field, N)};
 }
 
-bool ModelIs(const AircraftProfile& p, std::string_view model) {
-  return FieldText(p.ModelName) == StoredModel(model);
-}
+bool ModelIs(const AircraftProfile& p, std::string_view model) { return FieldText(p.ModelName) == StoredModel(model); }
 
 template <size_t N>
 void CopyText(char (&field)[N], std::string_view text) {
@@ -160,10 +307,12 @@ void WriteBuiltIn(const BuiltInProfile& b, AircraftProfile& p) {
 
 // The fields a user profile marks "not set" with -1.
 constexpr std::array<int32_t AircraftProfile::*, 11> OptionalFields{
-    &AircraftProfile::Vfup,          &AircraftProfile::V1,           &AircraftProfile::Vr,
-    &AircraftProfile::V2,            &AircraftProfile::Vref,         &AircraftProfile::FlapsUpHigh,
-    &AircraftProfile::FlapsUpLow,    &AircraftProfile::FlapsDownHigh, &AircraftProfile::FlapsDownLow,
-    &AircraftProfile::MaxClimb,      &AircraftProfile::MaxDescend};
+    &AircraftProfile::Vfup,         &AircraftProfile::V1,
+    &AircraftProfile::Vr,           &AircraftProfile::V2,
+    &AircraftProfile::Vref,         &AircraftProfile::FlapsUpHigh,
+    &AircraftProfile::FlapsUpLow,   &AircraftProfile::FlapsDownHigh,
+    &AircraftProfile::FlapsDownLow, &AircraftProfile::MaxClimb,
+    &AircraftProfile::MaxDescend};
 
 }  // namespace
 

@@ -17,111 +17,261 @@ using namespace common;
 namespace {
 
 // The sets, in message order, with the buffer capacity of each.
-constexpr int kPfdSet[] = {
-    VarAltitude, VarMcpAltitude, VarMcpHeading, VarHeading, VarMcpSpeed, VarBank,
-    VarFlightDirectorBank, VarPitch, VarFlightDirectorPitch, VarNav1Frequency, VarNav2Frequency,
-    VarNav1DmeDistance, VarNav2DmeDistance, VarRadioAltitude, VarMinimums, VarSideslip,
-    VarHeightAboveGround, VarAltimeterSetting, VarMcpVerticalSpeed, VarVerticalSpeed,
-    VarGroundSpeed, VarThrustPercent, VarAngleOfAttack, VarShowNetStats, VarShowFrameStats,
-    VarAutopilotEngaged, VarFlightDirectorOn, VarApproachHold, VarLevelChangeEngaged,
-    VarTogaEngaged, VarSpeedHold, VarLnavEngaged, VarVnavEngaged, VarLnavArmed, VarVnavArmed,
-    VarHeadingHold, VarAltHoldArmed, VarAltitudeHold, VarVerticalSpeedHold, VarBatteryMaster,
-    VarFlapsDetent, VarNav1IlsHeading, VarInterfaceConnected, VarSimConnected,
-    VarMissedMessages, VarNav1GlideslopeValid, VarNav1GlideslopeDeviation,
-    VarNav1LocalizerDeviation, Var42, VarNav2GlideslopeValid, VarNav2GlideslopeDeviation,
-    VarNav2LocalizerDeviation, Var46, Var43, VarNav1LocalizerValid, VarNav2LocalizerValid,
-    VarIndicatedAirspeed, VarFlapsPosition, VarOutsideAirTemp, VarTrueAirspeed,
-    VarNav2IlsHeading, VarAvionicsMaster, VarEngineType, VarMagneticVariation, VarBaroHpaBits};
+constexpr int kPfdSet[] = {VarAltitude,
+                           VarMcpAltitude,
+                           VarMcpHeading,
+                           VarHeading,
+                           VarMcpSpeed,
+                           VarBank,
+                           VarFlightDirectorBank,
+                           VarPitch,
+                           VarFlightDirectorPitch,
+                           VarNav1Frequency,
+                           VarNav2Frequency,
+                           VarNav1DmeDistance,
+                           VarNav2DmeDistance,
+                           VarRadioAltitude,
+                           VarMinimums,
+                           VarSideslip,
+                           VarHeightAboveGround,
+                           VarAltimeterSetting,
+                           VarMcpVerticalSpeed,
+                           VarVerticalSpeed,
+                           VarGroundSpeed,
+                           VarThrustPercent,
+                           VarAngleOfAttack,
+                           VarShowNetStats,
+                           VarShowFrameStats,
+                           VarAutopilotEngaged,
+                           VarFlightDirectorOn,
+                           VarApproachHold,
+                           VarLevelChangeEngaged,
+                           VarTogaEngaged,
+                           VarSpeedHold,
+                           VarLnavEngaged,
+                           VarVnavEngaged,
+                           VarLnavArmed,
+                           VarVnavArmed,
+                           VarHeadingHold,
+                           VarAltHoldArmed,
+                           VarAltitudeHold,
+                           VarVerticalSpeedHold,
+                           VarBatteryMaster,
+                           VarFlapsDetent,
+                           VarNav1IlsHeading,
+                           VarInterfaceConnected,
+                           VarSimConnected,
+                           VarMissedMessages,
+                           VarNav1GlideslopeValid,
+                           VarNav1GlideslopeDeviation,
+                           VarNav1LocalizerDeviation,
+                           Var42,
+                           VarNav2GlideslopeValid,
+                           VarNav2GlideslopeDeviation,
+                           VarNav2LocalizerDeviation,
+                           Var46,
+                           Var43,
+                           VarNav1LocalizerValid,
+                           VarNav2LocalizerValid,
+                           VarIndicatedAirspeed,
+                           VarFlapsPosition,
+                           VarOutsideAirTemp,
+                           VarTrueAirspeed,
+                           VarNav2IlsHeading,
+                           VarAvionicsMaster,
+                           VarEngineType,
+                           VarMagneticVariation,
+                           VarBaroHpaBits};
 constexpr size_t kPfdSetCapacity = 730;
 
-constexpr int kNavSet[] = {
-    VarAltitude, VarHeightAboveGround, VarMcpAltitude, VarLatitude, VarLongitude,
-    VarGroundSpeed, VarMagneticVariation, VarMcpHeading, VarCourse1, VarCourse2,
-    VarNav1Frequency, VarNav1StandbyFrequency, VarNav2Frequency, VarNav2StandbyFrequency,
-    VarHeading, VarTotalMessages, VarMissedMessages, VarShowFrameStats, VarShowNetStats,
-    VarAdf1Frequency, VarAdf2Frequency, VarCaptNdRange, VarFoNdRange, VarCaptNdMode,
-    VarFoNdMode, VarCaptPointer2Vor, VarCaptPointer2Adf, VarCaptPointer1Vor, VarCaptPointer1Adf,
-    VarFoPointer2Vor, VarFoPointer1Vor, VarFoPointer2Adf, VarFoPointer1Adf, VarCaptShowAirports,
-    VarCaptShowStations, VarCaptShowWaypoints, VarFoShowAirports, VarFoShowStations,
-    VarFoShowWaypoints, VarActiveLeg, VarInterfaceConnected, VarSimConnected, Var227, Var226,
-    VarBatteryMaster, VarNav2SignalValid, VarNav1SignalValid, VarNav1GlideslopeValid,
-    VarNav2GlideslopeValid, VarNav1LocalizerDeviation, VarNav2LocalizerDeviation,
-    VarNav1LocalizerValid, VarNav2LocalizerValid, VarNav1GlideslopeDeviation,
-    VarNav2GlideslopeDeviation, VarNav1StationLatitude, VarNav1StationLongitude,
-    VarNav2StationLatitude, VarNav2StationLongitude, VarVerticalSpeed, VarTrueAirspeed,
-    VarWindDirection, VarWindSpeed, VarAvionicsMaster, VarFlightPlanActivated,
-    VarNav1IlsHeading, VarNav2IlsHeading, VarNav1Radial, VarNav2Radial, VarNav1DmeValid,
-    VarNav1DmeDistance, VarNav2DmeValid, VarNav2DmeDistance, VarNav1Ident, VarNav2Ident,
-    VarNav1CodeFlags, VarNav2CodeFlags, VarTrueHeading, VarTrafficAlertCounter, VarNdOptionBits,
-    VarTrafficAirborne, VarCduSelectedLeg, VarApproachPointLatitude, VarApproachPointLongitude,
-    VarApproachPointActive};
+constexpr int kNavSet[] = {VarAltitude,
+                           VarHeightAboveGround,
+                           VarMcpAltitude,
+                           VarLatitude,
+                           VarLongitude,
+                           VarGroundSpeed,
+                           VarMagneticVariation,
+                           VarMcpHeading,
+                           VarCourse1,
+                           VarCourse2,
+                           VarNav1Frequency,
+                           VarNav1StandbyFrequency,
+                           VarNav2Frequency,
+                           VarNav2StandbyFrequency,
+                           VarHeading,
+                           VarTotalMessages,
+                           VarMissedMessages,
+                           VarShowFrameStats,
+                           VarShowNetStats,
+                           VarAdf1Frequency,
+                           VarAdf2Frequency,
+                           VarCaptNdRange,
+                           VarFoNdRange,
+                           VarCaptNdMode,
+                           VarFoNdMode,
+                           VarCaptPointer2Vor,
+                           VarCaptPointer2Adf,
+                           VarCaptPointer1Vor,
+                           VarCaptPointer1Adf,
+                           VarFoPointer2Vor,
+                           VarFoPointer1Vor,
+                           VarFoPointer2Adf,
+                           VarFoPointer1Adf,
+                           VarCaptShowAirports,
+                           VarCaptShowStations,
+                           VarCaptShowWaypoints,
+                           VarFoShowAirports,
+                           VarFoShowStations,
+                           VarFoShowWaypoints,
+                           VarActiveLeg,
+                           VarInterfaceConnected,
+                           VarSimConnected,
+                           Var227,
+                           Var226,
+                           VarBatteryMaster,
+                           VarNav2SignalValid,
+                           VarNav1SignalValid,
+                           VarNav1GlideslopeValid,
+                           VarNav2GlideslopeValid,
+                           VarNav1LocalizerDeviation,
+                           VarNav2LocalizerDeviation,
+                           VarNav1LocalizerValid,
+                           VarNav2LocalizerValid,
+                           VarNav1GlideslopeDeviation,
+                           VarNav2GlideslopeDeviation,
+                           VarNav1StationLatitude,
+                           VarNav1StationLongitude,
+                           VarNav2StationLatitude,
+                           VarNav2StationLongitude,
+                           VarVerticalSpeed,
+                           VarTrueAirspeed,
+                           VarWindDirection,
+                           VarWindSpeed,
+                           VarAvionicsMaster,
+                           VarFlightPlanActivated,
+                           VarNav1IlsHeading,
+                           VarNav2IlsHeading,
+                           VarNav1Radial,
+                           VarNav2Radial,
+                           VarNav1DmeValid,
+                           VarNav1DmeDistance,
+                           VarNav2DmeValid,
+                           VarNav2DmeDistance,
+                           VarNav1Ident,
+                           VarNav2Ident,
+                           VarNav1CodeFlags,
+                           VarNav2CodeFlags,
+                           VarTrueHeading,
+                           VarTrafficAlertCounter,
+                           VarNdOptionBits,
+                           VarTrafficAirborne,
+                           VarCduSelectedLeg,
+                           VarApproachPointLatitude,
+                           VarApproachPointLongitude,
+                           VarApproachPointActive};
 constexpr size_t kNavSetCapacity = 3550;
 
 constexpr int kEicasSet[] = {
-    VarAltitude, VarEngine1Vibration, VarEngine2Vibration, VarEngine3Vibration,
-    VarEngine4Vibration, VarEngine1N2, VarEngine2N2, VarEngine3N2, VarEngine4N2, VarEngine1N1,
-    VarEngine2N1, VarEngine3N1, VarEngine4N1, VarEngine1FuelFlow, VarEngine2FuelFlow,
-    VarEngine3FuelFlow, VarEngine4FuelFlow, VarEngine1OilPressure, VarEngine2OilPressure,
-    VarEngine3OilPressure, VarEngine4OilPressure, VarEngine1OilTemp, VarEngine2OilTemp,
-    VarEngine3OilTemp, VarEngine4OilTemp, VarEngine1OilQuantity, VarEngine2OilQuantity,
-    VarEngine3OilQuantity, VarEngine4OilQuantity, VarEngine1Egt, VarEngine2Egt, VarEngine3Egt,
-    VarEngine1Cht, VarEngine2Cht, VarEngine3Cht, VarEngine4Cht, VarEngine4Egt, VarFlapsPosition,
-    VarGearPosition, VarFuelLeftMain, VarFuelRightMain, VarFuelTotal, VarFlapsLever,
-    VarTotalAirTemp, VarOutsideAirTemp, VarAvionicsMaster, VarEngineCount, VarShowFrameStats,
-    VarShowNetStats, VarMissedMessages, VarBatteryMaster, VarInterfaceConnected,
-    VarSimConnected, VarGearLever, VarFlapsDetent, VarFlapDetentCount, VarEngine1Indicator,
-    VarEngine2Indicator, VarEngine1PropRpm, VarEngine2PropRpm, VarEngine3PropRpm,
-    VarEngine4PropRpm, VarRpmScale, VarEngineType, VarCabinAltitude, VarCabinRate,
-    VarDuctPressureLeft, VarDuctPressureRight, VarAircraftType};
+    VarAltitude,           VarEngine1Vibration,   VarEngine2Vibration,   VarEngine3Vibration,   VarEngine4Vibration,
+    VarEngine1N2,          VarEngine2N2,          VarEngine3N2,          VarEngine4N2,          VarEngine1N1,
+    VarEngine2N1,          VarEngine3N1,          VarEngine4N1,          VarEngine1FuelFlow,    VarEngine2FuelFlow,
+    VarEngine3FuelFlow,    VarEngine4FuelFlow,    VarEngine1OilPressure, VarEngine2OilPressure, VarEngine3OilPressure,
+    VarEngine4OilPressure, VarEngine1OilTemp,     VarEngine2OilTemp,     VarEngine3OilTemp,     VarEngine4OilTemp,
+    VarEngine1OilQuantity, VarEngine2OilQuantity, VarEngine3OilQuantity, VarEngine4OilQuantity, VarEngine1Egt,
+    VarEngine2Egt,         VarEngine3Egt,         VarEngine1Cht,         VarEngine2Cht,         VarEngine3Cht,
+    VarEngine4Cht,         VarEngine4Egt,         VarFlapsPosition,      VarGearPosition,       VarFuelLeftMain,
+    VarFuelRightMain,      VarFuelTotal,          VarFlapsLever,         VarTotalAirTemp,       VarOutsideAirTemp,
+    VarAvionicsMaster,     VarEngineCount,        VarShowFrameStats,     VarShowNetStats,       VarMissedMessages,
+    VarBatteryMaster,      VarInterfaceConnected, VarSimConnected,       VarGearLever,          VarFlapsDetent,
+    VarFlapDetentCount,    VarEngine1Indicator,   VarEngine2Indicator,   VarEngine1PropRpm,     VarEngine2PropRpm,
+    VarEngine3PropRpm,     VarEngine4PropRpm,     VarRpmScale,           VarEngineType,         VarCabinAltitude,
+    VarCabinRate,          VarDuctPressureLeft,   VarDuctPressureRight,  VarAircraftType};
 constexpr size_t kEicasSetCapacity = 9000;
 
-constexpr int kChartsSet[] = {
-    VarMapScale, VarSimConnected, VarInterfaceConnected, VarIndicatedAirspeed, VarHeading,
-    VarLatitude, VarLongitude, VarAltitude, VarSimTimeMinutes, VarAvionicsMaster,
-    VarFoShowAirports, VarCaptShowAirports, VarFoShowStations, VarCaptShowStations,
-    VarFoShowWaypoints, VarCaptShowWaypoints, VarTrueHeading, VarBatteryMaster,
-    VarTrafficGround, VarTrafficAirborne};
+constexpr int kChartsSet[] = {VarMapScale,       VarSimConnected,     VarInterfaceConnected, VarIndicatedAirspeed,
+                              VarHeading,        VarLatitude,         VarLongitude,          VarAltitude,
+                              VarSimTimeMinutes, VarAvionicsMaster,   VarFoShowAirports,     VarCaptShowAirports,
+                              VarFoShowStations, VarCaptShowStations, VarFoShowWaypoints,    VarCaptShowWaypoints,
+                              VarTrueHeading,    VarBatteryMaster,    VarTrafficGround,      VarTrafficAirborne};
 constexpr size_t kChartsSetCapacity = 2800;
 
 constexpr int kCduSet[] = {
-    VarSimConnected, VarInterfaceConnected, VarBatteryMaster, VarAvionicsMaster,
-    VarSimTimeMinutes, VarAircraftType, VarLatitude, VarLongitude, VarOutsideAirTemp,
-    VarWindSpeed, VarWindDirection, VarVnavArmed, VarLnavArmed, VarCduSelectedLeg,
-    VarIndicatedAirspeed, VarGroundSpeed, VarActiveLeg, VarAltitude, VarMcpAltitude,
-    VarSimTimeMinutes, VarHeightAboveGround, VarNav1Frequency, VarNav2Frequency,
-    VarCom1Frequency, VarCom2Frequency};
+    VarSimConnected,      VarInterfaceConnected, VarBatteryMaster, VarAvionicsMaster, VarSimTimeMinutes,
+    VarAircraftType,      VarLatitude,           VarLongitude,     VarOutsideAirTemp, VarWindSpeed,
+    VarWindDirection,     VarVnavArmed,          VarLnavArmed,     VarCduSelectedLeg, VarIndicatedAirspeed,
+    VarGroundSpeed,       VarActiveLeg,          VarAltitude,      VarMcpAltitude,    VarSimTimeMinutes,
+    VarHeightAboveGround, VarNav1Frequency,      VarNav2Frequency, VarCom1Frequency,  VarCom2Frequency};
 constexpr size_t kCduSetCapacity = 400;
 
-constexpr int kLocalsSet[] = {
-    VarCaptNdMode, VarSimResetCounter, VarCaptShowWaypoints, VarCaptShowAirports,
-    VarCaptShowStations, VarEfisPanelPresent, VarCaptNdRange, VarCaptPointer2Vor,
-    VarCaptPointer2Adf, VarCaptPointer1Vor, VarCaptPointer1Adf, VarFlapsPosition,
-    VarAutopilotEngaged, VarGearPosition, VarMinimums, VarFmaChangeCounter, VarSpeedHold,
-    VarTrafficAlertCounter, VarIndicatedAirspeed, VarHeightAboveGround, VarAircraftType};
+constexpr int kLocalsSet[] = {VarCaptNdMode,       VarSimResetCounter,     VarCaptShowWaypoints, VarCaptShowAirports,
+                              VarCaptShowStations, VarEfisPanelPresent,    VarCaptNdRange,       VarCaptPointer2Vor,
+                              VarCaptPointer2Adf,  VarCaptPointer1Vor,     VarCaptPointer1Adf,   VarFlapsPosition,
+                              VarAutopilotEngaged, VarGearPosition,        VarMinimums,          VarFmaChangeCounter,
+                              VarSpeedHold,        VarTrafficAlertCounter, VarIndicatedAirspeed, VarHeightAboveGround,
+                              VarAircraftType};
 constexpr size_t kLocalsSetCapacity = 370;
 
-constexpr int kSoundSet[] = {
-    VarAltitude, VarMinimums, VarSimConnected, VarInterfaceConnected, VarHeightAboveGround,
-    VarGroundSpeed, VarGearPosition, VarAutopilotEngaged, VarSpeedHold};
+constexpr int kSoundSet[] = {VarAltitude,           VarMinimums,          VarSimConnected,
+                             VarInterfaceConnected, VarHeightAboveGround, VarGroundSpeed,
+                             VarGearPosition,       VarAutopilotEngaged,  VarSpeedHold};
 constexpr size_t kSoundSetCapacity = 300;
 
-constexpr int kClockSet[] = {
-    VarSimConnected, VarInterfaceConnected, VarBatteryMaster, VarAvionicsMaster,
-    VarSimTimeMinutes, VarClockModeBits};
+constexpr int kClockSet[] = {VarSimConnected,   VarInterfaceConnected, VarBatteryMaster,
+                             VarAvionicsMaster, VarSimTimeMinutes,     VarClockModeBits};
 constexpr size_t kClockSetCapacity = 300;
 
-constexpr int kGoFlightSet[] = {
-    VarTogaEngaged, Var279, Var280, Var281, Var282, VarPanelTogaCopy, VarNodeAlarmSummary,
-    VarNav1Frequency, VarNav2Frequency, VarCom1Frequency, VarCom2Frequency,
-    VarNav1StandbyFrequency, VarNav2StandbyFrequency, VarCom1StandbyFrequency,
-    VarCom2StandbyFrequency, VarMcpHeading, VarCaptNdRange, VarFoNdRange, VarBaroHpaBits,
-    VarCaptNdMode, VarFoNdMode, VarCaptShowAirports, VarFoShowAirports, VarCaptShowWaypoints,
-    VarFoShowWaypoints, VarCaptShowStations, VarFoShowStations, VarCaptPointer2Vor,
-    VarCaptPointer1Vor, VarCaptPointer2Adf, VarCaptPointer1Adf, VarFoPointer2Vor,
-    VarFoPointer1Vor, VarFoPointer2Adf, VarFoPointer1Adf, VarApproachHold, VarMcpAltitude,
-    VarMcpSpeed, VarMcpVerticalSpeed, VarCourse1, VarCourse2, VarHeadingHold, VarNavHold,
-    VarAltitudeHold, VarAutothrottleArmed, VarSpeedHold, VarAutopilotEngaged,
-    VarFlightDirectorOn, VarVnavArmed, VarLnavArmed, VarAircraftType, VarMinimums};
+constexpr int kGoFlightSet[] = {VarTogaEngaged,
+                                Var279,
+                                Var280,
+                                Var281,
+                                Var282,
+                                VarPanelTogaCopy,
+                                VarNodeAlarmSummary,
+                                VarNav1Frequency,
+                                VarNav2Frequency,
+                                VarCom1Frequency,
+                                VarCom2Frequency,
+                                VarNav1StandbyFrequency,
+                                VarNav2StandbyFrequency,
+                                VarCom1StandbyFrequency,
+                                VarCom2StandbyFrequency,
+                                VarMcpHeading,
+                                VarCaptNdRange,
+                                VarFoNdRange,
+                                VarBaroHpaBits,
+                                VarCaptNdMode,
+                                VarFoNdMode,
+                                VarCaptShowAirports,
+                                VarFoShowAirports,
+                                VarCaptShowWaypoints,
+                                VarFoShowWaypoints,
+                                VarCaptShowStations,
+                                VarFoShowStations,
+                                VarCaptPointer2Vor,
+                                VarCaptPointer1Vor,
+                                VarCaptPointer2Adf,
+                                VarCaptPointer1Adf,
+                                VarFoPointer2Vor,
+                                VarFoPointer1Vor,
+                                VarFoPointer2Adf,
+                                VarFoPointer1Adf,
+                                VarApproachHold,
+                                VarMcpAltitude,
+                                VarMcpSpeed,
+                                VarMcpVerticalSpeed,
+                                VarCourse1,
+                                VarCourse2,
+                                VarHeadingHold,
+                                VarNavHold,
+                                VarAltitudeHold,
+                                VarAutothrottleArmed,
+                                VarSpeedHold,
+                                VarAutopilotEngaged,
+                                VarFlightDirectorOn,
+                                VarVnavArmed,
+                                VarLnavArmed,
+                                VarAircraftType,
+                                VarMinimums};
 constexpr size_t kGoFlightSetCapacity = 700;
 
 constexpr int kGoFlightAlways[] = {VarSimConnected, VarInterfaceConnected};
@@ -189,13 +339,20 @@ bool ChangedSinceLastSent(size_t slot, int index, bool full) {
   PanelCopy& c = g_PanelCopies[slot];
   bool changed = full;
   switch (r.Type) {
-    case VarTypeInt: changed |= c.i != r.IntValue; c.i = r.IntValue; break;
-    case VarTypeDouble: changed |= c.d != r.DoubleValue; c.d = r.DoubleValue; break;
+    case VarTypeInt:
+      changed |= c.i != r.IntValue;
+      c.i = r.IntValue;
+      break;
+    case VarTypeDouble:
+      changed |= c.d != r.DoubleValue;
+      c.d = r.DoubleValue;
+      break;
     case VarTypeText:
       changed |= std::strncmp(c.text, r.StringValue, sizeof c.text) != 0;
       std::memcpy(c.text, r.StringValue, sizeof c.text);
       break;
-    default: break;
+    default:
+      break;
   }
   return changed;
 }
@@ -224,8 +381,7 @@ bool AppendToXmitBuff(XmitBuffer& message, int index) {
         ExitCode(8889);
       }
       if (!Put(message, &i, 4) ||
-          !Put(message, index == VarTrafficAirborne ? &HubTrafficAirborne : &HubTrafficGround,
-               sizeof(TrafficTable))) {
+          !Put(message, index == VarTrafficAirborne ? &HubTrafficAirborne : &HubTrafficGround, sizeof(TrafficTable))) {
         return false;
       }
       break;

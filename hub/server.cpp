@@ -1,5 +1,11 @@
 #include "hub/server.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -8,12 +14,6 @@
 #include <cstring>
 #include <thread>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "common/log.h"
 #include "common/messages.h"
@@ -311,8 +311,10 @@ std::string ChooseHubAddress() {
     inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, ip, sizeof ip);
     chosen = ip;
     WriteLogF("Available IP Address: %s\n", ip);
-    const char* range = chosen.rfind("192.", 0) == 0 ? "192" : chosen.rfind("172.", 0) == 0 ? "172"
-                        : chosen.rfind("10.", 0) == 0 ? "10" : nullptr;
+    const char* range = chosen.rfind("192.", 0) == 0   ? "192"
+                        : chosen.rfind("172.", 0) == 0 ? "172"
+                        : chosen.rfind("10.", 0) == 0  ? "10"
+                                                       : nullptr;
     if (range) {
       WriteLogF("Non-routable %s network selected\n", range);
       break;
@@ -352,10 +354,10 @@ void ConsolePrint(const char* format, ...) {
 }
 
 const char* NodeName(int nodeId) {
-  static constexpr const char* kNames[] = {
-      "Simulator", "Hubkeeper", "Nav Right", "Nav Left", "PFD Right", "PFD Left", "FMC", "CSD",
-      "Maint", "Tester", "Panel", "CSTM 3", "CSTM 4", "FSX", "Keys Old", "EICAS 1",
-      "EICAS 2", "Charts 1", "RMT 1", "Sound", "GoFlight", "Control", "Locals", "CDU Left"};
+  static constexpr const char* kNames[] = {"Simulator", "Hubkeeper", "Nav Right", "Nav Left", "PFD Right", "PFD Left",
+                                           "FMC",       "CSD",       "Maint",     "Tester",   "Panel",     "CSTM 3",
+                                           "CSTM 4",    "FSX",       "Keys Old",  "EICAS 1",  "EICAS 2",   "Charts 1",
+                                           "RMT 1",     "Sound",     "GoFlight",  "Control",  "Locals",    "CDU Left"};
   return nodeId >= 1 && nodeId <= 24 ? kNames[nodeId - 1] : "Invalid";
 }
 

@@ -3,14 +3,14 @@
 // one guarded send routine all hub messages go through.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
-
-#include <netinet/in.h>
 
 namespace hub {
 

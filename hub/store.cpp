@@ -81,12 +81,26 @@ void InitStore() {
 
 int WriterPriority(int from) {
   switch (from) {
-    case 2: return 20;
-    case 3: case 4: case 5: case 6: case 16: case 17: case 18: case 20: return 11;
-    case 7: case 21: return 25;
-    case 14: return 10;
-    case 23: return 21;
-    default: return 0;
+    case 2:
+      return 20;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 16:
+    case 17:
+    case 18:
+    case 20:
+      return 11;
+    case 7:
+    case 21:
+      return 25;
+    case 14:
+      return 10;
+    case 23:
+      return 21;
+    default:
+      return 0;
   }
 }
 

@@ -47,8 +47,8 @@ bool SetHubDoubleDirect(int index, double value);
 bool SetHubStringDirect(int index, std::string_view value);
 
 bool GoodIndex(int index, int type);
-int32_t GetHubInt(int index);       // 0 when GoodIndex fails
-double GetHubDouble(int index);     // 0.0 when GoodIndex fails
+int32_t GetHubInt(int index);         // 0 when GoodIndex fails
+double GetHubDouble(int index);       // 0.0 when GoodIndex fails
 std::string GetHubString(int index);  // "" when GoodIndex fails
 
 // Direct write of an integer variable, then SendVarToSim.

@@ -25,7 +25,7 @@ constexpr float kRadiansPerDegree = std::numbers::pi_v<float> / 180.0f;
 // Limits of what the network may tell us, well past anything a flight shows.
 constexpr double kAngleLimit = 360.0;
 constexpr double kHeightLimit = 100000.0;
-constexpr double kRadioLimit = 1000.0;    // MHz
+constexpr double kRadioLimit = 1000.0;      // MHz
 constexpr double kDistanceLimit = 10000.0;  // nautical miles
 
 // A rectangle of a texture, given as the pack's drawing code gives it: u, width, v, height.
@@ -109,8 +109,8 @@ void DrawHorizonGroup(const WindowRecord& w, AttitudeState& s, const PfdTextures
                 0.94f * shown + float(s.slip), 0.2f * fh, 0.465f * fw, 0.492f * fh);
 
   if (const TextureRecord* ref = GetTextureRecord(ctx, t.horizRef)) {
-    PlacePart(ctx, t.horizRef, {0.21f, 0.58f, 0.43f, 0.16f}, fw * ref->sizeX, fh * ref->sizeY, 0,
-              fw * ref->translateX, fh * ref->translateY);
+    PlacePart(ctx, t.horizRef, {0.21f, 0.58f, 0.43f, 0.16f}, fw * ref->sizeX, fh * ref->sizeY, 0, fw * ref->translateX,
+              fh * ref->translateY);
   }
 
   if (in.flightDirectorOn == 0) return;

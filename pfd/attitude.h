@@ -79,8 +79,8 @@ struct FrameFigures {
 
 // What the attitude keeps from frame to frame.
 struct AttitudeState {
-  double bank = 0;       // shown bank, sign inverted (degrees)
-  double pitch = 0;      // pitch displacement
+  double bank = 0;   // shown bank, sign inverted (degrees)
+  double pitch = 0;  // pitch displacement
   double fdPitch = 0, fdBank = 0;
   double slip = 0;
   std::string_view shownWord;     // the status word of the last frame

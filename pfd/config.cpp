@@ -22,9 +22,12 @@ int WholeNumber(const std::string& word, int fallback) {
 }
 
 bool ReadRot(const std::string& value, const std::string& shown, PfdConfig& c) {
-  if (value == "ccw") c.rot = 1;
-  else if (value == "cw") c.rot = 2;
-  else if (value == "invert") c.rot = 3;
+  if (value == "ccw")
+    c.rot = 1;
+  else if (value == "cw")
+    c.rot = 2;
+  else if (value == "invert")
+    c.rot = 3;
   else {
     common::ShowMessageBox("Note", "Invalid rot parameter: " + shown);
     return false;
@@ -33,9 +36,12 @@ bool ReadRot(const std::string& value, const std::string& shown, PfdConfig& c) {
 }
 
 void ReadStandby(const std::string& value, PfdConfig& c) {
-  if (value == "mode1") c.standbyMode = 1;
-  else if (value == "mode2") c.standbyMode = 2;
-  else common::ShowMessageBox("Note", "Please enter either mode1 or mode2 for stby parameter");
+  if (value == "mode1")
+    c.standbyMode = 1;
+  else if (value == "mode2")
+    c.standbyMode = 2;
+  else
+    common::ShowMessageBox("Note", "Please enter either mode1 or mode2 for stby parameter");
 }
 
 void ReadBrightness(const std::string& value, PfdConfig& c) {
@@ -46,9 +52,12 @@ void ReadBrightness(const std::string& value, PfdConfig& c) {
 }
 
 bool ReadDebug(const std::string& value, const std::string& shown, PfdConfig& c) {
-  if (value == "syslog") c.debugSyslog = true;
-  else if (value == "console") c.debugConsole = true;
-  else if (value == "attitude") c.debugAttitude = true;
+  if (value == "syslog")
+    c.debugSyslog = true;
+  else if (value == "console")
+    c.debugConsole = true;
+  else if (value == "attitude")
+    c.debugAttitude = true;
   else {
     common::ShowMessageBox("Input Error", "Invalid modifier for debug: " + shown + "\n");
     return false;
@@ -78,21 +87,31 @@ bool ReadParmFile(std::string_view name, display::WindowRecord& w, PfdConfig& co
     std::string value = shown;
     common::LowerCaseString(value);
 
-    if (key == "winx") w.x = WholeNumber(value, w.x);
-    else if (key == "winy") w.y = WholeNumber(value, w.y);
-    else if (key == "width") w.drawWidth = w.windowWidth = WholeNumber(value, w.drawWidth);
-    else if (key == "height") w.drawHeight = w.windowHeight = WholeNumber(value, w.drawHeight);
+    if (key == "winx")
+      w.x = WholeNumber(value, w.x);
+    else if (key == "winy")
+      w.y = WholeNumber(value, w.y);
+    else if (key == "width")
+      w.drawWidth = w.windowWidth = WholeNumber(value, w.drawWidth);
+    else if (key == "height")
+      w.drawHeight = w.windowHeight = WholeNumber(value, w.drawHeight);
     else if (key == "rot") {
       if (!ReadRot(value, shown, config)) return false;
-    } else if (key == "stby") ReadStandby(value, config);
-    else if (key == "brightness") ReadBrightness(value, config);
+    } else if (key == "stby")
+      ReadStandby(value, config);
+    else if (key == "brightness")
+      ReadBrightness(value, config);
     else if (key == "bezel") {
-      if (value == "yes") w.bezel = 1;
-      else if (value == "no") w.bezel = 0;
+      if (value == "yes")
+        w.bezel = 1;
+      else if (value == "no")
+        w.bezel = 0;
     } else if (key == "debug") {
       if (!ReadDebug(value, shown, config)) return false;
-    } else if (key == "ip") config.ip = shown;
-    else if (key == "mask") config.mask = shown;
+    } else if (key == "ip")
+      config.ip = shown;
+    else if (key == "mask")
+      config.mask = shown;
     else {
       common::ShowMessageBox("Configuration Error",
                              "Cannot recognize the string \"" + word + "\" in the configuration file");

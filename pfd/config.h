@@ -10,9 +10,9 @@
 namespace pfd {
 
 struct PfdConfig {
-  int standbyMode = 0;     // 0 none, 1 "mode1", 2 "mode2"
-  int rot = 0;             // 0 upright, 1 "ccw", 2 "cw", 3 "invert"
-  float brightness = 1.0f; // 0..2
+  int standbyMode = 0;      // 0 none, 1 "mode1", 2 "mode2"
+  int rot = 0;              // 0 upright, 1 "ccw", 2 "cw", 3 "invert"
+  float brightness = 1.0f;  // 0..2
   bool debugConsole = false, debugAttitude = false, debugSyslog = false;
   std::string ip, mask;
 };

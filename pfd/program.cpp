@@ -2,7 +2,6 @@
 // profile copy.
 #include "pfd/program.h"
 
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -107,9 +106,12 @@ bool OnEvent(PfdDisplay& d, const win::Event& e, int argc, char** argv) {
   if (e.kind != win::Event::Kind::KeyDown && e.kind != win::Event::Kind::KeyUp) return true;
   const bool standby = d.standby.handle && e.window == d.standby.handle.get();
   switch (HandleKey(*d.side, standby ? d.standby : d.main, e.key, e.kind == win::Event::Kind::KeyDown)) {
-    case KeyAction::Quit: return false;
-    case KeyAction::Restart: Restart(standby, argc, argv);
-    case KeyAction::None: break;
+    case KeyAction::Quit:
+      return false;
+    case KeyAction::Restart:
+      Restart(standby, argc, argv);
+    case KeyAction::None:
+      break;
   }
   return true;
 }
@@ -160,17 +162,23 @@ KeyAction HandleKey(const Side& side, PfdWindow& window, int key, bool down) {
   }
   using namespace common;
   switch (key) {
-    case kKeyEscape: return KeyAction::Quit;
+    case kKeyEscape:
+      return KeyAction::Quit;
     case kKeyUp:
     case kKeyDown:
       SetCRi(VarMcpAltitudeSet, SteppedMcpAltitude(GetCRd(VarMcpAltitude), key == kKeyUp ? 100 : -100));
       break;
     case 'M':
-      if ((GetCRi(VarBaroHpaBits) & BaroMask(side)) != 0) ClearLocalBit(VarBaroHpaBits, side.baroBit);
-      else SetLocalBit(VarBaroHpaBits, side.baroBit);
+      if ((GetCRi(VarBaroHpaBits) & BaroMask(side)) != 0)
+        ClearLocalBit(VarBaroHpaBits, side.baroBit);
+      else
+        SetLocalBit(VarBaroHpaBits, side.baroBit);
       break;
-    case kKeyF2: w.normalMode = 2; break;
-    default: break;
+    case kKeyF2:
+      w.normalMode = 2;
+      break;
+    default:
+      break;
   }
   return KeyAction::None;
 }
@@ -231,8 +239,10 @@ void RenderMainFrame(PfdDisplay& d, double now) {
   display::BindTargetNoDepth(ctx);
   // The version line, then the hint on moving the window, each alone for its seconds.
   if (d.reload || !(display::DrawSplashBold(w) || display::DrawMoveHintLarge(w))) {
-    if (w.normalMode == 2) display::DrawSetupScreen(w);
-    else if (power) DrawInstruments(d, now);
+    if (w.normalMode == 2)
+      display::DrawSetupScreen(w);
+    else if (power)
+      DrawInstruments(d, now);
     if (w.bezel) display::DrawTexture(ctx, w, d.textures.bezel);
   }
   EndFrame(w);

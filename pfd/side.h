@@ -10,14 +10,14 @@ struct Side {
   std::int16_t nodeId;
   const char* tag;
   std::uint16_t monitorPort;
-  const char* sideWord;         // in the start line of the log
+  const char* sideWord;  // in the start line of the log
   const char* logFile;
-  const char* mainParmFile;     // parameter files, named without ".cfg"
+  const char* mainParmFile;  // parameter files, named without ".cfg"
   const char* standbyParmFile;
   const char* pack;
-  const char* mainClass;        // one copy per class runs on a machine
+  const char* mainClass;  // one copy per class runs on a machine
   const char* standbyClass;
-  int baroBit;                  // this side's bit number in VarBaroHpaBits
+  int baroBit;  // this side's bit number in VarBaroHpaBits
 };
 
 // clang-format off

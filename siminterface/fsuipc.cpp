@@ -1,5 +1,7 @@
 #include "siminterface/fsuipc.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -8,8 +10,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include "common/log.h"
 #include "platform/fsuipc/transport.h"
@@ -112,8 +112,8 @@ bool IpcOpen(uint32_t requiredVersion, uint32_t* result) {
 
   for (int pass = 0; pass < 5 && !(g.moduleVersion && g.simVersion); ++pass) {
     uint32_t r = IPC_OK;
-    bool ok = IpcRead(kModuleVersionOffset, 4, &g.moduleVersion, &r) &&
-              IpcRead(kSimVersionOffset, 4, &g.simVersion, &r);
+    bool ok =
+        IpcRead(kModuleVersionOffset, 4, &g.moduleVersion, &r) && IpcRead(kSimVersionOffset, 4, &g.simVersion, &r);
     if (ok && pass == 0) ok = IpcWrite(kClientVersionOffset, 2, &kClientVersion, &r);
     if (ok) ok = IpcProcess(&r);
     if (!ok) {

@@ -1,5 +1,10 @@
 #include "siminterface/hublink.h"
 
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -7,11 +12,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "common/log.h"
 #include "common/messages.h"
@@ -67,8 +67,7 @@ bool SetAddress(sockaddr_in& out, const std::string& ip, uint16_t port) {
 
 void SendRegisterRequest() {
   char text[400];
-  std::snprintf(text, sizeof text, "%s %d %d %d\n", g_Address.c_str(), g_MonitorPort, SimVersionMajor,
-                SimVersionMinor);
+  std::snprintf(text, sizeof text, "%s %d %d %d\n", g_Address.c_str(), g_MonitorPort, SimVersionMajor, SimVersionMinor);
   const size_t n = std::strlen(text);
   std::vector<uint8_t> msg(sizeof(MsgHeader) + n);
   MsgHeader h{};

@@ -1,5 +1,9 @@
 #include "siminterface/shell.h"
 
+#include <spawn.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -9,10 +13,6 @@
 #include <sstream>
 #include <thread>
 #include <vector>
-
-#include <spawn.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "common/catalogue.h"
 #include "common/log.h"
@@ -145,8 +145,10 @@ bool ReadConfig() {
     } else if (key == "iarange") {
       Config.iarange = Number(value, 30);
     } else if (key == "debug") {
-      if (value == "incoming") Config.debugIncoming = true;
-      else if (value == "keys") Config.debugKeys = true;
+      if (value == "incoming")
+        Config.debugIncoming = true;
+      else if (value == "keys")
+        Config.debugKeys = true;
       else if (value != "on" && value != "off" && value != "events" && value != "traffic" && value != "syslog") {
         Say("Valid Debug value in parameter file are \"on\" and \"off\"\n");
       }

@@ -1,5 +1,9 @@
 #include "siminterface/simplan.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -11,10 +15,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/log.h"
 
@@ -49,9 +49,7 @@ void CopyBounded(std::string_view from, char* to, std::size_t size) {
 }
 
 // A waypoint's own tag; "ATCWaypointType" shares the prefix but is a child of it.
-bool IsWaypointTag(std::string_view tag) {
-  return tag.starts_with(WaypointTag) && tag != "ATCWaypointType";
-}
+bool IsWaypointTag(std::string_view tag) { return tag.starts_with(WaypointTag) && tag != "ATCWaypointType"; }
 
 // One whole run as a number; a lone "." or "1.2.3" is not one.
 bool ToNumber(std::string_view run, double& out) {
@@ -175,8 +173,7 @@ uint16_t WaypointKind(std::string_view type) {
   return SimKindOther;
 }
 
-bool ParseWaypoint(std::FILE* file, int lastIndex, std::string_view text,
-                   std::span<SimFlightPlanWaypoint> slots) {
+bool ParseWaypoint(std::FILE* file, int lastIndex, std::string_view text, std::span<SimFlightPlanWaypoint> slots) {
   text = text.substr(0, text.find('\0'));
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   if (!text.starts_with("id=")) {
@@ -192,8 +189,7 @@ bool ParseWaypoint(std::FILE* file, int lastIndex, std::string_view text,
     }
     if (text[i] == '"') break;
     if (n == id.size() - 1) {
-      WriteLogF("ParseWaypoint() - Local buffer size exceeded: %d\n",
-                static_cast<int>(id.size()));
+      WriteLogF("ParseWaypoint() - Local buffer size exceeded: %d\n", static_cast<int>(id.size()));
       return false;
     }
     id[n++] = text[i];
@@ -203,8 +199,7 @@ bool ParseWaypoint(std::FILE* file, int lastIndex, std::string_view text,
   if (lastIndex < -1) return false;
   const std::size_t index = static_cast<std::size_t>(lastIndex + 1);
   if (index >= slots.size()) {
-    WriteLogF("Maximum of %d points exceeded. \nCannot import this flight plan.",
-              static_cast<int>(slots.size()));
+    WriteLogF("Maximum of %d points exceeded. \nCannot import this flight plan.", static_cast<int>(slots.size()));
     return false;
   }
   SimFlightPlanWaypoint& slot = slots[index];
@@ -223,8 +218,7 @@ bool ParseWaypoint(std::FILE* file, int lastIndex, std::string_view text,
       }
       slot.Kind = WaypointKind(Text(value));
     } else if (name == "WorldPosition") {
-      return GetXMLValue(file, value.data(), value.size()) &&
-             ParseWorldPosition(slot, Text(value));
+      return GetXMLValue(file, value.data(), value.size()) && ParseWorldPosition(slot, Text(value));
     } else if (name == "/ATCWaypoint" || IsWaypointTag(name)) {
       // Its element ended (or the next began) without a position: reading on would take
       // the next waypoint's position for this one.

@@ -39,10 +39,8 @@ struct SimFlightPlanWaypoint {
   uint8_t Unused[4];
 };
 static_assert(sizeof(SimFlightPlanWaypoint) == 32);
-static_assert(offsetof(SimFlightPlanWaypoint, Longitude) == 8 &&
-              offsetof(SimFlightPlanWaypoint, Kind) == 16 &&
-              offsetof(SimFlightPlanWaypoint, Ident) == 18 &&
-              offsetof(SimFlightPlanWaypoint, Unused) == 28);
+static_assert(offsetof(SimFlightPlanWaypoint, Longitude) == 8 && offsetof(SimFlightPlanWaypoint, Kind) == 16 &&
+              offsetof(SimFlightPlanWaypoint, Ident) == 18 && offsetof(SimFlightPlanWaypoint, Unused) == 28);
 
 struct SimFlightPlan {
   double CruisingAltitude;  // feet, the integer value of CruisingAlt
@@ -52,8 +50,7 @@ struct SimFlightPlan {
   char Title[SimTitleSize];  // always terminated
 };
 static_assert(sizeof(SimFlightPlan) == 1016);
-static_assert(offsetof(SimFlightPlan, WaypointCount) == 8 &&
-              offsetof(SimFlightPlan, PlanVersion) == 12 &&
+static_assert(offsetof(SimFlightPlan, WaypointCount) == 8 && offsetof(SimFlightPlan, PlanVersion) == 12 &&
               offsetof(SimFlightPlan, Waypoints) == 16 && offsetof(SimFlightPlan, Title) == 976);
 
 // ---- The XML reader ---------------------------------------------------------------------
@@ -77,8 +74,7 @@ bool GetXMLValue(std::FILE* file, char* buffer, std::size_t limit);
 // position, and the position. Reads the file up to the WorldPosition value. False when
 // the id, the slot or the position is missing or bad (a bad id or a full plan is logged
 // here); the slot may then be half filled.
-bool ParseWaypoint(std::FILE* file, int lastIndex, std::string_view text,
-                   std::span<SimFlightPlanWaypoint> slots);
+bool ParseWaypoint(std::FILE* file, int lastIndex, std::string_view text, std::span<SimFlightPlanWaypoint> slots);
 
 // 'N47° 26' 56.00",W122° 18' 33.00",+000433.00' into the slot's latitude and longitude.
 // The slot is left alone unless the whole position reads.

@@ -24,7 +24,7 @@ namespace siminterface {
 namespace {
 
 // The hub decodes these fields with the same factors; writes must be their inverse.
-constexpr double AltimeterUnit = 0.001845625;               // inHg per unit at 0x0330
+constexpr double AltimeterUnit = 0.001845625;                    // inHg per unit at 0x0330
 constexpr double McpAltitudeFeetPerUnit = 5.00616455078125e-05;  // 1 / (65536 x 0.3048)
 constexpr double McpAltitudeUnitsPerFoot = 65536 * 0.3048;
 constexpr double McpHeadingUnitsPerDegree = 182.04444444444445;  // 65536 / 360
@@ -220,7 +220,8 @@ bool McpAltitudeAdjust(const IntAction& a, int32_t v) {
   if (!step) return true;
   const double base = At<int32_t>(LastBlock30(), a.at) * McpAltitudeFeetPerUnit;
   const int64_t feet = std::clamp<int64_t>(std::llround(base) + *step, 0, McpAltitudeCeilingFt);
-  return Put<int32_t>(a.offset, static_cast<int32_t>(std::llround(static_cast<double>(feet) * McpAltitudeUnitsPerFoot)));
+  return Put<int32_t>(a.offset,
+                      static_cast<int32_t>(std::llround(static_cast<double>(feet) * McpAltitudeUnitsPerFoot)));
 }
 
 // The polled base is in 65536/360 units; steps are degrees.
@@ -259,7 +260,9 @@ bool McpSpeedSet(const IntAction& a, int32_t v) {
 
 bool AdfSet(const IntAction& a, int32_t v) { return SetAdfFrequency(a.arg, v); }
 bool AdfUp(const IntAction& a, int32_t v) { return AdfStep(a.arg, v); }
-bool AdfDown(const IntAction& a, int32_t v) { return AdfStep(a.arg, v == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : -v); }
+bool AdfDown(const IntAction& a, int32_t v) {
+  return AdfStep(a.arg, v == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : -v);
+}
 
 bool KeepVar168(const IntAction&, int32_t v) {
   g_Var168 = v;
@@ -416,8 +419,7 @@ bool AdfStep(int receiver, int32_t deltaTenths) {
   const std::optional<int32_t> units = BcdToInt(main);
   const uint32_t thousands = extension >> 8, tenths = extension & 0xF;
   if (!units || thousands > 9 || tenths > 9) {
-    common::WriteLogF("AdfStep() - ADF%d holds 0x%04X/0x%04X, not a frequency; refused\n", receiver, main,
-                      extension);
+    common::WriteLogF("AdfStep() - ADF%d holds 0x%04X/0x%04X, not a frequency; refused\n", receiver, main, extension);
     return false;
   }
   const int64_t current = int64_t{*units} * 10 + int64_t{thousands} * 10000 + tenths;

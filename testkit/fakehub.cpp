@@ -1,13 +1,13 @@
 #include "testkit/fakehub.h"
 
-#include <cstring>
-#include <stdexcept>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
 
 namespace testkit {
 
@@ -29,8 +29,8 @@ bool Datagram::Is(int32_t msgClass, int32_t msgType) const {
   return bytes.size() >= sizeof(MsgHeader) && h.MsgClass == msgClass && h.MsgType == msgType;
 }
 
-std::vector<uint8_t> MakeMessage(int32_t msgClass, int32_t msgType, const void* payload, size_t size,
-                                 int32_t count, int32_t version, int16_t to) {
+std::vector<uint8_t> MakeMessage(int32_t msgClass, int32_t msgType, const void* payload, size_t size, int32_t count,
+                                 int32_t version, int16_t to) {
   MsgHeader h{};
   h.MsgClass = msgClass;
   h.MsgType = msgType;

@@ -31,9 +31,8 @@ struct Datagram {
 };
 
 // Builds a datagram: header (Serial 1, Version 30116 unless given, From 2) and payload.
-std::vector<uint8_t> MakeMessage(int32_t msgClass, int32_t msgType, const void* payload, size_t size,
-                                 int32_t count = 0, int32_t version = common::ProtocolVersion,
-                                 int16_t to = 0);
+std::vector<uint8_t> MakeMessage(int32_t msgClass, int32_t msgType, const void* payload, size_t size, int32_t count = 0,
+                                 int32_t version = common::ProtocolVersion, int16_t to = 0);
 
 // An Update's entries, packed as the wire carries them.
 class UpdateBuilder {
@@ -73,8 +72,7 @@ class UdpPeer {
   void SendProfile(uint16_t nodePort, const common::AircraftProfile& profile);
 
   // The first datagram (among all received so far and those to come) that matches.
-  std::optional<Datagram> WaitFor(const std::function<bool(const Datagram&)>& match,
-                                  std::chrono::milliseconds timeout);
+  std::optional<Datagram> WaitFor(const std::function<bool(const Datagram&)>& match, std::chrono::milliseconds timeout);
   std::vector<Datagram> Received() const;
   void ClearReceived();
 

@@ -3,12 +3,12 @@
 // and collect its exit status.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace testkit {
 

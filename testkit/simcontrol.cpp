@@ -9,17 +9,19 @@
 namespace testkit {
 
 SimControl::SimControl(uint16_t port) {
-  WaitUntil([&] {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return true;
-    close(fd_);
-    fd_ = -1;
-    return false;
-  }, std::chrono::seconds(5));
+  WaitUntil(
+      [&] {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return true;
+        close(fd_);
+        fd_ = -1;
+        return false;
+      },
+      std::chrono::seconds(5));
 }
 
 SimControl::~SimControl() {

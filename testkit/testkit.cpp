@@ -1,5 +1,7 @@
 #include "testkit/testkit.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +10,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-#include <unistd.h>
 
 #include "platform/instance/instance.h"
 #include "platform/sync/mutex.h"
@@ -154,8 +154,7 @@ namespace {
     if (r.skipped()) std::fprintf(stderr, "skipped: %s\n", r.message());
     if (!r.failed()) continue;
     ++failed;
-    std::fprintf(stderr, "%s:%d: Failure\n%s\n", r.file_name() ? r.file_name() : "?", r.line_number(),
-                 r.message());
+    std::fprintf(stderr, "%s:%d: Failure\n%s\n", r.file_name() ? r.file_name() : "?", r.line_number(), r.message());
   }
   std::fflush(nullptr);
   std::_Exit(failed ? 1 : 0);

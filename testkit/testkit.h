@@ -31,7 +31,7 @@ class ScratchDir {
   bool hadRoot_ = false, hadPrefix_ = false;
 };
 
-std::string ReadFile(const std::string& path);            // "" when missing
+std::string ReadFile(const std::string& path);  // "" when missing
 bool FileExists(const std::string& path);
 void WriteFile(const std::string& path, std::string_view text);  // aborts the test on failure
 std::vector<std::string> ReadLines(const std::string& path);
@@ -39,9 +39,10 @@ void MakeDirectory(const std::string& path);
 
 }  // namespace testkit
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
-#include <sys/types.h>
 
 namespace testkit {
 

@@ -1,9 +1,10 @@
 // The clock's time keeping, status word and parameter file.
+#include "clock/clock.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "clock/clock.h"
 #include "common/log.h"
 #include "common/parmfile.h"
 #include "display/context.h"
@@ -16,9 +17,7 @@ struct Shown {
   int hour, minute, second;
   friend bool operator==(const Shown&, const Shown&) = default;
 };
-std::ostream& operator<<(std::ostream& o, const Shown& s) {
-  return o << s.hour << ":" << s.minute << ":" << s.second;
-}
+std::ostream& operator<<(std::ostream& o, const Shown& s) { return o << s.hour << ":" << s.minute << ":" << s.second; }
 Shown Of(const ClockState& s) { return {s.hour, s.minute, s.second}; }
 
 TEST(SimulatorTime, MinutesOfTheDayWithSecondsCountedHere) {
@@ -56,10 +55,8 @@ TEST(Elapsed, RollsOverSecondsMinutesAndTheDay) {
     int seconds;
     int h, m, s;
   } cases[] = {
-      {{}, 1, 0, 0, 1},
-      {{}, 60, 0, 1, 0},
-      {{}, 3600, 1, 0, 0},
-      {{.elapsedHours = 23, .elapsedMinutes = 59, .elapsedSeconds = 59}, 1, 0, 0, 0},
+      {{}, 1, 0, 0, 1},          {{}, 60, 0, 1, 0},
+      {{}, 3600, 1, 0, 0},       {{.elapsedHours = 23, .elapsedMinutes = 59, .elapsedSeconds = 59}, 1, 0, 0, 0},
       {{}, 86400 + 61, 0, 1, 1},
   };
   for (const auto& c : cases) {

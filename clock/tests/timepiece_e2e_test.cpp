@@ -106,8 +106,8 @@ std::string Format(const char* fmt, int v) {
 
 TEST_F(TimepieceE2E, RegistersShowsTheSimulatorTimeAndEndsOnShutdown) {
   clock = std::make_unique<Process>(TIMEPIECE_PATH, std::vector<std::string>{"-rx"}, dir / "clk");
-  ASSERT_TRUE(WaitUntil([&] { return ClockLog().find("GetUdpMsg() - Connected to Hubkeeper") != std::string::npos; },
-                        15s))
+  ASSERT_TRUE(
+      WaitUntil([&] { return ClockLog().find("GetUdpMsg() - Connected to Hubkeeper") != std::string::npos; }, 15s))
       << ClockLog();
   EXPECT_NE(ClockLog().find("This is a reload"), std::string::npos);
   EXPECT_NE(ClockLog().find("Textures ver. 0.023"), std::string::npos);

@@ -18,8 +18,8 @@ void BM_LoadNavDataMaximum(benchmark::State& state) {
     common::LoadNavData();
     benchmark::DoNotOptimize(common::NavData.AirportCount);
   }
-  state.counters["records"] = common::NavData.NavAidCount + common::NavData.WaypointCount +
-                              common::NavData.AirportCount;
+  state.counters["records"] =
+      common::NavData.NavAidCount + common::NavData.WaypointCount + common::NavData.AirportCount;
 }
 BENCHMARK(BM_LoadNavDataMaximum)->Unit(benchmark::kMillisecond);
 

@@ -13,12 +13,11 @@ using namespace common;
 namespace {
 
 // The variables the hub relays to a navigation display, in its order.
-constexpr int kNavSet[] = {54,  49,  14,  11,  12,  2,   35,  15,  67,  68,  27,  30,  66,  73,  6,
-                           266, 267, 228, 229, 258, 259, 225, 224, 236, 237, 207, 208, 209, 210, 211,
-                           213, 212, 214, 233, 234, 235, 230, 231, 232, 256, 271, 270, 227, 226, 185,
-                           70,  69,  41,  45,  38,  39,  40,  44,  36,  37,  62,  64,  63,  65,  10,
-                           3,   33,  34,  191, 257, 61,  188, 174, 175, 29,  28,  32,  31,  295, 296,
-                           189, 190, 5,   288, 56,  262, 169, 274, 275, 276};
+constexpr int kNavSet[] = {54,  49,  14,  11,  12,  2,   35,  15,  67,  68,  27,  30,  66,  73,  6,   266, 267,
+                           228, 229, 258, 259, 225, 224, 236, 237, 207, 208, 209, 210, 211, 213, 212, 214, 233,
+                           234, 235, 230, 231, 232, 256, 271, 270, 227, 226, 185, 70,  69,  41,  45,  38,  39,
+                           40,  44,  36,  37,  62,  64,  63,  65,  10,  3,   33,  34,  191, 257, 61,  188, 174,
+                           175, 29,  28,  32,  31,  295, 296, 189, 190, 5,   288, 56,  262, 169, 274, 275, 276};
 
 struct Registry {
   Registry() {
@@ -35,11 +34,20 @@ std::vector<uint8_t> NavSetUpdate() {
   const char text[10] = "IDEN";
   for (int index : kNavSet) {
     switch (LiveTable[static_cast<size_t>(index)].Type) {
-      case VarTypeInt: b.Int(index, index); break;
-      case VarTypeDouble: b.Double(index, index * 1.5); break;
-      case VarTypeText: b.Text(index, text); break;
-      case VarTypeBlock: b.Block(index, traffic); break;
-      default: break;
+      case VarTypeInt:
+        b.Int(index, index);
+        break;
+      case VarTypeDouble:
+        b.Double(index, index * 1.5);
+        break;
+      case VarTypeText:
+        b.Text(index, text);
+        break;
+      case VarTypeBlock:
+        b.Block(index, traffic);
+        break;
+      default:
+        break;
     }
   }
   return b.Build();
@@ -57,7 +65,7 @@ void BM_FreshenCopyAfterUpdate(benchmark::State& state) {
   Registry registry;
   const std::vector<uint8_t> one = testkit::UpdateBuilder{}.Int(VarSpeedHold, 1).Build();
   for (auto _ : state) {
-    ParseStdUpdate(one.data(), one.size());  // marks the table changed
+    ParseStdUpdate(one.data(), one.size());          // marks the table changed
     benchmark::DoNotOptimize(GetCRi(VarSpeedHold));  // refreshes the whole reader copy
   }
 }

@@ -3,7 +3,6 @@
 #include <fstream>
 #include <string>
 
-
 #include "common/fuzz/fuzz_scratch.h"
 #include "common/parmfile.h"
 

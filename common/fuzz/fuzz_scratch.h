@@ -2,11 +2,11 @@
 // removed when the fuzzer exits.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-
-#include <unistd.h>
 
 inline void EnterFuzzScratchDirectory() {
   // A plain array: it must outlive the static destructors, which run before atexit handlers

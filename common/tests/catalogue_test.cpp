@@ -1,12 +1,12 @@
 #include "common/catalogue.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 using namespace common;
 
@@ -59,8 +59,7 @@ TEST(CatalogueTable, SimulatorSideStaysInRange) {
       EXPECT_GE(row.simIndex, 0) << row.name;
       EXPECT_LT(row.simIndex, MAX_FSXS) << row.name;
     }
-    EXPECT_TRUE(row.simKind == SimKindNone || row.simKind == SimKindDouble ||
-                row.simKind == SimKindInt)
+    EXPECT_TRUE(row.simKind == SimKindNone || row.simKind == SimKindDouble || row.simKind == SimKindInt)
         << row.name << " has sim kind " << row.simKind;
     if (row.type == VarTypeNone) {
       EXPECT_EQ(row.simIndex, -1) << row.name;
@@ -117,8 +116,7 @@ TEST(CatalogueTable, DefaultsMatchTheirRowType) {
       EXPECT_EQ(row.defaultNumber, 0.0) << row.name;
     }
     if (row.type == VarTypeInt) {
-      EXPECT_EQ(row.defaultNumber, static_cast<double>(static_cast<int32_t>(row.defaultNumber)))
-          << row.name;
+      EXPECT_EQ(row.defaultNumber, static_cast<double>(static_cast<int32_t>(row.defaultNumber))) << row.name;
     }
     if (row.defaultText != nullptr) {
       EXPECT_LE(std::string(row.defaultText).size(), 9u) << row.name;

@@ -1,14 +1,14 @@
 #include "common/log.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstring>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 #include <regex>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "testkit/testkit.h"
 
@@ -77,8 +77,8 @@ TEST(LogFreshProcessTest, LoggingBeforeOpenLogGoesToQelDefault) {
       {
         WriteLog("early line\n");
         auto lines = testkit::ReadLines(dir / "QELDefault.log");
-        bool ok = lines.size() == 2 && lines[0] == "Log Started - Already initialized" &&
-                  lines[1].substr(14) == "early line";
+        bool ok =
+            lines.size() == 2 && lines[0] == "Log Started - Already initialized" && lines[1].substr(14) == "early line";
         std::filesystem::remove_all(dir.path());  // the child's own scratch directory
         std::_Exit(ok ? 0 : 1);
       },
@@ -129,21 +129,19 @@ TEST_P(ExitCodeTest, LogsTheFullCodeAndExitsWithItsLowByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, ExitCodeTest,
-                         ::testing::Values(ExitCase{NodeNavLeft, 3456, "NAVL: "},
-                                           ExitCase{NodeClock, 3456, "UNK: "},
-                                           ExitCase{NodeSimInterface, 100, "SIM: "},
-                                           ExitCase{NodeHub, 7765, "DB: "},
+                         ::testing::Values(ExitCase{NodeNavLeft, 3456, "NAVL: "}, ExitCase{NodeClock, 3456, "UNK: "},
+                                           ExitCase{NodeSimInterface, 100, "SIM: "}, ExitCase{NodeHub, 7765, "DB: "},
                                            ExitCase{NodeCdu, 123, "CDU: "}),
                          [](const auto& info) {
-                           return std::string(info.param.caption, std::strlen(info.param.caption) - 2) +
-                                  "_" + std::to_string(info.param.code);
+                           return std::string(info.param.caption, std::strlen(info.param.caption) - 2) + "_" +
+                                  std::to_string(info.param.code);
                          });
 
 TEST(NodeNameTest, EveryNodeHasItsTag) {
-  const std::pair<int16_t, const char*> table[] = {
-      {2, "DB: "},    {3, "NAVR: "},   {4, "NAVL: "}, {5, "PFDR: "}, {6, "PFDL: "},
-      {10, "UNK: "},  {11, "MSGP: "},  {14, "SIM: "}, {16, "EICAS: "}, {18, "MAPS: "},
-      {20, "SND: "},  {21, "GFLT: "},  {23, "LCLS: "}, {24, "CDU: "}, {0, "UNK: "}, {-1, "UNK: "}};
+  const std::pair<int16_t, const char*> table[] = {{2, "DB: "},     {3, "NAVR: "},  {4, "NAVL: "},  {5, "PFDR: "},
+                                                   {6, "PFDL: "},   {10, "UNK: "},  {11, "MSGP: "}, {14, "SIM: "},
+                                                   {16, "EICAS: "}, {18, "MAPS: "}, {20, "SND: "},  {21, "GFLT: "},
+                                                   {23, "LCLS: "},  {24, "CDU: "},  {0, "UNK: "},   {-1, "UNK: "}};
   for (auto [node, tag] : table) EXPECT_STREQ(NodeTag(node), tag) << node;
   SetOwnNodeId(NodePfdLeft);
   EXPECT_STREQ(NodeName(), "PFDL: ");

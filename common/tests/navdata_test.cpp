@@ -1,11 +1,11 @@
 #include "common/navdata.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "common/log.h"
 #include "testkit/testkit.h"
@@ -36,8 +36,8 @@ struct Bytes {
 };
 
 NavLoadResult ReadBytes(const std::string& data, NavDatabase& db) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(
-      fmemopen(const_cast<char*>(data.data()), data.size(), "rb"), std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(fmemopen(const_cast<char*>(data.data()), data.size(), "rb"),
+                                                    std::fclose);
   return ReadNavData(f.get(), db);
 }
 
@@ -63,9 +63,12 @@ TEST_F(NavDataTest, LoadsTheDemoDatabase) {
 TEST_F(NavDataTest, LoaderClearsMarksAndBoundsIdentifiers) {
   // Every byte set: in-list marks and identifiers without a terminator.
   const std::string file = Bytes{}
-                               .Count(2).Records(2, sizeof(NavAidRecord), '\xff')
-                               .Count(1).Records(1, sizeof(WaypointRecord), 'W')
-                               .Count(1).Records(1, sizeof(AirportRecord), 'P')
+                               .Count(2)
+                               .Records(2, sizeof(NavAidRecord), '\xff')
+                               .Count(1)
+                               .Records(1, sizeof(WaypointRecord), 'W')
+                               .Count(1)
+                               .Records(1, sizeof(AirportRecord), 'P')
                                .data;
   NavDatabase db;
   ASSERT_EQ(ReadBytes(file, db).exitCode, 0);
@@ -92,11 +95,10 @@ TEST_F(NavDataTest, DamagedFilesAreClearErrors) {
        "NavAidCount 3 but only 2 records"},
       {"half a record", Bytes{}.Count(1).Records(1, 50).data, 3456, "but only 0 records"},
       {"no waypoint count", Bytes{}.Count(0).data, 8586, "Waypoint count missing"},
-      {"too many waypoints", Bytes{}.Count(0).Count(MAX_WAYPOINTS + 1).data, 8586,
-       "Waypoint count > MAX_WAYPOINTS\n"},
+      {"too many waypoints", Bytes{}.Count(0).Count(MAX_WAYPOINTS + 1).data, 8586, "Waypoint count > MAX_WAYPOINTS\n"},
       {"negative waypoints", Bytes{}.Count(0).Count(INT32_MIN).data, 8586, "Waypoint count < 0"},
-      {"waypoints cut short", Bytes{}.Count(0).Count(10).Records(9, sizeof(WaypointRecord)).data,
-       8586, "but only 9 records"},
+      {"waypoints cut short", Bytes{}.Count(0).Count(10).Records(9, sizeof(WaypointRecord)).data, 8586,
+       "but only 9 records"},
       {"too many airports", Bytes{}.Count(0).Count(0).Count(MAX_AIRPORTS + 1).data, 9699,
        "Airport count > MAX_AIRPORTS\n"},
       {"airports cut short", Bytes{}.Count(0).Count(0).Count(1).data, 9699, "but only 0 records"},
@@ -115,8 +117,7 @@ TEST_F(NavDataTest, EmptySectionsAndMaximumCountsLoad) {
   EXPECT_EQ(ReadBytes(Bytes{}.Count(0).Count(0).Count(0).data, db).exitCode, 0);
   EXPECT_EQ(db.NavAids.size(), 1u);
 
-  ASSERT_TRUE(tools::navdb::WriteNavDatabase(
-      dir / "QelData.dat", tools::navdb::SyntheticDatabase(MAX_NAVAIDS, 0, 0)));
+  ASSERT_TRUE(tools::navdb::WriteNavDatabase(dir / "QelData.dat", tools::navdb::SyntheticDatabase(MAX_NAVAIDS, 0, 0)));
   ASSERT_TRUE(LoadNavData());
   EXPECT_EQ(NavData.NavAidCount, MAX_NAVAIDS);
   EXPECT_STREQ(NavData.NavAids[MAX_NAVAIDS - 1].Head.Ident, "N20198");

@@ -1,9 +1,9 @@
 #include "common/navmath.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 #include "common/log.h"
 #include "testkit/testkit.h"
@@ -20,10 +20,9 @@ TEST(NavMathTest, CalcAngleIsTheSignedShortestTurn) {
     double from, to, expected;
   };
   const Case cases[] = {
-      {350, 10, 20},    {10, 350, -20},   {90, 270, -180},  {270, 90, 180},  {0, 180, 180},
-      {180, 0, -180},   {0, 0, 0},        {360, 0, 0},      {0, 360, 0},     {720, 10, 10},
-      {-10, 10, 20},    {10, -10, -20},   {45, 90, 45},     {200, 190, -10},
-      {179, 181, 2},    {181, 179, -2},   {359.5, 0.5, 1},  {1e12, 1e12, 0},
+      {350, 10, 20}, {10, 350, -20},  {90, 270, -180}, {270, 90, 180}, {0, 180, 180},   {180, 0, -180},
+      {0, 0, 0},     {360, 0, 0},     {0, 360, 0},     {720, 10, 10},  {-10, 10, 20},   {10, -10, -20},
+      {45, 90, 45},  {200, 190, -10}, {179, 181, 2},   {181, 179, -2}, {359.5, 0.5, 1}, {1e12, 1e12, 0},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(CalcAngle(c.from, c.to), c.expected, 1e-9) << c.from << " -> " << c.to;
@@ -34,8 +33,9 @@ TEST(NavMathTest, NormalizeAngleWrapsIntoZeroTo360) {
   struct Case {
     double in, out;
   };
-  const Case cases[] = {{0, 0},     {360, 360}, {720, 360}, {370, 10}, {-10, 350},
-                        {-360, 0},  {-370, 350}, {725.5, 5.5}, {1e18, std::fmod(1e18, 360.0)}};
+  const Case cases[] = {{0, 0},      {360, 360},   {720, 360},
+                        {370, 10},   {-10, 350},   {-360, 0},
+                        {-370, 350}, {725.5, 5.5}, {1e18, std::fmod(1e18, 360.0)}};
   for (const Case& c : cases) EXPECT_NEAR(NormalizeAngle(c.in), c.out, 1e-9) << c.in;
 }
 
@@ -69,8 +69,11 @@ TEST(NavMathTest, BearingsAndDistances) {
 
 TEST(NavMathTest, AntipodesAndSamePointGiveFiniteDistances) {
   const double half = 3.14159 * 3440.0;  // half the circumference, with the program's pi
-  const double pairs[][4] = {{0, 0, 0, 180},     {0, 0, 0, -180},   {45, 10, -45, -170},
-                             {89.9, 0, -89.9, 180}, {38.8339, -104.8214, -38.8339, 75.1786}};
+  const double pairs[][4] = {{0, 0, 0, 180},
+                             {0, 0, 0, -180},
+                             {45, 10, -45, -170},
+                             {89.9, 0, -89.9, 180},
+                             {38.8339, -104.8214, -38.8339, 75.1786}};
   for (const auto& p : pairs) {
     const double d = CalcDistance(p[0], p[1], p[2], p[3]);
     ASSERT_TRUE(std::isfinite(d)) << p[0] << "," << p[1];

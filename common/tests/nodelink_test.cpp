@@ -1,13 +1,13 @@
 // The node link against a fake hub, over loopback in a network namespace of the test's own.
 #include "common/nodelink.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "common/log.h"
 #include "common/registry.h"
@@ -200,19 +200,21 @@ TEST(NodeLinkTest, HostileDatagramsAreSurvived) {
   WithNode(false, [](testkit::FakeHub& hub, testkit::ScratchDir& dir) {
     ConnectTo(hub);
     auto junk = testkit::UpdateBuilder{}.Int(VarSpeedHold, 5).Build(2000000000);
-    hub.Send(kPort, junk);                                     // huge Count
+    hub.Send(kPort, junk);                                                   // huge Count
     hub.Send(kPort, std::vector<uint8_t>(junk.begin(), junk.begin() + 20));  // shorter than a header
-    hub.Send(kPort, {});                                       // empty
+    hub.Send(kPort, {});                                                     // empty
     hub.Send(kPort, testkit::UpdateBuilder{}.Int(5000, 1).Build());          // bad index
-    const std::string noNul = "999.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1 80";
+    const std::string noNul =
+        "999.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1."
+        "1.1.1.1.1.1.1.1.1.1 80";
     hub.Send(kPort, testkit::MakeMessage(2, 5, noNul.data(), noNul.size()));  // Address, not an IP
     std::vector<uint8_t> text(36 + 2 + 112, 'x');
     auto head = testkit::MakeMessage(2, 23, nullptr, 0);
     std::copy(head.begin(), head.end(), text.begin());
-    hub.Send(kPort, text);                                     // text without NUL
+    hub.Send(kPort, text);  // text without NUL
     FlightPlanHeader tooMany{31, 9, 0, 0, {}};
     hub.Send(kPort, testkit::MakeMessage(1, 10, &tooMany, sizeof tooMany, 1));
-    hub.Send(kPort, std::vector<uint8_t>(4999, 0xff));         // big, but under the limit
+    hub.Send(kPort, std::vector<uint8_t>(4999, 0xff));  // big, but under the limit
     hub.Send(kPort, testkit::UpdateBuilder{}.Double(VarBank, 33.0).Build());
     ASSERT_TRUE(WaitUntil([] { return GetCRd(VarBank) == 33.0; }, 2s));
     EXPECT_EQ(GetCRi(VarSpeedHold), 5);
@@ -234,11 +236,11 @@ TEST(NodeLinkTest, FlightPlanMessagesAreFiledByTheRules) {
   struct Step {
     const char* what;
     int32_t legCount, version;
-    int leg;                 // -2: a 48-byte message without a leg; -3: a 100-byte message
-    int expectCount;         // LegCount of the stored plan afterwards
+    int leg;          // -2: a 48-byte message without a leg; -3: a 100-byte message
+    int expectCount;  // LegCount of the stored plan afterwards
     bool expectComplete;
-    const char* slots;       // LegNumber of slots 0..3: '-' for -1, else the digit
-    const char* logLine;     // expected in the log afterwards, or ""
+    const char* slots;    // LegNumber of slots 0..3: '-' for -1, else the digit
+    const char* logLine;  // expected in the log afterwards, or ""
   };
   const Step steps[] = {
       {"first leg of a new plan", 3, 5, 0, 3, false, "0---", ""},
@@ -283,7 +285,8 @@ TEST(NodeLinkTest, FlightPlanMessagesAreFiledByTheRules) {
       EXPECT_EQ(plan.Header.LegCount, step.expectCount);
       EXPECT_EQ(plan.Header.HasRoute, step.expectComplete ? 1 : 0);
       std::string slots;
-      for (int i = 0; i < 4; ++i) slots += plan.Legs[i].LegNumber < 0 ? '-' : static_cast<char>('0' + plan.Legs[i].LegNumber);
+      for (int i = 0; i < 4; ++i)
+        slots += plan.Legs[i].LegNumber < 0 ? '-' : static_cast<char>('0' + plan.Legs[i].LegNumber);
       EXPECT_EQ(slots, step.slots);
       if (*step.logLine) {
         EXPECT_NE(testkit::ReadFile(dir / "Plan.log").find(step.logLine), std::string::npos);

@@ -1,11 +1,11 @@
 #include "common/parmfile.h"
 
-#include <filesystem>
-#include <string>
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "common/log.h"
 #include "testkit/testkit.h"
@@ -72,7 +72,8 @@ TEST_F(ParmFileTest, SaveWithoutEarlierFileLeavesNoBackup) {
 TEST_F(ParmFileTest, SaveAcrossFilesystemsStillLandsTheFile) {
   // The configuration root on tmpfs, the working directory (parmout.txt) elsewhere: a plain
   // rename of parmout.txt into place would fail here.
-  struct stat shm{}, cwd{};
+  struct stat shm {
+  }, cwd{};
   ASSERT_EQ(stat("/dev/shm", &shm), 0);
   ASSERT_EQ(stat(".", &cwd), 0);
   if (shm.st_dev == cwd.st_dev) GTEST_SKIP() << "/dev/shm and the scratch directory share a filesystem";
@@ -131,9 +132,9 @@ TEST(SkipWhiteSpaceTest, FindsTheNextTokenOnTheLine) {
     const char* expected;  // null: no next token
   };
   const Case cases[] = {
-      {"winx   10", "10"},  {"winx", nullptr},    {"winx \n", nullptr}, {"winx \r\n", nullptr},
-      {"winx\n10", nullptr}, {"winx\t\t10 20", "10 20"}, {"", nullptr},  {"  10", "10"},
-      {"ip 127.0.0.1", "127.0.0.1"},
+      {"winx   10", "10"},    {"winx", nullptr},     {"winx \n", nullptr},
+      {"winx \r\n", nullptr}, {"winx\n10", nullptr}, {"winx\t\t10 20", "10 20"},
+      {"", nullptr},          {"  10", "10"},        {"ip 127.0.0.1", "127.0.0.1"},
   };
   for (const Case& c : cases) {
     const char* got = SkipWhiteSpace(c.text);

@@ -1,8 +1,8 @@
 #include "common/records.h"
 
-#include <cstring>
-
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace common;
 

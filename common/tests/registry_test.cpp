@@ -1,10 +1,10 @@
 #include "common/registry.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "common/log.h"
 #include "common/nodelink.h"
@@ -232,7 +232,7 @@ TEST(RegistryTest, LocalSetWithoutReaderCopyShowsAfterTheNextRefresh) {
   WithCatalogue([](testkit::ScratchDir&) {
     ConnectedFlag = true;
     SetCRiLocal(VarMapScale, 5, false);
-    EXPECT_EQ(GetCRi(VarMapScale), 3);  // still the old value
+    EXPECT_EQ(GetCRi(VarMapScale), 3);                                 // still the old value
     Feed(testkit::UpdateBuilder{}.Int(VarSimTimeMinutes, 1).Build());  // anything received
     EXPECT_EQ(GetCRi(VarMapScale), 5);
 

@@ -1,11 +1,11 @@
 #include "common/resource.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <thread>
-
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "common/log.h"
 #include "testkit/testkit.h"
@@ -50,8 +50,7 @@ TEST_F(ResourceTest, HeldByAnotherThreadTheWaitGivesUpAfter2500ms) {
   const auto waited = Clock::now() - start;
   holder.join();
   EXPECT_GE(waited, 2400ms);
-  EXPECT_NE(Log().find("GetResource() - Mutex wait timed out. Caller: FreshenCopy\n"),
-            std::string::npos);
+  EXPECT_NE(Log().find("GetResource() - Mutex wait timed out. Caller: FreshenCopy\n"), std::string::npos);
   // Once the holder is gone the lock is free again.
   EXPECT_TRUE(GetResource(h, "After"));
   EXPECT_TRUE(ReleaseResource(h, "After"));
@@ -88,8 +87,7 @@ TEST_F(ResourceTest, KilledOwnerDoesNotDeadlockTheNextTaker) {
   kill(child, SIGKILL);
   testkit::WaitChild(child);
   ASSERT_TRUE(GetResource(h, "GetFlightPlanCopy"));
-  EXPECT_NE(Log().find("FLIGHTMUTEX was abandoned by its owner. Caller: GetFlightPlanCopy"),
-            std::string::npos);
+  EXPECT_NE(Log().find("FLIGHTMUTEX was abandoned by its owner. Caller: GetFlightPlanCopy"), std::string::npos);
   EXPECT_TRUE(ReleaseResource(h, "GetFlightPlanCopy"));  // released as normal
   std::thread([&] {
     EXPECT_TRUE(GetResource(h, "OtherThread"));

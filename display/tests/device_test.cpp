@@ -140,7 +140,7 @@ TEST(DisplaySettings, RotationOfTheFirstWindowAppliesToTheSecond) {
 // device units) below 0.5 only.
 struct CustomCase {
   float size, offset;
-  int x, row;        // a pixel that must be red (the quad's red quadrant)
+  int x, row;            // a pixel that must be red (the quad's red quadrant)
   int emptyX, emptyRow;  // a pixel that must stay clear
 };
 
@@ -165,9 +165,9 @@ TEST_P(Custom, ScaleAndShiftOnlyBelowTheirThresholds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Thresholds, Custom,
-                         ::testing::Values(CustomCase{0.5f, 0.6f, 12, 12, 2, 2},      // half size, centred
-                                           CustomCase{0.99f, 0.5f, 1, 1, -1, -1},     // neither applies
-                                           CustomCase{1.0f, 0.25f, 6, 5, 2, 5}));   // shifted right by 5 px
+                         ::testing::Values(CustomCase{0.5f, 0.6f, 12, 12, 2, 2},   // half size, centred
+                                           CustomCase{0.99f, 0.5f, 1, 1, -1, -1},  // neither applies
+                                           CustomCase{1.0f, 0.25f, 6, 5, 2, 5}));  // shifted right by 5 px
 
 TEST(Frame, StencilMaskClipsALaterDrawUnlessTheDepthViewIsUnbound) {
   testkit::RunIsolated([] {

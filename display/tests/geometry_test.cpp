@@ -1,5 +1,7 @@
 // Geometry: the current matrix, the matrix-handle pools, line lists and sprite instances.
 // The matrix state is process-wide, so cases that depend on a fresh pool run isolated.
+#include "display/geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 
 #include "common/log.h"
 #include "display/context.h"
-#include "display/geometry.h"
 #include "testkit/testkit.h"
 
 namespace display {
@@ -35,20 +36,51 @@ std::array<float, 2> Apply(float px, float py) {
 struct MatrixCase {
   const char* name;
   std::function<void()> ops;
-  float px, py;     // a point
-  float ex, ey;     // where it must land
+  float px, py;  // a point
+  float ex, ey;  // where it must land
 };
 
 TEST(CurrentMatrix, OperationsActInTheOrderCalled) {
   const float half = std::numbers::pi_v<float> / 2;
   const MatrixCase cases[] = {
       {"identity", [] { LoadIdentity(); }, 3, 4, 3, 4},
-      {"scale then translate", [] { LoadIdentity(); Scale(2, 3, 1); Translate(10, 20, 0); }, 1, 1, 12, 23},
-      {"translate then scale", [] { LoadIdentity(); Translate(10, 20, 0); Scale(2, 3, 1); }, 1, 1, 22, 63},
-      {"rotate a quarter turn", [half] { LoadIdentity(); RotateZ(half); }, 1, 0, 0, 1},
-      {"scale, rotate, place", [half] { LoadIdentity(); Scale(2, 2, 1); RotateZ(half); Translate(5, 5, 0); }, 1, 0, 5, 7},
+      {"scale then translate",
+       [] {
+         LoadIdentity();
+         Scale(2, 3, 1);
+         Translate(10, 20, 0);
+       },
+       1, 1, 12, 23},
+      {"translate then scale",
+       [] {
+         LoadIdentity();
+         Translate(10, 20, 0);
+         Scale(2, 3, 1);
+       },
+       1, 1, 22, 63},
+      {"rotate a quarter turn",
+       [half] {
+         LoadIdentity();
+         RotateZ(half);
+       },
+       1, 0, 0, 1},
+      {"scale, rotate, place",
+       [half] {
+         LoadIdentity();
+         Scale(2, 2, 1);
+         RotateZ(half);
+         Translate(5, 5, 0);
+       },
+       1, 0, 5, 7},
       {"restore returns the saved matrix",
-       [] { LoadIdentity(); Translate(1, 2, 0); SaveMatrix(); Scale(9, 9, 9); RestoreMatrix(); }, 0, 0, 1, 2},
+       [] {
+         LoadIdentity();
+         Translate(1, 2, 0);
+         SaveMatrix();
+         Scale(9, 9, 9);
+         RestoreMatrix();
+       },
+       0, 0, 1, 2},
   };
   for (const MatrixCase& c : cases) {
     c.ops();
@@ -65,8 +97,8 @@ TEST(CurrentMatrix, ElementsUnitPointAndProduct) {
   const struct {
     int row, column;
     float value;
-  } elements[] = {{1, 1, 2}, {2, 2, 3}, {3, 3, 4}, {4, 1, 5}, {4, 2, 6}, {4, 3, 7}, {4, 4, 1},
-                  {0, 1, 0}, {5, 1, 0}, {1, 0, 0}, {1, 5, 0}, {-1, -1, 0}};
+  } elements[] = {{1, 1, 2}, {2, 2, 3}, {3, 3, 4}, {4, 1, 5}, {4, 2, 6}, {4, 3, 7},
+                  {4, 4, 1}, {0, 1, 0}, {5, 1, 0}, {1, 0, 0}, {1, 5, 0}, {-1, -1, 0}};
   for (const auto& e : elements)
     EXPECT_FLOAT_EQ(GetMatrixElement(e.row, e.column), e.value) << e.row << "," << e.column;
   EXPECT_FLOAT_EQ(TransformedUnitX(), 2 + 5);
@@ -214,9 +246,9 @@ TEST(Lines, EmptyListDrawsNothingAndEndpointsLandOnTheirPixels) {
     AddLine(0, -0.975f, 0.975f, 0.625f, 0.975f, 0, 1, 0);  // top row, column 0 to 32
     DrawVerticies(0);
     const gfx::Target& t = GetDisplayContext(0).device.target;
-    EXPECT_EQ(gfx::PixelAt(t, 0, 0).g, 255);   // first endpoint drawn
+    EXPECT_EQ(gfx::PixelAt(t, 0, 0).g, 255);  // first endpoint drawn
     EXPECT_EQ(gfx::PixelAt(t, 31, 0).g, 255);
-    EXPECT_EQ(gfx::PixelAt(t, 32, 0).g, 0);    // last endpoint left out
+    EXPECT_EQ(gfx::PixelAt(t, 32, 0).g, 0);  // last endpoint left out
     EXPECT_EQ(gfx::PixelAt(t, 20, 1).g, 0);
   });
 }
@@ -274,7 +306,7 @@ TEST(SpriteInstances, IndexesAreCheckedAtBothEnds) {
     Fixture f;
     EXPECT_EQ(AddSpriteInstance(0, -1, 0, 1, 0, 1), -1);
     EXPECT_EQ(AddSpriteInstance(0, 200, 0, 1, 0, 1), -1);
-    ScaleSpriteInstance(0, 0, 2, 2, 2);    // none exists yet: logged, ignored
+    ScaleSpriteInstance(0, 0, 2, 2, 2);  // none exists yet: logged, ignored
     TranslateSpriteInstance(0, -1, 1, 1, 1);
     DrawTextureSprite(0, 200);
     DrawTextureSprite(0, -1);

@@ -1,6 +1,8 @@
 // Set-up mode: keys move and resize the window and set the right flags, F3 saves a file
 // that reads back with comments and unknown keywords kept; the splash and hint timing;
 // the start-up status line on a headless window.
+#include "display/setup.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include "common/log.h"
 #include "common/parmfile.h"
 #include "display/context.h"
-#include "display/setup.h"
 #include "platform/window/window.h"
 #include "testkit/testkit.h"
 
@@ -121,8 +122,8 @@ TEST(Splash, ShowsForThreeClockSecondsThenStaysGone) {
     const struct {
       long at;
       bool splash, hint;
-    } steps[] = {{1000, true, true}, {1001, true, true}, {1002, true, true}, {1003, false, false},
-                 {1000, false, false}};
+    } steps[] = {
+        {1000, true, true}, {1001, true, true}, {1002, true, true}, {1003, false, false}, {1000, false, false}};
     for (const auto& s : steps) {
       now = s.at;
       EXPECT_EQ(DrawSplash(f.w), s.splash) << s.at;

@@ -1,5 +1,7 @@
 // Bitmap-font text: character table, size selection, colour codes, where each glyph is
 // anchored right- and left-aligned, rotation, and text without fonts.
+#include "display/text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 
 #include "common/log.h"
 #include "display/context.h"
-#include "display/text.h"
 #include "display/textures.h"
 #include "testkit/testkit.h"
 
@@ -39,9 +40,7 @@ TEST(FontSize, ChosenByScaleOrHeightForEveryColour) {
     SelectFontSizeByScale(c.width, c.scale);
     EXPECT_EQ(CurrentSlotFor(kWhite), c.whiteSlot) << c.width << " x " << c.scale;
   }
-  const struct {
-    int pixels, whiteSlot;
-  } byHeight[] = {{701, 3}, {700, 2}, {501, 2}, {500, 1}, {0, 1}};
+  const struct { int pixels, whiteSlot; } byHeight[] = {{701, 3}, {700, 2}, {501, 2}, {500, 1}, {0, 1}};
   for (const auto& c : byHeight) {
     SelectFontSizeByHeight(c.pixels);
     EXPECT_EQ(CurrentSlotFor(kWhite), c.whiteSlot) << c.pixels;
@@ -147,8 +146,8 @@ TEST(Text, RotatedTextTurnsAboutItsAnchorAndSlotsAreChecked) {
     EXPECT_TRUE(f.Lit(191, 200));  // 20 wide upright
     ClearTarget(0);
     DrawStringRotated(f.w, "B", 0.05f, 200, 200, -1, 90);  // negative slot taken as positive
-    EXPECT_FALSE(f.Lit(190, 200));  // 18 wide turned
-    EXPECT_TRUE(f.Lit(200, 191));   // and 20 tall
+    EXPECT_FALSE(f.Lit(190, 200));                         // 18 wide turned
+    EXPECT_TRUE(f.Lit(200, 191));                          // and 20 tall
     ClearTarget(0);
     for (int slot : {0, 19, 20, 1000}) DrawStringRotated(f.w, "B", 0.05f, 200, 200, slot, 0);
     EXPECT_EQ(f.LitCount(), 0);

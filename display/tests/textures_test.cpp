@@ -1,6 +1,8 @@
 // Texture packs: the compiler and the reader agree byte for byte, every damaged field is
 // refused without losing what loaded before it, the table limit, lookups, the brightness
 // tint and drawing at the pack placement.
+#include "display/textures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +13,6 @@
 #include "common/log.h"
 #include "display/context.h"
 #include "display/geometry.h"
-#include "display/textures.h"
 #include "testkit/testkit.h"
 
 namespace display {
@@ -115,8 +116,8 @@ TEST(TexturePack, CompilerRefusesBadLists) {
       EXPECT_NE(f.Log().find(c.logged), std::string::npos) << c.list;
     }
     testkit::WriteFile(f.dir / "list.txt", "texture A missing.png textend");
-    const pid_t pid = testkit::ForkChild(
-        [&](const auto&) { LoadTextures(0, f.dir / "", "list.txt", f.dir / "out.dat", 200); });
+    const pid_t pid =
+        testkit::ForkChild([&](const auto&) { LoadTextures(0, f.dir / "", "list.txt", f.dir / "out.dat", 200); });
     EXPECT_EQ(testkit::WaitChild(pid), 555 & 0xFF);
   });
 }

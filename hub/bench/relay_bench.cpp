@@ -1,11 +1,11 @@
 // One Block30 from the simulator interface, decoded and relayed to every node: the hub's
 // work four times a second.
-#include <cstring>
-
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "common/log.h"
 #include "common/messages.h"

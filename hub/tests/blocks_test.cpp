@@ -1,5 +1,7 @@
 #include "hub/blocks.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -9,8 +11,6 @@
 #include <thread>
 #include <variant>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "common/catalogue.h"
 #include "common/log.h"
@@ -122,10 +122,9 @@ struct FieldCase {
 
 // Every field of the store record, to tell a record that no decoder touched.
 bool SameRecord(const hub::VarRecord& a, const hub::VarRecord& b) {
-  return a.IntValue == b.IntValue &&
-         std::memcmp(&a.DoubleValue, &b.DoubleValue, sizeof a.DoubleValue) == 0 &&
-         std::memcmp(a.StringValue, b.StringValue, sizeof a.StringValue) == 0 &&
-         a.WriterPriority == b.WriterPriority && a.HoldUntil == b.HoldUntil;
+  return a.IntValue == b.IntValue && std::memcmp(&a.DoubleValue, &b.DoubleValue, sizeof a.DoubleValue) == 0 &&
+         std::memcmp(a.StringValue, b.StringValue, sizeof a.StringValue) == 0 && a.WriterPriority == b.WriterPriority &&
+         a.HoldUntil == b.HoldUntil;
 }
 
 class StoreTest : public ::testing::Test {
@@ -184,16 +183,14 @@ TEST_F(Block10Test, FieldsConvertIntoTheirVariables) {
           {"fuel flow 4", {{152, 1500.0}}, VarEngine4FuelFlow, 1500.0},
           {"left main", {{160, 1000.0}}, VarFuelLeftMain, 1000.0},
           {"right main", {{168, 2000.0}}, VarFuelRightMain, 2000.0},
-          {"total is both mains and the centre", {{160, 1000.0}, {168, 2000.0}, {176, 500.0}},
-           VarFuelTotal, 3500.0},
+          {"total is both mains and the centre", {{160, 1000.0}, {168, 2000.0}, {176, 500.0}}, VarFuelTotal, 3500.0},
           {"CHT, Fahrenheit to Celsius", {{184, 212.0}}, VarEngine1Cht, 100.0},
           {"CHT 2", {{192, 32.0}}, VarEngine2Cht, 0.0},
           {"CHT 3", {{200, -40.0}}, VarEngine3Cht, -40.0},
           {"CHT 4", {{208, 392.0}}, VarEngine4Cht, 200.0},
           {"prop rpm truncated", {{216, 2199.9}}, VarEngine1PropRpm, 2199},
           {"prop rpm truncated toward zero", {{224, -3.7}}, VarEngine2PropRpm, -3},
-          {"prop rpm beyond int32 saturates", {{232, 1e12}}, VarEngine3PropRpm,
-           std::numeric_limits<int32_t>::max()},
+          {"prop rpm beyond int32 saturates", {{232, 1e12}}, VarEngine3PropRpm, std::numeric_limits<int32_t>::max()},
           {"prop rpm NaN", {{240, std::nan("")}}, VarEngine4PropRpm, 0},
           {"cabin rate, float", {{248, -1.5f}}, VarCabinRate, -1.5},
           {"oil quantity, per 16384", {{252, int32_t{16384}}}, VarEngine1OilQuantity, 100.0},
@@ -229,8 +226,13 @@ TEST_F(Block10Test, PanelHoldRefusesEngineValuesButNeverTheBatteryMaster) {
   hub::SetHubInt(VarEngineType, 25, 9);
   hub::SetHubInt(VarBatteryMaster, 25, 0);
   hub::SetHubDouble(VarFuelLeftMain, 25, 7.0);
-  const auto message = Block10({{0, 1391.67}, {306, int16_t{-2560}}, {316, uint8_t{1}},
-                                {288, int32_t{1}}, {160, 1000.0}, {168, 2000.0}, {176, 500.0}});
+  const auto message = Block10({{0, 1391.67},
+                                {306, int16_t{-2560}},
+                                {316, uint8_t{1}},
+                                {288, int32_t{1}},
+                                {160, 1000.0},
+                                {168, 2000.0},
+                                {176, 500.0}});
 
   ASSERT_TRUE(hub::ReadBlock10(message.data(), message.size(), 10));
   EXPECT_EQ(hub::GetHubDouble(VarEngine1Egt), 777.0);
@@ -316,12 +318,18 @@ TEST_F(Block20Test, TextsStopAtTheirFieldWidth) {
   const TextCase cases[] = {
       {"NAV1 ident up to its NUL", {{118, std::string("ABC\0XY", 6)}}, VarNav1Ident, "ABC"},
       {"NAV1 ident of six, NAV2's first byte after it",
-       {{118, std::string("KMCI12")}, {124, std::string("Z")}}, VarNav1Ident, "KMCI12"},
+       {{118, std::string("KMCI12")}, {124, std::string("Z")}},
+       VarNav1Ident,
+       "KMCI12"},
       {"NAV2 ident of six, to/from byte after it",
-       {{124, std::string("ABCDEF")}, {130, int8_t{1}}}, VarNav2Ident, "ABCDEF"},
+       {{124, std::string("ABCDEF")}, {130, int8_t{1}}},
+       VarNav2Ident,
+       "ABCDEF"},
       {"aircraft type", {{132, std::string("A320")}}, VarAircraftType, "A320"},
       {"aircraft type of ten, more after it",
-       {{132, std::string("B737800XYZ")}, {142, std::string("Q")}}, VarAircraftType, "B737800XY"},
+       {{132, std::string("B737800XYZ")}, {142, std::string("Q")}},
+       VarAircraftType,
+       "B737800XY"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -349,38 +357,63 @@ TEST_F(Block20Test, OnlyTheMarkedFieldsWaitForAHigherWriter) {
     bool tested;
   };
   const Row rows[] = {
-      {VarNav1Ident, true},           {VarNav2Ident, true},
-      {VarNav1StationLatitude, true}, {VarNav1StationLongitude, true},
-      {VarNav2StationLatitude, false}, {VarNav2StationLongitude, false},
-      {VarNav1Frequency, true},       {VarNav2Frequency, true},
-      {VarNav1StandbyFrequency, true}, {VarNav2StandbyFrequency, true},
-      {VarCom1Frequency, false},      {VarCom2Frequency, false},
-      {VarCom1StandbyFrequency, false}, {VarCom2StandbyFrequency, false},
-      {VarCourse1, false},            {VarCourse2, false},
-      {VarWindSpeed, false},          {VarWindDirection, false},
-      {VarNav1ToFrom, false},         {VarNav2ToFrom, false},
-      {VarFlapsDetent, false},        {VarFlapsPosition, false},
-      {VarNav1Radial, false},         {VarNav2Radial, false},
-      {VarGearLever, false},          {VarAngleOfAttack, false},
-      {VarMagneticVariation, false},  {VarThrustPercent, false},
-      {VarApproachHold, true},        {VarSimTimeMinutes, false},
-      {VarFlapDetentCount, false},    {VarAvionicsMaster, false},
+      {VarNav1Ident, true},
+      {VarNav2Ident, true},
+      {VarNav1StationLatitude, true},
+      {VarNav1StationLongitude, true},
+      {VarNav2StationLatitude, false},
+      {VarNav2StationLongitude, false},
+      {VarNav1Frequency, true},
+      {VarNav2Frequency, true},
+      {VarNav1StandbyFrequency, true},
+      {VarNav2StandbyFrequency, true},
+      {VarCom1Frequency, false},
+      {VarCom2Frequency, false},
+      {VarCom1StandbyFrequency, false},
+      {VarCom2StandbyFrequency, false},
+      {VarCourse1, false},
+      {VarCourse2, false},
+      {VarWindSpeed, false},
+      {VarWindDirection, false},
+      {VarNav1ToFrom, false},
+      {VarNav2ToFrom, false},
+      {VarFlapsDetent, false},
+      {VarFlapsPosition, false},
+      {VarNav1Radial, false},
+      {VarNav2Radial, false},
+      {VarGearLever, false},
+      {VarAngleOfAttack, false},
+      {VarMagneticVariation, false},
+      {VarThrustPercent, false},
+      {VarApproachHold, true},
+      {VarSimTimeMinutes, false},
+      {VarFlapDetentCount, false},
+      {VarAvionicsMaster, false},
       {VarAircraftType, false},
   };
   auto panelWrites = [&] {
     for (const auto& row : rows) {
       switch (CatalogueRows[row.index].type) {
-        case VarTypeInt: hub::SetHubInt(row.index, 25, 4242); break;
-        case VarTypeDouble: hub::SetHubDouble(row.index, 25, 4242.5); break;
-        default: hub::SetHubString(row.index, 25, "PANEL"); break;
+        case VarTypeInt:
+          hub::SetHubInt(row.index, 25, 4242);
+          break;
+        case VarTypeDouble:
+          hub::SetHubDouble(row.index, 25, 4242.5);
+          break;
+        default:
+          hub::SetHubString(row.index, 25, "PANEL");
+          break;
       }
     }
   };
   auto panelValueStands = [](int index) {
     switch (CatalogueRows[index].type) {
-      case VarTypeInt: return hub::GetHubInt(index) == 4242;
-      case VarTypeDouble: return hub::GetHubDouble(index) == 4242.5;
-      default: return hub::GetHubString(index) == "PANEL";
+      case VarTypeInt:
+        return hub::GetHubInt(index) == 4242;
+      case VarTypeDouble:
+        return hub::GetHubDouble(index) == 4242.5;
+      default:
+        return hub::GetHubString(index) == "PANEL";
     }
   };
   // A zero block gives every row a value other than the panel's.
@@ -454,8 +487,7 @@ TEST_F(Block30Test, FieldsConvertIntoTheirVariables) {
           {"minimums in whole feet", {{32, 200.0}}, VarMinimums, 656},
           {"minimums toward zero", {{32, -1.5}}, VarMinimums, -4},
           {"pitch", {{124, int32_t{-(1 << 28)}}}, VarPitch, -22.5},
-          {"height above ground", {{104, int32_t{5000}}, {92, int32_t{100000}}},
-           VarHeightAboveGround, 3718.421875},
+          {"height above ground", {{104, int32_t{5000}}, {92, int32_t{100000}}}, VarHeightAboveGround, 3718.421875},
           {"indicated airspeed", {{88, int32_t{32000}}}, VarIndicatedAirspeed, 250.0},
           {"altimeter", {{224, uint16_t{16212}}}, VarAltimeterSetting, 29.9212725},
           {"altimeter unsigned", {{224, uint16_t{40000}}}, VarAltimeterSetting, 73.825},
@@ -474,24 +506,20 @@ TEST_F(Block30Test, FieldsConvertIntoTheirVariables) {
           {"autopilot engaged", {{132, int32_t{17}}}, VarAutopilotEngaged, 17},
           {"MCP speed", {{212, int16_t{250}}}, VarMcpSpeed, 250.0},
           {"flaps lever", {{152, int32_t{16383}}}, VarFlapsLever, 1.0},
-          {"ADF1 with thousands and tenths", {{226, uint16_t{0x0345}}, {228, uint16_t{0x0102}}},
-           VarAdf1Frequency, 13452},
-          {"ADF1 main word from 0x8000", {{226, uint16_t{0x8123}}, {228, uint16_t{0x0005}}},
-           VarAdf1Frequency, 81235},
+          {"ADF1 with thousands and tenths",
+           {{226, uint16_t{0x0345}}, {228, uint16_t{0x0102}}},
+           VarAdf1Frequency,
+           13452},
+          {"ADF1 main word from 0x8000", {{226, uint16_t{0x8123}}, {228, uint16_t{0x0005}}}, VarAdf1Frequency, 81235},
           {"ADF2", {{230, uint16_t{0x0199}}}, VarAdf2Frequency, 1990},
-          {"ADF2 with extension", {{230, uint16_t{0x0345}}, {232, uint16_t{0x0102}}},
-           VarAdf2Frequency, 13452},
+          {"ADF2 with extension", {{230, uint16_t{0x0345}}, {232, uint16_t{0x0102}}}, VarAdf2Frequency, 13452},
           {"NAV1 localizer valid", {{192, int32_t{0x80}}, {96, int32_t{101}}}, VarNav1LocalizerValid, 1},
-          {"NAV1 localizer signal too weak", {{192, int32_t{0x80}}, {96, int32_t{100}}},
-           VarNav1LocalizerValid, 0},
+          {"NAV1 localizer signal too weak", {{192, int32_t{0x80}}, {96, int32_t{100}}}, VarNav1LocalizerValid, 0},
           {"NAV1 not a localizer", {{192, int32_t{0x7F}}, {96, int32_t{200}}}, VarNav1LocalizerValid, 0},
-          {"NAV1 localizer among other flags", {{192, int32_t{0x180}}, {96, int32_t{150}}},
-           VarNav1LocalizerValid, 1},
+          {"NAV1 localizer among other flags", {{192, int32_t{0x180}}, {96, int32_t{150}}}, VarNav1LocalizerValid, 1},
           {"NAV2 localizer valid", {{196, int32_t{0x80}}, {100, int32_t{101}}}, VarNav2LocalizerValid, 1},
-          {"NAV2 reads its own signal", {{196, int32_t{0x80}}, {96, int32_t{200}}},
-           VarNav2LocalizerValid, 0},
-          {"NAV2 reads its own flags", {{192, int32_t{0x80}}, {100, int32_t{200}}},
-           VarNav2LocalizerValid, 0},
+          {"NAV2 reads its own signal", {{196, int32_t{0x80}}, {96, int32_t{200}}}, VarNav2LocalizerValid, 0},
+          {"NAV2 reads its own flags", {{192, int32_t{0x80}}, {100, int32_t{200}}}, VarNav2LocalizerValid, 0},
           {"NAV1 signal, bit 1", {{234, uint16_t{0x0002}}}, VarNav1SignalValid, 1},
           {"NAV1 signal, other bits", {{234, uint16_t{0xFFFD}}}, VarNav1SignalValid, 0},
           {"NAV2 signal, bit 2", {{234, uint16_t{0x0004}}}, VarNav2SignalValid, 1},
@@ -569,8 +597,7 @@ TEST_F(BlockLengthTest, WrongLengthIsRefusedLoggedAndStoresNothing) {
                                        : hub::ReadBlock30(buffer.data(), c.length);
     EXPECT_FALSE(taken);
     const auto lines = testkit::ReadLines(dir / "Hub.log");
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [&](const std::string& l) { return l.ends_with(c.line); }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(c.line); }));
   }
   for (int i = 0; i < hub::HUB_STORE_SIZE; ++i) {
     EXPECT_TRUE(SameRecord(before[i], hub::Store[i])) << "variable " << i;
@@ -616,8 +643,12 @@ TEST_F(BlockEfisTest, SelectorTable) {
     int capt, fo;
   };
   const SelectorCase cases[] = {
-      {0x11, 0x21, 6, 3},  {0x22, 0x21, 4, 2},  {0x33, 0x21, 5, 0},
-      {0x44, 0x00, 7, 7},  {0x44, 0xF3, 7, 7},  {0x12, 0x12, 2, 6},
+      {0x11, 0x21, 6, 3},
+      {0x22, 0x21, 4, 2},
+      {0x33, 0x21, 5, 0},
+      {0x44, 0x00, 7, 7},
+      {0x44, 0xF3, 7, 7},
+      {0x12, 0x12, 2, 6},
       {0x03, 0x02, 0, Unchanged},  // high nibble 0: the first officer's is not in the table
       {0x10, 0x20, Unchanged, 3},
       {0x11, 0x33, Unchanged, Unchanged},  // button nibble 3 is not in the table
@@ -687,17 +718,29 @@ TEST_F(BlockKeyTest, KeyCommands) {
       {"map scale 1", 0x32, {}, {{VarMapScale, 1}}},
       {"map scale 2", 0x33, {}, {{VarMapScale, 2}}},
       {"map scale 3", 0x34, {{VarMapScale, 0}}, {{VarMapScale, 3}}},
-      {"airports off", 0x41, {{VarCaptShowAirports, 1}, {VarFoShowAirports, 1}},
+      {"airports off",
+       0x41,
+       {{VarCaptShowAirports, 1}, {VarFoShowAirports, 1}},
        {{VarCaptShowAirports, 0}, {VarFoShowAirports, 0}}},
-      {"airports on, the captain's leads", 0x41, {{VarCaptShowAirports, 0}, {VarFoShowAirports, 1}},
+      {"airports on, the captain's leads",
+       0x41,
+       {{VarCaptShowAirports, 0}, {VarFoShowAirports, 1}},
        {{VarCaptShowAirports, 1}, {VarFoShowAirports, 1}}},
-      {"stations off", 0x53, {{VarCaptShowStations, 3}, {VarFoShowStations, 0}},
+      {"stations off",
+       0x53,
+       {{VarCaptShowStations, 3}, {VarFoShowStations, 0}},
        {{VarCaptShowStations, 0}, {VarFoShowStations, 0}}},
-      {"stations on", 0x53, {{VarCaptShowStations, 0}, {VarFoShowStations, 0}},
+      {"stations on",
+       0x53,
+       {{VarCaptShowStations, 0}, {VarFoShowStations, 0}},
        {{VarCaptShowStations, 1}, {VarFoShowStations, 1}}},
-      {"waypoints on", 0x57, {{VarCaptShowWaypoints, 0}, {VarFoShowWaypoints, 0}},
+      {"waypoints on",
+       0x57,
+       {{VarCaptShowWaypoints, 0}, {VarFoShowWaypoints, 0}},
        {{VarCaptShowWaypoints, 1}, {VarFoShowWaypoints, 1}}},
-      {"waypoints off", 0x57, {{VarCaptShowWaypoints, 1}, {VarFoShowWaypoints, 0}},
+      {"waypoints off",
+       0x57,
+       {{VarCaptShowWaypoints, 1}, {VarFoShowWaypoints, 0}},
        {{VarCaptShowWaypoints, 0}, {VarFoShowWaypoints, 0}}},
       {"option bits 0-1 on", 0x46, {{VarNdOptionBits, 0x0004}}, {{VarNdOptionBits, 0x0007}}},
       {"option bits 0-1 off", 0x46, {{VarNdOptionBits, 0x000B}}, {{VarNdOptionBits, 0x0008}}},
@@ -715,7 +758,9 @@ TEST_F(BlockKeyTest, KeyCommands) {
       {"clock bit cleared", 0x4C, {{VarClockModeBits, 0x0007}}, {{VarClockModeBits, 0x0006}}},
       {"clock bits keep only 16 bits", 0x4C, {{VarClockModeBits, 0x30001}}, {{VarClockModeBits, 0}}},
       {"only the low byte is the key", 0x125, {{VarCaptNdMode, 1}}, {{VarCaptNdMode, 2}, {VarFoNdMode, 2}}},
-      {"unknown key does nothing", 0x99, {{VarCaptNdMode, 1}, {VarMapScale, 2}},
+      {"unknown key does nothing",
+       0x99,
+       {{VarCaptNdMode, 1}, {VarMapScale, 2}},
        {{VarCaptNdMode, 1}, {VarFoNdMode, 0}, {VarMapScale, 2}}},
   };
   for (const auto& c : cases) {

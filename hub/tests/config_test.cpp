@@ -60,7 +60,7 @@ TEST_F(HubConfigTest, NodeInfoBlocksUntilABadNode) {
   EXPECT_EQ(hub::ClientTable[3].DisplayX, 100);
   EXPECT_EQ(hub::ClientTable[16].DisplayX, 250);
   EXPECT_EQ(hub::ClientTable[4].DisplayX, 0);  // after the bad block nothing is read
-  EXPECT_NE(Log().find("Invalid node id in NodeInfo.txt \"25\".") , std::string::npos);
+  EXPECT_NE(Log().find("Invalid node id in NodeInfo.txt \"25\"."), std::string::npos);
 }
 
 TEST_F(HubConfigTest, NodeInfoEndingInsideABlockIsReported) {

@@ -1,10 +1,10 @@
 // The hub program against real library nodes and fake peers, over loopback in a network
 // namespace of the test's own.
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstring>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "common/catalogue.h"
 #include "common/messages.h"
@@ -16,9 +16,9 @@
 using namespace common;
 using namespace std::chrono_literals;
 using testkit::Datagram;
-using testkit::WaitUntil;
 using testkit::Process;
 using testkit::UdpPeer;
+using testkit::WaitUntil;
 
 namespace {
 
@@ -47,8 +47,7 @@ class HubE2E : public ::testing::Test {
     testkit::MakeDirectory(dir / "hub");
     testkit::WriteFile(dir / "hub/QelCom.cfg", "// loopback test hub\nipaddress 127.0.0.1\ndebug console\n");
     hub = std::make_unique<Process>(HUBKEEPER_PATH, std::vector<std::string>{"-nochk"}, dir / "hub");
-    ASSERT_TRUE(WaitUntil([&] { return HubLog().find("Port Number: 9019") != std::string::npos; }, 5s))
-        << HubLog();
+    ASSERT_TRUE(WaitUntil([&] { return HubLog().find("Port Number: 9019") != std::string::npos; }, 5s)) << HubLog();
   }
   void TearDown() override {
     nodes.clear();
@@ -62,9 +61,9 @@ class HubE2E : public ::testing::Test {
   // A real library node; returns once the hub has answered its registration.
   Process& StartNode(int node, int port) {
     testkit::MakeDirectory(dir / ("n" + std::to_string(node)));
-    nodes.push_back(std::make_unique<Process>(
-        TESTNODE_PATH, std::vector<std::string>{std::to_string(node), std::to_string(port)},
-        dir / ("n" + std::to_string(node))));
+    nodes.push_back(std::make_unique<Process>(TESTNODE_PATH,
+                                              std::vector<std::string>{std::to_string(node), std::to_string(port)},
+                                              dir / ("n" + std::to_string(node))));
     Process& p = *nodes.back();
     EXPECT_TRUE(p.WaitForLine("ready", 5s));
     EXPECT_TRUE(WaitUntil([&] { return p.Ask("connected") == "1"; }, 8s)) << "node " << node;
@@ -128,7 +127,7 @@ TEST_F(HubE2E, AnUpdateFromOneNodeReachesTheOthersAndTheSimulator) {
 TEST_F(HubE2E, BlocksFromTheSimulatorReachTheDisplays) {
   Process& pfd = StartNode(NodePfdRight, 9022);
   auto sim = Peer(NodeSimInterface, 9030);
-  sim->Send(9019, Block(18, 360).Put<double>(32, 87.5).bytes);               // N1 of engine 1
+  sim->Send(9019, Block(18, 360).Put<double>(32, 87.5).bytes);                           // N1 of engine 1
   sim->Send(9019, Block(19, 192).Put<uint16_t>(80, 0x1130).Put<double>(32, 0.1).bytes);  // NAV1 111.30
   sim->Send(9019, Block(20, 280)
                       .Put<uint8_t>(208, 1)
@@ -214,14 +213,14 @@ TEST_F(HubE2E, JunkLeavesTheHubRelaying) {
   UdpPeer junk(9050);
   junk.AnswerRegistrations(false);
   std::vector<std::vector<uint8_t>> barrage = {
-      {},                                                     // empty
-      std::vector<uint8_t>(20, 1),                            // shorter than a header
-      std::vector<uint8_t>(6000, 0),                          // oversized
-      testkit::WithFrom(testkit::MakeMessage(1, 3, nullptr, 0, 1000000), 6),   // huge Count
-      testkit::WithFrom(testkit::MakeMessage(1, 3, nullptr, 0, 1, 4242), 6),   // other version
+      {},                                                                     // empty
+      std::vector<uint8_t>(20, 1),                                            // shorter than a header
+      std::vector<uint8_t>(6000, 0),                                          // oversized
+      testkit::WithFrom(testkit::MakeMessage(1, 3, nullptr, 0, 1000000), 6),  // huge Count
+      testkit::WithFrom(testkit::MakeMessage(1, 3, nullptr, 0, 1, 4242), 6),  // other version
       testkit::WithFrom(testkit::MakeMessage(1, 10, std::string(1200, 'p').data(), 1200, 1), 24),
-      testkit::WithFrom(testkit::MakeMessage(1, 20, nullptr, 0), 14),           // block too short
-      testkit::WithFrom(testkit::MakeMessage(1, 21, nullptr, 0), 14),           // traffic too short
+      testkit::WithFrom(testkit::MakeMessage(1, 20, nullptr, 0), 14),                      // block too short
+      testkit::WithFrom(testkit::MakeMessage(1, 21, nullptr, 0), 14),                      // traffic too short
       testkit::WithFrom(testkit::MakeMessage(2, 23, std::string(40, 't').data(), 40), 7),  // no NUL
       testkit::WithFrom(testkit::MakeMessage(2, 9, "999.1.1.1 80 1 0\n", 17), 8),          // bad address
       testkit::WithFrom(testkit::MakeMessage(2, 9, "127.0.0.1 9050 1 0\n", 19), 2),        // as the hub

@@ -1,5 +1,7 @@
 #include "hub/profiles.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -9,8 +11,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "common/log.h"
 #include "common/messages.h"
@@ -90,16 +90,13 @@ const BuiltInCase kBuiltIns[] = {
      "0 0 0; 10 0.25 0; 15 0.375 195; 20 0.5 0; 35 1 0"},
     {"B744", 103, 152, 172, 162, 245, 174, 500, 145, 200, 130, 1200, 1200, 7,
      "0 0 0; 1 0.0333 235; 5 0.1666 215; 10 0.3333 195; 20 0.6667 0; 25 0.8333 0; 30 1 0"},
-    {"C172", 104, 45, 65, 55, 80, 75, 180, 60, 95, 50, 200, 200, 4,
-     "0 0 0; 10 0.333 0; 20 0.666 0; 30 1 0"},
+    {"C172", 104, 45, 65, 55, 80, 75, 180, 60, 95, 50, 200, 200, 4, "0 0 0; 10 0.333 0; 20 0.666 0; 30 1 0"},
     {"CRJ700", 105, 130, 150, 140, 220, 128, 335, 130, 180, 100, 1200, 1200, 6,
      "0 0 0; 1 0.05 200; 8 0.177 0; 20 0.444 180; 30 0.666 0; 45 1 160"},
-    {"LJ45", 106, 110, 135, 125, 240, 110, 500, 180, 200, 100, 1200, 1200, 4,
-     "0 0 0; 8 0.2 0; 20 0.5 0; 40 1 165"},
+    {"LJ45", 106, 110, 135, 125, 240, 110, 500, 180, 200, 100, 1200, 1200, 4, "0 0 0; 8 0.2 0; 20 0.5 0; 40 1 165"},
     {"BE58", 107, 60, 80, 70, 80, 75, 200, 90, 105, 60, 700, 700, 3, "0 0 0; APR 0.5 0; DN 1 0"},
     {"B350", 111, 60, 80, 70, 80, 75, 200, 90, 105, 65, 800, 800, 3, "0 0 0; APR 0.5 0; DWN 1 0"},
-    {"DC3", 112, 0, 0, 97, 80, 110, 180, 120, 140, 78, 300, 300, 4,
-     "0 0 0; 1/4 0.2444 154; 1/2 0.5111 0; DN 1 112"},
+    {"DC3", 112, 0, 0, 97, 80, 110, 180, 120, 140, 78, 300, 300, 4, "0 0 0; 1/4 0.2444 154; 1/2 0.5111 0; DN 1 112"},
     {"trike", 113, 0, 0, 44, 0, 50, 200, 190, 40, 40, 20, 20, 0, ""},
     {"G21", 114, 0, 0, 97, 130, 100, 220, 95, 120, 75, 200, 200, 3, "0 0 0; 30 0.5 0; 60 1 0"},
 };
@@ -164,8 +161,7 @@ TEST_F(ProfileTest, EmptyProfileWritesItsValuesAndOnlyItsListedEntry) {
 }
 
 TEST_F(ProfileTest, OnlyTheExactModelNamesSelectABuiltIn) {
-  const char* const refused[] = {"EMPTY", "b738", "B738 ", " B738", "B73", "B7380", "TRIKE",
-                                 "CRJ70", "", "XYZ"};
+  const char* const refused[] = {"EMPTY", "b738", "B738 ", " B738", "B73", "B7380", "TRIKE", "CRJ70", "", "XYZ"};
   hub::SelectBuiltInProfile("C172");
   const AircraftProfile before = CurrentProfile;
   for (const char* model : refused) {
@@ -276,11 +272,11 @@ TEST_F(ProfileTest, ApplyCopiesOnlyWhatIsSet) {
   hub::SelectBuiltInProfile("B738");
   AircraftProfile user = UnsetUserProfile(9, "OTHER");
   user.FlapCount = 3;
-  user.Flaps[0] = {0.0, 0, ""};          // nothing set: entry 0 stays
-  user.Flaps[1] = {0.0, 250, "A"};       // label and limit only
+  user.Flaps[0] = {0.0, 0, ""};                    // nothing set: entry 0 stays
+  user.Flaps[1] = {0.0, 250, "A"};                 // label and limit only
   user.Flaps[2] = {0.3, 0, {'W', 'X', 'Y', 'Z'}};  // unterminated label: cut to three
-  user.Flaps[3] = {0.9, 99, "NO"};       // beyond the count: never read
-  user.V1 = 0;                           // 0 is a value, -1 is "not set"
+  user.Flaps[3] = {0.9, 99, "NO"};                 // beyond the count: never read
+  user.V1 = 0;                                     // 0 is a value, -1 is "not set"
   user.MaxDescend = 2000;
   hub::ApplyProfile(user);
 
@@ -299,8 +295,7 @@ TEST_F(ProfileTest, ModelNamesAreBoundedToNineCharacters) {
     const char* model;
     const char* stored;
   };
-  const Case cases[] = {
-      {"XYZ", "XYZ"}, {"ABCDEFGHI", "ABCDEFGHI"}, {"ABCDEFGHIJKLMNOP", "ABCDEFGHI"}};
+  const Case cases[] = {{"XYZ", "XYZ"}, {"ABCDEFGHI", "ABCDEFGHI"}, {"ABCDEFGHIJKLMNOP", "ABCDEFGHI"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
     std::memset(CurrentProfile.ModelName, 'q', sizeof CurrentProfile.ModelName);

@@ -1,9 +1,9 @@
 #include "hub/store.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "common/log.h"
 #include "testkit/fakehub.h"

@@ -109,11 +109,26 @@ class AttiscopeE2E : public ::testing::Test {
       std::vector<std::string> args;
       std::function<bool(Process&)> up;
     } suite[] = {
-        {sim, SIMHOST_PATH, "sim", nullptr, nullptr, {"--rate", "20"},
+        {sim,
+         SIMHOST_PATH,
+         "sim",
+         nullptr,
+         nullptr,
+         {"--rate", "20"},
          [](Process& p) { return p.WaitForLine("simhost: serving", 5s); }},
-        {hub, HUBKEEPER_PATH, "hub", "QelCom.cfg", "ipaddress 127.0.0.1\n", {"-nochk"},
+        {hub,
+         HUBKEEPER_PATH,
+         "hub",
+         "QelCom.cfg",
+         "ipaddress 127.0.0.1\n",
+         {"-nochk"},
          [this](Process&) { return WaitUntil([&] { return Contains(dir / "hub/QelMgr.log", "Port Number"); }, 5s); }},
-        {orvane, ORVANE_PATH, "orv", "Orvane.cfg", "ipaddress 127.0.0.1\nipmask 255.0.0.0\n", {},
+        {orvane,
+         ORVANE_PATH,
+         "orv",
+         "Orvane.cfg",
+         "ipaddress 127.0.0.1\nipmask 255.0.0.0\n",
+         {},
          [](Process&) { return true; }},
     };
     for (const auto& s : suite) {
@@ -258,13 +273,29 @@ TEST(AttiscopeStart, StopsOnABadParameterFileOrAMissingTexture) {
     std::vector<const char*> logged;
   };
   const Case cases[] = {
-      {"rot", kLoopbackConfig + "rot sideways\n", "", nullptr, 10,
+      {"rot",
+       kLoopbackConfig + "rot sideways\n",
+       "",
+       nullptr,
+       10,
        {"Invalid rot parameter: sideways", "Error in the main parameter file", "ExitCode: 10"}},
-      {"stby", kLoopbackConfig + "stby mode1\n", "ip 127.0.0.1\nmask 255.0.0.0\ndebug loud\n", nullptr, 10,
+      {"stby",
+       kLoopbackConfig + "stby mode1\n",
+       "ip 127.0.0.1\nmask 255.0.0.0\ndebug loud\n",
+       nullptr,
+       10,
        {"Invalid modifier for debug: loud", "Error in the standby parameter file"}},
-      {"keyword", kLoopbackConfig + "colour blue\n", "", nullptr, 10,
+      {"keyword",
+       kLoopbackConfig + "colour blue\n",
+       "",
+       nullptr,
+       10,
        {"Cannot recognize the string \"colour\" in the configuration file"}},
-      {"texture", kLoopbackConfig, "", "BlackBox4", -32 & 0xFF,
+      {"texture",
+       kLoopbackConfig,
+       "",
+       "BlackBox4",
+       -32 & 0xFF,
        {"Initialize Texture Indexes failure: -32", "ExitCode: -32"}},
   };
   for (const Case& c : cases) {
@@ -317,8 +348,8 @@ TEST_F(AttiscopeAlone, OpensTheStandbyWindowWithAContextOfItsOwn) {
   // Both windows' tenth present (the start-up lines count too): "-1" is the second window.
   setenv("QEL_DUMP", (std::string("10:") + (dir / "frame.png")).c_str(), 1);
   Process display(ATTISCOPE_PATH, {"-rx"}, dir.path());
-  ASSERT_TRUE(WaitUntil([&] { return testkit::FileExists(dir / "frame-1.png") && testkit::FileExists(dir / "frame.png"); },
-                        20s))
+  ASSERT_TRUE(WaitUntil(
+      [&] { return testkit::FileExists(dir / "frame-1.png") && testkit::FileExists(dir / "frame.png"); }, 20s))
       << Log();
   const auto main = gfx::ReadPng(dir / "frame.png"), standby = gfx::ReadPng(dir / "frame-1.png");
   ASSERT_TRUE(main && standby);
@@ -327,7 +358,8 @@ TEST_F(AttiscopeAlone, OpensTheStandbyWindowWithAContextOfItsOwn) {
   const std::string log = Log();
   // The pack goes into each window's context.
   std::size_t loads = 0;
-  for (std::size_t at = log.find("Textures ver. 0.023"); at != std::string::npos; at = log.find("Textures ver.", at + 1))
+  for (std::size_t at = log.find("Textures ver. 0.023"); at != std::string::npos;
+       at = log.find("Textures ver.", at + 1))
     ++loads;
   EXPECT_EQ(loads, 2u) << log;
   Control("press 27");  // Esc

@@ -1,5 +1,7 @@
 // The attitude: its status word, autoland flag, minimums blink, ILS course and the
 // smoothing, then frames drawn with a stand-in pack and read back pixel by pixel.
+#include "pfd/attitude.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +16,6 @@
 #include "display/context.h"
 #include "display/text.h"
 #include "display/textures.h"
-#include "pfd/attitude.h"
 #include "pfd/program.h"
 #include "pfd/tests/test_pack.h"
 #include "testkit/testkit.h"
@@ -37,16 +38,12 @@ TEST(PfdStatusWord, FollowsTheLinkThenTheAutopilot) {
     int code;
   };
   const Case cases[] = {
-      {false, 1, 1, true, 1, 1, "NO COM", 0.525f, -5},   // the link goes first, whatever else
-      {false, 0, 0, false, 0, 0, "NO COM", 0.525f, -5},
-      {true, 0, 1, false, 1, 1, "NO INT", 0.515f, -5},
-      {true, 0, 0, false, 0, 0, "NO INT", 0.515f, -5},
-      {true, 1, 0, true, 1, 1, "NO SIM", 0.515f, -5},
-      {true, 1, 1, true, 1, 1, "LAND 3", 0.535f, -2},    // autoland over everything engaged
-      {true, 1, 1, true, 0, 0, "LAND 3", 0.535f, -2},
-      {true, 1, 1, false, 0, 0, "OFF", 0.485f, -2},
-      {true, 1, 1, false, 1, 0, "A/P", 0.485f, -2},
-      {true, 1, 1, false, 1, 1, "A/P", 0.485f, -2},
+      {false, 1, 1, true, 1, 1, "NO COM", 0.525f, -5},  // the link goes first, whatever else
+      {false, 0, 0, false, 0, 0, "NO COM", 0.525f, -5}, {true, 0, 1, false, 1, 1, "NO INT", 0.515f, -5},
+      {true, 0, 0, false, 0, 0, "NO INT", 0.515f, -5},  {true, 1, 0, true, 1, 1, "NO SIM", 0.515f, -5},
+      {true, 1, 1, true, 1, 1, "LAND 3", 0.535f, -2},  // autoland over everything engaged
+      {true, 1, 1, true, 0, 0, "LAND 3", 0.535f, -2},   {true, 1, 1, false, 0, 0, "OFF", 0.485f, -2},
+      {true, 1, 1, false, 1, 0, "A/P", 0.485f, -2},     {true, 1, 1, false, 1, 1, "A/P", 0.485f, -2},
       {true, 1, 1, false, 0, 1, "FLT DIR", 0.525f, -2},
   };
   for (const Case& c : cases) {
@@ -101,15 +98,13 @@ TEST(PfdIls, CourseAndWhereItsTextEnds) {
     float x;
   };
   const Case cases[] = {
-      {185.0, 0.0, 5, 0.36f},        // 185 - (0 - 180) = 365: 5
-      {300.0, 180.0, 300, 0.388f},   // no variation
-      {120.9, 180.0, 120, 0.388f},   // whole degrees
-      {10.0, 180.0, 10, 0.374f},
-      {9.0, 180.0, 9, 0.36f},
-      {100.0, 180.0, 100, 0.388f},
-      {0.0, 190.0, 350, 0.388f},     // below zero wraps
-      {kNaN, kInf, 180, 0.388f},     // nonsense from the network: a course, not a crash
-      {1e300, -1e300, 180, 0.388f},  // held at +-720 first
+      {185.0, 0.0, 5, 0.36f},       // 185 - (0 - 180) = 365: 5
+      {300.0, 180.0, 300, 0.388f},  // no variation
+      {120.9, 180.0, 120, 0.388f},  // whole degrees
+      {10.0, 180.0, 10, 0.374f},    {9.0, 180.0, 9, 0.36f},
+      {100.0, 180.0, 100, 0.388f},  {0.0, 190.0, 350, 0.388f},  // below zero wraps
+      {kNaN, kInf, 180, 0.388f},                                // nonsense from the network: a course, not a crash
+      {1e300, -1e300, 180, 0.388f},                             // held at +-720 first
   };
   for (const Case& c : cases) {
     const int course = IlsCourse(c.ilsHeading, c.magneticVariation);
@@ -127,13 +122,13 @@ TEST(PfdSmoothing, GainIsKOverFramesPlusOneButNeverAboveOne) {
     double gain;
   };
   const Case cases[] = {{1.0, 20, 1.0 / 21}, {2.7, 20, 2.7 / 21}, {1.3, 9, 0.13}, {2.7, 0, 1.0},
-                        {2.7, 1, 1.0},       {1.3, 0, 1.0},        {1.0, 0, 1.0},  {1.0, -5, 1.0}};
+                        {2.7, 1, 1.0},       {1.3, 0, 1.0},       {1.0, 0, 1.0},  {1.0, -5, 1.0}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(SmoothingGain(c.k, c.fps), c.gain) << c.k << " at " << c.fps;
 }
 
 TEST(PfdSanitising, NetworkNumbersAreFiniteAndBounded) {
   const double limit = 360;
-  const std::pair<double, double> cases[] = {{kNaN, 0},     {kInf, 0},      {-kInf, 0},  {1e300, 360},
+  const std::pair<double, double> cases[] = {{kNaN, 0},      {kInf, 0},    {-kInf, 0},      {1e300, 360},
                                              {-1e300, -360}, {12.5, 12.5}, {-359.0, -359.0}};
   for (const auto& [in, out] : cases) EXPECT_EQ(Sane(in, limit), out) << in;
 
@@ -295,8 +290,10 @@ TEST(PfdAttitudeFrame, FlightDirectorBarsRadioAltitudeAndStatusWord) {
       int barRow;  // -1: no bar
     };
     // Nose lower than commanded (pitch is positive nose down): the bar sits above.
-    const Director directors[] = {{1, 0, 0, cy}, {1, 10, 0, cy - int(kSize * 0.007 * 10)},
-                                  {1, 0, 40, cy + int(kSize * 0.007 * 30)}, {0, 0, 0, -1}};
+    const Director directors[] = {{1, 0, 0, cy},
+                                  {1, 10, 0, cy - int(kSize * 0.007 * 10)},
+                                  {1, 0, 40, cy + int(kSize * 0.007 * 30)},
+                                  {0, 0, 0, -1}};
     for (const Director& d : directors) {
       SCOPED_TRACE(testing::Message() << "director " << d.on << " pitch " << d.pitch << " fd " << d.fdPitch);
       AttitudeState s;

@@ -1,4 +1,6 @@
 // The parameter files: every keyword, the words each takes, and what a bad one does.
+#include "pfd/config.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 
 #include "common/log.h"
 #include "display/context.h"
-#include "pfd/config.h"
 #include "testkit/testkit.h"
 
 namespace pfd {

@@ -1,6 +1,8 @@
 // The program around the instruments: the keys (the selected altitude and the baro unit
 // go to the hub, a fake one here over loopback in a network namespace of the test's own),
 // set-up mode and its restart, the texture lookups it stops on, and the profile copy.
+#include "pfd/program.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,7 +17,6 @@
 #include "common/registry.h"
 #include "common/resource.h"
 #include "display/setup.h"
-#include "pfd/program.h"
 #include "pfd/texture_set.h"
 #include "testkit/fakehub.h"
 #include "testkit/netns.h"
@@ -32,12 +33,12 @@ TEST(PfdKeys, SelectedAltitudeStepsAndStaysInRange) {
     double current;
     int step, result;
   };
-  const Case cases[] = {{5000, 100, 5100},   {5000, -100, 4900}, {89950, 100, 90000}, {90000, 100, 90000},
-                        {60, -100, 0},       {0, -100, 0},       {1234.9, 100, 1334},
-                        {std::numeric_limits<double>::quiet_NaN(), 100, 100},
+  const Case cases[] = {{5000, 100, 5100},    {5000, -100, 4900},
+                        {89950, 100, 90000},  {90000, 100, 90000},
+                        {60, -100, 0},        {0, -100, 0},
+                        {1234.9, 100, 1334},  {std::numeric_limits<double>::quiet_NaN(), 100, 100},
                         {1e300, -100, 90000}, {-1e300, 100, 0}};
-  for (const Case& c : cases)
-    EXPECT_EQ(SteppedMcpAltitude(c.current, c.step), c.result) << c.current << " " << c.step;
+  for (const Case& c : cases) EXPECT_EQ(SteppedMcpAltitude(c.current, c.step), c.result) << c.current << " " << c.step;
 }
 
 // The value of the last Update for `index` the hub received.
@@ -129,7 +130,7 @@ TEST(PfdKeys, CtrlEscapeAndSetUpMode) {
     EXPECT_EQ(HandleKey(kCaptain, window, kUp, true), KeyAction::None);
     EXPECT_EQ(window.rec.y, 95);
     EXPECT_EQ(HandleKey(kCaptain, window, kEscape, true), KeyAction::None);  // no quitting from set-up
-    EXPECT_EQ(HandleKey(kCaptain, window, kF2, true), KeyAction::None);  // moved only: no restart
+    EXPECT_EQ(HandleKey(kCaptain, window, kF2, true), KeyAction::None);      // moved only: no restart
     EXPECT_EQ(window.rec.normalMode, 1);
     EXPECT_FALSE(window.stencilDone);
 
@@ -186,10 +187,12 @@ TEST(PfdProfileCopy, FollowsTheHubsProfileAndSkipsWhenItsLockIsHeld) {
     // The library has a newer profile, but another thread holds its lock past the wait:
     // the copy is skipped and the last good one stays.
     const auto libraryHas = [](int id) {
-      return testkit::WaitUntil([id] {
-        common::AircraftProfile p{};
-        return common::GetProfileCopy(&p, sizeof p) && p.ProfileId == id;
-      }, 5s);
+      return testkit::WaitUntil(
+          [id] {
+            common::AircraftProfile p{};
+            return common::GetProfileCopy(&p, sizeof p) && p.ProfileId == id;
+          },
+          5s);
     };
     ProfileCopier manual;
     EXPECT_TRUE(manual.CopyNow());

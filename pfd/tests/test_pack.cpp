@@ -88,11 +88,11 @@ std::vector<Entry> Entries() {
       {"VsiAndAnnunHalf", {0.93f, 0.51f, 0.09f, 0.45f}, 4, 4, Solid(grey)},
   };
   const std::array<std::pair<const char*, gfx::Rgba8>, 6> colours = {{{"White", kWhite},
-                                                                        {"Green", {0, 230, 0, 255}},
-                                                                        {"Magenta", {255, 0, 255, 255}},
-                                                                        {"Red", {255, 0, 0, 255}},
-                                                                        {"Yellow", {255, 230, 0, 255}},
-                                                                        {"Cyan", {0, 230, 230, 255}}}};
+                                                                      {"Green", {0, 230, 0, 255}},
+                                                                      {"Magenta", {255, 0, 255, 255}},
+                                                                      {"Red", {255, 0, 0, 255}},
+                                                                      {"Yellow", {255, 230, 0, 255}},
+                                                                      {"Cyan", {0, 230, 230, 255}}}};
   for (const auto& [colour, rgba] : colours)
     for (const char* size : {"Small", "Medium", "Large"})
       e.push_back({std::string("Font") + colour + size, {0.5f, 0.5f, 0.1f, 0.1f}, 4, 4, Solid(rgba)});

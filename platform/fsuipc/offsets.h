@@ -41,9 +41,7 @@ class OffsetStore {
   }
 
  private:
-  static bool Fits(uint32_t offset, uint32_t size) {
-    return static_cast<uint64_t>(offset) + size <= OffsetSpace;
-  }
+  static bool Fits(uint32_t offset, uint32_t size) { return static_cast<uint64_t>(offset) + size <= OffsetSpace; }
   mutable std::mutex mutex_;
   std::array<uint8_t, OffsetSpace> bytes_{};
 };

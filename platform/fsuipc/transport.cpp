@@ -1,11 +1,5 @@
 #include "platform/fsuipc/transport.h"
 
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <map>
-#include <memory>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -13,6 +7,12 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
 
 #include "platform/sync/mutex.h"
 
@@ -101,7 +101,8 @@ Exchange SendRequest(int fd, uint32_t sequence, const std::string& mappingName, 
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() < 0) return e;  // timed out, no system error
     pollfd p{fd, POLLIN, 0};
     const int ready = poll(&p, 1, static_cast<int>(left.count()));
@@ -229,7 +230,7 @@ uint32_t Server::Process(Client& c, const RequestPacket& request) {
     c.Unmap();
     int fd = shm_open(SharedObjectName(name).c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) return 0;
-    struct stat st{};
+    struct stat st {};
     void* view = MAP_FAILED;
     if (fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) >= MappingSize) {
       view = mmap(nullptr, MappingSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);

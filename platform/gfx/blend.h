@@ -25,12 +25,18 @@ constexpr std::uint32_t Div255(std::uint32_t x) { return (x + 127) / 255; }
 
 constexpr std::uint32_t Factor(Blend f, std::uint32_t sa, std::uint32_t da) {
   switch (f) {
-    case Blend::Zero: return 0;
-    case Blend::One: return 255;
-    case Blend::SrcAlpha: return sa;
-    case Blend::InvSrcAlpha: return 255 - sa;
-    case Blend::DestAlpha: return da;
-    case Blend::InvDestAlpha: return 255 - da;
+    case Blend::Zero:
+      return 0;
+    case Blend::One:
+      return 255;
+    case Blend::SrcAlpha:
+      return sa;
+    case Blend::InvSrcAlpha:
+      return 255 - sa;
+    case Blend::DestAlpha:
+      return da;
+    case Blend::InvDestAlpha:
+      return 255 - da;
   }
   return 0;
 }
@@ -79,8 +85,10 @@ template <int N>
       c = dst & 0x00FFFFFFu;
     else
       c = MixColour(src, dst, sa);
-    if constexpr (N == 1) return c;
-    else return c | (std::max(sa, da) << 24);
+    if constexpr (N == 1)
+      return c;
+    else
+      return c | (std::max(sa, da) << 24);
   } else if constexpr (N == 2) {
     return (dst & 0x00FFFFFFu) | FadeAlpha(sa, da);
   } else if constexpr (N == 3) {
@@ -113,8 +121,7 @@ constexpr bool ZeroAlphaIsNoOp(const BlendDesc& d) {
 constexpr bool ZeroTexelIsNoOp(const BlendDesc& d) {
   if (!d.enable) return false;
   const auto destKept = [](Blend f) { return f == Blend::One || f == Blend::InvSrcAlpha; };
-  return d.colourOp == BlendOp::Add && destKept(d.destColour) &&
-         (d.alphaOp == BlendOp::Max || destKept(d.destAlpha));
+  return d.colourOp == BlendOp::Add && destKept(d.destColour) && (d.alphaOp == BlendOp::Max || destKept(d.destAlpha));
 }
 
 // True when blending source c under state N would leave any destination unchanged.

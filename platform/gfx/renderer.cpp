@@ -1,11 +1,11 @@
 #include "platform/gfx/renderer.h"
 
-#include "platform/gfx/blend.h"
-#include "platform/gfx/shade.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "platform/gfx/blend.h"
+#include "platform/gfx/shade.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,8 +38,8 @@ Matrix RotationZ(float radians) {
 }
 
 Matrix OrthoOffCenter(float l, float r, float b, float t, float zn, float zf) {
-  return {2 / (r - l),       0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, 1 / (zf - zn), 0,
-          (l + r) / (l - r), (t + b) / (b - t),     zn / (zn - zf), 1};
+  return {2 / (r - l),    0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, 1 / (zf - zn), 0, (l + r) / (l - r), (t + b) / (b - t),
+          zn / (zn - zf), 1};
 }
 
 Matrix SpriteProjection(int width, int height, float rotation, float customSize, float customOffset) {
@@ -79,7 +79,9 @@ MipLevel Downsample(const MipLevel& src) {
     const int y0 = std::min(2 * y, src.height - 1), y1 = std::min(2 * y + 1, src.height - 1);
     for (int x = 0; x < dst.width; ++x) {
       const int x0 = std::min(2 * x, src.width - 1), x1 = std::min(2 * x + 1, src.width - 1);
-      const auto at = [&](int xx, int yy) { return src.texels[std::size_t(yy) * std::size_t(src.width) + std::size_t(xx)]; };
+      const auto at = [&](int xx, int yy) {
+        return src.texels[std::size_t(yy) * std::size_t(src.width) + std::size_t(xx)];
+      };
       dst.texels[std::size_t(y) * std::size_t(dst.width) + std::size_t(x)] =
           Average4(at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1));
     }
@@ -122,9 +124,7 @@ constexpr std::array<DepthStencilDesc, 3> kDepthStencilStates = {{
 
 const BlendDesc& BlendStateDesc(int n) { return blend::kStates[std::size_t(std::clamp(n, 0, 4))]; }
 
-const DepthStencilDesc& DepthStencilStateDesc(int n) {
-  return kDepthStencilStates[std::size_t(std::clamp(n, 0, 2))];
-}
+const DepthStencilDesc& DepthStencilStateDesc(int n) { return kDepthStencilStates[std::size_t(std::clamp(n, 0, 2))]; }
 
 // ---------------------------------------------------------------- device
 
@@ -193,14 +193,22 @@ template <int N>
 
 bool Test(Compare f, std::uint32_t a, std::uint32_t b) {
   switch (f) {
-    case Compare::Never: return false;
-    case Compare::Less: return a < b;
-    case Compare::Equal: return a == b;
-    case Compare::LessEqual: return a <= b;
-    case Compare::Greater: return a > b;
-    case Compare::NotEqual: return a != b;
-    case Compare::GreaterEqual: return a >= b;
-    case Compare::Always: return true;
+    case Compare::Never:
+      return false;
+    case Compare::Less:
+      return a < b;
+    case Compare::Equal:
+      return a == b;
+    case Compare::LessEqual:
+      return a <= b;
+    case Compare::Greater:
+      return a > b;
+    case Compare::NotEqual:
+      return a != b;
+    case Compare::GreaterEqual:
+      return a >= b;
+    case Compare::Always:
+      return true;
   }
   return false;
 }
@@ -218,10 +226,10 @@ struct DepthStencilStage {
   bool failWrites = false, passWrites = false;  // false: the op is KEEP, no store needed
   // Whole-span shortcuts for a stencil test without depth work.
   bool stencilOnly = false;
-  bool passAll = false;                  // every stored value passes
-  bool equalTest = false;                // passes exactly where (v & eqMask) == eqValue
+  bool passAll = false;    // every stored value passes
+  bool equalTest = false;  // passes exactly where (v & eqMask) == eqValue
   std::uint8_t eqMask = 0, eqValue = 0;
-  int passFill = -1;                     // >= 0: the pass op stores this value whatever was there
+  int passFill = -1;  // >= 0: the pass op stores this value whatever was there
 
   // Runs the tests for pixel i at depth z24; true when the colour is to be written.
   [[gnu::always_inline]] bool Pass(std::size_t i, std::uint32_t z24) const {
@@ -406,22 +414,37 @@ void DrawLinesT(Device& d, std::span<const ColourVertex> v) {
     const bool flat = a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
     const std::uint32_t flatColour = Pack({ToUnorm8(a.r), ToUnorm8(a.g), ToUnorm8(a.b), ToUnorm8(a.a)});
     const std::size_t rowStride = std::size_t(t.width);
-    LineWalk w{i0, i1, step, M0, 1.0 / dm, N0, N1, minorExtent, xMajor ? 1 : rowStride, xMajor ? rowStride : 1,
-               double(a.z), double(b.z) - a.z, false};
+    LineWalk w{i0,
+               i1,
+               step,
+               M0,
+               1.0 / dm,
+               N0,
+               N1,
+               minorExtent,
+               xMajor ? 1 : rowStride,
+               xMajor ? rowStride : 1,
+               double(a.z),
+               double(b.z) - a.z,
+               false};
     // A pixel only runs when its centre lies on the line, so f = (centre - M0) / dm is
     // finite there and f x 0 adds nothing: a line of one depth is tested once.
     w.zFlat = w.dz == 0;
     if (w.zFlat && !(w.z0 >= 0.0 && w.z0 <= 1.0)) continue;
     std::uint32_t* px = t.pixels.data();
     if (ds.active) {
-      if (flat) WalkLine<B, true, true, false>(px, ds, w, a, b, flatColour);
-      else WalkLine<B, true, false, false>(px, ds, w, a, b, flatColour);
+      if (flat)
+        WalkLine<B, true, true, false>(px, ds, w, a, b, flatColour);
+      else
+        WalkLine<B, true, false, false>(px, ds, w, a, b, flatColour);
     } else if (flat) {
       if (blend::LeavesDest<B>(flatColour)) continue;
       // States 0, 1 and 4 write an opaque colour without regard to what was there.
       const bool fixed = B == 0 || ((B == 1 || B == 4) && (flatColour >> 24) == 255);
-      if (fixed) WalkLine<B, false, true, true>(px, ds, w, a, b, flatColour);
-      else WalkLine<B, false, true, false>(px, ds, w, a, b, flatColour);
+      if (fixed)
+        WalkLine<B, false, true, true>(px, ds, w, a, b, flatColour);
+      else
+        WalkLine<B, false, true, false>(px, ds, w, a, b, flatColour);
     } else {
       WalkLine<B, false, false, false>(px, ds, w, a, b, flatColour);
     }
@@ -478,8 +501,8 @@ void ForEachRun(const std::uint8_t* pass, int n, F&& f) {
   }
 }
 
-void DrawSpan(Device& d, const DepthStencilStage& ds, const SpanSetup& s, int row, int x0, int x1,
-              std::uint8_t* pass, shade::TileCache& tiles) {
+void DrawSpan(Device& d, const DepthStencilStage& ds, const SpanSetup& s, int row, int x0, int x1, std::uint8_t* pass,
+              shade::TileCache& tiles) {
   const double yc = row + 0.5, xc = x0 + 0.5;
   const std::int32_t fx = ToFixed(s.sx + s.sdx * xc + s.sdy * yc);
   const std::int32_t fy = ToFixed(s.tx + s.tdx * xc + s.tdy * yc);
@@ -580,8 +603,7 @@ void DrawSpriteImpl(Device& d, const Sprite& sp) {
     }
   const auto& col = sp.colour;
   s.mod.on = col[0] != 1.0f || col[1] != 1.0f || col[2] != 1.0f || col[3] != 1.0f;
-  for (std::size_t k = 0; k < 4; ++k)
-    s.mod.m[k] = std::uint32_t(std::lround(std::clamp(col[k], 0.0f, 1.0f) * 256.0f));
+  for (std::size_t k = 0; k < 4; ++k) s.mod.m[k] = std::uint32_t(std::lround(std::clamp(col[k], 0.0f, 1.0f) * 256.0f));
 
   double minY = 1e300, maxY = -1e300;
   for (double cs : {-0.5, 0.5})
@@ -624,11 +646,16 @@ void DrawSpriteImpl(Device& d, const Sprite& sp) {
 
 void DrawLines(Device& d, std::span<const ColourVertex> vertices) {
   switch (d.blendState) {
-    case 1: return DrawLinesT<1>(d, vertices);
-    case 2: return DrawLinesT<2>(d, vertices);
-    case 3: return DrawLinesT<3>(d, vertices);
-    case 4: return DrawLinesT<4>(d, vertices);
-    default: return DrawLinesT<0>(d, vertices);
+    case 1:
+      return DrawLinesT<1>(d, vertices);
+    case 2:
+      return DrawLinesT<2>(d, vertices);
+    case 3:
+      return DrawLinesT<3>(d, vertices);
+    case 4:
+      return DrawLinesT<4>(d, vertices);
+    default:
+      return DrawLinesT<0>(d, vertices);
   }
 }
 

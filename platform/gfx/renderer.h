@@ -46,8 +46,7 @@ struct Rgba8 {
 
 // Packed pixel: r in bits 0-7, g 8-15, b 16-23, a 24-31.
 constexpr std::uint32_t Pack(Rgba8 c) {
-  return std::uint32_t(c.r) | std::uint32_t(c.g) << 8 | std::uint32_t(c.b) << 16 |
-         std::uint32_t(c.a) << 24;
+  return std::uint32_t(c.r) | std::uint32_t(c.g) << 8 | std::uint32_t(c.b) << 16 | std::uint32_t(c.a) << 24;
 }
 constexpr Rgba8 Unpack(std::uint32_t p) {
   return {std::uint8_t(p), std::uint8_t(p >> 8), std::uint8_t(p >> 16), std::uint8_t(p >> 24)};
@@ -66,7 +65,7 @@ Rgba8 PixelAt(const Target& t, int x, int row);
 struct DepthStencil {
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> depth;   // 24-bit unsigned normalised
+  std::vector<std::uint32_t> depth;  // 24-bit unsigned normalised
   std::vector<std::uint8_t> stencil;
 };
 
@@ -133,7 +132,7 @@ const DepthStencilDesc& DepthStencilStateDesc(int n);
 struct Device {
   Target target;
   DepthStencil depthStencil;
-  bool depthBound = false;   // whether the depth-stencil view is bound with the target
+  bool depthBound = false;  // whether the depth-stencil view is bound with the target
   int blendState = 0;
   int depthStencilState = 0;
   std::uint8_t stencilRef = 0;

@@ -1,10 +1,10 @@
 #include "platform/gfx/shade.h"
 
-#include "platform/gfx/blend.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+
+#include "platform/gfx/blend.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -144,8 +144,10 @@ template <int B>
     const V c0 = Div255(_mm_add_epi16(_mm_mullo_epi16(s0, a0), _mm_mullo_epi16(d0, _mm_sub_epi16(k255, a0))));
     const V c1 = Div255(_mm_add_epi16(_mm_mullo_epi16(s1, a1), _mm_mullo_epi16(d1, _mm_sub_epi16(k255, a1))));
     const V c = _mm_and_si128(_mm_packus_epi16(c0, c1), rgb);
-    if constexpr (B == 1) return c;
-    else return _mm_or_si128(c, _mm_andnot_si128(rgb, _mm_max_epu8(src, dst)));
+    if constexpr (B == 1)
+      return c;
+    else
+      return _mm_or_si128(c, _mm_andnot_si128(rgb, _mm_max_epu8(src, dst)));
   } else if constexpr (B == 2) {
     return _mm_or_si128(_mm_and_si128(dst, rgb), Fade4(src, dst));
   } else if constexpr (B == 3) {
@@ -222,7 +224,8 @@ void InsideGroups(const MipLevel& L, V m16, const Run& r, int n) {
       if (All(_mm_cmpeq_epi32(any, _mm_setzero_si128()))) continue;
     }
     // top01 = a0 b0 a1 b1, bot01 = c0 d0 c1 d1; the same for pixels 2 and 3.
-    const V ab01 = _mm_shuffle_epi32(top01, _MM_SHUFFLE(3, 1, 2, 0)), ab23 = _mm_shuffle_epi32(top23, _MM_SHUFFLE(3, 1, 2, 0));
+    const V ab01 = _mm_shuffle_epi32(top01, _MM_SHUFFLE(3, 1, 2, 0)),
+            ab23 = _mm_shuffle_epi32(top23, _MM_SHUFFLE(3, 1, 2, 0));
     const V flat01 = _mm_and_si128(_mm_cmpeq_epi32(top01, bot01),
                                    _mm_cmpeq_epi32(top01, _mm_shuffle_epi32(top01, _MM_SHUFFLE(2, 3, 0, 1))));
     const V flat23 = _mm_and_si128(_mm_cmpeq_epi32(top23, bot23),
@@ -231,11 +234,13 @@ void InsideGroups(const MipLevel& L, V m16, const Run& r, int n) {
     if (All(_mm_and_si128(flat01, flat23))) {
       src = _mm_unpacklo_epi64(ab01, ab23);  // flat footprints: the texels themselves
     } else {
-      const V w = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(fx, 8), byte), _mm_and_si128(_mm_srli_epi32(fy, 8), byte));
+      const V w =
+          _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(fx, 8), byte), _mm_and_si128(_mm_srli_epi32(fy, 8), byte));
       const V iw = _mm_sub_epi16(k256, w);
       const V wx = _mm_unpacklo_epi16(w, w), iwx = _mm_unpacklo_epi16(iw, iw);
       const V wy = _mm_unpackhi_epi16(w, w), iwy = _mm_unpackhi_epi16(iw, iw);
-      const V cd01 = _mm_shuffle_epi32(bot01, _MM_SHUFFLE(3, 1, 2, 0)), cd23 = _mm_shuffle_epi32(bot23, _MM_SHUFFLE(3, 1, 2, 0));
+      const V cd01 = _mm_shuffle_epi32(bot01, _MM_SHUFFLE(3, 1, 2, 0)),
+              cd23 = _mm_shuffle_epi32(bot23, _MM_SHUFFLE(3, 1, 2, 0));
       const auto bilerp = [](V ab, V cd, V wx2, V iwx2, V wy2, V iwy2) {
         return Lerp16(Lerp16(Lo16(ab), Hi16(ab), wx2, iwx2), Lerp16(Lo16(cd), Hi16(cd), wx2, iwx2), wy2, iwy2);
       };
@@ -288,7 +293,8 @@ void TileCache::Examine(int ty, int tx0) {
       const int x0 = 8 * t, x1 = std::min(x0 + 8, L.width);
 #if defined(__SSE2__)
       if (x1 - x0 == 8) {
-        const V both = _mm_and_si128(_mm_cmpeq_epi32(Load4(row + x0), firstV[k]), _mm_cmpeq_epi32(Load4(row + x0 + 4), firstV[k]));
+        const V both =
+            _mm_and_si128(_mm_cmpeq_epi32(Load4(row + x0), firstV[k]), _mm_cmpeq_epi32(Load4(row + x0 + 4), firstV[k]));
         eq[k] = _mm_and_si128(eq[k], both);
         continue;
       }
@@ -411,15 +417,22 @@ void Kernel(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unused
 template <int B, bool Vector>
 void ShadeState(Fetch fetch, const MipLevel& L, const Modulate& mod, const Run& r, TileCache* tiles) {
   const auto pick = [&]<Fetch F>() {
-    if (mod.on) Kernel<B, F, true, Vector>(L, mod, r, tiles);
-    else Kernel<B, F, false, Vector>(L, mod, r, tiles);
+    if (mod.on)
+      Kernel<B, F, true, Vector>(L, mod, r, tiles);
+    else
+      Kernel<B, F, false, Vector>(L, mod, r, tiles);
   };
   switch (fetch) {
-    case Fetch::Aligned: return pick.template operator()<Fetch::Aligned>();
-    case Fetch::ConstantWeights: return pick.template operator()<Fetch::ConstantWeights>();
-    case Fetch::Inside: return pick.template operator()<Fetch::Inside>();
-    case Fetch::Clamped: return pick.template operator()<Fetch::Clamped>();
-    case Fetch::Single: return pick.template operator()<Fetch::Single>();
+    case Fetch::Aligned:
+      return pick.template operator()<Fetch::Aligned>();
+    case Fetch::ConstantWeights:
+      return pick.template operator()<Fetch::ConstantWeights>();
+    case Fetch::Inside:
+      return pick.template operator()<Fetch::Inside>();
+    case Fetch::Clamped:
+      return pick.template operator()<Fetch::Clamped>();
+    case Fetch::Single:
+      return pick.template operator()<Fetch::Single>();
   }
 }
 
@@ -427,11 +440,16 @@ template <bool Vector>
 void Shade(int blend, Fetch fetch, const MipLevel& L, const Modulate& mod, const Run& r, TileCache* tiles) {
   if (r.n <= 0) return;
   switch (blend) {
-    case 1: return ShadeState<1, Vector>(fetch, L, mod, r, tiles);
-    case 2: return ShadeState<2, Vector>(fetch, L, mod, r, tiles);
-    case 3: return ShadeState<3, Vector>(fetch, L, mod, r, tiles);
-    case 4: return ShadeState<4, Vector>(fetch, L, mod, r, tiles);
-    default: return ShadeState<0, Vector>(fetch, L, mod, r, tiles);
+    case 1:
+      return ShadeState<1, Vector>(fetch, L, mod, r, tiles);
+    case 2:
+      return ShadeState<2, Vector>(fetch, L, mod, r, tiles);
+    case 3:
+      return ShadeState<3, Vector>(fetch, L, mod, r, tiles);
+    case 4:
+      return ShadeState<4, Vector>(fetch, L, mod, r, tiles);
+    default:
+      return ShadeState<0, Vector>(fetch, L, mod, r, tiles);
   }
 }
 

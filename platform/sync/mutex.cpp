@@ -1,16 +1,16 @@
 #include "platform/sync/mutex.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstdlib>
-#include <ctime>
-#include <thread>
-
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
 
 namespace platform::sync {
 
@@ -31,8 +31,7 @@ bool InitState(MutexState* state, bool shared) {
   if (pthread_mutexattr_init(&attr) != 0) return false;
   bool ok = pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE) == 0 &&
             pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0 &&
-            pthread_mutexattr_setpshared(&attr, shared ? PTHREAD_PROCESS_SHARED
-                                                       : PTHREAD_PROCESS_PRIVATE) == 0 &&
+            pthread_mutexattr_setpshared(&attr, shared ? PTHREAD_PROCESS_SHARED : PTHREAD_PROCESS_PRIVATE) == 0 &&
             pthread_mutex_init(&state->mutex, &attr) == 0;
   pthread_mutexattr_destroy(&attr);
   if (ok) state->ready.store(kReady, std::memory_order_release);
@@ -42,7 +41,7 @@ bool InitState(MutexState* state, bool shared) {
 // Waits (bounded) until the creator has sized and initialised the segment.
 MutexState* MapExisting(int fd) {
   for (int i = 0; i < 2000; ++i) {
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0) return nullptr;
     if (static_cast<size_t>(st.st_size) >= sizeof(MutexState)) {
       void* p = mmap(nullptr, sizeof(MutexState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -69,8 +68,8 @@ std::string NamePrefix() {
   std::string out;
   for (const char* p = env ? env : ""; *p; ++p) {
     char c = *p;
-    bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                c == '_' || c == '-' || c == '.';
+    bool safe =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
     out += safe ? c : '_';
   }
   return out;

@@ -1,5 +1,10 @@
 // Input: SDL events mapped to what the programs expect, the control channel, and the
 // quit that any thread may post.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -9,11 +14,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/log.h"
 #include "platform/window/window.h"
@@ -40,38 +40,22 @@ struct KeyRun {
 };
 
 constexpr KeyRun kKeyRuns[] = {
-    {SDLK_a, SDLK_z, 65},       // letters: the upper-case code whatever the shift state
-    {SDLK_0, SDLK_9, 48},       // top-row digits
-    {SDLK_KP_1, SDLK_KP_9, 97}, // keypad digits (keypad 0 is below: SDL puts it after 9)
+    {SDLK_a, SDLK_z, 65},        // letters: the upper-case code whatever the shift state
+    {SDLK_0, SDLK_9, 48},        // top-row digits
+    {SDLK_KP_1, SDLK_KP_9, 97},  // keypad digits (keypad 0 is below: SDL puts it after 9)
     {SDLK_F1, SDLK_F12, 112},
 };
 static_assert(SDLK_z - SDLK_a == 25 && SDLK_9 - SDLK_0 == 9);
 static_assert(SDLK_KP_9 - SDLK_KP_1 == 8 && SDLK_F12 - SDLK_F1 == 11);
 
 constexpr KeyCode kKeyCodes[] = {
-    {SDLK_KP_0, 96},
-    {SDLK_BACKSPACE, 8},
-    {SDLK_TAB, 9},
-    {SDLK_RETURN, 13},
+    {SDLK_KP_0, 96},      {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9},     {SDLK_RETURN, 13},
     {SDLK_KP_ENTER, 13},  // one Enter code for both keys, as the programs expect
-    {SDLK_LSHIFT, 16},
-    {SDLK_RSHIFT, 16},
-    {SDLK_LCTRL, 17},
-    {SDLK_RCTRL, 17},
-    {SDLK_ESCAPE, 27},
-    {SDLK_SPACE, 32},
-    {SDLK_LEFT, 37},
-    {SDLK_UP, 38},
-    {SDLK_RIGHT, 39},
-    {SDLK_DOWN, 40},
-    {SDLK_DELETE, 46},
-    {SDLK_KP_PLUS, 107},
-    {SDLK_KP_MINUS, 109},
-    {SDLK_EQUALS, 187},
-    {SDLK_COMMA, 188},
-    {SDLK_MINUS, 189},
-    {SDLK_PERIOD, 190},
-    {SDLK_SLASH, 191},
+    {SDLK_LSHIFT, 16},    {SDLK_RSHIFT, 16},   {SDLK_LCTRL, 17},  {SDLK_RCTRL, 17},
+    {SDLK_ESCAPE, 27},    {SDLK_SPACE, 32},    {SDLK_LEFT, 37},   {SDLK_UP, 38},
+    {SDLK_RIGHT, 39},     {SDLK_DOWN, 40},     {SDLK_DELETE, 46}, {SDLK_KP_PLUS, 107},
+    {SDLK_KP_MINUS, 109}, {SDLK_EQUALS, 187},  {SDLK_COMMA, 188}, {SDLK_MINUS, 189},
+    {SDLK_PERIOD, 190},   {SDLK_SLASH, 191},
 };
 
 // ------------------------------------------------------------------ control lines
@@ -252,10 +236,17 @@ bool Translate(const State& s, const SDL_Event& in, Event& e) {
     case SDL_WINDOWEVENT:
       e.window = FindWindow(s, in.window.windowID);
       switch (in.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: e.kind = Event::Kind::FocusGained; return true;
-        case SDL_WINDOWEVENT_FOCUS_LOST: e.kind = Event::Kind::FocusLost; return true;
-        case SDL_WINDOWEVENT_CLOSE: e.kind = Event::Kind::Quit; return true;
-        default: return false;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          e.kind = Event::Kind::FocusGained;
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          e.kind = Event::Kind::FocusLost;
+          return true;
+        case SDL_WINDOWEVENT_CLOSE:
+          e.kind = Event::Kind::Quit;
+          return true;
+        default:
+          return false;
       }
     case SDL_QUIT:
       e.kind = Event::Kind::Quit;
@@ -327,8 +318,8 @@ int VirtualKeyFor(int sdlKeycode) {
   for (const KeyRun& run : kKeyRuns) {
     if (sdlKeycode >= run.first && sdlKeycode <= run.last) return run.vk + (sdlKeycode - run.first);
   }
-  const auto* hit = std::find_if(std::begin(kKeyCodes), std::end(kKeyCodes),
-                                 [&](const KeyCode& k) { return k.sdl == sdlKeycode; });
+  const auto* hit =
+      std::find_if(std::begin(kKeyCodes), std::end(kKeyCodes), [&](const KeyCode& k) { return k.sdl == sdlKeycode; });
   return hit == std::end(kKeyCodes) ? 0 : hit->vk;
 }
 

@@ -1,11 +1,11 @@
 #include "platform/window/window.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <string>
-
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include "common/log.h"
 #include "platform/window/window_state.h"
@@ -122,8 +122,7 @@ bool Fail(Window& w, const char* what) {
 bool Show(Window& w, const gfx::Target& t) {
   if (!w.texture || w.textureWidth != t.width || w.textureHeight != t.height) {
     w.texture.reset();
-    w.texture.reset(SDL_CreateTexture(w.renderer.get(), kPixelFormat, SDL_TEXTUREACCESS_STREAMING,
-                                      t.width, t.height));
+    w.texture.reset(SDL_CreateTexture(w.renderer.get(), kPixelFormat, SDL_TEXTUREACCESS_STREAMING, t.width, t.height));
     if (!w.texture) return Fail(w, "texture");
     w.textureWidth = t.width;
     w.textureHeight = t.height;
@@ -225,8 +224,7 @@ WindowPtr CreateWindow(std::string_view title, int x, int y, int width, int heig
   w->headless = s.headless;
   if (!s.headless) {
     const std::string name(title);
-    w->sdlWindow.reset(
-        SDL_CreateWindow(name.c_str(), x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN));
+    w->sdlWindow.reset(SDL_CreateWindow(name.c_str(), x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN));
     if (!w->sdlWindow) {
       common::WriteLogF("CreateWindow() - SDL window failed: %s\n", SDL_GetError());
       return nullptr;

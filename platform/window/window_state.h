@@ -1,6 +1,8 @@
 // Internal to platform_window: the one state struct both source files share.
 #pragma once
 
+#include <SDL.h>
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -8,8 +10,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <SDL.h>
 
 #include "platform/window/window.h"
 
@@ -63,8 +63,8 @@ struct State {
   // ---- window thread only
   bool initialised = false;
   bool headless = true;
-  int controlFd = -1;       // read end of the control FIFO
-  int controlKeepFd = -1;   // our own write end: writers closing never leave us at EOF
+  int controlFd = -1;      // read end of the control FIFO
+  int controlKeepFd = -1;  // our own write end: writers closing never leave us at EOF
   std::string controlPath;
   bool controlCreated = false;
   std::string partialLine;  // FIFO bytes after the last newline

@@ -3,14 +3,14 @@
 #include "siminterface/fsuipc.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <thread>
-
-#include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "common/log.h"
 #include "platform/fsuipc/transport.h"
@@ -185,7 +185,8 @@ TEST(FsuipcConcurrencyTest, EightThreadsEachReadTheirOwnOffset) {
   WithSimhost({}, [](testkit::Process&, testkit::ScratchDir&) {
     Control control;
     for (int i = 0; i < 8; ++i) {
-      ASSERT_EQ(control.Ask("seti " + std::to_string(0x6200 + 8 * i) + " 8 " + std::to_string(1000003 * (i + 1))), "ok");
+      ASSERT_EQ(control.Ask("seti " + std::to_string(0x6200 + 8 * i) + " 8 " + std::to_string(1000003 * (i + 1))),
+                "ok");
     }
     ASSERT_EQ(FSUIPCConnect(), 0);
     std::atomic<int> wrong{0}, done{0};
@@ -220,7 +221,7 @@ TEST(FsuipcHotKeyTest, InstallPressAndReuse) {
     EXPECT_EQ(ReadKeyPressed(), 0);
     ASSERT_EQ(control.Ask("set 0x321b 25"), "ok");  // the module marks a key command
     EXPECT_EQ(ReadKeyPressed(), 0x25);
-    EXPECT_EQ(control.Ask("get 0x321b 1"), "00");  // taken, and cleared
+    EXPECT_EQ(control.Ask("get 0x321b 1"), "00");   // taken, and cleared
     ASSERT_EQ(control.Ask("set 0x321b 01"), "ok");  // a plain press is no command
     EXPECT_EQ(ReadKeyPressed(), 0);
     // A second installation finds our own key and keeps its slot.

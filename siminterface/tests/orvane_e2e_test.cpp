@@ -1,6 +1,10 @@
 // The simulator interface between the simulator stand-in and the real hub, with library
 // nodes reading what the hub relays, in a network namespace of the test's own.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -8,10 +12,6 @@
 #include <fstream>
 #include <regex>
 #include <thread>
-
-#include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "common/catalogue.h"
 #include "common/messages.h"
@@ -39,10 +39,12 @@ class OrvaneE2E : public ::testing::Test {
     if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
     for (const char* d : {"sim", "hub", "orv"}) testkit::MakeDirectory(dir / d);
     testkit::WriteFile(dir / "hub/QelCom.cfg", "ipaddress 127.0.0.1\n");
-    testkit::WriteFile(dir / "orv/Orvane.cfg", "// loopback\nipaddress 127.0.0.1\nipmask 255.0.0.0\nudpinterval 20\nudpwait 40\n");
+    testkit::WriteFile(dir / "orv/Orvane.cfg",
+                       "// loopback\nipaddress 127.0.0.1\nipmask 255.0.0.0\nudpinterval 20\nudpwait 40\n");
     StartSim();
     hub = std::make_unique<Process>(HUBKEEPER_PATH, std::vector<std::string>{"-nochk"}, dir / "hub");
-    ASSERT_TRUE(WaitUntil([&] { return testkit::ReadFile(dir / "hub/QelMgr.log").find("Port Number") != std::string::npos; }, 5s));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return testkit::ReadFile(dir / "hub/QelMgr.log").find("Port Number") != std::string::npos; }, 5s));
   }
   void TearDown() override {
     nodes.clear();
@@ -61,7 +63,8 @@ class OrvaneE2E : public ::testing::Test {
   Process& StartNode(int node, int port) {
     const std::string d = dir / ("n" + std::to_string(node));
     testkit::MakeDirectory(d);
-    nodes.push_back(std::make_unique<Process>(TESTNODE_PATH, std::vector<std::string>{std::to_string(node), std::to_string(port)}, d));
+    nodes.push_back(std::make_unique<Process>(TESTNODE_PATH,
+                                              std::vector<std::string>{std::to_string(node), std::to_string(port)}, d));
     Process& p = *nodes.back();
     EXPECT_TRUE(p.WaitForLine("ready", 5s));
     EXPECT_TRUE(WaitUntil([&] { return p.Ask("connected") == "1"; }, 8s)) << "node " << node;
@@ -138,17 +141,22 @@ TEST_F(OrvaneE2E, ANodesMcpHeadingReachesTheModel) {
   const uint16_t encoded = static_cast<uint16_t>(target * 65536 / 360);
   char expected[40];
   std::snprintf(expected, sizeof expected, "0x07cc 2 %02x%02x", encoded & 0xff, encoded >> 8);
-  ASSERT_TRUE(WaitUntil([&] {
-    for (const auto& w : control.Writes()) {
-      if (w == expected) return true;
-    }
-    return false;
-  }, 5s)) << expected;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (const auto& w : control.Writes()) {
+          if (w == expected) return true;
+        }
+        return false;
+      },
+      5s))
+      << expected;
   // The model turns toward it (standard rate: 3 degrees a second).
-  EXPECT_TRUE(WaitUntil([&] {
-    const double diff = std::fabs(std::fmod(D(nav, VarHeading) - start + 540.0, 360.0) - 180.0);
-    return diff > 5.0;
-  }, 8s));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const double diff = std::fabs(std::fmod(D(nav, VarHeading) - start + 540.0, 360.0) - 180.0);
+        return diff > 5.0;
+      },
+      8s));
 }
 
 TEST_F(OrvaneE2E, TrafficFromTheSimulatorReachesTheNodes) {
@@ -163,7 +171,8 @@ TEST_F(OrvaneE2E, AChangedPlanFileIsImportedAgainAnUnchangedOneIsNot) {
   const std::string plan = dir / "plan.pln";
   auto writePlan = [&](const char* ident) {
     std::ofstream f(plan);
-    f << "<?xml version=\"1.0\"?>\n<FlightPlan.FlightPlan>\n<Title>KCOS to KDEN</Title>\n<CruisingAlt>12000</CruisingAlt>\n"
+    f << "<?xml version=\"1.0\"?>\n<FlightPlan.FlightPlan>\n<Title>KCOS to "
+         "KDEN</Title>\n<CruisingAlt>12000</CruisingAlt>\n"
       << "<ATCWaypoint id=\"KCOS\"><ATCWaypointType>Airport</ATCWaypointType>"
       << "<WorldPosition>N38° 48' 20.88\",W104° 42' 2.88\",+006187.00</WorldPosition></ATCWaypoint>\n"
       << "<ATCWaypoint id=\"" << ident << "\"><ATCWaypointType>Intersection</ATCWaypointType>"
@@ -189,7 +198,7 @@ TEST_F(OrvaneE2E, AChangedPlanFileIsImportedAgainAnUnchangedOneIsNot) {
   };
   ASSERT_TRUE(WaitUntil([&] { return version() == 1; }, 10s)) << OrvaneLog();
   std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(version(), 1);  // unchanged: not imported again
+  EXPECT_EQ(version(), 1);              // unchanged: not imported again
   std::this_thread::sleep_for(1100ms);  // a new modification time
   writePlan("ADANE");
   EXPECT_TRUE(WaitUntil([&] { return version() == 2; }, 5s)) << OrvaneLog();
@@ -203,12 +212,16 @@ TEST_F(OrvaneE2E, RestartChainEndsAtItsLimit) {
   const std::regex started("Started copy 3 \\(pid ([0-9]+)\\)");
   std::smatch m;
   std::string log;
-  ASSERT_TRUE(WaitUntil([&] {
-    log = OrvaneLog();
-    return std::regex_search(log, m, started) && log.find("Orvane (3)") != std::string::npos;
-  }, 8s)) << log;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        log = OrvaneLog();
+        return std::regex_search(log, m, started) && log.find("Orvane (3)") != std::string::npos;
+      },
+      8s))
+      << log;
   const pid_t third = std::stoi(m[1]);
-  ASSERT_TRUE(WaitUntil([&] { return OrvaneLog().find("Monitor Port is 9030", log.find("Orvane (3)")) != std::string::npos; }, 8s));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return OrvaneLog().find("Monitor Port is 9030", log.find("Orvane (3)")) != std::string::npos; }, 8s));
   kill(third, SIGHUP);
   EXPECT_TRUE(WaitUntil([&] { return kill(third, 0) != 0; }, 5s));
   EXPECT_NE(OrvaneLog().find("Restart() - QelFsx has restarted max times. Exiting"), std::string::npos);
@@ -232,7 +245,8 @@ TEST_F(OrvaneE2E, StoppingGivesTheSharedMappingBack) {
   auto mappings = [] {
     const std::string ours = "qel." + std::string(std::getenv("QEL_SYNC_PREFIX")) + "FsasmLib";
     int n = 0;
-    for (const auto& e : std::filesystem::directory_iterator("/dev/shm")) n += e.path().filename().string().rfind(ours, 0) == 0;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/shm"))
+      n += e.path().filename().string().rfind(ours, 0) == 0;
     return n;
   };
   EXPECT_EQ(mappings(), 1);

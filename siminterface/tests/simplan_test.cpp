@@ -2,16 +2,16 @@
 // the file when its last-write time changes.
 #include "siminterface/simplan.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "common/log.h"
 #include "testkit/testkit.h"
@@ -37,10 +37,9 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // One waypoint element; `typeAfter` puts its ATCWaypointType behind the position.
-std::string WaypointXml(const std::string& id, const std::string& type,
-                        const std::string& position, bool typeAfter = false) {
-  const std::string typeLine =
-      type.empty() ? "" : "      <ATCWaypointType>" + type + "</ATCWaypointType>\n";
+std::string WaypointXml(const std::string& id, const std::string& type, const std::string& position,
+                        bool typeAfter = false) {
+  const std::string typeLine = type.empty() ? "" : "      <ATCWaypointType>" + type + "</ATCWaypointType>\n";
   std::string t = "    <ATCWaypoint id=\"" + id + "\">\n";
   if (!typeAfter) t += typeLine;
   t += "      <WorldPosition>" + position + "</WorldPosition>\n";
@@ -53,31 +52,28 @@ std::string WaypointXml(const std::string& id, const std::string& type,
 std::string NumberedWaypoint(int n) {
   char id[16], position[64];
   std::snprintf(id, sizeof id, "WP%02d", n);
-  std::snprintf(position, sizeof position, "N10%s %d' 0.00\",E20%s 0' %d.00\",+000000.00",
-                Deg.c_str(), n, Deg.c_str(), n);
+  std::snprintf(position, sizeof position, "N10%s %d' 0.00\",E20%s 0' %d.00\",+000000.00", Deg.c_str(), n, Deg.c_str(),
+                n);
   return WaypointXml(id, "Intersection", position);
 }
 
 std::string PlanXml(const std::string& waypoints, const std::string& title = "Test plan",
                     const std::string& altitude = "35000.000") {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PlanFile>\n  <FlightPlan>\n"
-         "    <Title>" + title + "</Title>\n"
-         "    <CruisingAlt>" + altitude + "</CruisingAlt>\n" +
-         waypoints + "  </FlightPlan>\n</PlanFile>\n";
+         "    <Title>" +
+         title +
+         "</Title>\n"
+         "    <CruisingAlt>" +
+         altitude + "</CruisingAlt>\n" + waypoints + "  </FlightPlan>\n</PlanFile>\n";
 }
 
 std::string TwoWaypointPlan(const std::string& first = "KSEA") {
-  return PlanXml(WaypointXml(first, "Airport", SeattleText) +
-                 WaypointXml("YSSY", "Airport", SydneyText));
+  return PlanXml(WaypointXml(first, "Airport", SeattleText) + WaypointXml("YSSY", "Airport", SydneyText));
 }
 
-bool SamePlan(const SimFlightPlan& a, const SimFlightPlan& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool SamePlan(const SimFlightPlan& a, const SimFlightPlan& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-std::string Ident(const SimFlightPlanWaypoint& w) {
-  return std::string(w.Ident, strnlen(w.Ident, sizeof w.Ident));
-}
+std::string Ident(const SimFlightPlanWaypoint& w) { return std::string(w.Ident, strnlen(w.Ident, sizeof w.Ident)); }
 
 std::atomic<int64_t> g_FakeNow{0};
 int64_t FakeNow() { return g_FakeNow.load(); }
@@ -286,8 +282,7 @@ TEST_F(SimPlanTest, ReadsOneWaypoint) {
     std::string ident;
     std::string log;
   };
-  const std::string body = "<ATCWaypointType>VOR</ATCWaypointType>\n<WorldPosition>" +
-                           SeattleText + "</WorldPosition>";
+  const std::string body = "<ATCWaypointType>VOR</ATCWaypointType>\n<WorldPosition>" + SeattleText + "</WorldPosition>";
   const std::vector<Case> cases = {
       {"first slot", " id=\"SEA\"", -1, true, "SEA", ""},
       {"last slot", " id=\"SEA\"", 28, true, "SEA", ""},
@@ -297,8 +292,7 @@ TEST_F(SimPlanTest, ReadsOneWaypoint) {
       {"200 characters", " id=\"" + std::string(200, 'Q') + "\"", 0, false, "",
        "ParseWaypoint() - Local buffer size exceeded: 200\n"},
       {"no id", " name=\"SEA\"", 0, false, "", "ParseWaypoint() - Failed to find ID\n"},
-      {"id without its value", " id=", 0, false, "",
-       "ParseWaypoint() - Unexpected end of string encountered\n"},
+      {"id without its value", " id=", 0, false, "", "ParseWaypoint() - Unexpected end of string encountered\n"},
       {"id without its closing quote", " id=\"SEA", 0, false, "",
        "ParseWaypoint() - Unexpected end of string encountered\n"},
       {"past the last slot", " id=\"SEA\"", 29, false, "",
@@ -331,8 +325,7 @@ TEST_F(SimPlanTest, ReadsOneWaypoint) {
 TEST_F(SimPlanTest, ImportsAWholePlan) {
   const std::string title(60, 'T');
   const std::string text =
-      PlanXml(WaypointXml("KSEA", "Airport", SeattleText) +
-                  WaypointXml("MY POINT", "User", SeattleLatin1) +
+      PlanXml(WaypointXml("KSEA", "Airport", SeattleText) + WaypointXml("MY POINT", "User", SeattleLatin1) +
                   WaypointXml("LONGIDENTIFIER", "VOR", SydneyText),
               title, "35000.900");
   SimFlightPlan plan{};
@@ -365,7 +358,7 @@ TEST_F(SimPlanTest, ReadsTheKindOfEachWaypointType) {
     const char* type;
     uint16_t kind;
   } cases[] = {{"airport", 2}, {"Airport", 2}, {"intersection", 1}, {"user", 1},
-               {"vor", 30},    {"NDB", 30},    {"ndb", 30},          {"runway", 0}};
+               {"vor", 30},    {"NDB", 30},    {"ndb", 30},         {"runway", 0}};
   for (const auto& c : cases) {
     for (const bool typeAfter : {false, true}) {
       SCOPED_TRACE(std::string(c.type) + (typeAfter ? " behind the position" : " before it"));
@@ -383,8 +376,8 @@ TEST_F(SimPlanTest, TypeBeforeAnyWaypointWritesNoSlot) {
   plan.CruisingAltitude = 1234;  // the bytes a slot -1 would overwrite
   plan.WaypointCount = 77;
   plan.PlanVersion = 88;
-  const std::string text = "<Plan><ATCWaypointType>VOR</ATCWaypointType>" +
-                           WaypointXml("KSEA", "", SeattleText) + "</Plan>";
+  const std::string text =
+      "<Plan><ATCWaypointType>VOR</ATCWaypointType>" + WaypointXml("KSEA", "", SeattleText) + "</Plan>";
   ASSERT_EQ(Import(text, plan), 1);
   EXPECT_EQ(plan.CruisingAltitude, 1234);
   EXPECT_EQ(plan.WaypointCount, 77);
@@ -426,14 +419,12 @@ TEST_F(SimPlanTest, DamagedFilesYieldNothing) {
       {"tag longer than the buffer", afterOne + "<" + std::string(100, 'L') + ">",
        "GetXMLId() - Buffer limit exceeded: 80\n"},
       {"title cut", "<Plan><Title>My plan", "GetXMLValue() returned error trying to get Title\n"},
-      {"altitude cut", "<Plan><CruisingAlt>35000",
-       "GetXMLValue() returned error trying to get Altitude\n"},
+      {"altitude cut", "<Plan><CruisingAlt>35000", "GetXMLValue() returned error trying to get Altitude\n"},
       {"type behind a waypoint cut", afterOne + "<ATCWaypointType>VOR",
        "GetXMLValue() returned error trying to get ATCWaypointType\n"},
       {"type inside a waypoint cut", afterOne + "<ATCWaypoint id=\"X\"><ATCWaypointType>VOR",
        "Attempt to get ATCWayPointType value failed\n"},
-      {"waypoint without id", afterOne + "<ATCWaypoint name=\"X\">",
-       "ParseWaypoint() - Failed to find ID\n"},
+      {"waypoint without id", afterOne + "<ATCWaypoint name=\"X\">", "ParseWaypoint() - Failed to find ID\n"},
       {"id without its closing quote", afterOne + "<ATCWaypoint id=\"X>",
        "ParseWaypoint() - Unexpected end of string encountered\n"},
       {"garbage position", afterOne + WaypointXml("X", "User", "somewhere"),
@@ -444,8 +435,7 @@ TEST_F(SimPlanTest, DamagedFilesYieldNothing) {
        "ImportFlightPlan() - ParseWaypoint() - returned error: ATCWaypoint id=\"X\"\n"},
       {"cut before the position", afterOne + "<ATCWaypoint id=\"X\"><ICAO>",
        "ImportFlightPlan() - ParseWaypoint() - returned error: ATCWaypoint id=\"X\"\n"},
-      {"waypoint without a position before the next",
-       "<ATCWaypoint id=\"X\"></ATCWaypoint>" + afterOne,
+      {"waypoint without a position before the next", "<ATCWaypoint id=\"X\"></ATCWaypoint>" + afterOne,
        "ImportFlightPlan() - ParseWaypoint() - returned error: ATCWaypoint id=\"X\"\n"},
   };
   for (const Case& c : cases) {
@@ -505,8 +495,7 @@ TEST_F(SimPlanTest, DamagedFileKeepsTheCurrentPlan) {
 
   // The first waypoint reads, the second does not: nothing of it reaches the plan.
   const std::string damaged =
-      PlanXml(WaypointXml("KBFI", "Airport", SydneyText) + WaypointXml("X", "User", "nowhere"),
-              "Damaged");
+      PlanXml(WaypointXml("KBFI", "Airport", SydneyText) + WaypointXml("X", "User", "nowhere"), "Damaged");
   WriteAt(path, damaged, 2'000'010);
   CheckFlightPlanFile(path);
   EXPECT_TRUE(SamePlan(CurrentSimFlightPlan(), before));

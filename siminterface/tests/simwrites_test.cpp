@@ -2,6 +2,8 @@
 // offset server and compares the writes that reach it, byte for byte.
 #include "siminterface/simwrites.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,8 +12,6 @@
 #include <string>
 #include <variant>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "common/log.h"
 #include "common/messages.h"
@@ -41,18 +41,26 @@ struct Poke {
   std::vector<uint8_t> bytes;
 };
 template <typename T>
-Poke B20(uint32_t at, T v) { return {Poke::Block20, at, Le(v)}; }
+Poke B20(uint32_t at, T v) {
+  return {Poke::Block20, at, Le(v)};
+}
 template <typename T>
-Poke B30(uint32_t at, T v) { return {Poke::Block30, at, Le(v)}; }
+Poke B30(uint32_t at, T v) {
+  return {Poke::Block30, at, Le(v)};
+}
 template <typename T>
-Poke Sim(uint32_t at, T v) { return {Poke::Sim, at, Le(v)}; }
+Poke Sim(uint32_t at, T v) {
+  return {Poke::Sim, at, Le(v)};
+}
 
 struct Written {
   uint32_t offset;
   std::vector<uint8_t> bytes;
 };
 template <typename T>
-Written W(uint32_t offset, T v) { return {offset, Le(v)}; }
+Written W(uint32_t offset, T v) {
+  return {offset, Le(v)};
+}
 
 std::string Describe(const std::vector<Written>& writes) {
   std::string out;
@@ -145,9 +153,17 @@ const std::vector<WriteCase>& WriteCases() {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   static const std::vector<WriteCase> cases = {
       // Plain values and switches.
-      {"landing lights on keeps the other bits", 16, 1, {Sim(0x0D0C, uint16_t{0x0003})}, true,
+      {"landing lights on keeps the other bits",
+       16,
+       1,
+       {Sim(0x0D0C, uint16_t{0x0003})},
+       true,
        {W(0x0D0C, uint16_t{0x0007})}},
-      {"landing lights: any other value clears", 16, 2, {Sim(0x0D0C, uint16_t{0x00FF})}, true,
+      {"landing lights: any other value clears",
+       16,
+       2,
+       {Sim(0x0D0C, uint16_t{0x00FF})},
+       true,
        {W(0x0D0C, uint16_t{0x00FB})}},
       {"MCP vertical speed is 16 bits", 20, -1500, {}, true, {W(0x07F2, int16_t{-1500})}},
       {"heading hold", 21, 1, {}, true, {W(0x07C8, int32_t{1})}},
@@ -171,7 +187,11 @@ const std::vector<WriteCase>& WriteCases() {
       {"autopilot master", 165, 1, {}, true, {W(0x07BC, int32_t{1})}},
       {"NAV1 frequency as given", 166, 0x1130, {}, true, {W(0x0350, int16_t{0x1130})}},
       {"NAV2 frequency as given", 167, 0x0850, {}, true, {W(0x0352, int16_t{0x0850})}},
-      {"throttle goes to four engines", 175, 8000, {}, true,
+      {"throttle goes to four engines",
+       175,
+       8000,
+       {},
+       true,
        {W(0x089A, int16_t{8000}), W(0x0932, int16_t{8000}), W(0x09CA, int16_t{8000}), W(0x0A62, int16_t{8000})}},
       {"autothrottle arm", 184, 1, {}, true, {W(0x0810, int32_t{1})}},
       {"autopilot engage", 212, 1, {}, true, {W(0x07BC, int32_t{1})}},
@@ -180,20 +200,40 @@ const std::vector<WriteCase>& WriteCases() {
       {"map scale stays here", 216, 2, {}, true, {}},
       // Radio steps from the polled frequencies, wrapping round their bands.
       {"NAV1 coarse up", 71, 1, {B20(80, uint16_t{0x1130})}, true, {W(0x0350, uint16_t{0x1230})}},
-      {"NAV1 fine down from 108.00 wraps to 117.90", 77, 1, {B20(80, uint16_t{0x0800})}, true,
+      {"NAV1 fine down from 108.00 wraps to 117.90",
+       77,
+       1,
+       {B20(80, uint16_t{0x0800})},
+       true,
        {W(0x0350, uint16_t{0x1790})}},
-      {"NAV2 fine up from 117.95 wraps to 108.05", 74, 1, {B20(82, uint16_t{0x1795})}, true,
+      {"NAV2 fine up from 117.95 wraps to 108.05",
+       74,
+       1,
+       {B20(82, uint16_t{0x1795})},
+       true,
        {W(0x0352, uint16_t{0x0805})}},
       {"NAV2 coarse down from 108.50", 76, 1, {B20(82, uint16_t{0x0850})}, true, {W(0x0352, uint16_t{0x1745})}},
       {"NAV step refuses a bad digit", 71, 1, {B20(80, uint16_t{0x11A0})}, false, {}},
       {"NAV step refuses an unpolled 0", 73, 1, {}, false, {}},
-      {"COM1 fine up from 136.95 wraps to 118.00", 83, 1, {B20(92, uint16_t{0x3695})}, true,
+      {"COM1 fine up from 136.95 wraps to 118.00",
+       83,
+       1,
+       {B20(92, uint16_t{0x3695})},
+       true,
        {W(0x034E, uint16_t{0x1800})}},
-      {"COM1 fine down from 118.00 wraps to 136.95", 87, 1, {B20(92, uint16_t{0x1800})}, true,
+      {"COM1 fine down from 118.00 wraps to 136.95",
+       87,
+       1,
+       {B20(92, uint16_t{0x1800})},
+       true,
        {W(0x034E, uint16_t{0x3695})}},
       {"COM1 coarse up", 81, 1, {B20(92, uint16_t{0x1800})}, true, {W(0x034E, uint16_t{0x1900})}},
       {"COM2 coarse down from 118.50", 86, 1, {B20(94, uint16_t{0x1850})}, true, {W(0x3118, uint16_t{0x3650})}},
-      {"COM2 fine up from 136.975 wraps into the band", 84, 1, {B20(94, uint16_t{0x3697})}, true,
+      {"COM2 fine up from 136.975 wraps into the band",
+       84,
+       1,
+       {B20(94, uint16_t{0x3697})},
+       true,
        {W(0x3118, uint16_t{0x1802})}},
       {"COM step refuses a bad digit", 85, 1, {B20(92, uint16_t{0x18F0})}, false, {}},
       {"NAV1 standby set", 108, 0x1130, {}, true, {W(0x311E, uint16_t{0x1130})}},
@@ -217,13 +257,19 @@ const std::vector<WriteCase>& WriteCases() {
       {"course 2 +1 from 359 is 0", 98, 1, {B20(90, uint16_t{359})}, true, {W(0x0C5E, uint16_t{0})}},
       {"course 2 -1 from 10", 98, 3, {B20(90, uint16_t{10})}, true, {W(0x0C5E, uint16_t{9})}},
       {"course code 0 writes nothing", 97, 0, {B20(88, uint16_t{5})}, true, {}},
-      {"MCP altitude +100 ft from 10000", 99, 1, {B30(116, int32_t{199753728})}, true,
-       {W(0x07D4, int32_t{201751265})}},
-      {"MCP altitude base a hair under whole feet", 99, 2, {B30(116, int32_t{199753727})}, true,
+      {"MCP altitude +100 ft from 10000", 99, 1, {B30(116, int32_t{199753728})}, true, {W(0x07D4, int32_t{201751265})}},
+      {"MCP altitude base a hair under whole feet",
+       99,
+       2,
+       {B30(116, int32_t{199753727})},
+       true,
        {W(0x07D4, int32_t{219729101})}},
-      {"MCP altitude -1000 from 500 ft stops at 0", 99, 4, {B30(116, int32_t{9987686})}, true,
-       {W(0x07D4, int32_t{0})}},
-      {"MCP altitude +1000 from 49500 ft stops at 50000", 99, 2, {B30(116, int32_t{988780954})}, true,
+      {"MCP altitude -1000 from 500 ft stops at 0", 99, 4, {B30(116, int32_t{9987686})}, true, {W(0x07D4, int32_t{0})}},
+      {"MCP altitude +1000 from 49500 ft stops at 50000",
+       99,
+       2,
+       {B30(116, int32_t{988780954})},
+       true,
        {W(0x07D4, int32_t{998768640})}},
       {"MCP altitude code 5 writes nothing", 99, 5, {B30(116, int32_t{199753728})}, true, {}},
       {"MCP heading +10 from 359 is 9", 100, 2, {B30(216, int16_t{-182})}, true, {W(0x07CC, uint16_t{1638})}},
@@ -244,15 +290,30 @@ const std::vector<WriteCase>& WriteCases() {
       {"ADF2 set 385.0 kHz", 177, 3850, {}, true, {W(0x02D4, uint16_t{0x0385}), W(0x02D6, uint16_t{0x0000})}},
       {"ADF set below the band refused", 176, 1899, {}, false, {}},
       {"ADF set above the band refused", 177, 18000, {}, false, {}},
-      {"ADF1 up 0.5 kHz", 180, 5, {B30(226, uint16_t{0x0345}), B30(228, uint16_t{0x0102})}, true,
+      {"ADF1 up 0.5 kHz",
+       180,
+       5,
+       {B30(226, uint16_t{0x0345}), B30(228, uint16_t{0x0102})},
+       true,
        {W(0x034C, uint16_t{0x0345}), W(0x0356, uint16_t{0x0107})}},
-      {"ADF1 down 100 kHz from 250.0 stops at 190.0", 182, 1000, {B30(226, uint16_t{0x0250})}, true,
+      {"ADF1 down 100 kHz from 250.0 stops at 190.0",
+       182,
+       1000,
+       {B30(226, uint16_t{0x0250})},
+       true,
        {W(0x034C, uint16_t{0x0190}), W(0x0356, uint16_t{0x0000})}},
-      {"ADF2 up 10 kHz from 1745.0 stops at 1750.0", 181, 100,
-       {B30(230, uint16_t{0x0745}), B30(232, uint16_t{0x0100})}, true,
+      {"ADF2 up 10 kHz from 1745.0 stops at 1750.0",
+       181,
+       100,
+       {B30(230, uint16_t{0x0745}), B30(232, uint16_t{0x0100})},
+       true,
        {W(0x02D4, uint16_t{0x0750}), W(0x02D6, uint16_t{0x0100})}},
-      {"ADF2 down 0.5 kHz borrows across digits", 183, 5, {B30(230, uint16_t{0x0385}), B30(232, uint16_t{0x0003})},
-       true, {W(0x02D4, uint16_t{0x0384}), W(0x02D6, uint16_t{0x0008})}},
+      {"ADF2 down 0.5 kHz borrows across digits",
+       183,
+       5,
+       {B30(230, uint16_t{0x0385}), B30(232, uint16_t{0x0003})},
+       true,
+       {W(0x02D4, uint16_t{0x0384}), W(0x02D6, uint16_t{0x0008})}},
       {"ADF step refuses a bad main digit", 180, 1, {B30(226, uint16_t{0x03A5})}, false, {}},
       {"ADF step refuses a bad tenths digit", 180, 1, {B30(228, uint16_t{0x000C})}, false, {}},
       // Unknown integer indexes, including the minimums' index (an int row of double kind).
@@ -373,29 +434,47 @@ TEST_F(SimWritesTest, SimUpdateEntriesAreSizedByTheirRowAndDamageStopsTheRest) {
   const std::vector<MessageCase> cases = {
       {"int, double and int each take their row's width",
        SimUpdate(UpdateBuilder{}.Int(20, -1500).Double(114, 29.92).Int(heading, 1)),
-       {W(0x07F2, int16_t{-1500}), W(0x0330, uint16_t{16211}), W(0x07C8, int32_t{1})}, nullptr},
-      {"an integer row of double kind takes four bytes", SimUpdate(UpdateBuilder{}.Int(49, 300).Int(heading, 1)),
-       {W(0x07C8, int32_t{1})}, "A: bool/int Unknown index: 49"},
-      {"an unknown double index goes on to the next", SimUpdate(UpdateBuilder{}.Double(0, 12.5).Int(heading, 1)),
-       {W(0x07C8, int32_t{1})}, "Unknown Index: 0"},
-      {"index -1 drops the rest", SimUpdate(UpdateBuilder{}.Int(heading, 1).Int(-1, 0).Int(vsHold, 1)),
-       {W(0x07C8, int32_t{1})}, "simulator index -1 unknown"},
-      {"index 300 drops the rest", SimUpdate(UpdateBuilder{}.Int(heading, 1).Int(300, 0).Int(vsHold, 1)),
-       {W(0x07C8, int32_t{1})}, "simulator index 300 unknown"},
-      {"an unused index drops the rest", SimUpdate(UpdateBuilder{}.Int(heading, 1).Int(18, 0).Int(vsHold, 1)),
-       {W(0x07C8, int32_t{1})}, "simulator index 18 unknown"},
+       {W(0x07F2, int16_t{-1500}), W(0x0330, uint16_t{16211}), W(0x07C8, int32_t{1})},
+       nullptr},
+      {"an integer row of double kind takes four bytes",
+       SimUpdate(UpdateBuilder{}.Int(49, 300).Int(heading, 1)),
+       {W(0x07C8, int32_t{1})},
+       "A: bool/int Unknown index: 49"},
+      {"an unknown double index goes on to the next",
+       SimUpdate(UpdateBuilder{}.Double(0, 12.5).Int(heading, 1)),
+       {W(0x07C8, int32_t{1})},
+       "Unknown Index: 0"},
+      {"index -1 drops the rest",
+       SimUpdate(UpdateBuilder{}.Int(heading, 1).Int(-1, 0).Int(vsHold, 1)),
+       {W(0x07C8, int32_t{1})},
+       "simulator index -1 unknown"},
+      {"index 300 drops the rest",
+       SimUpdate(UpdateBuilder{}.Int(heading, 1).Int(300, 0).Int(vsHold, 1)),
+       {W(0x07C8, int32_t{1})},
+       "simulator index 300 unknown"},
+      {"an unused index drops the rest",
+       SimUpdate(UpdateBuilder{}.Int(heading, 1).Int(18, 0).Int(vsHold, 1)),
+       {W(0x07C8, int32_t{1})},
+       "simulator index 18 unknown"},
       {"a value cut short by the datagram",
        SimUpdate(UpdateBuilder{}.Int(heading, 1).Raw(&altimeter, 4).Raw(&altimeter, 4), 2),
-       {W(0x07C8, int32_t{1})}, "Entry 1 cut short"},
+       {W(0x07C8, int32_t{1})},
+       "Entry 1 cut short"},
       {"Count beyond the datagram drops it all", SimUpdate(twoInts, 3), {}, "Count 3 does not fit"},
       {"negative Count drops it all", SimUpdate(twoInts, -1), {}, "Count -1 does not fit"},
       {"shorter than a header", std::vector<uint8_t>(20, 0), {}, "Short message of 20 bytes"},
-      {"another version", SimUpdate(twoInts, std::nullopt, common::ProtocolVersion - 1), {},
+      {"another version",
+       SimUpdate(twoInts, std::nullopt, common::ProtocolVersion - 1),
+       {},
        "Invalid message received"},
-      {"another type", WithField(SimUpdate(twoInts), offsetof(common::MsgHeader, MsgType), common::MsgTypeUpdate), {},
+      {"another type",
+       WithField(SimUpdate(twoInts), offsetof(common::MsgHeader, MsgType), common::MsgTypeUpdate),
+       {},
        "Unknown MSG_TYPE: 3"},
-      {"another class", WithField(SimUpdate(twoInts), offsetof(common::MsgHeader, MsgClass), common::MsgClassControl),
-       {}, "Not a data message"},
+      {"another class",
+       WithField(SimUpdate(twoInts), offsetof(common::MsgHeader, MsgClass), common::MsgClassControl),
+       {},
+       "Not a data message"},
   };
   for (const MessageCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -146,7 +146,9 @@ std::vector<std::uint8_t> StraightRgba(cairo_surface_t* image, std::optional<Rgb
       if (tint) {
         o[0] = tint->r, o[1] = tint->g, o[2] = tint->b;
       } else if (a != 0) {
-        const auto un = [a](std::uint32_t c) { return std::uint8_t(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a)); };
+        const auto un = [a](std::uint32_t c) {
+          return std::uint8_t(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+        };
         o[0] = un((p >> 16) & 0xFF), o[1] = un((p >> 8) & 0xFF), o[2] = un(p & 0xFF);
         inked.push_back(std::size_t(y) * std::size_t(w) + std::size_t(x));
       }

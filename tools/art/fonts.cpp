@@ -11,9 +11,9 @@ namespace {
 // Glyph order as the text code indexes it: letters, digits, punctuation, then the degree
 // sign and the two arrows; the last cell stays empty (a space).
 constexpr std::array<std::string_view, kGlyphCount> kGlyphs = {
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P",
-    "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5",
-    "6", "7", "8", "9", ".", "-", "=", "/", "+", ",", "<", ">", "\u00B0", "", "", ""};
+    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",      "N", "O", "P",
+    "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2",      "3", "4", "5",
+    "6", "7", "8", "9", ".", "-", "=", "/", "+", ",", "<", ">", "\u00B0", "",  "",  ""};
 
 constexpr int kLoweredGlyph = 41;  // "," is sampled a little lower than its row
 constexpr int kUpArrow = 45, kDownArrow = 46;

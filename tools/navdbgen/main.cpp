@@ -36,8 +36,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::string_view(argv[1]) == "--synthetic") {
     int n = 0, w = 0, a = 0;
     if (argc < 5 || argc > 6) return Usage();
-    if (!ParseCount(argv[2], common::MAX_NAVAIDS, n) ||
-        !ParseCount(argv[3], common::MAX_WAYPOINTS, w) ||
+    if (!ParseCount(argv[2], common::MAX_NAVAIDS, n) || !ParseCount(argv[3], common::MAX_WAYPOINTS, w) ||
         !ParseCount(argv[4], common::MAX_AIRPORTS, a)) {
       return 2;
     }
@@ -52,7 +51,7 @@ int main(int argc, char** argv) {
     std::perror(("navdbgen: " + path).c_str());
     return 1;
   }
-  std::printf("navdbgen: wrote %s (%d navaids, %d waypoints, %d airports)\n", path.c_str(),
-              db.NavAidCount, db.WaypointCount, db.AirportCount);
+  std::printf("navdbgen: wrote %s (%d navaids, %d waypoints, %d airports)\n", path.c_str(), db.NavAidCount,
+              db.WaypointCount, db.AirportCount);
   return 0;
 }

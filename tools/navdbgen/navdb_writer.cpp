@@ -1,11 +1,11 @@
 #include "tools/navdbgen/navdb_writer.h"
 
-#include <cstdio>
 #include <algorithm>
 #include <cmath>
-#include <string_view>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace tools::navdb {
 
@@ -15,8 +15,7 @@ template <typename Record>
 bool WriteSection(std::FILE* f, const std::vector<Record>& records, int count) {
   const int32_t n = count;
   return std::fwrite(&n, sizeof n, 1, f) == 1 &&
-         std::fwrite(records.data(), sizeof(Record), static_cast<size_t>(count), f) ==
-             static_cast<size_t>(count);
+         std::fwrite(records.data(), sizeof(Record), static_cast<size_t>(count), f) == static_cast<size_t>(count);
 }
 
 void SetIdent(common::NavRecordHead& head, std::string_view ident, size_t index) {

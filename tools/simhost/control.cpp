@@ -1,15 +1,15 @@
 #include "tools/simhost/control.h"
 
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace simhost {
 
@@ -99,10 +99,14 @@ std::string HandleCommand(const std::string& line, fsu::OffsetStore& store, fsu:
     return "ok";
   }
   if (cmd == "answer") {
-    if (a == "normal") server.SetAnswerMode(fsu::Server::AnswerMode::Normal);
-    else if (a == "silent") server.SetAnswerMode(fsu::Server::AnswerMode::Silent);
-    else if (a == "zero") server.SetAnswerMode(fsu::Server::AnswerMode::Zero);
-    else return "error: answer normal|silent|zero";
+    if (a == "normal")
+      server.SetAnswerMode(fsu::Server::AnswerMode::Normal);
+    else if (a == "silent")
+      server.SetAnswerMode(fsu::Server::AnswerMode::Silent);
+    else if (a == "zero")
+      server.SetAnswerMode(fsu::Server::AnswerMode::Zero);
+    else
+      return "error: answer normal|silent|zero";
     return "ok";
   }
   if (cmd == "writes") {

@@ -58,10 +58,9 @@ double Degrees(double radians) { return radians * 180.0 / Pi; }
 void MoveAlong(double& latitude, double& longitude, double bearing, double distanceNm) {
   const double d = distanceNm / EarthRadiusNm;
   const double lat1 = Radians(latitude), lon1 = Radians(longitude), b = Radians(bearing);
-  const double lat2 =
-      std::asin(std::sin(lat1) * std::cos(d) + std::cos(lat1) * std::sin(d) * std::cos(b));
-  const double lon2 = lon1 + std::atan2(std::sin(b) * std::sin(d) * std::cos(lat1),
-                                        std::cos(d) - std::sin(lat1) * std::sin(lat2));
+  const double lat2 = std::asin(std::sin(lat1) * std::cos(d) + std::cos(lat1) * std::sin(d) * std::cos(b));
+  const double lon2 =
+      lon1 + std::atan2(std::sin(b) * std::sin(d) * std::cos(lat1), std::cos(d) - std::sin(lat1) * std::sin(lat2));
   latitude = Degrees(lat2);
   longitude = Wrap180(Degrees(lon2));
 }
@@ -75,10 +74,9 @@ struct Airport {
 // The airports of the demo navigation database; the ground under the aircraft is taken to
 // lie at the nearest one's elevation, and at sea level far from all of them.
 constexpr Airport Airports[] = {
-    {38.8058, -104.7008, 6187}, {39.8617, -104.6731, 5434}, {39.5701, -104.8493, 5885},
-    {38.2891, -104.4966, 4726}, {38.9458, -104.5699, 6874}, {38.9697, -104.8128, 6572},
-    {39.7017, -104.7517, 5662}, {38.6784, -104.7568, 5838}, {38.0497, -103.5094, 4238},
-    {39.7847, -104.5376, 5512},
+    {38.8058, -104.7008, 6187}, {39.8617, -104.6731, 5434}, {39.5701, -104.8493, 5885}, {38.2891, -104.4966, 4726},
+    {38.9458, -104.5699, 6874}, {38.9697, -104.8128, 6572}, {39.7017, -104.7517, 5662}, {38.6784, -104.7568, 5838},
+    {38.0497, -103.5094, 4238}, {39.7847, -104.5376, 5512},
 };
 constexpr double AirportReachNm = 100;
 
@@ -135,13 +133,9 @@ int32_t Round32(double value) {
   return static_cast<int32_t>(std::clamp(std::lround(value), -2147483647L - 1, 2147483647L));
 }
 
-int16_t Round16(double value) {
-  return static_cast<int16_t>(std::clamp(std::lround(value), -32768L, 32767L));
-}
+int16_t Round16(double value) { return static_cast<int16_t>(std::clamp(std::lround(value), -32768L, 32767L)); }
 
-uint16_t RoundU16(double value) {
-  return static_cast<uint16_t>(std::clamp(std::lround(value), 0L, 65535L));
-}
+uint16_t RoundU16(double value) { return static_cast<uint16_t>(std::clamp(std::lround(value), 0L, 65535L)); }
 
 // Fraction of a full circle in an unsigned word of `bits` bits.
 uint64_t CircleFraction(double degrees, int bits) {
@@ -150,9 +144,7 @@ uint64_t CircleFraction(double degrees, int bits) {
   return static_cast<uint64_t>(std::min(std::round(scaled), top));
 }
 
-int32_t Angle32(double degrees) {
-  return static_cast<int32_t>(static_cast<uint32_t>(CircleFraction(degrees, 32)));
-}
+int32_t Angle32(double degrees) { return static_cast<int32_t>(static_cast<uint32_t>(CircleFraction(degrees, 32))); }
 uint16_t Angle16(double degrees) { return static_cast<uint16_t>(CircleFraction(degrees, 16)); }
 
 int32_t Latitude32(double degrees) { return Round32(degrees * 10001750.0 / 90.0); }
@@ -166,14 +158,12 @@ double TemperatureC(double altitudeFt) { return std::max(15.0 - 0.0019812 * alti
 
 double DensityRatio(double altitudeFt) {
   const double theta = (TemperatureC(altitudeFt) + 273.15) / 288.15;
-  const double delta = altitudeFt < 36089 ? std::pow(theta, 5.25588)
-                                          : 0.22336 * std::exp(-(altitudeFt - 36089) / 20806.0);
+  const double delta =
+      altitudeFt < 36089 ? std::pow(theta, 5.25588) : 0.22336 * std::exp(-(altitudeFt - 36089) / 20806.0);
   return delta / theta;
 }
 
-double TrueAirspeed(double indicated, double altitudeFt) {
-  return indicated / std::sqrt(DensityRatio(altitudeFt));
-}
+double TrueAirspeed(double indicated, double altitudeFt) { return indicated / std::sqrt(DensityRatio(altitudeFt)); }
 
 double TotalAirTempC(double trueAirspeed, double altitudeFt) {
   const double kelvin = TemperatureC(altitudeFt) + 273.15;
@@ -188,8 +178,7 @@ struct FlapDetent {
 };
 // The lever detents of the default model (0, 1, 2, 5, 10, 15, 25, 30, 40), as the hub's
 // profile for it lists them, so the detent index written matches the profile's labels.
-constexpr FlapDetent FlapDetents[] = {{0},     {0.025}, {0.05}, {0.125}, {0.25},
-                                      {0.375}, {0.625}, {0.75}, {1.0}};
+constexpr FlapDetent FlapDetents[] = {{0}, {0.025}, {0.05}, {0.125}, {0.25}, {0.375}, {0.625}, {0.75}, {1.0}};
 constexpr std::array<double, 3> TankCapacity = {1288, 1288, 4300};  // gallons: left, right, centre
 constexpr double GearSecondsToTravel = 6;
 constexpr double FlapsSecondsToTravel = 30;
@@ -199,8 +188,8 @@ double Fraction(double fullScale) { return std::clamp(fullScale / FullScale, 0.0
 
 // Thrust of each engine that holds the speed at this vertical speed, 0 idle .. 1 full.
 double RequiredThrust(const ModelState& s, double verticalSpeed) {
-  return 0.45 + (s.indicatedAirspeed - 250) * 0.0015 + verticalSpeed / 8000 +
-         0.15 * Fraction(s.flapsPosition) + 0.08 * Fraction(s.gearPosition);
+  return 0.45 + (s.indicatedAirspeed - 250) * 0.0015 + verticalSpeed / 8000 + 0.15 * Fraction(s.flapsPosition) +
+         0.08 * Fraction(s.gearPosition);
 }
 
 double AngleOfAttack(const ModelState& s) {
@@ -212,16 +201,14 @@ double AngleOfAttack(const ModelState& s) {
 // Pitch that flies this vertical speed, nose up positive.
 double PitchFor(const ModelState& s, double verticalSpeed) {
   if (s.onGround) return 0;
-  const double along =
-      std::max(s.trueAirspeed, 60.0) * FeetPerNauticalMile / 60.0;  // feet per minute
+  const double along = std::max(s.trueAirspeed, 60.0) * FeetPerNauticalMile / 60.0;  // feet per minute
   return AngleOfAttack(s) + Degrees(std::atan2(verticalSpeed, along));
 }
 
 // Bank of a coordinated turn at this rate, right positive.
 double BankFor(double turnRate, double trueAirspeed) {
   const double omega = Radians(turnRate);
-  return std::clamp(Degrees(std::atan(omega * trueAirspeed * KnotsToMetresPerSecond / Gravity)),
-                    -MaxBank, MaxBank);
+  return std::clamp(Degrees(std::atan(omega * trueAirspeed * KnotsToMetresPerSecond / Gravity)), -MaxBank, MaxBank);
 }
 
 double IndicatedAltitude(const ModelState& s) {
@@ -234,9 +221,7 @@ double MoveToward(double value, double target, double maxStep) {
 
 // On the ground the levers are the crew's: the autothrottle neither takes off nor keeps a
 // landed aircraft rolling.
-bool AutothrottleActive(const ModelState& s) {
-  return s.speedHold && s.autothrottleArmed && !s.onGround;
-}
+bool AutothrottleActive(const ModelState& s) { return s.speedHold && s.autothrottleArmed && !s.onGround; }
 
 // ---- radios --------------------------------------------------------------------------
 
@@ -247,13 +232,11 @@ NavReception Receive(const ModelState& s, uint16_t activeBcd, double course) {
   double distance = 0;
   for (const Station& candidate : Stations) {
     if (candidate.frequency != frequency) continue;
-    const double d =
-        common::CalcDistance(candidate.latitude, candidate.longitude, s.latitude, s.longitude);
+    const double d = common::CalcDistance(candidate.latitude, candidate.longitude, s.latitude, s.longitude);
     if (!station || d < distance) station = &candidate, distance = d;
   }
   if (!station || distance > station->range) return r;
-  const double fromStation =
-      common::CalcBearing(station->latitude, station->longitude, s.latitude, s.longitude);
+  const double fromStation = common::CalcBearing(station->latitude, station->longitude, s.latitude, s.longitude);
   r.radial = Wrap360(fromStation - s.magneticVariation);
   if (station->kind == StationKind::Localizer) {
     const double offBeam = Wrap180(fromStation - (station->course + 180));
@@ -265,11 +248,9 @@ NavReception Receive(const ModelState& s, uint16_t activeBcd, double course) {
     double gsLatitude = station->latitude, gsLongitude = station->longitude;
     MoveAlong(gsLatitude, gsLongitude, station->course + 180, GlideslopeSetBackNm);
     const double toPoint = common::CalcDistance(gsLatitude, gsLongitude, s.latitude, s.longitude);
-    if (std::fabs(offBeam) <= GlideslopeHalfWidth && toPoint <= GlideslopeReachNm &&
-        toPoint > 0.01) {
+    if (std::fabs(offBeam) <= GlideslopeHalfWidth && toPoint <= GlideslopeReachNm && toPoint > 0.01) {
       r.glideslope = true;
-      const double elevation =
-          Degrees(std::atan2(s.altitude - station->elevation, toPoint * FeetPerNauticalMile));
+      const double elevation = Degrees(std::atan2(s.altitude - station->elevation, toPoint * FeetPerNauticalMile));
       r.glideslopeDeviation = GlideslopeAngle - elevation;
     }
   } else {
@@ -389,15 +370,13 @@ void StepTraffic(ModelState& s, double dt) {
     t.altitude += t.verticalSpeed / 60.0 * dt;
     // Climbers and descenders turn back before they leave the band around the aircraft.
     const double above = t.altitude - s.altitude;
-    if ((t.verticalSpeed > 0 && above > TrafficAltitudeBand) ||
-        (t.verticalSpeed < 0 && above < -TrafficAltitudeBand)) {
+    if ((t.verticalSpeed > 0 && above > TrafficAltitudeBand) || (t.verticalSpeed < 0 && above < -TrafficAltitudeBand)) {
       t.verticalSpeed = -t.verticalSpeed;
     }
     t.altitude = std::max(t.altitude, s.groundElevation + 500);
     if (common::CalcDistance(s.latitude, s.longitude, t.latitude, t.longitude) > TrafficLeashNm) {
       PlaceNearAircraft(t, s);
-      t.heading =
-          Wrap360(s.heading + s.magneticVariation + 180 + t.homeBearing);  // towards it again
+      t.heading = Wrap360(s.heading + s.magneticVariation + 180 + t.homeBearing);  // towards it again
     }
   }
   for (TrafficTarget& t : s.groundTraffic) {
@@ -412,14 +391,12 @@ void StepTraffic(ModelState& s, double dt) {
 }
 
 template <size_t N>
-void WriteTrafficTable(OffsetStore& store, uint32_t table,
-                       const std::array<TrafficTarget, N>& targets) {
+void WriteTrafficTable(OffsetStore& store, uint32_t table, const std::array<TrafficTarget, N>& targets) {
   std::array<uint8_t, of::TrafficSlots * of::TrafficSlotSize> bytes{};
   for (size_t i = 0; i < N; ++i) {
     const TrafficTarget& t = targets[i];
     uint8_t* slot = bytes.data() + i * of::TrafficSlotSize;
-    const float latitude = static_cast<float>(t.latitude),
-                longitude = static_cast<float>(t.longitude);
+    const float latitude = static_cast<float>(t.latitude), longitude = static_cast<float>(t.longitude);
     const float altitude = static_cast<float>(t.altitude);
     const uint16_t heading = Angle16(t.heading), speed = RoundU16(t.speed);
     std::memcpy(slot + of::SlotId, &t.id, sizeof t.id);
@@ -453,8 +430,7 @@ void ReadInputs(ModelState& s, OffsetStore& store) {
   s.gearLever = std::clamp<double>(store.Get<int32_t>(of::GearLever), 0, FullScale);
   s.flapsLever = std::clamp<double>(store.Get<int32_t>(of::FlapsLever), 0, FullScale);
   // A setting outside an altimeter's window is not taken further than its end.
-  s.altimeterMillibars =
-      std::clamp(store.Get<uint16_t>(of::AltimeterSetting) / 16.0, 940.0, 1050.0);
+  s.altimeterMillibars = std::clamp(store.Get<uint16_t>(of::AltimeterSetting) / 16.0, 940.0, 1050.0);
   if (!AutothrottleActive(s)) {
     double levers = 0;
     for (int e = 0; e < EnginesFlown; ++e) levers += store.Get<int16_t>(of::Engine[e].throttle);
@@ -475,10 +451,8 @@ std::optional<double> LateralTarget(const ModelState& s, double course1) {
     const double gain = nav.localizer ? 8.0 : 3.0;
     const double track = course + std::clamp(nav.courseDeviation * gain, -30.0, 30.0);
     // Heading into the wind so that the track, not the heading, lies on the course.
-    const double crosswind =
-        s.windSpeed * std::sin(Radians(s.windDirection - (track + s.magneticVariation)));
-    const double correction =
-        Degrees(std::asin(std::clamp(crosswind / std::max(s.trueAirspeed, 60.0), -0.5, 0.5)));
+    const double crosswind = s.windSpeed * std::sin(Radians(s.windDirection - (track + s.magneticVariation)));
+    const double correction = Degrees(std::asin(std::clamp(crosswind / std::max(s.trueAirspeed, 60.0), -0.5, 0.5)));
     return Wrap360(track + correction);
   }
   if (s.headingHold) return s.mcpHeading;
@@ -494,8 +468,7 @@ double VerticalTarget(ModelState& s) {
     s.glideslopeCaptured = false;
   }
   if (s.glideslopeCaptured) {
-    const double alongPath =
-        s.groundSpeed * FeetPerNauticalMile / 60.0 * std::tan(Radians(GlideslopeAngle));
+    const double alongPath = s.groundSpeed * FeetPerNauticalMile / 60.0 * std::tan(Radians(GlideslopeAngle));
     return std::clamp(-alongPath + s.nav[0].glideslopeDeviation * 1500.0, -2500.0, 1000.0);
   }
   if (s.autopilotMaster && s.altitudeHold) {
@@ -528,8 +501,8 @@ void Fly(ModelState& s, double dt, double course1) {
   // Speed: the autothrottle sets the thrust that closes on the selected speed; otherwise
   // the levers do. The surplus over what holds the speed accelerates the aircraft.
   if (AutothrottleActive(s)) {
-    s.thrustCommand = std::clamp(
-        RequiredThrust(s, s.verticalSpeed) + 0.04 * (s.mcpSpeed - s.indicatedAirspeed), 0.0, 1.0);
+    s.thrustCommand =
+        std::clamp(RequiredThrust(s, s.verticalSpeed) + 0.04 * (s.mcpSpeed - s.indicatedAirspeed), 0.0, 1.0);
   }
   s.thrust += (s.thrustCommand - s.thrust) * std::min(1.0, dt / EngineSpoolSeconds);
   if (s.onGround) {
@@ -542,24 +515,21 @@ void Fly(ModelState& s, double dt, double course1) {
       s.verticalSpeed = DefaultClimbRate;
     }
   } else {
-    const double acceleration =
-        (s.thrust - RequiredThrust(s, s.verticalSpeed)) * 6.0;  // knots per second
+    const double acceleration = (s.thrust - RequiredThrust(s, s.verticalSpeed)) * 6.0;  // knots per second
     s.indicatedAirspeed = std::clamp(s.indicatedAirspeed + acceleration * dt, 100.0, 400.0);
   }
 
   // Over the ground: the air moves the aircraft, the wind moves the air.
   s.trueAirspeed = TrueAirspeed(s.indicatedAirspeed, s.altitude);
   const double trueHeading = Radians(s.heading + s.magneticVariation);
-  double north = s.trueAirspeed * std::cos(trueHeading),
-         east = s.trueAirspeed * std::sin(trueHeading);
+  double north = s.trueAirspeed * std::cos(trueHeading), east = s.trueAirspeed * std::sin(trueHeading);
   if (!s.onGround) {
     north -= s.windSpeed * std::cos(Radians(s.windDirection));
     east -= s.windSpeed * std::sin(Radians(s.windDirection));
   }
   s.groundSpeed = std::hypot(north, east);
   if (s.groundSpeed > 0)
-    MoveAlong(s.latitude, s.longitude, Degrees(std::atan2(east, north)),
-              s.groundSpeed * dt / 3600.0);
+    MoveAlong(s.latitude, s.longitude, Degrees(std::atan2(east, north)), s.groundSpeed * dt / 3600.0);
 
   s.groundElevation = GroundElevation(s.latitude, s.longitude);
   if (s.altitude <= s.groundElevation || s.onGround) {
@@ -576,8 +546,7 @@ void Fly(ModelState& s, double dt, double course1) {
 
 void RunSystems(ModelState& s, double dt) {
   s.gearPosition = MoveToward(s.gearPosition, s.gearLever, FullScale / GearSecondsToTravel * dt);
-  s.flapsPosition =
-      MoveToward(s.flapsPosition, s.flapsLever, FullScale / FlapsSecondsToTravel * dt);
+  s.flapsPosition = MoveToward(s.flapsPosition, s.flapsLever, FullScale / FlapsSecondsToTravel * dt);
 
   // Fuel goes from the centre tank first, then from both mains alike.
   double burn = EnginesFlown * (750 + 5200 * s.thrust) / JetFuelPoundsPerGallon * dt / 3600.0;
@@ -588,8 +557,7 @@ void RunSystems(ModelState& s, double dt) {
   s.fuel[1] = std::max(0.0, s.fuel[1] - burn / 2);
 
   // The cabin follows the aircraft up to 6000 ft, then climbs 2000 ft more by 41000 ft.
-  const double cabinTarget =
-      s.altitude < 6000 ? s.altitude : 6000 + (s.altitude - 6000) * 2000.0 / 35000.0;
+  const double cabinTarget = s.altitude < 6000 ? s.altitude : 6000 + (s.altitude - 6000) * 2000.0 / 35000.0;
   const double before = s.cabinAltitude;
   s.cabinAltitude = MoveToward(s.cabinAltitude, cabinTarget, 500.0 / 60.0 * dt);
   if (dt > 0) s.cabinRate = (s.cabinAltitude - before) / dt * 60.0;
@@ -611,16 +579,13 @@ void WriteRadios(const ModelState& s, OffsetStore& store) {
   for (size_t i = 0; i < 2; ++i) {
     const NavReception& r = s.nav[i];
     const of::NavReceiverOffsets& o = of::NavReceiver[i];
-    const uint8_t flags =
-        static_cast<uint8_t>((r.received ? 0x01 : 0) | (r.dme ? 0x02 : 0) |
-                             (r.glideslope ? 0x40 : 0) | (r.localizer ? 0x80 : 0));
+    const uint8_t flags = static_cast<uint8_t>((r.received ? 0x01 : 0) | (r.dme ? 0x02 : 0) |
+                                               (r.glideslope ? 0x40 : 0) | (r.localizer ? 0x80 : 0));
     // Deviations in the needles' own units: 50 per dot across (1.25 degrees a dot on a
     // localizer, 4 on a VOR), 55 per dot up and down (0.35 degrees a dot), pinned at 127.
     const double perDegree = r.localizer ? 40.0 : 12.5;
-    const float across =
-        static_cast<float>(std::clamp(r.courseDeviation * perDegree, -127.0, 127.0));
-    const float upDown =
-        static_cast<float>(std::clamp(r.glideslopeDeviation / 0.35 * 55.0, -127.0, 127.0));
+    const float across = static_cast<float>(std::clamp(r.courseDeviation * perDegree, -127.0, 127.0));
+    const float upDown = static_cast<float>(std::clamp(r.glideslopeDeviation / 0.35 * 55.0, -127.0, 127.0));
     store.Set<int32_t>(o.stationLatitude, r.received ? Latitude32(r.stationLatitude) : 0);
     store.Set<int32_t>(o.stationLongitude, r.received ? Angle32(r.stationLongitude) : 0);
     WriteText(store, o.ident, r.ident, 6);
@@ -630,8 +595,7 @@ void WriteRadios(const ModelState& s, OffsetStore& store) {
     store.Set<uint16_t>(o.radial, r.received ? Angle16(r.radial) : 0);
     store.Set<int32_t>(o.signalStrength, r.received ? 255 : 0);
     // The beam's heading away from the station, the reverse of the inbound course.
-    store.Set<int16_t>(o.ilsHeading,
-                       r.localizer ? static_cast<int16_t>(Angle16(r.localizerCourse + 180)) : 0);
+    store.Set<int16_t>(o.ilsHeading, r.localizer ? static_cast<int16_t>(Angle16(r.localizerCourse + 180)) : 0);
     store.Set<uint16_t>(o.dmeDistance, r.dme ? RoundU16(r.distance * 10) : 0);
     store.Set<float>(o.localizerDeviation, r.received ? across : 0.0f);
     store.Set<float>(o.glideslopeDeviation, r.glideslope ? upDown : 0.0f);
@@ -671,9 +635,8 @@ void WriteEngines(const ModelState& s, OffsetStore& store) {
   struct Tank {
     uint32_t level, capacity;
   };
-  constexpr Tank tanks[] = {{of::LeftLevel, of::LeftCapacity},
-                            {of::RightLevel, of::RightCapacity},
-                            {of::CenterLevel, of::CenterCapacity}};
+  constexpr Tank tanks[] = {
+      {of::LeftLevel, of::LeftCapacity}, {of::RightLevel, of::RightCapacity}, {of::CenterLevel, of::CenterCapacity}};
   for (size_t i = 0; i < 3; ++i) {
     store.Set<int32_t>(tanks[i].capacity, Round32(TankCapacity[i]));
     store.Set<int32_t>(tanks[i].level, Round32(s.fuel[i] / TankCapacity[i] * FuelLevelFull));
@@ -683,8 +646,7 @@ void WriteEngines(const ModelState& s, OffsetStore& store) {
 int FlapDetentIndex(double lever) {
   int best = 0;
   for (int i = 1; i < static_cast<int>(std::size(FlapDetents)); ++i) {
-    if (std::fabs(FlapDetents[i].lever - Fraction(lever)) <
-        std::fabs(FlapDetents[best].lever - Fraction(lever)))
+    if (std::fabs(FlapDetents[i].lever - Fraction(lever)) < std::fabs(FlapDetents[best].lever - Fraction(lever)))
       best = i;
   }
   return best;
@@ -698,8 +660,7 @@ void WriteOutputs(const ModelState& s, OffsetStore& store) {
   store.Set<double>(of::Heading, Wrap360(s.heading));
   store.Set<int32_t>(of::Altitude, Round32(indicated));
   store.Set<int32_t>(of::GroundElevation, Round32(s.groundElevation * FeetToMetres * 256));
-  store.Set<int32_t>(of::RadioAltitude,
-                     Round32(std::max(0.0, s.altitude - s.groundElevation) * FeetToMetres * 65536));
+  store.Set<int32_t>(of::RadioAltitude, Round32(std::max(0.0, s.altitude - s.groundElevation) * FeetToMetres * 65536));
   store.Set<int32_t>(of::VerticalSpeed, Round32(s.verticalSpeed / 60.0 * FeetToMetres * 256));
   // The interface's 8-byte read at VerticalSpeed spills into the block's selected-altitude
   // field; whichever of the two reads lands last, the field then holds the selected altitude.
@@ -740,8 +701,7 @@ void WriteOutputs(const ModelState& s, OffsetStore& store) {
   WriteText(store, of::AircraftModel, s.model, of::AircraftModelSize);
   store.Set<int16_t>(of::Unused0BC4, 0);
 
-  store.Set<int64_t>(of::RemoteLatitude,
-                     std::llround(s.latitude * 10001750.0 / 90.0 * 4294967296.0));
+  store.Set<int64_t>(of::RemoteLatitude, std::llround(s.latitude * 10001750.0 / 90.0 * 4294967296.0));
   store.Set<int64_t>(of::RemoteLongitude, static_cast<int64_t>(CircleFraction(s.longitude, 64)));
   store.Set<int64_t>(of::RemoteAltitude, std::llround(s.altitude * FeetToMetres * 4294967296.0));
   store.Set<uint32_t>(of::RemoteHeading, static_cast<uint32_t>(CircleFraction(trueHeading, 32)));
@@ -768,8 +728,7 @@ void WriteInitialInputs(const ModelState& s, const Scenario& sc, OffsetStore& st
   store.Set<int16_t>(of::McpVerticalSpeed, Round16(sc.mcpVerticalSpeed));
   store.Set<int32_t>(of::GearLever, Round32(s.gearLever));
   store.Set<int32_t>(of::FlapsLever, Round32(s.flapsLever));
-  for (const of::EngineOffsets& e : of::Engine)
-    store.Set<int16_t>(e.throttle, Round16(s.thrustCommand * FullScale));
+  for (const of::EngineOffsets& e : of::Engine) store.Set<int16_t>(e.throttle, Round16(s.thrustCommand * FullScale));
   store.Set<uint16_t>(of::AltimeterSetting, RoundU16(1013.25 * 16));
   store.Set<double>(of::Minimums, 200.5 / 3.28084);  // the hub truncates: 200 ft
   // Frequencies around Colorado Springs: NAV1 COS with the ILS to 17L standing by, NAV2
@@ -809,8 +768,7 @@ std::string_view Trim(std::string_view text) {
 std::optional<double> ParseNumber(std::string_view text) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
-    return std::nullopt;
+  if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -846,8 +804,7 @@ struct FlagKey {
   std::string_view key;
   bool Scenario::*field;
 };
-constexpr FlagKey FlagKeys[] = {{"on_ground", &Scenario::onGround},
-                                {"autopilot", &Scenario::autopilot}};
+constexpr FlagKey FlagKeys[] = {{"on_ground", &Scenario::onGround}, {"autopilot", &Scenario::autopilot}};
 
 }  // namespace
 
@@ -864,18 +821,15 @@ bool LoadScenario(const std::string& path, Scenario& out, std::string& error) {
   std::string line;
   for (int number = 1; std::getline(file, line); ++number) {
     std::string_view text = line;
-    if (const size_t comment = text.find("//"); comment != std::string_view::npos)
-      text = text.substr(0, comment);
+    if (const size_t comment = text.find("//"); comment != std::string_view::npos) text = text.substr(0, comment);
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     text = Trim(text);
     if (text.empty()) continue;
     const size_t gap = text.find_first_of(" \t");
     const std::string_view key = text.substr(0, gap);
-    const std::string_view value =
-        gap == std::string_view::npos ? std::string_view{} : Trim(text.substr(gap));
+    const std::string_view value = gap == std::string_view::npos ? std::string_view{} : Trim(text.substr(gap));
     const std::string where = path + " line " + std::to_string(number) + ": ";
-    const std::string bad =
-        where + "bad value \"" + std::string(value) + "\" for " + std::string(key);
+    const std::string bad = where + "bad value \"" + std::string(value) + "\" for " + std::string(key);
     bool known = false;
     for (const NumberKey& k : NumberKeys) {
       if (k.key != key) continue;
@@ -913,9 +867,7 @@ bool LoadScenario(const std::string& path, Scenario& out, std::string& error) {
       return false;
     }
   }
-  auto isGiven = [&](std::string_view key) {
-    return std::find(given.begin(), given.end(), key) != given.end();
-  };
+  auto isGiven = [&](std::string_view key) { return std::find(given.begin(), given.end(), key) != given.end(); };
   // Unless told otherwise the autopilot keeps what the flight starts with, and a start on
   // the ground is a parked aircraft.
   if (sc.onGround) {
@@ -923,8 +875,7 @@ bool LoadScenario(const std::string& path, Scenario& out, std::string& error) {
     if (!isGiven("autopilot")) sc.autopilot = false;
   }
   if (!isGiven("mcp_heading")) sc.mcpHeading = sc.heading;
-  if (!isGiven("mcp_altitude"))
-    sc.mcpAltitude = sc.onGround ? DefaultScenario().mcpAltitude : sc.altitude;
+  if (!isGiven("mcp_altitude")) sc.mcpAltitude = sc.onGround ? DefaultScenario().mcpAltitude : sc.altitude;
   if (!isGiven("mcp_speed")) sc.mcpSpeed = sc.onGround ? DefaultScenario().mcpSpeed : sc.speed;
   out = sc;
   return true;
@@ -939,8 +890,7 @@ void InitModel(ModelState& state, const Scenario& scenario, OffsetStore& store) 
   s.heading = Wrap360(scenario.heading);
   s.groundElevation = GroundElevation(s.latitude, s.longitude);
   s.onGround = scenario.onGround;
-  s.altitude =
-      s.onGround ? s.groundElevation : std::max(scenario.altitude, s.groundElevation + 100);
+  s.altitude = s.onGround ? s.groundElevation : std::max(scenario.altitude, s.groundElevation + 100);
   s.indicatedAirspeed = s.onGround ? scenario.speed : std::clamp(scenario.speed, 100.0, 400.0);
   s.gearLever = s.gearPosition = s.onGround ? FullScale : 0;
   s.thrust = s.thrustCommand = s.onGround ? 0.0 : std::clamp(RequiredThrust(s, 0), 0.0, 1.0);
@@ -957,8 +907,7 @@ void InitModel(ModelState& state, const Scenario& scenario, OffsetStore& store) 
   store.Set<uint32_t>(of::SimulatorVersion, 0xFADE0001);
   WriteText(store, of::FlightPlanPath, "", of::FlightPlanPathSize);
   // A loaded flight counts as a reset for whoever watches the counter.
-  store.Set<uint16_t>(of::ResetCounter,
-                      static_cast<uint16_t>(store.Get<uint16_t>(of::ResetCounter) + 1));
+  store.Set<uint16_t>(of::ResetCounter, static_cast<uint16_t>(store.Get<uint16_t>(of::ResetCounter) + 1));
   WriteInitialInputs(s, scenario, store);
   ReadInputs(s, store);
   UpdateReception(s, store);

@@ -73,13 +73,13 @@ struct NavReception {
 
 struct ModelState {
   // Flight path.
-  double latitude = 0, longitude = 0;  // degrees
-  double altitude = 0;                 // feet above sea level
-  double heading = 0;                  // degrees magnetic, 0..360
-  double turnRate = 0;                 // degrees per second, right positive
-  double bank = 0;                     // degrees, right wing down positive
-  double pitch = 0;                    // degrees, nose up positive
-  double verticalSpeed = 0;            // feet per minute
+  double latitude = 0, longitude = 0;                               // degrees
+  double altitude = 0;                                              // feet above sea level
+  double heading = 0;                                               // degrees magnetic, 0..360
+  double turnRate = 0;                                              // degrees per second, right positive
+  double bank = 0;                                                  // degrees, right wing down positive
+  double pitch = 0;                                                 // degrees, nose up positive
+  double verticalSpeed = 0;                                         // feet per minute
   double indicatedAirspeed = 0, trueAirspeed = 0, groundSpeed = 0;  // knots
   double angleOfAttack = 0;                                         // degrees
   bool onGround = false;

@@ -24,8 +24,8 @@ inline constexpr uint32_t VerticalSpeed = 0x02C8;    // i32 metres per second x 
 // The interface reads 8 bytes at VerticalSpeed, so these four land where the block keeps
 // the selected altitude; the model mirrors the selected altitude here (see model.cpp).
 inline constexpr uint32_t VerticalSpeedHigh = 0x02CC;
-inline constexpr uint32_t Pitch = 0x0578;  // i32, 2^32 = 360 degrees, nose down positive
-inline constexpr uint32_t Bank = 0x057C;   // i32, 2^32 = 360 degrees, left wing down positive
+inline constexpr uint32_t Pitch = 0x0578;              // i32, 2^32 = 360 degrees, nose down positive
+inline constexpr uint32_t Bank = 0x057C;               // i32, 2^32 = 360 degrees, left wing down positive
 inline constexpr uint32_t IndicatedAirspeed = 0x02BC;  // i32 knots x 128
 inline constexpr uint32_t TrueAirspeed = 0x02B8;       // i32 knots x 128
 inline constexpr uint32_t GroundSpeed = 0x02B4;        // i32 metres per second x 65536
@@ -33,10 +33,10 @@ inline constexpr uint32_t AngleOfAttack = 0x2ED0;      // f64 radians
 inline constexpr uint32_t Sideslip = 0x2ED8;           // f64 radians
 inline constexpr uint32_t MagneticVariation = 0x6028;  // f64 radians, east positive
 inline constexpr uint32_t OutsideAirTemp = 0x0E8C;     // i16 degrees C x 256
-inline constexpr uint32_t TotalAirTemp = 0x11D0;  // i16 degrees C x 256 (the hub reads it unsigned)
-inline constexpr uint32_t WindSpeed = 0x3488;     // f64 metres per second
-inline constexpr uint32_t WindDirection = 0x3490;  // f64 degrees true, where it blows from
-inline constexpr uint32_t Pause = 0x0262;          // In: u16, not 0 freezes the model
+inline constexpr uint32_t TotalAirTemp = 0x11D0;       // i16 degrees C x 256 (the hub reads it unsigned)
+inline constexpr uint32_t WindSpeed = 0x3488;          // f64 metres per second
+inline constexpr uint32_t WindDirection = 0x3490;      // f64 degrees true, where it blows from
+inline constexpr uint32_t Pause = 0x0262;              // In: u16, not 0 freezes the model
 
 // ---- autopilot ------------------------------------------------------------------------------
 inline constexpr uint32_t AutopilotMaster = 0x07BC;      // In: i32
@@ -70,24 +70,24 @@ inline constexpr uint32_t Nav1Active = 0x0350, Nav2Active = 0x0352;    // In
 inline constexpr uint32_t Nav1Standby = 0x311E, Nav2Standby = 0x3120;  // In
 inline constexpr uint32_t Com1Active = 0x034E, Com2Active = 0x3118;    // In
 inline constexpr uint32_t Com1Standby = 0x311A, Com2Standby = 0x311C;  // In
-inline constexpr uint32_t RadioSwap = 0x3123;  // In: u8 bits 8 COM1, 4 COM2, 2 NAV1, 1 NAV2
-inline constexpr uint32_t Course1 = 0x0C4E, Course2 = 0x0C5E;         // In: u16 degrees
-inline constexpr uint32_t Adf1Main = 0x034C, Adf1Extension = 0x0356;  // In
-inline constexpr uint32_t Adf2Main = 0x02D4, Adf2Extension = 0x02D6;  // In
-inline constexpr uint32_t NavSignalBits = 0x3300;  // u16 bits 1, 2 signal; 4, 5 DME
+inline constexpr uint32_t RadioSwap = 0x3123;                          // In: u8 bits 8 COM1, 4 COM2, 2 NAV1, 1 NAV2
+inline constexpr uint32_t Course1 = 0x0C4E, Course2 = 0x0C5E;          // In: u16 degrees
+inline constexpr uint32_t Adf1Main = 0x034C, Adf1Extension = 0x0356;   // In
+inline constexpr uint32_t Adf2Main = 0x02D4, Adf2Extension = 0x02D6;   // In
+inline constexpr uint32_t NavSignalBits = 0x3300;                      // u16 bits 1, 2 signal; 4, 5 DME
 
 // What each NAV receiver reports, receiver 1 first.
 struct NavReceiverOffsets {
-  uint32_t stationLatitude;   // i32, x 90 / 10001750 degrees
-  uint32_t stationLongitude;  // i32, 2^32 = 360 degrees
-  uint32_t ident;             // 6 characters
-  uint32_t toFrom;            // i8: 0 none, 1 to, 2 from
-  uint32_t glideslopeValid;   // i8
-  uint32_t codeFlags;         // u8 bits: 0x01 station, 0x02 DME, 0x40 glideslope, 0x80 localizer
-  uint32_t radial;            // u16, 65536 = 360 degrees, magnetic bearing from the station
-  uint32_t signalStrength;    // i32, 0 none; 101 or more lets a localizer count
-  uint32_t ilsHeading;   // i16, 65536 = 360 degrees: the beam's true heading away from the station
-  uint32_t dmeDistance;  // u16 nautical miles x 10
+  uint32_t stationLatitude;      // i32, x 90 / 10001750 degrees
+  uint32_t stationLongitude;     // i32, 2^32 = 360 degrees
+  uint32_t ident;                // 6 characters
+  uint32_t toFrom;               // i8: 0 none, 1 to, 2 from
+  uint32_t glideslopeValid;      // i8
+  uint32_t codeFlags;            // u8 bits: 0x01 station, 0x02 DME, 0x40 glideslope, 0x80 localizer
+  uint32_t radial;               // u16, 65536 = 360 degrees, magnetic bearing from the station
+  uint32_t signalStrength;       // i32, 0 none; 101 or more lets a localizer count
+  uint32_t ilsHeading;           // i16, 65536 = 360 degrees: the beam's true heading away from the station
+  uint32_t dmeDistance;          // u16 nautical miles x 10
   uint32_t localizerDeviation;   // f32, 50 per dot, positive: course to the right
   uint32_t glideslopeDeviation;  // f32, 55 per dot, positive: path above
 };
@@ -122,7 +122,7 @@ inline constexpr uint32_t Engine1Indicator = 0x3B00, Engine2Indicator = 0x3A40; 
 inline constexpr uint32_t EngineCount = 0x0AEC;                                  // u16
 inline constexpr uint32_t EngineType = 0x0609;                                   // u8, 1 jet
 inline constexpr uint32_t RpmScale = 0x34E8;                                     // i32
-inline constexpr uint32_t ThrustFraction = 0x3AE8;  // f64, 0 idle .. 1 full
+inline constexpr uint32_t ThrustFraction = 0x3AE8;                               // f64, 0 idle .. 1 full
 
 // ---- fuel: capacity in US gallons, level 8388608 = full --------------------------------
 inline constexpr uint32_t CenterLevel = 0x0B74, CenterCapacity = 0x0B78;
@@ -130,12 +130,12 @@ inline constexpr uint32_t LeftLevel = 0x0B7C, LeftCapacity = 0x0B80;
 inline constexpr uint32_t RightLevel = 0x0B94, RightCapacity = 0x0B98;
 
 // ---- cabin, power, clock, aircraft -----------------------------------------------------
-inline constexpr uint32_t CabinAltitude = 0x0318;   // i32 feet
-inline constexpr uint32_t CabinRate = 0x0320;       // f32 feet per minute
-inline constexpr uint32_t BatteryMaster = 0x281C;   // i32
-inline constexpr uint32_t AvionicsMaster = 0x2E80;  // i32
+inline constexpr uint32_t CabinAltitude = 0x0318;                                          // i32 feet
+inline constexpr uint32_t CabinRate = 0x0320;                                              // f32 feet per minute
+inline constexpr uint32_t BatteryMaster = 0x281C;                                          // i32
+inline constexpr uint32_t AvionicsMaster = 0x2E80;                                         // i32
 inline constexpr uint32_t ClockSecond = 0x023A, ClockHour = 0x023B, ClockMinute = 0x023C;  // u8
-inline constexpr uint32_t AircraftModel = 0x3500;  // 24 characters
+inline constexpr uint32_t AircraftModel = 0x3500;                                          // 24 characters
 inline constexpr uint32_t AircraftModelSize = 24;
 inline constexpr uint32_t FlightPlanPath = 0x0130;  // 256 characters
 inline constexpr uint32_t FlightPlanPathSize = 256;
@@ -156,7 +156,7 @@ inline constexpr uint32_t TrafficSlots = 96;
 inline constexpr uint32_t TrafficSlotSize = 40;
 // Inside a slot: u32 id (0 empty, 1 skipped), f32 latitude, f32 longitude, f32 altitude in
 // feet, u16 heading (65536 = 360 degrees true), u16 speed in knots, call sign from byte 22.
-inline constexpr uint32_t SlotId = 0, SlotLatitude = 4, SlotLongitude = 8, SlotAltitude = 12,
-                          SlotHeading = 16, SlotSpeed = 18, SlotCallsign = 22;
+inline constexpr uint32_t SlotId = 0, SlotLatitude = 4, SlotLongitude = 8, SlotAltitude = 12, SlotHeading = 16,
+                          SlotSpeed = 18, SlotCallsign = 22;
 
 }  // namespace simhost::offset

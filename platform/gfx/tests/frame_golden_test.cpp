@@ -84,19 +84,18 @@ frame::Variation ShadedGlyphsAndLines(float glyphShift) {
 
 INSTANTIATE_TEST_SUITE_P(
     Golden, DisplayFrame,
-    ::testing::Values(
-        GoldenCase{"benchmark", {}, 0xeb3b1d4b5278b4e4},
-        // Every quad turned or scaled off the texel grid: bilinear and clamped paths only.
-        GoldenCase{"turned_display", Projected(0.3f, 1, 1), 0x68a8ddd99de65e49},
-        GoldenCase{"shrunk_and_offset", Projected(0, 0.93f, 0.0013f), 0xbc53d724287f9360},
-        GoldenCase{"inverted_display", Projected(std::numbers::pi_v<float>, 1, 1), 0x414e01c0b0661de0},
-        // The passes through the other blend states, each state on a window-sized quad.
-        GoldenCase{"blends_a", Blends({0, 4, 3, 1, 4, 2, 4}), 0x38d0c3b3d5f55624},
-        GoldenCase{"blends_b", Blends({3, 1, 2, 0, 3, 4, 2}), 0x18dfb03d07570a5},
-        GoldenCase{"blends_c", Blends({4, 0, 1, 2, 0, 3, 3}), 0x94b829656d75fdc9},
-        GoldenCase{"depth_tested", DepthTested(), 0xd7d20d9693819916},
-        GoldenCase{"shaded_off_grid", ShadedGlyphsAndLines(0.37f), 0xb4c204222e961d78},
-        GoldenCase{"shaded_half_pixel", ShadedGlyphsAndLines(0.5f), 0xea36f82dfe288277}),
+    ::testing::Values(GoldenCase{"benchmark", {}, 0xeb3b1d4b5278b4e4},
+                      // Every quad turned or scaled off the texel grid: bilinear and clamped paths only.
+                      GoldenCase{"turned_display", Projected(0.3f, 1, 1), 0x68a8ddd99de65e49},
+                      GoldenCase{"shrunk_and_offset", Projected(0, 0.93f, 0.0013f), 0xbc53d724287f9360},
+                      GoldenCase{"inverted_display", Projected(std::numbers::pi_v<float>, 1, 1), 0x414e01c0b0661de0},
+                      // The passes through the other blend states, each state on a window-sized quad.
+                      GoldenCase{"blends_a", Blends({0, 4, 3, 1, 4, 2, 4}), 0x38d0c3b3d5f55624},
+                      GoldenCase{"blends_b", Blends({3, 1, 2, 0, 3, 4, 2}), 0x18dfb03d07570a5},
+                      GoldenCase{"blends_c", Blends({4, 0, 1, 2, 0, 3, 3}), 0x94b829656d75fdc9},
+                      GoldenCase{"depth_tested", DepthTested(), 0xd7d20d9693819916},
+                      GoldenCase{"shaded_off_grid", ShadedGlyphsAndLines(0.37f), 0xb4c204222e961d78},
+                      GoldenCase{"shaded_half_pixel", ShadedGlyphsAndLines(0.5f), 0xea36f82dfe288277}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

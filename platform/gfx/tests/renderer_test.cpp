@@ -1,8 +1,7 @@
 #include "platform/gfx/renderer.h"
 
-#include "platform/gfx/blend.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,7 +9,8 @@
 #include <numbers>
 #include <random>
 #include <string>
-#include <unistd.h>
+
+#include "platform/gfx/blend.h"
 
 namespace platform::gfx {
 
@@ -68,28 +68,27 @@ TEST_P(BlendTable, FullScreenSpriteBlendsEveryPixelTheSame) {
   EXPECT_EQ(CountWhere(d, c.expected), 64);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, BlendTable,
-    ::testing::Values(
-        // 0: no blending, source written as is.
-        BlendCase{0, {1, 2, 3, 4}, {9, 9, 9, 9}, {1, 2, 3, 4}},
-        // 1: colour over by source alpha; alpha always becomes 0.
-        BlendCase{1, {255, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 127, 0}},
-        BlendCase{1, {10, 20, 30, 255}, {200, 200, 200, 255}, {10, 20, 30, 0}},
-        BlendCase{1, {255, 255, 255, 0}, {1, 2, 3, 200}, {1, 2, 3, 0}},
-        // 2: colour untouched; destination alpha scaled by 1 - source alpha (erases a mask).
-        BlendCase{2, {255, 255, 255, 255}, {10, 20, 30, 200}, {10, 20, 30, 0}},
-        BlendCase{2, {255, 255, 255, 64}, {10, 20, 30, 200}, {10, 20, 30, 150}},
-        BlendCase{2, {255, 255, 255, 0}, {10, 20, 30, 200}, {10, 20, 30, 200}},
-        // 3: source colour weighted by destination alpha and added; alpha as in 2.
-        BlendCase{3, {200, 100, 50, 255}, {10, 20, 30, 255}, {210, 120, 80, 0}},
-        BlendCase{3, {200, 100, 50, 255}, {10, 20, 30, 0}, {10, 20, 30, 0}},
-        BlendCase{3, {200, 100, 50, 0}, {10, 20, 30, 128}, {110, 70, 55, 128}},
-        BlendCase{3, {255, 255, 255, 255}, {200, 200, 200, 255}, {255, 255, 255, 0}},
-        // 4: colour as in 1; alpha is the larger of the two (writes a mask).
-        BlendCase{4, {255, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 127, 255}},
-        BlendCase{4, {255, 0, 0, 200}, {0, 0, 255, 50}, {200, 0, 55, 200}},
-        BlendCase{4, {255, 0, 0, 0}, {0, 0, 255, 50}, {0, 0, 255, 50}}));
+INSTANTIATE_TEST_SUITE_P(States, BlendTable,
+                         ::testing::Values(
+                             // 0: no blending, source written as is.
+                             BlendCase{0, {1, 2, 3, 4}, {9, 9, 9, 9}, {1, 2, 3, 4}},
+                             // 1: colour over by source alpha; alpha always becomes 0.
+                             BlendCase{1, {255, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 127, 0}},
+                             BlendCase{1, {10, 20, 30, 255}, {200, 200, 200, 255}, {10, 20, 30, 0}},
+                             BlendCase{1, {255, 255, 255, 0}, {1, 2, 3, 200}, {1, 2, 3, 0}},
+                             // 2: colour untouched; destination alpha scaled by 1 - source alpha (erases a mask).
+                             BlendCase{2, {255, 255, 255, 255}, {10, 20, 30, 200}, {10, 20, 30, 0}},
+                             BlendCase{2, {255, 255, 255, 64}, {10, 20, 30, 200}, {10, 20, 30, 150}},
+                             BlendCase{2, {255, 255, 255, 0}, {10, 20, 30, 200}, {10, 20, 30, 200}},
+                             // 3: source colour weighted by destination alpha and added; alpha as in 2.
+                             BlendCase{3, {200, 100, 50, 255}, {10, 20, 30, 255}, {210, 120, 80, 0}},
+                             BlendCase{3, {200, 100, 50, 255}, {10, 20, 30, 0}, {10, 20, 30, 0}},
+                             BlendCase{3, {200, 100, 50, 0}, {10, 20, 30, 128}, {110, 70, 55, 128}},
+                             BlendCase{3, {255, 255, 255, 255}, {200, 200, 200, 255}, {255, 255, 255, 0}},
+                             // 4: colour as in 1; alpha is the larger of the two (writes a mask).
+                             BlendCase{4, {255, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 127, 255}},
+                             BlendCase{4, {255, 0, 0, 200}, {0, 0, 255, 50}, {200, 0, 55, 200}},
+                             BlendCase{4, {255, 0, 0, 0}, {0, 0, 255, 50}, {0, 0, 255, 50}}));
 
 // The hand-folded inner-loop blend must agree with the plain reading of each state's table.
 template <int N>
@@ -171,9 +170,9 @@ struct StencilFixture : ::testing::Test {
 };
 
 TEST_F(StencilFixture, State1WritesTheReferenceWhereDrawn) {
-  EXPECT_EQ(d.depthStencil.stencil[0], 1);                    // top-left
-  EXPECT_EQ(d.depthStencil.stencil[8], 0);                    // top row, right half
-  EXPECT_EQ(CountWhere(d, {0, 0, 0, 0}), 256);                // blend 2 kept the colour
+  EXPECT_EQ(d.depthStencil.stencil[0], 1);      // top-left
+  EXPECT_EQ(d.depthStencil.stencil[8], 0);      // top row, right half
+  EXPECT_EQ(CountWhere(d, {0, 0, 0, 0}), 256);  // blend 2 kept the colour
 }
 
 TEST_F(StencilFixture, State2DrawsOnlyInsideTheMask) {
@@ -353,17 +352,16 @@ const float kQuarter = std::numbers::pi_v<float> / 2;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpritePlacement,
-    ::testing::Values(
-        PlacementCase{"upright", Multiply(Scaling(16, 16, 1), Translation(20, 30, 1)), 12, 22, 16, 16, kBlue, kRed,
-                      kWhite, kGreen},
-        PlacementCase{"stretched", Multiply(Scaling(24, 8, 1), Translation(40, 10, 1)), 28, 6, 24, 8, kBlue, kRed,
-                      kWhite, kGreen},
-        PlacementCase{"turned_left",
-                      Multiply(Multiply(Scaling(16, 8, 1), RotationZ(kQuarter)), Translation(32, 32, 1)), 28, 24, 8,
-                      16, kRed, kGreen, kBlue, kWhite},
-        PlacementCase{"turned_right",
-                      Multiply(Multiply(Scaling(16, 8, 1), RotationZ(-kQuarter)), Translation(32, 32, 1)), 28, 24,
-                      8, 16, kWhite, kBlue, kGreen, kRed}),
+    ::testing::Values(PlacementCase{"upright", Multiply(Scaling(16, 16, 1), Translation(20, 30, 1)), 12, 22, 16, 16,
+                                    kBlue, kRed, kWhite, kGreen},
+                      PlacementCase{"stretched", Multiply(Scaling(24, 8, 1), Translation(40, 10, 1)), 28, 6, 24, 8,
+                                    kBlue, kRed, kWhite, kGreen},
+                      PlacementCase{"turned_left",
+                                    Multiply(Multiply(Scaling(16, 8, 1), RotationZ(kQuarter)), Translation(32, 32, 1)),
+                                    28, 24, 8, 16, kRed, kGreen, kBlue, kWhite},
+                      PlacementCase{"turned_right",
+                                    Multiply(Multiply(Scaling(16, 8, 1), RotationZ(-kQuarter)), Translation(32, 32, 1)),
+                                    28, 24, 8, 16, kWhite, kBlue, kGreen, kRed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SpriteProjection, InvertedDisplayTurnsThePictureUpsideDown) {
@@ -547,17 +545,33 @@ TEST_P(LinePixels, DrawsFromTheFirstEndpointUpToTheLast) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LinePixels,
-    ::testing::Values(
-        LineCase{"right", 2, 3, 6, 3, {{2, 3}, {3, 3}, {4, 3}, {5, 3}}},
-        LineCase{"left", 6, 3, 2, 3, {{6, 3}, {5, 3}, {4, 3}, {3, 3}}},
-        LineCase{"down", 1, 1, 1, 4, {{1, 1}, {1, 2}, {1, 3}}},
-        LineCase{"diagonal", 2, 2, 5, 5, {{2, 2}, {3, 3}, {4, 4}}},
-        LineCase{"shallow", 0, 0, 6, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}}},
-        LineCase{"off_target", -30, -5, 40, -5, {}},
-        LineCase{"zero_length", 4, 4, 4, 4, {}},
-        LineCase{"clipped_both_ends", -100, 15, 100, 15,
-                 {{0, 15}, {1, 15}, {2, 15}, {3, 15}, {4, 15}, {5, 15}, {6, 15}, {7, 15}, {8, 15}, {9, 15},
-                  {10, 15}, {11, 15}, {12, 15}, {13, 15}, {14, 15}, {15, 15}}}),
+    ::testing::Values(LineCase{"right", 2, 3, 6, 3, {{2, 3}, {3, 3}, {4, 3}, {5, 3}}},
+                      LineCase{"left", 6, 3, 2, 3, {{6, 3}, {5, 3}, {4, 3}, {3, 3}}},
+                      LineCase{"down", 1, 1, 1, 4, {{1, 1}, {1, 2}, {1, 3}}},
+                      LineCase{"diagonal", 2, 2, 5, 5, {{2, 2}, {3, 3}, {4, 4}}},
+                      LineCase{"shallow", 0, 0, 6, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}}},
+                      LineCase{"off_target", -30, -5, 40, -5, {}}, LineCase{"zero_length", 4, 4, 4, 4, {}},
+                      LineCase{"clipped_both_ends",
+                               -100,
+                               15,
+                               100,
+                               15,
+                               {{0, 15},
+                                {1, 15},
+                                {2, 15},
+                                {3, 15},
+                                {4, 15},
+                                {5, 15},
+                                {6, 15},
+                                {7, 15},
+                                {8, 15},
+                                {9, 15},
+                                {10, 15},
+                                {11, 15},
+                                {12, 15},
+                                {13, 15},
+                                {14, 15},
+                                {15, 15}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Lines, ColourRunsFromOneEndToTheOther) {
@@ -617,15 +631,13 @@ TEST_P(LineDepth, PixelsOutsideTheDepthRangeAreClipped) {
   for (int x = c.first; x < c.first + c.count; ++x) EXPECT_EQ(PixelAt(d.target, x, 3), kWhite) << x;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LineDepth,
-                         ::testing::Values(LineDepthCase{"middle", 0.5f, 0.5f, 0, 16},
-                                           LineDepthCase{"near_plane", 0.0f, 0.0f, 0, 16},
-                                           LineDepthCase{"far_plane", 1.0f, 1.0f, 0, 16},
-                                           LineDepthCase{"beyond_far", 1.5f, 1.5f, 0, 0},
-                                           LineDepthCase{"before_near", -0.25f, -0.25f, 0, 0},
-                                           LineDepthCase{"through_both", -0.5f, 1.5f, 4, 9},
-                                           LineDepthCase{"into_far", 0.5f, 1.5f, 0, 9}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineDepth,
+    ::testing::Values(LineDepthCase{"middle", 0.5f, 0.5f, 0, 16}, LineDepthCase{"near_plane", 0.0f, 0.0f, 0, 16},
+                      LineDepthCase{"far_plane", 1.0f, 1.0f, 0, 16}, LineDepthCase{"beyond_far", 1.5f, 1.5f, 0, 0},
+                      LineDepthCase{"before_near", -0.25f, -0.25f, 0, 0},
+                      LineDepthCase{"through_both", -0.5f, 1.5f, 4, 9}, LineDepthCase{"into_far", 0.5f, 1.5f, 0, 9}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Lines, OneDepthLineTestsEachPixelAgainstTheDepthBuffer) {
   Device d = MakeDevice(16, 16);
@@ -647,8 +659,10 @@ TEST(Lines, OneDepthLineTestsEachPixelAgainstTheDepthBuffer) {
 TEST(Png, RoundTripKeepsEveryByteIncludingAlpha) {
   Device d = MakeDevice(7, 5);
   for (std::size_t i = 0; i < d.target.pixels.size(); ++i)
-    d.target.pixels[i] = Pack({std::uint8_t(i * 37), std::uint8_t(i * 11 + 3), std::uint8_t(255 - i), std::uint8_t(i * 7)});
-  const std::string path = (std::filesystem::temp_directory_path() / ("gfx_rt_" + std::to_string(getpid()) + ".png")).string();
+    d.target.pixels[i] =
+        Pack({std::uint8_t(i * 37), std::uint8_t(i * 11 + 3), std::uint8_t(255 - i), std::uint8_t(i * 7)});
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("gfx_rt_" + std::to_string(getpid()) + ".png")).string();
   ASSERT_TRUE(WritePng(d.target, path));
   const auto img = ReadPng(path);
   std::remove(path.c_str());

@@ -2,13 +2,13 @@
 // against the texels themselves.
 #include "platform/gfx/shade.h"
 
-#include "platform/gfx/blend.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
+
+#include "platform/gfx/blend.h"
 
 namespace platform::gfx::shade {
 namespace {
@@ -19,11 +19,15 @@ std::uint32_t EdgePixel(std::mt19937& rng) {
   static constexpr std::uint32_t kAlphas[] = {0, 1, 127, 128, 254, 255};
   const std::uint32_t r = std::uint32_t(rng());
   switch (rng() % 8) {
-    case 0: return 0;
-    case 1: return 0xFFFFFFFFu;
+    case 0:
+      return 0;
+    case 1:
+      return 0xFFFFFFFFu;
     case 2:
-    case 3: return (r & 0x00FFFFFFu) | kAlphas[rng() % 6] << 24;
-    default: return r;
+    case 3:
+      return (r & 0x00FFFFFFu) | kAlphas[rng() % 6] << 24;
+    default:
+      return r;
   }
 }
 
@@ -33,8 +37,7 @@ MipLevel PatchyLevel(int w, int h, std::mt19937& rng) {
   MipLevel L{w, h, std::vector<std::uint32_t>(std::size_t(w) * std::size_t(h))};
   const std::uint32_t plain = EdgePixel(rng);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      L.texels[std::size_t(y * w + x)] = x < w / 2 ? plain : y < h / 2 ? 0 : EdgePixel(rng);
+    for (int x = 0; x < w; ++x) L.texels[std::size_t(y * w + x)] = x < w / 2 ? plain : y < h / 2 ? 0 : EdgePixel(rng);
   return L;
 }
 
@@ -109,8 +112,8 @@ TEST_P(VectorRun, MatchesThePerPixelRunForEveryStateColourAndLength) {
         ShadeRunScalar(blend, c.fetch, L, mod, r);
         r.px = got.data() + 1;
         ShadeRun(blend, c.fetch, L, mod, r, trial % 2 ? &tiles : nullptr);
-        ASSERT_EQ(got, want) << "state " << blend << " n " << r.n << " at " << r.fx << "," << r.fy << " step "
-                             << r.dfx << "," << r.dfy << " colour " << mod.on;
+        ASSERT_EQ(got, want) << "state " << blend << " n " << r.n << " at " << r.fx << "," << r.fy << " step " << r.dfx
+                             << "," << r.dfy << " colour " << mod.on;
       }
 }
 
@@ -165,15 +168,14 @@ TEST_P(PlainTiles, AnswerFromTheTilesTheBoxTouches) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boxes, PlainTiles,
-    ::testing::Values(BoxCase{"one_tile", 0, 7, 0, 7, true, TileLevel::A},
-                      BoxCase{"two_tiles", 0, 15, 8, 15, true, TileLevel::A},
-                      BoxCase{"touches_the_odd_texel_tile", 0, 9, 0, 7, false, 0},
-                      BoxCase{"cut_corner_tile", 16, 20, 16, 18, true, TileLevel::C},
-                      BoxCase{"edge_column", 16, 20, 8, 15, true, TileLevel::A},
-                      BoxCase{"two_plain_values", 12, 17, 12, 17, false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boxes, PlainTiles,
+                         ::testing::Values(BoxCase{"one_tile", 0, 7, 0, 7, true, TileLevel::A},
+                                           BoxCase{"two_tiles", 0, 15, 8, 15, true, TileLevel::A},
+                                           BoxCase{"touches_the_odd_texel_tile", 0, 9, 0, 7, false, 0},
+                                           BoxCase{"cut_corner_tile", 16, 20, 16, 18, true, TileLevel::C},
+                                           BoxCase{"edge_column", 16, 20, 8, 15, true, TileLevel::A},
+                                           BoxCase{"two_plain_values", 12, 17, 12, 17, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlainTiles, NeverClaimABoxThatHoldsTwoValues) {
   std::mt19937 rng(5);

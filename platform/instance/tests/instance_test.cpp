@@ -1,9 +1,9 @@
 #include "platform/instance/instance.h"
 
-#include <csignal>
-
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "testkit/testkit.h"
 

@@ -1,10 +1,10 @@
 #include "platform/sync/mutex.h"
 
-#include <csignal>
-#include <thread>
-
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <thread>
 
 #include "testkit/testkit.h"
 

@@ -1,16 +1,15 @@
 #include "platform/window/window.h"
 
+#include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <SDL.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/log.h"
 #include "testkit/testkit.h"
@@ -110,24 +109,22 @@ TEST_P(KeyTable, MapsToTheProgramsCode) { EXPECT_EQ(VirtualKeyFor(GetParam().sdl
 
 INSTANTIATE_TEST_SUITE_P(
     window, KeyTable,
-    ::testing::Values(KeyCase{"a", SDLK_a, 65}, KeyCase{"q", SDLK_q, 81}, KeyCase{"z", SDLK_z, 90},
-                      KeyCase{"digit0", SDLK_0, 48}, KeyCase{"digit9", SDLK_9, 57},
-                      KeyCase{"keypad0", SDLK_KP_0, 96}, KeyCase{"keypad1", SDLK_KP_1, 97},
-                      KeyCase{"keypad9", SDLK_KP_9, 105}, KeyCase{"f1", SDLK_F1, 112}, KeyCase{"f12", SDLK_F12, 123},
-                      KeyCase{"leftCtrl", SDLK_LCTRL, 17}, KeyCase{"rightCtrl", SDLK_RCTRL, 17},
-                      KeyCase{"rightShift", SDLK_RSHIFT, 16}, KeyCase{"escape", SDLK_ESCAPE, 27},
-                      KeyCase{"enter", SDLK_RETURN, 13}, KeyCase{"keypadEnter", SDLK_KP_ENTER, 13},
-                      KeyCase{"space", SDLK_SPACE, 32}, KeyCase{"backspace", SDLK_BACKSPACE, 8},
-                      KeyCase{"tab", SDLK_TAB, 9}, KeyCase{"left", SDLK_LEFT, 37}, KeyCase{"up", SDLK_UP, 38},
-                      KeyCase{"right", SDLK_RIGHT, 39}, KeyCase{"down", SDLK_DOWN, 40},
-                      KeyCase{"delete", SDLK_DELETE, 46}, KeyCase{"equals", SDLK_EQUALS, 187},
-                      KeyCase{"minus", SDLK_MINUS, 189}, KeyCase{"keypadPlus", SDLK_KP_PLUS, 107},
-                      KeyCase{"keypadMinus", SDLK_KP_MINUS, 109}, KeyCase{"comma", SDLK_COMMA, 188},
-                      KeyCase{"period", SDLK_PERIOD, 190}, KeyCase{"slash", SDLK_SLASH, 191},
-                      // dropped: no code in the programs, and keycodes SDL never sends for letters
-                      KeyCase{"f13", SDLK_F13, 0}, KeyCase{"leftAlt", SDLK_LALT, 0},
-                      KeyCase{"capsLock", SDLK_CAPSLOCK, 0}, KeyCase{"keypadMultiply", SDLK_KP_MULTIPLY, 0},
-                      KeyCase{"upperCaseA", 'A', 0}, KeyCase{"zero", 0, 0}, KeyCase{"negative", -1, 0}),
+    ::testing::Values(
+        KeyCase{"a", SDLK_a, 65}, KeyCase{"q", SDLK_q, 81}, KeyCase{"z", SDLK_z, 90}, KeyCase{"digit0", SDLK_0, 48},
+        KeyCase{"digit9", SDLK_9, 57}, KeyCase{"keypad0", SDLK_KP_0, 96}, KeyCase{"keypad1", SDLK_KP_1, 97},
+        KeyCase{"keypad9", SDLK_KP_9, 105}, KeyCase{"f1", SDLK_F1, 112}, KeyCase{"f12", SDLK_F12, 123},
+        KeyCase{"leftCtrl", SDLK_LCTRL, 17}, KeyCase{"rightCtrl", SDLK_RCTRL, 17},
+        KeyCase{"rightShift", SDLK_RSHIFT, 16}, KeyCase{"escape", SDLK_ESCAPE, 27}, KeyCase{"enter", SDLK_RETURN, 13},
+        KeyCase{"keypadEnter", SDLK_KP_ENTER, 13}, KeyCase{"space", SDLK_SPACE, 32},
+        KeyCase{"backspace", SDLK_BACKSPACE, 8}, KeyCase{"tab", SDLK_TAB, 9}, KeyCase{"left", SDLK_LEFT, 37},
+        KeyCase{"up", SDLK_UP, 38}, KeyCase{"right", SDLK_RIGHT, 39}, KeyCase{"down", SDLK_DOWN, 40},
+        KeyCase{"delete", SDLK_DELETE, 46}, KeyCase{"equals", SDLK_EQUALS, 187}, KeyCase{"minus", SDLK_MINUS, 189},
+        KeyCase{"keypadPlus", SDLK_KP_PLUS, 107}, KeyCase{"keypadMinus", SDLK_KP_MINUS, 109},
+        KeyCase{"comma", SDLK_COMMA, 188}, KeyCase{"period", SDLK_PERIOD, 190}, KeyCase{"slash", SDLK_SLASH, 191},
+        // dropped: no code in the programs, and keycodes SDL never sends for letters
+        KeyCase{"f13", SDLK_F13, 0}, KeyCase{"leftAlt", SDLK_LALT, 0}, KeyCase{"capsLock", SDLK_CAPSLOCK, 0},
+        KeyCase{"keypadMultiply", SDLK_KP_MULTIPLY, 0}, KeyCase{"upperCaseA", 'A', 0}, KeyCase{"zero", 0, 0},
+        KeyCase{"negative", -1, 0}),
     CaseName<KeyCase>);
 
 // ------------------------------------------------------------------ control lines
@@ -157,31 +154,22 @@ const std::string kPadded256 = "press 65" + std::string(256 - 8, ' ');
 INSTANTIATE_TEST_SUITE_P(
     window, ControlLines,
     ::testing::Values(
-        LineCase{"keyDown", "key 65 down", {{Kind::KeyDown, 65}}},
-        LineCase{"keyUp", "key 17 up", {{Kind::KeyUp, 17}}},
+        LineCase{"keyDown", "key 65 down", {{Kind::KeyDown, 65}}}, LineCase{"keyUp", "key 17 up", {{Kind::KeyUp, 17}}},
         LineCase{"press", "press 13", {{Kind::KeyDown, 13}, {Kind::KeyUp, 13}}},
         LineCase{"clickOnFirstWindow", "click 10 20", {{Kind::Click, 0, 10, 20, true}}},
         LineCase{"quit", "quit", {{Kind::Quit}}},
         LineCase{"blanksAndCarriageReturn", "  key\t40   down \r", {{Kind::KeyDown, 40}}},
         LineCase{"exactlyAtTheLimit", kPadded256, {{Kind::KeyDown, 65}, {Kind::KeyUp, 65}}},
-        LineCase{"blankLineIsIgnored", "   ", {}},
-        LineCase{"overTheLimit", kPadded256 + " ", {}, true},
-        LineCase{"keyWithoutDirection", "key 65", {}, true},
-        LineCase{"keyBadDirection", "key 65 sideways", {}, true},
-        LineCase{"keyNotANumber", "key x down", {}, true},
-        LineCase{"keyZero", "key 0 down", {}, true},
+        LineCase{"blankLineIsIgnored", "   ", {}}, LineCase{"overTheLimit", kPadded256 + " ", {}, true},
+        LineCase{"keyWithoutDirection", "key 65", {}, true}, LineCase{"keyBadDirection", "key 65 sideways", {}, true},
+        LineCase{"keyNotANumber", "key x down", {}, true}, LineCase{"keyZero", "key 0 down", {}, true},
         LineCase{"keyTooLarge", "key 255 down", {}, true},
         LineCase{"keyOverflow", "key 99999999999999999999 down", {}, true},
-        LineCase{"keyTrailingWord", "key 65 down now", {}, true},
-        LineCase{"pressNothing", "press", {}, true},
-        LineCase{"pressTwo", "press 65 66", {}, true},
-        LineCase{"pressHex", "press 0x41", {}, true},
-        LineCase{"clickOneCoordinate", "click 10", {}, true},
-        LineCase{"clickNegative", "click -5 3", {}, true},
-        LineCase{"dumpWithoutPath", "dump", {}, true},
-        LineCase{"quitWithWord", "quit now", {}, true},
-        LineCase{"upperCaseVerb", "KEY 65 down", {}, true},
-        LineCase{"unknownVerb", "jump 3", {}, true},
+        LineCase{"keyTrailingWord", "key 65 down now", {}, true}, LineCase{"pressNothing", "press", {}, true},
+        LineCase{"pressTwo", "press 65 66", {}, true}, LineCase{"pressHex", "press 0x41", {}, true},
+        LineCase{"clickOneCoordinate", "click 10", {}, true}, LineCase{"clickNegative", "click -5 3", {}, true},
+        LineCase{"dumpWithoutPath", "dump", {}, true}, LineCase{"quitWithWord", "quit now", {}, true},
+        LineCase{"upperCaseVerb", "KEY 65 down", {}, true}, LineCase{"unknownVerb", "jump 3", {}, true},
         LineCase{"nulInside", std::string("press 6\0 5", 10), {}, true}),
     CaseName<LineCase>);
 
@@ -237,8 +225,8 @@ TEST_P(WakesWaitEvent, FromAnotherThread) {
 
 INSTANTIATE_TEST_SUITE_P(window, WakesWaitEvent,
                          ::testing::Values(WakeCase{"postQuit", [] { PostQuit(); }, {Kind::Quit}},
-                                           WakeCase{"feedLine", [] { FeedControlLine("press 65"); },
-                                                    {Kind::KeyDown, 65}}),
+                                           WakeCase{
+                                               "feedLine", [] { FeedControlLine("press 65"); }, {Kind::KeyDown, 65}}),
                          CaseName<WakeCase>);
 
 // ------------------------------------------------------------------ control FIFO
@@ -421,8 +409,7 @@ INSTANTIATE_TEST_SUITE_P(window, BadDumpValue,
                          ::testing::Values(DumpValueCase{"noColon", "30"}, DumpValueCase{"noFrame", ":a.png"},
                                            DumpValueCase{"frameZero", "0:a.png"},
                                            DumpValueCase{"negativeFrame", "-2:a.png"},
-                                           DumpValueCase{"frameNotANumber", "3x:a.png"},
-                                           DumpValueCase{"noPath", "3:"}),
+                                           DumpValueCase{"frameNotANumber", "3x:a.png"}, DumpValueCase{"noPath", "3:"}),
                          CaseName<DumpValueCase>);
 
 TEST_F(windowHeadless, DumpCommandWritesTheFirstWindowsNextFrame) {
@@ -597,17 +584,20 @@ TEST_F(windowOnScreen, SdlInputBecomesTheProgramsEvents) {
   close.type = SDL_WINDOWEVENT;
   close.window.windowID = id;
   close.window.event = SDL_WINDOWEVENT_CLOSE;
-  for (SDL_Event in : {KeyEvent(SDL_KEYDOWN, SDLK_a, id), KeyEvent(SDL_KEYDOWN, SDLK_F13, id),
-                       KeyEvent(SDL_KEYUP, SDLK_RCTRL, id), ButtonEvent(SDL_BUTTON_LEFT, 12, 34, id),
-                       ButtonEvent(SDL_BUTTON_RIGHT, 1, 1, id), close}) {
+  for (SDL_Event in :
+       {KeyEvent(SDL_KEYDOWN, SDLK_a, id), KeyEvent(SDL_KEYDOWN, SDLK_F13, id), KeyEvent(SDL_KEYUP, SDLK_RCTRL, id),
+        ButtonEvent(SDL_BUTTON_LEFT, 12, 34, id), ButtonEvent(SDL_BUTTON_RIGHT, 1, 1, id), close}) {
     ASSERT_EQ(SDL_PushEvent(&in), 1) << SDL_GetError();
   }
   std::vector<Event> got;
   for (const Event& e : Drain()) {
     if (e.kind != Kind::FocusGained && e.kind != Kind::FocusLost) got.push_back(e);  // the server's own
   }
-  ExpectEvents(got, {{Kind::KeyDown, 65, 0, 0, true}, {Kind::KeyUp, 17, 0, 0, true},
-                     {Kind::Click, 0, 12, 34, true}, {Kind::Quit, 0, 0, 0, true}},
+  ExpectEvents(got,
+               {{Kind::KeyDown, 65, 0, 0, true},
+                {Kind::KeyUp, 17, 0, 0, true},
+                {Kind::Click, 0, 12, 34, true},
+                {Kind::Quit, 0, 0, 0, true}},
                w.get());
 }
 

@@ -58,14 +58,21 @@ gfx::Target DrawScene() {
 
   const gfx::ColourVertex lines[] = {
       // frame just inside the edges (white)
-      {-0.95f, -0.95f, 0.5f, 1, 1, 1, 1}, {0.95f, -0.95f, 0.5f, 1, 1, 1, 1},
-      {0.95f, -0.95f, 0.5f, 1, 1, 1, 1},  {0.95f, 0.95f, 0.5f, 1, 1, 1, 1},
-      {0.95f, 0.95f, 0.5f, 1, 1, 1, 1},   {-0.95f, 0.95f, 0.5f, 1, 1, 1, 1},
-      {-0.95f, 0.95f, 0.5f, 1, 1, 1, 1},  {-0.95f, -0.95f, 0.5f, 1, 1, 1, 1},
+      {-0.95f, -0.95f, 0.5f, 1, 1, 1, 1},
+      {0.95f, -0.95f, 0.5f, 1, 1, 1, 1},
+      {0.95f, -0.95f, 0.5f, 1, 1, 1, 1},
+      {0.95f, 0.95f, 0.5f, 1, 1, 1, 1},
+      {0.95f, 0.95f, 0.5f, 1, 1, 1, 1},
+      {-0.95f, 0.95f, 0.5f, 1, 1, 1, 1},
+      {-0.95f, 0.95f, 0.5f, 1, 1, 1, 1},
+      {-0.95f, -0.95f, 0.5f, 1, 1, 1, 1},
       // red diagonal, green horizon, yellow-to-cyan vertical
-      {-0.9f, -0.9f, 0.5f, 1, 0, 0, 1},   {0.9f, 0.9f, 0.5f, 1, 0, 0, 1},
-      {-0.9f, 0.0f, 0.5f, 0, 1, 0, 1},    {0.9f, 0.0f, 0.5f, 0, 1, 0, 1},
-      {0.5f, -0.9f, 0.5f, 1, 1, 0, 1},    {0.5f, 0.9f, 0.5f, 0, 1, 1, 1},
+      {-0.9f, -0.9f, 0.5f, 1, 0, 0, 1},
+      {0.9f, 0.9f, 0.5f, 1, 0, 0, 1},
+      {-0.9f, 0.0f, 0.5f, 0, 1, 0, 1},
+      {0.9f, 0.0f, 0.5f, 0, 1, 0, 1},
+      {0.5f, -0.9f, 0.5f, 1, 1, 0, 1},
+      {0.5f, 0.9f, 0.5f, 0, 1, 1, 1},
   };
   gfx::DrawLines(d, lines);
 
@@ -95,8 +102,8 @@ int Compare(const std::string& pathA, const std::string& pathB) {
       const std::uint8_t* p = &a->rgba[i];
       const std::uint8_t* q = &b->rgba[i];
       if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
-        std::fprintf(stderr, "first difference at x %d, row %d: (%d,%d,%d) and (%d,%d,%d)\n", x, row, p[0],
-                     p[1], p[2], q[0], q[1], q[2]);
+        std::fprintf(stderr, "first difference at x %d, row %d: (%d,%d,%d) and (%d,%d,%d)\n", x, row, p[0], p[1], p[2],
+                     q[0], q[1], q[2]);
         return 1;
       }
     }
@@ -147,7 +154,8 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == "--compare") return Compare(argv[2], argv[3]);
   if (args.size() == 2 && args[0] == "--windowed") return Run(argv[2], true);
   if (args.size() == 1 && !args[0].starts_with("--")) return Run(argv[1], false);
-  std::fprintf(stderr, "usage: window_xvfb_scene [--windowed] <out.png>\n"
-                       "       window_xvfb_scene --compare <a.png> <b.png>\n");
+  std::fprintf(stderr,
+               "usage: window_xvfb_scene [--windowed] <out.png>\n"
+               "       window_xvfb_scene --compare <a.png> <b.png>\n");
   return 2;
 }

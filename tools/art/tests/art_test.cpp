@@ -118,9 +118,8 @@ TEST(ArtPack, FontGlyphsFillTheirCellsAndNothingElse) {
       int index;
       const char* glyph;
       bool fullHeight;
-    } glyphs[] = {{0, "A", true}, {22, "W", true}, {26, "0", true}, {34, "8", true},
-                  {36, ".", false}, {37, "-", false}, {41, ",", false}, {44, "degree", false},
-                  {45, "up", true}, {46, "down", true}};
+    } glyphs[] = {{0, "A", true},   {22, "W", true},  {26, "0", true},       {34, "8", true},  {36, ".", false},
+                  {37, "-", false}, {41, ",", false}, {44, "degree", false}, {45, "up", true}, {46, "down", true}};
     for (const auto& c : colours)
       for (const char* size : kSizes) {
         const std::string name = std::string("Font") + c.colour + size;
@@ -205,9 +204,15 @@ TEST(ArtPack, ClockFacesPutTheirMarkingsWhereTheProgramDraws) {
         const gfx::Rgba8 c = FaceAt(face, p.at.first, p.at.second);
         const int grey = std::max({c.r, c.g, c.b});
         switch (p.look) {
-          case Clear: EXPECT_EQ(c.a, 0) << name << " " << p.what; break;
-          case Dark: EXPECT_TRUE(c.a == 255 && grey < 60) << name << " " << p.what << " grey " << grey; break;
-          case Bright: EXPECT_TRUE(c.a == 255 && grey > 200) << name << " " << p.what << " grey " << grey; break;
+          case Clear:
+            EXPECT_EQ(c.a, 0) << name << " " << p.what;
+            break;
+          case Dark:
+            EXPECT_TRUE(c.a == 255 && grey < 60) << name << " " << p.what << " grey " << grey;
+            break;
+          case Bright:
+            EXPECT_TRUE(c.a == 255 && grey > 200) << name << " " << p.what << " grey " << grey;
+            break;
         }
       }
       // A numeral every five seconds, outside the ticks.
@@ -241,12 +246,19 @@ TEST(ArtPack, BezelOpensOnTheDialAndPartsSitInTheirRectangles) {
     const struct {
       double x, y;
       bool opaque;
-    } bezelPoints[] = {
-        // Open on the dial about the pivot; closed from its rim outwards.
-        {kPivotX, kPivotY, false},         {kPivotX, kPivotY + 0.44, false}, {kPivotX + 0.44, kPivotY, false},
-        {kPivotX - 0.44, kPivotY, false},  {kPivotX, kPivotY - 0.44, false}, {kPivotX, kPivotY + 0.47, true},
-        {kPivotX + 0.47, kPivotY, true},   {kPivotX - 0.47, kPivotY, true},  {0.03, 0.03, true},
-        {0.97, 0.97, true},                {0.5, 0.005, true},               {0.0, 0.0, false}};
+    } bezelPoints[] = {// Open on the dial about the pivot; closed from its rim outwards.
+                       {kPivotX, kPivotY, false},
+                       {kPivotX, kPivotY + 0.44, false},
+                       {kPivotX + 0.44, kPivotY, false},
+                       {kPivotX - 0.44, kPivotY, false},
+                       {kPivotX, kPivotY - 0.44, false},
+                       {kPivotX, kPivotY + 0.47, true},
+                       {kPivotX + 0.47, kPivotY, true},
+                       {kPivotX - 0.47, kPivotY, true},
+                       {0.03, 0.03, true},
+                       {0.97, 0.97, true},
+                       {0.5, 0.005, true},
+                       {0.0, 0.0, false}};
     for (const auto& p : bezelPoints)
       EXPECT_EQ(bezel.AtUv(p.x, 1 - p.y).a, p.opaque ? 255 : 0) << "bezel at " << p.x << "," << p.y;
 

@@ -35,8 +35,7 @@ double Wrap180(double d) {
 
 // The interface's writes, encoded as it encodes them.
 void SelectHeading(Store& store, double degrees) {
-  store.Set<int16_t>(of::McpHeading,
-                     static_cast<int16_t>(static_cast<int32_t>(degrees * 65536 / 360)));
+  store.Set<int16_t>(of::McpHeading, static_cast<int16_t>(static_cast<int32_t>(degrees * 65536 / 360)));
 }
 void SelectAltitude(Store& store, double feet) {
   store.Set<int32_t>(of::McpAltitude, static_cast<int32_t>((feet + 0.01) * 65536 * 0.3048));
@@ -117,9 +116,7 @@ TEST(SimhostModelTest, AltitudeHoldFlysTheSelectedRateAndLevelsOff) {
     // 30 s at the rate, less the few seconds it takes to reach it.
     EXPECT_NEAR(f.Altitude(), c.start + c.expectedVs / 2, 80);
     double furthest = 0;
-    f.Run(200, [&] {
-      furthest = std::max(furthest, (f.Altitude() - c.selected) * (c.expectedVs > 0 ? 1 : -1));
-    });
+    f.Run(200, [&] { furthest = std::max(furthest, (f.Altitude() - c.selected) * (c.expectedVs > 0 ? 1 : -1)); });
     EXPECT_LE(furthest, 20) << "overshoot";
     EXPECT_NEAR(f.Altitude(), c.selected, 10);
     EXPECT_NEAR(DecodeVerticalSpeedFpm(f.store.Get<int32_t>(of::VerticalSpeed)), 0, 20);
@@ -154,11 +151,9 @@ TEST(SimhostModelTest, PauseFreezesTheFlightButRadiosStillTune) {
   f.Run(1);
   f.store.Set<uint16_t>(of::Pause, 1);
   f.Run(0.1);  // the step that sees the pause
-  const double latitude = f.store.Get<double>(of::Latitude),
-               longitude = f.store.Get<double>(of::Longitude);
+  const double latitude = f.store.Get<double>(of::Latitude), longitude = f.store.Get<double>(of::Longitude);
   const int32_t altitude = f.store.Get<int32_t>(of::Altitude);
-  const uint8_t minute = f.store.Get<uint8_t>(of::ClockMinute),
-                second = f.store.Get<uint8_t>(of::ClockSecond);
+  const uint8_t minute = f.store.Get<uint8_t>(of::ClockMinute), second = f.store.Get<uint8_t>(of::ClockSecond);
   const int32_t fuel = f.store.Get<int32_t>(of::CenterLevel);
   const double heading = f.Heading();
 
@@ -180,8 +175,7 @@ TEST(SimhostModelTest, PauseFreezesTheFlightButRadiosStillTune) {
   f.store.Read(of::NavReceiver[1].ident, ident, 6);
   EXPECT_STREQ(ident, "FQF");
   // One unit of the field is about a metre: 9e-6 degrees.
-  EXPECT_NEAR(DecodeLatitude32(f.store.Get<int32_t>(of::NavReceiver[1].stationLatitude)), 39.6880,
-              5e-6);
+  EXPECT_NEAR(DecodeLatitude32(f.store.Get<int32_t>(of::NavReceiver[1].stationLatitude)), 39.6880, 5e-6);
 
   f.store.Set<uint16_t>(of::Pause, 0);
   f.Run(1);
@@ -199,8 +193,7 @@ TEST(SimhostModelTest, OffsetsDecodeToTheAircraftsPhysicalState) {
   };
   auto adfTenths = [&](uint32_t mainOffset, uint32_t extension) {
     const int32_t main = m.Get<uint16_t>(mainOffset), e = m.Get<int16_t>(extension);
-    return (e & 15) + 10 * ((main & 15) +
-                            10 * (((main >> 4) & 15) + 10 * (((main >> 8) & 15) + 10 * (e >> 8))));
+    return (e & 15) + 10 * ((main & 15) + 10 * (((main >> 4) & 15) + 10 * (((main >> 8) & 15) + 10 * (e >> 8))));
   };
   struct Case {
     const char* what;
@@ -208,20 +201,16 @@ TEST(SimhostModelTest, OffsetsDecodeToTheAircraftsPhysicalState) {
   };
   const Case cases[] = {
       {"latitude", m.Get<double>(of::Latitude), s.latitude, 1e-12},
-      {"NAV1 station latitude (COS)",
-       DecodeLatitude32(m.Get<int32_t>(of::NavReceiver[0].stationLatitude)), 38.9437, 5e-6},
-      {"NAV1 station longitude",
-       DecodeDegrees32(m.Get<int32_t>(of::NavReceiver[0].stationLongitude)), -104.6339, 1e-6},
+      {"NAV1 station latitude (COS)", DecodeLatitude32(m.Get<int32_t>(of::NavReceiver[0].stationLatitude)), 38.9437,
+       5e-6},
+      {"NAV1 station longitude", DecodeDegrees32(m.Get<int32_t>(of::NavReceiver[0].stationLongitude)), -104.6339, 1e-6},
       {"NAV1 MHz", DecodeBcdMegahertz(m.Get<uint16_t>(of::Nav1Active)) / 100 + 100, 112.50, 1e-9},
-      {"COM1 standby MHz", DecodeBcdMegahertz(m.Get<uint16_t>(of::Com1Standby)) / 100 + 100, 124.00,
-       1e-9},
-      {"ADF1 tenths of kHz (GLN 338)",
-       static_cast<double>(adfTenths(of::Adf1Main, of::Adf1Extension)), 3380, 0},
+      {"COM1 standby MHz", DecodeBcdMegahertz(m.Get<uint16_t>(of::Com1Standby)) / 100 + 100, 124.00, 1e-9},
+      {"ADF1 tenths of kHz (GLN 338)", static_cast<double>(adfTenths(of::Adf1Main, of::Adf1Extension)), 3380, 0},
       {"NAV1 DME nm", m.Get<uint16_t>(of::NavReceiver[0].dmeDistance) / 10.0,
        common::CalcDistance(38.9437, -104.6339, s.latitude, s.longitude), 0.05},
       {"altitude ft", static_cast<double>(m.Get<int32_t>(of::Altitude)), 8000, 1},
-      {"height above ground ft",
-       m.Get<int32_t>(of::Altitude) - m.Get<int32_t>(of::GroundElevation) * 0.01281578125,
+      {"height above ground ft", m.Get<int32_t>(of::Altitude) - m.Get<int32_t>(of::GroundElevation) * 0.01281578125,
        8000 - 6187, 1},
       {"radio altitude ft", m.Get<int32_t>(of::RadioAltitude) / 19976.286560758832, 8000 - 6187, 1},
       {"indicated kt", m.Get<int32_t>(of::IndicatedAirspeed) * 0.0078125, 250, 0.5},
@@ -232,24 +221,20 @@ TEST(SimhostModelTest, OffsetsDecodeToTheAircraftsPhysicalState) {
       {"selected altitude at block byte 116 via the 8-byte read",
        m.Get<int32_t>(of::VerticalSpeedHigh) * 5.00616455078125e-05, 8000, 0.5},
       {"selected heading", m.Get<uint16_t>(of::McpHeading) / 182.04444444444445, 350, 0.01},
-      {"outside air C (standard day)", m.Get<int16_t>(of::OutsideAirTemp) / 256.0, 15 - 1.98 * 8,
-       0.1},
+      {"outside air C (standard day)", m.Get<int16_t>(of::OutsideAirTemp) / 256.0, 15 - 1.98 * 8, 0.1},
       {"magnetic variation", m.Get<double>(of::MagneticVariation) * 180 / 3.14159, 8, 1e-9},
-      {"pitch level at 250 kt, nose up is negative", DecodeDegrees32(m.Get<int32_t>(of::Pitch)),
-       -1.7, 1.5},
+      {"pitch level at 250 kt, nose up is negative", DecodeDegrees32(m.Get<int32_t>(of::Pitch)), -1.7, 1.5},
       {"engine 1 N1 percent", m.Get<double>(of::Engine[0].n1), 55, 15},
       {"engine 1 N2 percent", m.Get<uint16_t>(of::Engine[0].n2) / 163.84, 80, 20},
       {"engine 2 EGT C", (m.Get<double>(of::Engine[1].egt) - 491.67) * 5 / 9, 600, 200},
       {"engine 1 oil psi", m.Get<double>(of::Engine[0].oilPressure) / 144, 50, 20},
       {"engine 1 oil C", (m.Get<double>(of::Engine[0].oilTemp) - 491.67) * 5 / 9, 90, 20},
-      {"engine 1 oil quantity percent", m.Get<int32_t>(of::Engine[0].oilQuantity) / 163.84, 85,
-       0.1},
+      {"engine 1 oil quantity percent", m.Get<int32_t>(of::Engine[0].oilQuantity) / 163.84, 85, 0.1},
       {"engine 3 N1 (two engines)", m.Get<double>(of::Engine[2].n1), 0, 0},
       {"engine count", static_cast<double>(m.Get<uint16_t>(of::EngineCount)), 2, 0},
       {"left main gallons", fuel(of::LeftCapacity, of::LeftLevel), s.fuel[0], 0.01},
       {"centre gallons, burning", fuel(of::CenterCapacity, of::CenterLevel), 1500, 5},
-      {"sim time minutes", m.Get<uint8_t>(of::ClockHour) * 60.0 + m.Get<uint8_t>(of::ClockMinute),
-       720, 0},
+      {"sim time minutes", m.Get<uint8_t>(of::ClockHour) * 60.0 + m.Get<uint8_t>(of::ClockMinute), 720, 0},
       {"gear percent (up)", m.Get<int32_t>(of::GearPosition) / 163.83, 0, 0},
   };
   for (const Case& c : cases) EXPECT_NEAR(c.decoded, c.expected, c.tolerance) << c.what;
@@ -273,16 +258,14 @@ TEST(SimhostModelTest, OffsetsDecodeToTheAircraftsPhysicalState) {
       EXPECT_NEAR(m.Get<float>(slot + of::SlotLatitude), t.latitude, 1e-4);
       EXPECT_NEAR(m.Get<float>(slot + of::SlotLongitude), t.longitude, 1e-4);
       EXPECT_NEAR(m.Get<float>(slot + of::SlotAltitude), t.altitude, 0.5);
-      EXPECT_NEAR(Wrap180(m.Get<uint16_t>(slot + of::SlotHeading) * 360.0 / 65536 - t.heading), 0,
-                  0.01);
+      EXPECT_NEAR(Wrap180(m.Get<uint16_t>(slot + of::SlotHeading) * 360.0 / 65536 - t.heading), 0, 0.01);
       EXPECT_NEAR(m.Get<uint16_t>(slot + of::SlotSpeed), t.speed, 0.5);
       char callsign[19] = {};
       m.Read(slot + of::SlotCallsign, callsign, 18);
       EXPECT_EQ(std::string(callsign), t.callsign);
       EXPECT_LT(common::CalcDistance(s.latitude, s.longitude, t.latitude, t.longitude), leash);
     }
-    EXPECT_EQ(m.Get<uint32_t>(table + static_cast<uint32_t>(targets.size()) * of::TrafficSlotSize),
-              0u);
+    EXPECT_EQ(m.Get<uint32_t>(table + static_cast<uint32_t>(targets.size()) * of::TrafficSlotSize), 0u);
   };
   checkTable(of::AirborneTraffic, s.airborneTraffic, 15);
   checkTable(of::GroundTraffic, s.groundTraffic, 10);
@@ -311,8 +294,7 @@ TEST_F(SimhostScenarioTest, ReadsKeysWithLfOrCrLf) {
     SCOPED_TRACE(crlf ? "CRLF" : "LF");
     std::string text = GoodScenario;
     if (crlf) {
-      for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
-        text.insert(at, "\r");
+      for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) text.insert(at, "\r");
     }
     testkit::WriteFile(dir / "flight.txt", text);
     Scenario sc;
