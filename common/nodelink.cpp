@@ -20,7 +20,7 @@
 
 namespace common {
 
-FlightPlanRecord ReceivedFlightPlan;
+FlightPlanRecord ReceivedFlightPlan = EmptyReceivedFlightPlan();
 AircraftProfile ReceivedProfile;
 ResourceHandle FlightMutex = nullptr;
 ResourceHandle ProfileMutex = nullptr;
@@ -333,7 +333,7 @@ int InitUdp(const UdpSettings& s) {
   g.onShutdown = s.onShutdown;
   g.mask = s.mask.empty() ? "255.255.255.0" : s.mask;
   SetOwnNodeId(s.nodeId);
-  ReceivedFlightPlan = FlightPlanRecord{};
+  ReceivedFlightPlan = EmptyReceivedFlightPlan();
   ReceivedProfile = AircraftProfile{};
   ReceivedProfile.ProfileId = -1;
 

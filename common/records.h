@@ -66,7 +66,11 @@ struct FlightPlanRecord {
 };
 static_assert(sizeof(FlightPlanRecord) == 2656 && offsetof(FlightPlanRecord, Legs) == 16);
 
-// True when every slot below LegCount holds its own leg of the current plan version.
+// A received record before any leg has arrived: no legs, every slot's LegNumber -1.
+FlightPlanRecord EmptyReceivedFlightPlan();
+
+// True when every slot below LegCount holds its own leg (LegNumber equal to the slot index).
+// Receivers set every slot's LegNumber to -1 at start and on each new plan version.
 bool IsFlightPlanComplete(const FlightPlanRecord& plan);
 
 struct FlapEntry {
