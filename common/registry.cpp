@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/log.h"
 #include "common/nodelink.h"
@@ -49,7 +50,8 @@ bool OutOfRange(int index) { return static_cast<unsigned>(index) > static_cast<u
 void Alarm(int16_t alarmClass, const char* text) { SendAlarmText(alarmClass, text); }
 
 // The live table is written by the receiving thread and by SetCRi; both hold DATAMUTEX
-// while they do, so a refresh never copies half a message.
+// only while they do, so a refresh never copies half a message and never waits on
+// anything but a table change.
 bool LockLiveTable(const char* caller) {
   if (!DataMutex) return false;
   return GetResource(DataMutex, caller);
@@ -316,6 +318,10 @@ void ParseStdUpdate(const uint8_t* message, size_t length) {
     if (g_OnceDataLock.First()) WriteLog("ParseStdUpdate() - Unable to lock the data table; update dropped\n");
     return;
   }
+  // The records to hand to the delivery callback, as each entry left them. The callback runs
+  // only after DATAMUTEX is released: a slow one must not stall the readers of every program.
+  std::vector<VarRecord> delivered;
+  const bool wantDelivery = g_DeliveryCallback.load() != nullptr;
   const uint32_t now = TickCount();  // one time for the whole message
   size_t offset = sizeof(MsgHeader);
   bool truncated = false;
@@ -395,9 +401,10 @@ void ParseStdUpdate(const uint8_t* message, size_t length) {
       }
     }
     g_Changed = true;
-    CallDelivery(r, header);
+    if (wantDelivery) delivered.push_back(r);
   }
   ReleaseResource(DataMutex, "ParseStdUpdate");
+  for (const VarRecord& record : delivered) CallDelivery(record, header);
   // Entries that run past the datagram: what came before is kept, the rest is dropped.
   if (truncated && g_OnceTruncated.First()) {
     WriteLogF("ParseStdUpdate() - Update from %d runs past its %zu bytes (Count %d); rest dropped\n", header.From,

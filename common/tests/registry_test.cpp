@@ -189,6 +189,43 @@ TEST(RegistryTest, LocalWriteWinsFor250msYetDeliveryStillRuns) {
   });
 }
 
+// A delivery callback that stays inside until the test lets it go.
+std::atomic<bool> g_InCallback{false};
+std::atomic<bool> g_LetCallbackGo{false};
+bool BlockingDelivery(const VarRecord*) {
+  g_InCallback = true;
+  while (!g_LetCallbackGo) std::this_thread::yield();
+  return true;
+}
+
+TEST(RegistryTest, SlowDeliveryCallbackKeepsNoReaderWaiting) {
+  WithCatalogue([](testkit::ScratchDir&) {
+    SetDeliveryCallback(BlockingDelivery);
+    std::thread receiver([] { Feed(testkit::UpdateBuilder{}.Int(VarSpeedHold, 42).Build()); });
+    while (!g_InCallback) std::this_thread::yield();
+    struct Release {
+      std::thread& t;
+      ~Release() {
+        g_LetCallbackGo = true;
+        t.join();
+      }
+    } release{receiver};
+
+    // Another program on this machine takes the same lock while the callback runs; the
+    // child's exit code tells whether it got the lock within its wait.
+    pid_t other = testkit::ForkChild([](const auto& ready) {
+      ResourceHandle theirs = OpenSystemResource("DATAMUTEX");
+      const bool got = theirs && GetResource(theirs, "OtherProgram");
+      if (got) ReleaseResource(theirs, "OtherProgram");
+      ready();
+      std::_Exit(got ? 0 : 3);
+    });
+    ASSERT_EQ(testkit::WaitChild(other), 0);
+    // Another thread of this program reads (its refresh waits on the lock without limit).
+    EXPECT_EQ(GetCRi(VarSpeedHold), 42);
+  });
+}
+
 TEST(RegistryTest, RefreshNeverCopiesHalfAMessage) {
   WithCatalogue([](testkit::ScratchDir&) {
     // The hub always sends the two together with the same value; a reader must never see
