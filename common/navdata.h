@@ -100,8 +100,10 @@ struct NavLoadResult {
   std::string message;
 };
 
-// Reads a whole database from an open stream into `db`. Counts out of range, a missing
-// count and a file shorter than its counts say are errors.
+// Reads a whole database from an open stream into `db`. Counts out of range and a file
+// without its navaid count are errors. A file shorter than its counts say keeps the whole
+// records it holds (the counts become those), and sections after its end are empty; the
+// shortfall is logged.
 NavLoadResult ReadNavData(std::FILE* file, NavDatabase& db);
 
 // Loads "QelData.dat" from the working directory into NavData; ends the program with a

@@ -91,17 +91,10 @@ TEST_F(NavDataTest, DamagedFilesAreClearErrors) {
       {"empty file", "", 3456, "NavAidCount missing"},
       {"too many navaids", Bytes{}.Count(MAX_NAVAIDS + 1).data, 3456, "NavAidCount > MAX_NAVAIDS\n"},
       {"negative navaids", Bytes{}.Count(-5).data, 3456, "NavAidCount < 0"},
-      {"navaids cut short", Bytes{}.Count(3).Records(2, sizeof(NavAidRecord)).data, 3456,
-       "NavAidCount 3 but only 2 records"},
-      {"half a record", Bytes{}.Count(1).Records(1, 50).data, 3456, "but only 0 records"},
-      {"no waypoint count", Bytes{}.Count(0).data, 8586, "Waypoint count missing"},
       {"too many waypoints", Bytes{}.Count(0).Count(MAX_WAYPOINTS + 1).data, 8586, "Waypoint count > MAX_WAYPOINTS\n"},
       {"negative waypoints", Bytes{}.Count(0).Count(INT32_MIN).data, 8586, "Waypoint count < 0"},
-      {"waypoints cut short", Bytes{}.Count(0).Count(10).Records(9, sizeof(WaypointRecord)).data, 8586,
-       "but only 9 records"},
       {"too many airports", Bytes{}.Count(0).Count(0).Count(MAX_AIRPORTS + 1).data, 9699,
        "Airport count > MAX_AIRPORTS\n"},
-      {"airports cut short", Bytes{}.Count(0).Count(0).Count(1).data, 9699, "but only 0 records"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,6 +103,57 @@ TEST_F(NavDataTest, DamagedFilesAreClearErrors) {
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
   }
+}
+
+// Fewer records than a count says is no error: the whole records there are loaded, the
+// sections after the end of the file are empty, and the log tells what was missing.
+TEST_F(NavDataTest, ShortFilesLoadWhatTheyHold) {
+  struct Case {
+    const char* what;
+    std::string file;
+    int navaids, waypoints, airports;
+    const char* logLine;
+  };
+  const Case cases[] = {
+      {"navaids cut short", Bytes{}.Count(3).Records(2, sizeof(NavAidRecord)).data, 2, 0, 0,
+       "NavAidCount 3 but only 2 records in the file\n"},
+      {"half a record", Bytes{}.Count(1).Records(1, 50).data, 0, 0, 0,
+       "NavAidCount 1 but only 0 records in the file\n"},
+      {"no waypoint count", Bytes{}.Count(1).Records(1, sizeof(NavAidRecord)).data, 1, 0, 0,
+       "Waypoint count missing: file ends early\n"},
+      {"waypoints cut short", Bytes{}.Count(0).Count(10).Records(9, sizeof(WaypointRecord)).data, 0, 9, 0,
+       "Waypoint count 10 but only 9 records in the file\n"},
+      {"no airport count", Bytes{}.Count(0).Count(1).Records(1, sizeof(WaypointRecord)).data, 0, 1, 0,
+       "Airport count missing: file ends early\n"},
+      {"airports cut short", Bytes{}.Count(0).Count(0).Count(2).Records(1, sizeof(AirportRecord), 'P').data, 0, 0, 1,
+       "Airport count 2 but only 1 records in the file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t logStart = Log().size();
+    NavDatabase db;
+    NavLoadResult r = ReadBytes(c.file, db);
+    EXPECT_EQ(r.exitCode, 0) << r.message;
+    EXPECT_EQ(db.NavAidCount, c.navaids);
+    EXPECT_EQ(db.WaypointCount, c.waypoints);
+    EXPECT_EQ(db.AirportCount, c.airports);
+    EXPECT_EQ(db.NavAids.size(), static_cast<size_t>(c.navaids) + 1);  // one spare, as always
+    EXPECT_EQ(db.Waypoints.size(), static_cast<size_t>(c.waypoints) + 1);
+    EXPECT_EQ(db.Airports.size(), static_cast<size_t>(c.airports) + 1);
+    const std::string log = Log().substr(logStart);
+    EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+    EXPECT_NE(log.find(std::to_string(c.navaids) + " NavAids loaded (b).\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::to_string(c.waypoints) + " Waypoints loaded\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::to_string(c.airports) + " Airports loaded\n"), std::string::npos) << log;
+  }
+
+  // Through the loader the program goes on with what the file holds.
+  testkit::WriteFile(dir / "QelData.dat", Bytes{}.Count(3).Records(2, sizeof(NavAidRecord), 'N').data);
+  ASSERT_TRUE(LoadNavData());
+  EXPECT_EQ(NavData.NavAidCount, 2);
+  EXPECT_EQ(std::string(NavData.NavAids[1].Head.Ident), std::string(12, 'N'));
+  EXPECT_EQ(NavData.WaypointCount, 0);
+  EXPECT_EQ(NavData.AirportCount, 0);
 }
 
 TEST_F(NavDataTest, EmptySectionsAndMaximumCountsLoad) {
