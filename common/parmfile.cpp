@@ -100,7 +100,8 @@ bool SaveParmFile(std::string_view name) {
   }
 
   std::string old;
-  if (ReadWholeFile(target, old)) {
+  const bool hadTarget = ReadWholeFile(target, old);
+  if (hadTarget) {
     // Copy rather than move the old file to the backup: the target stays in place
     // until the rename below replaces it.
     const std::string stagedBackup = backup + ".new";
@@ -120,6 +121,11 @@ bool SaveParmFile(std::string_view name) {
     WriteLogF("SaveParmFile() - Unable to replace %s: %s\n", target.c_str(), std::strerror(errno));
     unlink(staged.c_str());
     return false;
+  }
+  // With no earlier file there is nothing to keep, and a backup left from before would pass
+  // for the file this save replaced. It goes only now, so a failed save loses nothing.
+  if (!hadTarget && unlink(backup.c_str()) != 0 && errno != ENOENT) {
+    WriteLogF("SaveParmFile() - Unable to remove the old backup %s: %s\n", backup.c_str(), std::strerror(errno));
   }
   unlink(kScratchFile);
   WriteLogF("SaveParmFile() - %s saved\n", target.c_str());

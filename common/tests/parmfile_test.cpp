@@ -62,11 +62,29 @@ TEST_F(ParmFileTest, SaveKeepsTheOldFileAsBackup) {
 }
 
 TEST_F(ParmFileTest, SaveWithoutEarlierFileLeavesNoBackup) {
-  testkit::WriteFile(dir / "parmout.txt", "winx 5\n");
-  ASSERT_TRUE(SaveParmFile("Timepiece"));
-  EXPECT_EQ(testkit::ReadFile(dir / "Timepiece.cfg"), "winx 5\n");
-  EXPECT_FALSE(testkit::FileExists(dir / "Timepiece-backup.cfg"));
-  EXPECT_FALSE(testkit::FileExists(dir / "parmout.txt"));
+  struct Case {
+    const char* what;
+    bool configDirectory;
+    bool staleBackup;  // a backup left from before the parameter file went missing
+  };
+  const Case cases[] = {
+      {"working directory", false, false},
+      {"working directory, stale backup", false, true},
+      {"configuration directory, stale backup", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::ScratchDir fresh;
+    OpenLog("Parm.log");
+    const std::string where = c.configDirectory ? fresh.root() + "/OrvaneConfigs" : fresh.path();
+    if (c.configDirectory) testkit::MakeDirectory(where);
+    if (c.staleBackup) testkit::WriteFile(where + "/Timepiece-backup.cfg", "winx 1\n");
+    testkit::WriteFile(fresh / "parmout.txt", "winx 5\n");
+    ASSERT_TRUE(SaveParmFile("Timepiece"));
+    EXPECT_EQ(testkit::ReadFile(where + "/Timepiece.cfg"), "winx 5\n");
+    EXPECT_FALSE(testkit::FileExists(where + "/Timepiece-backup.cfg"));
+    EXPECT_FALSE(testkit::FileExists(fresh / "parmout.txt"));
+  }
 }
 
 TEST_F(ParmFileTest, SaveAcrossFilesystemsStillLandsTheFile) {
@@ -97,11 +115,13 @@ TEST_F(ParmFileTest, FailedSaveKeepsEverythingAsItWas) {
     bool writeScratch;
     bool targetIsDirectory;
     bool stagingBlocked;
+    bool noTarget = false;  // only a backup is left: a failed save must not take it
   };
   const Case cases[] = {
       {"no parmout.txt", false, false, false},
       {"target cannot be replaced", true, true, false},
       {"new file cannot be written beside the target", true, false, true},
+      {"no earlier file, new file cannot be written", true, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -109,7 +129,7 @@ TEST_F(ParmFileTest, FailedSaveKeepsEverythingAsItWas) {
     OpenLog("Parm.log");
     if (c.targetIsDirectory) {
       testkit::MakeDirectory(fresh / "Chimebox.cfg/keep");
-    } else {
+    } else if (!c.noTarget) {
       testkit::WriteFile(fresh / "Chimebox.cfg", "precious\n");
     }
     testkit::WriteFile(fresh / "Chimebox-backup.cfg", "old backup\n");
@@ -117,7 +137,9 @@ TEST_F(ParmFileTest, FailedSaveKeepsEverythingAsItWas) {
     if (c.stagingBlocked) testkit::MakeDirectory(fresh / "Chimebox.cfg.new/x");
 
     EXPECT_FALSE(SaveParmFile("Chimebox"));
-    if (!c.targetIsDirectory) {
+    if (c.noTarget) {
+      EXPECT_FALSE(testkit::FileExists(fresh / "Chimebox.cfg"));
+    } else if (!c.targetIsDirectory) {
       EXPECT_EQ(testkit::ReadFile(fresh / "Chimebox.cfg"), "precious\n");
     }
     EXPECT_EQ(testkit::ReadFile(fresh / "Chimebox-backup.cfg"), "old backup\n");
