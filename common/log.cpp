@@ -264,11 +264,12 @@ TextMessage SendAlarmText(int16_t alarmClass, std::string_view text) {
   return msg;
 }
 
-int GetBuildNumber() {
-  time_t now = time(nullptr);
+int BuildNumberAt(time_t when) {
   tm local{};
-  localtime_r(&now, &local);
+  localtime_r(&when, &local);
   return (local.tm_year % 100) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
 }
+
+int GetBuildNumber() { return BuildNumberAt(time(nullptr)); }
 
 }  // namespace common

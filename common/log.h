@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -53,7 +54,8 @@ inline constexpr int16_t AlarmFault = 3;
 // Composes the alarm TextMessage to the hub; it is not transmitted (it uses a serial).
 TextMessage SendAlarmText(int16_t alarmClass, std::string_view text);
 
-// Local date as yymmdd.
+// Local date as yymmdd: now, or at the given time.
 int GetBuildNumber();
+int BuildNumberAt(time_t when);
 
 }  // namespace common

@@ -181,12 +181,24 @@ TEST(SerialTest, RunsFromOneTo999ThenZero) {
   EXPECT_TRUE(wrapped);
 }
 
-TEST(BuildNumberTest, IsTodayAsYymmdd) {
-  time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  int expected = (local.tm_year % 100) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
-  EXPECT_EQ(GetBuildNumber(), expected);
+TEST(BuildNumberTest, IsTheLocalDateAsYymmdd) {
+  // Noon UTC, so every time zone from -12 h to +11 h has the same date.
+  struct Case {
+    time_t when;
+    int expected;
+  };
+  const Case cases[] = {
+      {1765540800, 251212},  // 2025-12-12
+      {1256990400, 91031},   // 2009-10-31
+      {947073600, 105},      // 2000-01-05
+  };
+  for (const Case& c : cases) EXPECT_EQ(BuildNumberAt(c.when), c.expected) << c.when;
+
+  // Now: the date at one of the two ends of the call (midnight may fall between them).
+  const time_t before = time(nullptr);
+  const int build = GetBuildNumber();
+  const time_t after = time(nullptr);
+  EXPECT_TRUE(build == BuildNumberAt(before) || build == BuildNumberAt(after)) << build;
 }
 
 }  // namespace

@@ -38,16 +38,18 @@ TEST_F(ResourceTest, RegisteredLockIsLoggedRecursiveAndOwnedByItsThread) {
 
 TEST_F(ResourceTest, HeldByAnotherThreadTheWaitGivesUpAfter2500ms) {
   ResourceHandle h = RegisterResource("Traffic");
-  std::atomic<bool> held{false};
+  std::atomic<bool> held{false}, letGo{false};
   std::thread holder([&] {
+    // Held until the waiter has given up, however slowly this machine runs.
     ResourceLock lock(h, "Holder");
     held = true;
-    std::this_thread::sleep_for(3s);
+    while (!letGo) std::this_thread::sleep_for(1ms);
   });
   while (!held) std::this_thread::sleep_for(1ms);
   const auto start = Clock::now();
   EXPECT_FALSE(GetResource(h, "FreshenCopy"));
   const auto waited = Clock::now() - start;
+  letGo = true;
   holder.join();
   EXPECT_GE(waited, 2400ms);
   EXPECT_NE(Log().find("GetResource() - Mutex wait timed out. Caller: FreshenCopy\n"), std::string::npos);

@@ -32,12 +32,21 @@ TEST(InstanceTest, SecondCopyIsRefusedUntilTheFirstEnds) {
 
 TEST(InstanceTest, WaitingTakesTheLockOnceTheOtherCopyEnds) {
   testkit::ScratchDir dir;
-  pid_t old = testkit::ForkChild([](const auto& ready) {
+  int endNow[2];
+  ASSERT_EQ(pipe(endNow), 0);
+  pid_t old = testkit::ForkChild([&](const auto& ready) {
+    close(endNow[1]);
     if (!platform::instance::Acquire("Timepiece")) std::_Exit(3);
     ready();
-    usleep(300000);  // the old copy of a restart, ending a moment later
+    char go;
+    if (read(endNow[0], &go, 1) != 1) std::_Exit(4);  // held until the test says so
+    usleep(100000);                                   // the old copy of a restart, ending a moment later
   });
+  close(endNow[0]);
   EXPECT_FALSE(platform::instance::AcquireWaiting("Timepiece", std::chrono::milliseconds(0)));
+  EXPECT_FALSE(platform::instance::AcquireWaiting("Timepiece", std::chrono::milliseconds(200)));
+  ASSERT_EQ(write(endNow[1], "x", 1), 1);
+  close(endNow[1]);
   EXPECT_TRUE(platform::instance::AcquireWaiting("Timepiece", std::chrono::seconds(10)));
   EXPECT_EQ(testkit::WaitChild(old), 0);
 }
