@@ -96,7 +96,14 @@ size_t ValueWidth(int32_t type) {
 
 }  // namespace
 
+namespace {
+std::atomic<TickSource> g_TickSource{nullptr};
+}  // namespace
+
+void SetTickSource(TickSource source) { g_TickSource = source; }
+
 uint32_t TickCount() {
+  if (TickSource source = g_TickSource.load()) return source();
   using namespace std::chrono;
   return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }

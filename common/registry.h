@@ -96,7 +96,10 @@ void ParseStdUpdate(const uint8_t* message, size_t length);
 bool GetTrafficResource(const char* caller);
 void ReleaseTrafficResource(const char* caller);
 
-// Millisecond tick, as LocalSetTick holds it.
+// Millisecond tick, as LocalSetTick holds it: the steady clock unless a source is set
+// (tests hold time still with one; null returns to the clock).
 uint32_t TickCount();
+using TickSource = uint32_t (*)();
+void SetTickSource(TickSource source);
 
 }  // namespace common

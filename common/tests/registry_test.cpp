@@ -169,15 +169,20 @@ bool CountDelivery(const VarRecord* record) {
   return record->Index != VarBank;  // the bank refuses, to see the failure logged
 }
 
+std::atomic<uint32_t> g_FakeTick{100000};
+uint32_t FakeTick() { return g_FakeTick; }
+
 TEST(RegistryTest, LocalWriteWinsFor250msYetDeliveryStillRuns) {
   WithCatalogue([](testkit::ScratchDir& dir) {
+    SetTickSource(FakeTick);
     SetDeliveryCallback(CountDelivery);
     ConnectedFlag = true;  // no hub socket: SetCRi stores and its send finds no hub
     SetCRi(VarSpeedHold, 5);
+    g_FakeTick += 250;
     Feed(testkit::UpdateBuilder{}.Int(VarSpeedHold, 9).Build());
-    EXPECT_EQ(GetCRi(VarSpeedHold), 5);
+    EXPECT_EQ(GetCRi(VarSpeedHold), 5);  // 250 ms after the local write: still held
     EXPECT_EQ(g_Delivered, 1);
-    std::this_thread::sleep_for(260ms);
+    g_FakeTick += 1;
     Feed(testkit::UpdateBuilder{}.Int(VarSpeedHold, 9).Build());
     EXPECT_EQ(GetCRi(VarSpeedHold), 9);
     EXPECT_EQ(g_Delivered, 2);
