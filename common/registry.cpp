@@ -94,10 +94,8 @@ size_t ValueWidth(int32_t type) {
   }
 }
 
-}  // namespace
+std::atomic<TickSource> g_TickSource{nullptr};  // null: the steady clock
 
-namespace {
-std::atomic<TickSource> g_TickSource{nullptr};
 }  // namespace
 
 void SetTickSource(TickSource source) { g_TickSource = source; }
