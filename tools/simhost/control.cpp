@@ -52,7 +52,7 @@ bool FromHex(const std::string& text, std::vector<uint8_t>& out) {
 }  // namespace
 
 std::string HandleCommand(const std::string& line, fsu::OffsetStore& store, fsu::Server& server,
-                          std::atomic<bool>& stop) {
+                          std::atomic<bool>& stop, std::atomic<bool>& hold) {
   std::istringstream in(line);
   std::string cmd, a, b, c;
   in >> cmd >> a >> b >> c;
@@ -98,6 +98,11 @@ std::string HandleCommand(const std::string& line, fsu::OffsetStore& store, fsu:
     store.Set<uint16_t>(kPause, a == "on" ? 1 : 0);
     return "ok";
   }
+  if (cmd == "hold") {
+    if (a != "on" && a != "off") return "error: hold on|off";
+    hold = a == "on";
+    return "ok";
+  }
   if (cmd == "answer") {
     if (a == "normal")
       server.SetAnswerMode(fsu::Server::AnswerMode::Normal);
@@ -131,7 +136,7 @@ std::string HandleCommand(const std::string& line, fsu::OffsetStore& store, fsu:
 }
 
 bool RunControl(uint16_t port, fsu::OffsetStore& store, fsu::Server& server, std::atomic<bool>& stop,
-                std::string* error) {
+                std::atomic<bool>& hold, std::string* error) {
   int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int yes = 1;
   setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -173,7 +178,7 @@ bool RunControl(uint16_t port, fsu::OffsetStore& store, fsu::Server& server, std
         std::string line = p.pending.substr(0, nl);
         p.pending.erase(0, nl + 1);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::string answer = HandleCommand(line, store, server, stop) + "\n";
+        const std::string answer = HandleCommand(line, store, server, stop, hold) + "\n";
         (void)!write(p.fd, answer.data(), answer.size());
       }
     }

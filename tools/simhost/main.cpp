@@ -17,6 +17,7 @@
 namespace {
 
 std::atomic<bool> g_Stop{false};
+std::atomic<bool> g_Hold{false};  // the model leaves the offsets alone
 
 void OnSignal(int) { g_Stop = true; }
 
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
   if (port != 0) {
     control = std::thread([&] {
       std::string controlError;
-      if (!simhost::RunControl(static_cast<uint16_t>(port), store, server, g_Stop, &controlError)) {
+      if (!simhost::RunControl(static_cast<uint16_t>(port), store, server, g_Stop, g_Hold, &controlError)) {
         std::fprintf(stderr, "simhost: %s\n", controlError.c_str());
         g_Stop = true;
       }
@@ -110,7 +111,8 @@ int main(int argc, char** argv) {
   while (!g_Stop) {
     std::this_thread::sleep_until(last + step);
     const auto now = std::chrono::steady_clock::now();
-    simhost::StepModel(model, std::chrono::duration<double>(now - last).count(), store);
+    // While held no time passes for the model, and it leaves the offsets alone.
+    if (!g_Hold) simhost::StepModel(model, std::chrono::duration<double>(now - last).count(), store);
     last = now;
   }
   if (control.joinable()) control.join();

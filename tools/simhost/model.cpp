@@ -28,7 +28,7 @@ constexpr double EarthRadiusNm = 3440.065;
 constexpr double FullScale = 16383.0;  // levers, gear and flaps
 constexpr double StandardRate = 3.0;   // degrees per second
 constexpr double DefaultClimbRate = 1500.0;
-constexpr double MaxBank = 30.0;
+constexpr double MaxBank = 25.0;  // degrees: the autopilot's bank limit
 constexpr double JetFuelPoundsPerGallon = 6.7;
 constexpr double FuelLevelFull = 8388608.0;
 constexpr int EnginesFlown = 2;
@@ -205,10 +205,17 @@ double PitchFor(const ModelState& s, double verticalSpeed) {
   return AngleOfAttack(s) + Degrees(std::atan2(verticalSpeed, along));
 }
 
-// Bank of a coordinated turn at this rate, right positive.
+// Bank of a coordinated turn at this rate, right positive: tan(bank) = V omega / g.
 double BankFor(double turnRate, double trueAirspeed) {
-  const double omega = Radians(turnRate);
-  return std::clamp(Degrees(std::atan(omega * trueAirspeed * KnotsToMetresPerSecond / Gravity)), -MaxBank, MaxBank);
+  return Degrees(std::atan(Radians(turnRate) * trueAirspeed * KnotsToMetresPerSecond / Gravity));
+}
+
+// The fastest turn the autopilot flies: a rate-one turn, or above about 170 kt true the
+// rate that the bank limit gives (omega = g tan(bank) / V), so that turn and bank agree.
+double TurnRateLimit(double trueAirspeed) {
+  const double metresPerSecond = trueAirspeed * KnotsToMetresPerSecond;
+  if (metresPerSecond <= 0) return StandardRate;
+  return std::min(StandardRate, Degrees(Gravity * std::tan(Radians(MaxBank)) / metresPerSecond));
 }
 
 double IndicatedAltitude(const ModelState& s) {
@@ -483,12 +490,14 @@ double VerticalTarget(ModelState& s) {
 void Fly(ModelState& s, double dt, double course1) {
   // Lateral: the turn rate follows the wanted rate with a roll-in of half a second per
   // degree per second, and the bank follows the turn.
+  const double rateLimit = TurnRateLimit(s.trueAirspeed);
   double wantedRate = 0;
   if (const std::optional<double> target = LateralTarget(s, course1)) {
-    wantedRate = std::clamp(Wrap180(*target - s.heading) * 0.5, -StandardRate, StandardRate);
+    wantedRate = std::clamp(Wrap180(*target - s.heading) * 0.5, -rateLimit, rateLimit);
   }
   if (s.onGround) wantedRate = 0;
-  s.turnRate = MoveToward(s.turnRate, wantedRate, 1.5 * dt);
+  // A turn begun slower stays within the bank limit as the speed grows.
+  s.turnRate = std::clamp(MoveToward(s.turnRate, wantedRate, 1.5 * dt), -rateLimit, rateLimit);
   s.heading = Wrap360(s.heading + s.turnRate * dt);
   s.bank = BankFor(s.turnRate, s.trueAirspeed);
   s.commandedBank = BankFor(wantedRate, s.trueAirspeed);
@@ -662,9 +671,6 @@ void WriteOutputs(const ModelState& s, OffsetStore& store) {
   store.Set<int32_t>(of::GroundElevation, Round32(s.groundElevation * FeetToMetres * 256));
   store.Set<int32_t>(of::RadioAltitude, Round32(std::max(0.0, s.altitude - s.groundElevation) * FeetToMetres * 65536));
   store.Set<int32_t>(of::VerticalSpeed, Round32(s.verticalSpeed / 60.0 * FeetToMetres * 256));
-  // The interface's 8-byte read at VerticalSpeed spills into the block's selected-altitude
-  // field; whichever of the two reads lands last, the field then holds the selected altitude.
-  store.Set<int32_t>(of::VerticalSpeedHigh, store.Get<int32_t>(of::McpAltitude));
   store.Set<int32_t>(of::Pitch, Angle32(-s.pitch));
   store.Set<int32_t>(of::Bank, Angle32(-s.bank));
   store.Set<int32_t>(of::IndicatedAirspeed, Round32(s.indicatedAirspeed * 128));

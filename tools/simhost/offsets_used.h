@@ -14,16 +14,13 @@ inline constexpr uint32_t ModuleVersion = 0x3304;     // u32, at least 0x1998000
 inline constexpr uint32_t SimulatorVersion = 0x3308;  // u32, high half 0xFADE
 
 // ---- position and attitude ---------------------------------------------------------------
-inline constexpr uint32_t Latitude = 0x6010;         // f64 degrees north
-inline constexpr uint32_t Longitude = 0x6018;        // f64 degrees east
-inline constexpr uint32_t Heading = 0x2B00;          // f64 degrees magnetic
-inline constexpr uint32_t Altitude = 0x3324;         // i32 feet, as the altimeter reads
-inline constexpr uint32_t GroundElevation = 0x0020;  // i32 metres x 256
-inline constexpr uint32_t RadioAltitude = 0x31E4;    // i32 metres x 65536
-inline constexpr uint32_t VerticalSpeed = 0x02C8;    // i32 metres per second x 256
-// The interface reads 8 bytes at VerticalSpeed, so these four land where the block keeps
-// the selected altitude; the model mirrors the selected altitude here (see model.cpp).
-inline constexpr uint32_t VerticalSpeedHigh = 0x02CC;
+inline constexpr uint32_t Latitude = 0x6010;           // f64 degrees north
+inline constexpr uint32_t Longitude = 0x6018;          // f64 degrees east
+inline constexpr uint32_t Heading = 0x2B00;            // f64 degrees magnetic
+inline constexpr uint32_t Altitude = 0x3324;           // i32 feet, as the altimeter reads
+inline constexpr uint32_t GroundElevation = 0x0020;    // i32 metres x 256
+inline constexpr uint32_t RadioAltitude = 0x31E4;      // i32 metres x 65536
+inline constexpr uint32_t VerticalSpeed = 0x02C8;      // i32 metres per second x 256
 inline constexpr uint32_t Pitch = 0x0578;              // i32, 2^32 = 360 degrees, nose down positive
 inline constexpr uint32_t Bank = 0x057C;               // i32, 2^32 = 360 degrees, left wing down positive
 inline constexpr uint32_t IndicatedAirspeed = 0x02BC;  // i32 knots x 128

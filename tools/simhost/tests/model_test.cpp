@@ -55,7 +55,7 @@ struct Flight {
   double Altitude() const { return store.Get<int32_t>(of::Altitude); }
 };
 
-TEST(SimhostModelTest, HeadingHoldTurnsTheShortWayAtStandardRate) {
+TEST(SimhostModelTest, HeadingHoldTurnsTheShortWayWithinTheBankLimit) {
   struct Case {
     double from, to;
     int side;  // +1 right, -1 left, 0 either
@@ -70,12 +70,12 @@ TEST(SimhostModelTest, HeadingHoldTurnsTheShortWayAtStandardRate) {
     const double wanted = Wrap180(c.to - c.from);
     double turned = 0, previous = f.Heading(), widestBank = 0;
     int side = 0;
-    f.Run(100, [&] {
+    f.Run(150, [&] {
       const double step = Wrap180(f.Heading() - previous);
       previous = f.Heading();
       turned += step;
       if (side == 0 && step != 0) side = step > 0 ? 1 : -1;
-      EXPECT_LE(std::fabs(step), 0.3 + 1e-9);  // 3 degrees per second, 0.1 s steps
+      EXPECT_LE(std::fabs(step), 0.3 + 1e-9);  // at most 3 degrees per second, 0.1 s steps
       // The offset counts left wing down as positive.
       const double bank = DecodeDegrees32(f.store.Get<int32_t>(of::Bank));
       if (std::fabs(bank) > std::fabs(widestBank)) widestBank = bank;
@@ -89,8 +89,43 @@ TEST(SimhostModelTest, HeadingHoldTurnsTheShortWayAtStandardRate) {
     EXPECT_NEAR(Wrap180(f.Heading() - c.to), 0, 0.5);
     EXPECT_NEAR(Wrap180(f.state.heading - c.to), 0, 0.5);
     EXPECT_LT(widestBank * side, -10.0) << "banks into the turn";
-    EXPECT_GE(widestBank * side, -30.0 - 1e-6);
+    EXPECT_GE(widestBank * side, -25.0 - 1e-6);
     EXPECT_NEAR(DecodeDegrees32(f.store.Get<int32_t>(of::Bank)), 0, 0.5) << "wings level after";
+  }
+}
+
+// A coordinated turn: tan(bank) = V omega / g. A rate-one turn (3 degrees a second) up to
+// the true airspeed at which it needs the 25 degree bank limit (about 170 kt); above it the
+// turn is as fast as 25 degrees of bank allows.
+TEST(SimhostModelTest, SteadyTurnBanksForTheTrueAirspeedAndTurnsAsTheBankAllows) {
+  struct Case {
+    double indicated, altitude;
+    double trueAirspeed;  // knots, standard day
+    double rate;          // degrees per second
+    double bank;          // degrees, right wing down
+  };
+  const Case cases[] = {
+      {130, 8000, 146.632, 3.0, 21.937},    // rate one: atan(75.43 m/s x 0.05236 / 9.80665)
+      {160, 8000, 180.470, 2.8221, 25.0},   // 9.80665 x tan 25 / 92.84 m/s
+      {250, 8000, 281.984, 1.8061, 25.0},   // rate one would need 37.8 degrees
+      {250, 20000, 342.494, 1.4870, 25.0},  // and here 43.3
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.indicated << " kt at " << c.altitude << " ft");
+    Scenario scenario = DefaultScenario();
+    scenario.heading = scenario.mcpHeading = 0;
+    scenario.speed = scenario.mcpSpeed = c.indicated;
+    scenario.altitude = scenario.mcpAltitude = c.altitude;
+    Flight f(scenario);
+    SelectHeading(f.store, 120);
+    f.Run(5);  // rolled in
+    EXPECT_NEAR(f.store.Get<int32_t>(of::TrueAirspeed) / 128.0, c.trueAirspeed, 0.5);
+    const double before = f.Heading();
+    f.Run(2);
+    EXPECT_NEAR((f.Heading() - before) / 2, c.rate, 0.01);
+    // Both offsets count left wing down as positive.
+    EXPECT_NEAR(DecodeDegrees32(f.store.Get<int32_t>(of::Bank)), -c.bank, 0.05);
+    EXPECT_NEAR(f.store.Get<double>(of::FlightDirectorBank), -c.bank, 0.05);
   }
 }
 
@@ -218,8 +253,6 @@ TEST(SimhostModelTest, OffsetsDecodeToTheAircraftsPhysicalState) {
       {"true kt", m.Get<int32_t>(of::TrueAirspeed) * 0.0078125, 282, 6},
       {"ground speed kt", m.Get<int32_t>(of::GroundSpeed) * 2.966064453125e-05, s.trueAirspeed, 10},
       {"selected altitude ft", m.Get<int32_t>(of::McpAltitude) * 5.00616455078125e-05, 8000, 0.5},
-      {"selected altitude at block byte 116 via the 8-byte read",
-       m.Get<int32_t>(of::VerticalSpeedHigh) * 5.00616455078125e-05, 8000, 0.5},
       {"selected heading", m.Get<uint16_t>(of::McpHeading) / 182.04444444444445, 350, 0.01},
       {"outside air C (standard day)", m.Get<int16_t>(of::OutsideAirTemp) / 256.0, 15 - 1.98 * 8, 0.1},
       {"magnetic variation", m.Get<double>(of::MagneticVariation) * 180 / 3.14159, 8, 1e-9},
