@@ -312,6 +312,32 @@ void ClearLocalBit(int index, int bit) {
 bool GetTrafficResource(const char* caller) { return GetResource(TrafficMutex, caller); }
 void ReleaseTrafficResource(const char* caller) { ReleaseResource(TrafficMutex, caller); }
 
+namespace {
+
+// The traffic tables have a lock of their own; they are copied outside DATAMUTEX so that a
+// program thread holding "Traffic" while it reads a variable can never wait on this thread.
+void CopyTrafficBlocks(const uint8_t* airborne, const uint8_t* ground) {
+  if (!GetTrafficResource("ParseStdUpdate(1)")) {
+    if (g_OnceTraffic.First()) {
+      WriteLog("GetResource() failed\n");
+      Alarm(AlarmFault, "Get Resource Failed (3)");
+    }
+    ShutdownFlag = true;
+    return;
+  }
+  if (airborne) {
+    std::memcpy(&AirborneTraffic, airborne, sizeof(TrafficTable));
+    AirborneTrafficNew = true;
+  }
+  if (ground) {
+    std::memcpy(&GroundTraffic, ground, sizeof(TrafficTable));
+    GroundTrafficNew = true;
+  }
+  ReleaseTrafficResource("ParseStdUpdate(1)");
+}
+
+}  // namespace
+
 void ParseStdUpdate(const uint8_t* message, size_t length) {
   if (ShutdownFlag) return;
   HubHeardFlag = true;
@@ -326,6 +352,8 @@ void ParseStdUpdate(const uint8_t* message, size_t length) {
   // The records to hand to the delivery callback, as each entry left them. The callback runs
   // only after DATAMUTEX is released: a slow one must not stall the readers of every program.
   std::vector<VarRecord> delivered;
+  const uint8_t* airborneBlock = nullptr;  // the last traffic tables the message carries
+  const uint8_t* groundBlock = nullptr;
   const bool wantDelivery = g_DeliveryCallback.load() != nullptr;
   const uint32_t now = TickCount();  // one time for the whole message
   size_t offset = sizeof(MsgHeader);
@@ -371,19 +399,8 @@ void ParseStdUpdate(const uint8_t* message, size_t length) {
     offset += width;
 
     if (r.Type == VarTypeBlock) {
-      if (!GetTrafficResource("ParseStdUpdate(1)")) {
-        if (g_OnceTraffic.First()) {
-          WriteLog("GetResource() failed\n");
-          Alarm(AlarmFault, "Get Resource Failed (3)");
-        }
-        ShutdownFlag = true;
-        break;
-      }
-      const bool airborne = index == VarTrafficAirborne;
-      std::memcpy(airborne ? &AirborneTraffic : &GroundTraffic, value, sizeof(TrafficTable));
-      (airborne ? AirborneTrafficNew : GroundTrafficNew) = true;
-      g_Changed = true;
-      ReleaseTrafficResource("ParseStdUpdate(1)");
+      // Copied once DATAMUTEX is let go: a reader holding "Traffic" may be waiting for it.
+      (index == VarTrafficAirborne ? airborneBlock : groundBlock) = value;
       continue;
     }
 
@@ -409,6 +426,7 @@ void ParseStdUpdate(const uint8_t* message, size_t length) {
     if (wantDelivery) delivered.push_back(r);
   }
   ReleaseResource(DataMutex, "ParseStdUpdate");
+  if (airborneBlock || groundBlock) CopyTrafficBlocks(airborneBlock, groundBlock);
   for (const VarRecord& record : delivered) CallDelivery(record, header);
   // Entries that run past the datagram: what came before is kept, the rest is dropped.
   if (truncated && g_OnceTruncated.First()) {

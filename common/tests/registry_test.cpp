@@ -231,6 +231,30 @@ TEST(RegistryTest, SlowDeliveryCallbackKeepsNoReaderWaiting) {
   });
 }
 
+// A program thread that holds "Traffic" while it reads a variable must not wait on the
+// receiving thread, which once waited for "Traffic" while it held DATAMUTEX.
+TEST(RegistryTest, ReaderHoldingTheTrafficLockStillSeesTheUpdate) {
+  WithCatalogue([](testkit::ScratchDir&) {
+    TrafficTable traffic{};
+    traffic.Slots[0].ObjectId = 77;
+    ASSERT_TRUE(GetTrafficResource("reader"));
+    std::thread receiver(
+        [&] { Feed(testkit::UpdateBuilder{}.Block(VarTrafficGround, traffic).Int(VarSpeedHold, 9).Build()); });
+    // The value comes through while "Traffic" is still held here; before, the receiver gave
+    // up after 2.5 s and stopped the node with the value never stored.
+    while (GetCRi(VarSpeedHold) != 9 && !ShutdownFlag) std::this_thread::yield();
+    EXPECT_EQ(GetCRi(VarSpeedHold), 9);
+    EXPECT_FALSE(GroundTrafficNew);  // the table waits for the lock
+    ReleaseTrafficResource("reader");
+    receiver.join();
+    EXPECT_FALSE(ShutdownFlag);
+    ASSERT_TRUE(GetTrafficResource("reader"));
+    EXPECT_EQ(GroundTraffic.Slots[0].ObjectId, 77u);
+    EXPECT_TRUE(GroundTrafficNew);
+    ReleaseTrafficResource("reader");
+  });
+}
+
 TEST(RegistryTest, RefreshNeverCopiesHalfAMessage) {
   WithCatalogue([](testkit::ScratchDir&) {
     // The hub always sends the two together with the same value; a reader must never see
