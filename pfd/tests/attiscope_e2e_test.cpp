@@ -300,13 +300,13 @@ TEST(AttiscopeStart, StopsOnABadParameterFileOrAMissingTexture) {
        "ip 127.0.0.1\nmask 255.0.0.0\ndebug loud\n",
        nullptr,
        10,
-       {"Invalid modifier for debug: loud", "Error in the standby parameter file"}},
+       {"Invalid modifier for debug: loud", "Error in the standby parameter file", "ExitCode: 10\n"}},
       {"keyword",
        kLoopbackConfig + "colour blue\n",
        "",
        nullptr,
        10,
-       {"Cannot recognize the string \"colour\" in the configuration file"}},
+       {"Cannot recognize the string \"colour\" in the configuration file", "ExitCode: 10\n"}},
       {"texture",
        kLoopbackConfig,
        "",
@@ -395,6 +395,7 @@ TEST_F(AttiscopeAlone, SetUpSavesANewSizeAndRestartsAtIt) {
   // F2, a step of 9, "=" (wider and as high), F3 saves, F2 leaves: a new copy at the new size.
   for (const char* key : {"press 113", "press 57", "press 187", "press 114", "press 113"}) Control(key);
   EXPECT_EQ(display.Wait(10s), 0) << Log();  // kept: the new copy writes to the same output
+  EXPECT_NE(Log().find("ExitCode: 0\n"), std::string::npos) << Log();
   EXPECT_NE(testkit::ReadFile(dir / "Attiscope.cfg").find("width 609\nheight 609\n"), std::string::npos)
       << testkit::ReadFile(dir / "Attiscope.cfg");
   EXPECT_NE(testkit::ReadFile(dir / "Attiscope.cfg").find("ip 127.0.0.1"), std::string::npos);
