@@ -37,7 +37,11 @@ float Real(const std::string& text, float fallback) {
 
 bool ReadClockConfig(ClockConfig& config) {
   common::ParmStream in;
-  if (!common::OpenParmFile(in, "Timepiece")) return true;  // the defaults stand
+  if (!common::OpenParmFile(in, "Timepiece")) {
+    config.x = 10;
+    config.y = 15;
+    return true;
+  }
   config.fileFound = true;
   // Pairs of words, whatever the line ends; "//" drops the rest of its line.
   std::vector<std::string> words;
@@ -150,10 +154,9 @@ void DrawClockFrame(display::WindowRecord& w, ClockState& s, const ClockTextures
   using namespace display;
   const int ctx = w.contextIndex;
   if (!s.reload) {
-    // The version line and the move hint come first, for their three seconds.
-    const bool splash = DrawSplash(w);
-    const bool hint = DrawMoveHint(w);
-    if (splash || hint) return;
+    // The version line for its three seconds, then the move hint for its three.
+    if (DrawSplash(w)) return;
+    if (DrawMoveHint(w)) return;
   }
   if (s.mode == 2) {
     DrawSetupScreen(w);

@@ -8,8 +8,9 @@
 
 namespace clockapp {
 
+// The start values before the file is read; a file that lacks a key leaves its value.
 struct ClockConfig {
-  int x = 10, y = 15, width = 400, height = 400;
+  int x = 100, y = 100, width = 400, height = 400;
   bool bezel = true;
   int rot = 0;  // 0 none, 1 ccw, 2 cw, 3 invert
   float customSize = 1.0f, customOffset = 0.0f;
@@ -17,8 +18,8 @@ struct ClockConfig {
   bool fileFound = false;
 };
 
-// Reads "Timepiece.cfg" into `config` (values it lacks keep theirs; without a file the
-// defaults stand). False, after its message box, on a bad "rot" or "debug" value.
+// Reads "Timepiece.cfg" into `config`. Without a file the window goes to (10, 15). False,
+// after its message box, on a bad "rot" or "debug" value.
 bool ReadClockConfig(ClockConfig& config);
 
 struct ClockState {

@@ -47,8 +47,12 @@ void Frame(display::WindowRecord& w, clockapp::ClockState& s, const clockapp::Cl
 
 int main(int argc, char** argv) {
   const bool reload = argc == 2 && std::strcmp(argv[1], "-rx") == 0;
-  // A restarted copy gives the old one a moment to let go of the class.
-  if (!platform::instance::AcquireWaiting("Timepiece", reload ? 5s : 0s)) return 777 & 0xFF;
+  // A restarted copy gives the old one a moment to let go of the class. A copy that is
+  // refused adds its exit to the running copy's log rather than starting a log of its own.
+  if (!platform::instance::AcquireWaiting("Timepiece", reload ? 5s : 0s)) {
+    common::ContinueLog("VizUrizo.log");
+    common::ExitCode(777);
+  }
 
   common::OpenLog("VizUrizo.log");
   common::SetOwnNodeId(10);
@@ -77,12 +81,12 @@ int main(int argc, char** argv) {
 
   if (!win::Init()) {
     common::WriteLog("Unable to Register Class Main\n");
-    return 112;
+    common::ExitCode(112);
   }
   win::WindowPtr window = win::CreateWindow("VIZURIZO", w.x, w.y, w.windowWidth, w.windowHeight);
   if (!window) {
     common::WriteLog("Unable to Register Class Main\n");
-    return 112;
+    common::ExitCode(112);
   }
   w.window = window.get();
 
@@ -147,8 +151,7 @@ int main(int argc, char** argv) {
                 common::SendAlarmText(3, "Restarting");
                 platform::process::RestartSelf(argc, argv);
                 common::StopUdp();
-                std::fflush(nullptr);
-                std::_Exit(0);
+                common::ExitCode(0);
               }
             }
             redraw = true;

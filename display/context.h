@@ -122,7 +122,4 @@ DisplayContext& GetDisplayContext(int n);
 bool ValidContext(int n);
 int ContextsHandedOut();
 
-// The framework's fatal end: one log line already written by the caller, then exit.
-[[noreturn]] void EndProgram(int code);
-
 }  // namespace display

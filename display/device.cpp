@@ -67,11 +67,6 @@ DisplaySettings& Settings() {
   return settings;
 }
 
-void EndProgram(int code) {
-  std::fflush(nullptr);
-  std::_Exit(code);
-}
-
 int ContextsHandedOut() { return g_ContextsHandedOut; }
 
 bool ValidContext(int n) { return n >= 0 && n < g_ContextsHandedOut && Contexts()[std::size_t(n)].created; }
@@ -219,7 +214,7 @@ void SelectBlendState(int context, int n) {
 void SelectDepthStencilState(int context, int n, std::uint8_t stencilRef) {
   if (!gfx::SelectDepthStencilState(GetDisplayContext(context).device, n, stencilRef)) {
     common::WriteLogF("SelectDepthStencilState() - Invalid state: %d\n", n);
-    EndProgram(555);
+    common::ExitCode(555);
   }
 }
 
@@ -248,7 +243,7 @@ void PresentFrame(int context) {
   if (result == kDeviceRemoved) common::WriteLogF("Device Removed Reason: %0x\n", result);
   if (errors >= kPresentErrorLimit) {
     common::WriteLog("Swap chain error threshold exceeded\n");
-    EndProgram(100);
+    common::ExitCode(100);
   }
 }
 

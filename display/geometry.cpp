@@ -26,7 +26,6 @@ struct MatrixState {
   int inUse = 0;
   int highWater = 0;
   bool allocated = false;
-  bool resetLogged = false;
 };
 
 MatrixState& Matrices() {
@@ -82,7 +81,7 @@ void AddLineVertex(int context, float x, float y, float r, float g, float b) {
   DisplayContext& c = GetDisplayContext(context);
   if (c.lineCount + 1 >= kMaxVertices) {
     common::WriteLog("AddLineVertex() - Max Line Vertex Buffers exceeded\n");
-    EndProgram(100);
+    common::ExitCode(100);
   }
   c.lineVertices[std::size_t(c.lineCount++)] = {x, y, 0.0f, r, g, b, 1.0f};
 }
@@ -260,12 +259,10 @@ bool ResetMatrixHandles() {
   MatrixState& s = Matrices();
   for (HandleSlot& slot : s.general) {
     if (!slot.used) continue;
-    if (!s.resetLogged) {
-      s.resetLogged = true;
-      common::WriteLog("ResetMatrixHandles() - MatrixHandle flagged as used.\n");
-    }
+    // One slot per call: a caller that leaked several sees one line for each. The in-use
+    // count is left alone so the leak stays visible in it.
+    common::WriteLog("ResetMatrixHandles() - MatrixHandle flagged as used.\n");
     slot.used = false;
-    --s.inUse;  // the freed slot no longer counts as in use
     return false;
   }
   return true;
@@ -296,7 +293,7 @@ int AddSpriteInstance(int context, int texture, float u, float w, float v, float
   DisplayContext& c = GetDisplayContext(context);
   if (c.spriteInstanceCount >= kMaxSpriteInstances) {
     common::WriteLogF("AddSpriteInstance() - Max sprite instances exceeded: %d\n", c.spriteInstanceCount + 1);
-    EndProgram(1010);
+    common::ExitCode(1010);
   }
   if (!InRange(texture, kMaxTextures)) {
     common::WriteLogF("AddSpriteInstance() - Invalid texture: %d\n", texture);
@@ -332,7 +329,7 @@ void TranslateSpriteInstance(int context, int i, float x, float y, float z) {
 void DrawSpriteInstance(int context, int i) {
   DisplayContext& c = GetDisplayContext(context);
   SpriteInstance* inst = Instance(c, i, "DrawSpriteInstance");
-  if (!inst) EndProgram(1011);
+  if (!inst) common::ExitCode(1011);
   inst->record.sprite.world = inst->own;
   gfx::DrawSprite(c.device, inst->record.sprite);
 }

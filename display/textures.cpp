@@ -207,13 +207,12 @@ int InputError(const std::string& text) {
   return -1;
 }
 
-}  // namespace
-
-int LoadTextures(int context, const std::string& folder, const std::string& listName, const std::string& packPath,
-                 int maximum) {
+// Compiles the list into `staged`; messages name `packPath`, where the pack will live.
+int CompilePack(int context, const std::string& folder, const std::string& listName, const std::string& packPath,
+                const std::string& staged, int maximum) {
   DisplayContext& c = GetDisplayContext(context);
   c.textureCount = 0;
-  File pack(std::fopen(packPath.c_str(), "wb"));
+  File pack(std::fopen(staged.c_str(), "wb"));
   if (!pack) return InputError("Unable to open " + packPath);
   if (!ValidContext(context)) {
     common::WriteLog("LoadTextures() - pD3DDevice is NULL\n");
@@ -256,7 +255,9 @@ int LoadTextures(int context, const std::string& folder, const std::string& list
     std::ifstream image(imagePath, std::ios::binary);
     if (!image) {
       common::ShowMessageBox("Can't find file", imagePath);
-      EndProgram(555);
+      pack.reset();
+      std::remove(staged.c_str());
+      common::ExitCode(555);
     }
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(image)), std::istreambuf_iterator<char>());
     if (c.textureCount >= maximum - 1) {
@@ -278,8 +279,21 @@ int LoadTextures(int context, const std::string& folder, const std::string& list
       return InputError("Unable to write " + packPath);
     ++c.textureCount;
   }
-  if (std::fflush(pack.get()) != 0) return InputError("Unable to write " + packPath);
+  if (std::fclose(pack.release()) != 0) return InputError("Unable to write " + packPath);
   return c.textureCount;
+}
+
+}  // namespace
+
+int LoadTextures(int context, const std::string& folder, const std::string& listName, const std::string& packPath,
+                 int maximum) {
+  // The programs read the pack while it may be rebuilt: it is written beside its place and
+  // renamed into it, so they find the old pack or the new one, whole.
+  const std::string staged = packPath + "." + std::to_string(getpid()) + ".tmp";
+  const int count = CompilePack(context, folder, listName, packPath, staged, maximum);
+  if (count >= 0 && std::rename(staged.c_str(), packPath.c_str()) == 0) return count;
+  std::remove(staged.c_str());
+  return count >= 0 ? InputError("Unable to write " + packPath) : count;
 }
 
 }  // namespace display

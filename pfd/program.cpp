@@ -96,8 +96,7 @@ void LoadPack(PfdWindow& window, const std::string& pack, const char* alarm) {
   common::SendAlarmText(common::AlarmFault, standby ? "Standby Restarting" : "Restarting");
   if (!platform::process::RestartSelf(argc, argv)) common::WriteLog("Main() - Restart failed\n");
   common::StopUdp();
-  std::fflush(nullptr);
-  std::_Exit(0);
+  common::ExitCode(0);
 }
 
 // One event; false when the program is to end.
@@ -264,8 +263,12 @@ int Run(const Side& side, int argc, char** argv) {
   const int build = common::GetBuildNumber();
   const bool reload = argc == 2 && std::strcmp(argv[1], "-rx") == 0;
   common::SetOwnNodeId(side.nodeId);
-  // A restarted copy gives the one that started it a moment to end.
-  if (!platform::instance::AcquireWaiting(side.mainClass, reload ? 5s : 0s)) common::ExitCode(777);
+  // A restarted copy gives the one that started it a moment to end. A copy that is refused
+  // adds its exit to the running copy's log rather than starting a log of its own.
+  if (!platform::instance::AcquireWaiting(side.mainClass, reload ? 5s : 0s)) {
+    common::ContinueLog(side.logFile);
+    common::ExitCode(777);
+  }
 
   // A restarted copy goes on with the log that tells why it was restarted.
   if (reload) {

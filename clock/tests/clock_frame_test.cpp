@@ -11,6 +11,7 @@
 #include "common/nodelink.h"
 #include "common/registry.h"
 #include "display/context.h"
+#include "display/setup.h"
 #include "display/text.h"
 #include "display/textures.h"
 #include "testkit/fakehub.h"
@@ -120,6 +121,64 @@ TEST(ClockFrame, SimulatorDigitsNeedTheWholeLinkLocalDigitsDoNot) {
         EXPECT_EQ(f.TimeInk(), 0) << c.name;
     });
   }
+}
+
+// Green ink in the rows around `y` (a fraction of the height, from the bottom) on 400x400.
+int GreenNear(const platform::gfx::Target& t, float y) {
+  const int centre = 400 - int(y * 400);
+  int n = 0;
+  for (int row = centre - 8; row <= centre + 8; ++row)
+    for (int x = 0; x < 400; ++x) {
+      const platform::gfx::Rgba8 p = platform::gfx::PixelAt(t, x, row);
+      n += p.g > 120 && p.r < 100 && p.b < 100;
+    }
+  return n;
+}
+
+TEST(ClockFrame, TheSplashThenTheMoveHintThreeSecondsEachThenTheClock) {
+  testkit::RunIsolated([] {
+    Frame f;
+    f.state.reload = false;
+    long now = 5000;
+    display::SetupClock() = [&now] { return now; };
+    f.Set({}, 600);
+    // What the hint alone looks like, drawn into a record of its own.
+    display::WindowRecord other = f.w;
+    display::ClearTarget(0);
+    display::SelectBlendState(0, 1);
+    ASSERT_TRUE(display::DrawMoveHint(other));
+    const std::vector<std::uint32_t> hintAlone = display::GetDisplayContext(0).device.target.pixels;
+
+    enum Shown { kSplash, kHint, kClock };
+    // The clock draws once a second; the notices count whole seconds from their first frame.
+    const Shown expected[] = {kSplash, kSplash, kSplash, kHint, kHint, kHint, kClock, kClock};
+    for (std::size_t second = 0; second < std::size(expected); ++second, ++now) {
+      SCOPED_TRACE("second " + std::to_string(second));
+      f.Draw();
+      const platform::gfx::Target& t = display::GetDisplayContext(0).device.target;
+      // The version line at 0.8 h - 2 x 0.09 h; the hint's first and last lines at 0.741 h and
+      // 0.741 h - 4 x 0.07 h.
+      const int splash = GreenNear(t, 0.62f), hintTop = GreenNear(t, 0.741f), hintBottom = GreenNear(t, 0.461f);
+      switch (expected[second]) {
+        case kSplash:
+          EXPECT_GT(splash, 20);
+          EXPECT_EQ(hintTop + hintBottom, 0);
+          EXPECT_EQ(f.TimeInk(), 0);
+          break;
+        case kHint:
+          EXPECT_GT(hintTop, 20);
+          EXPECT_GT(hintBottom, 20);
+          EXPECT_EQ(t.pixels, hintAlone) << "the hint shares its frames with nothing";
+          break;
+        case kClock:
+          EXPECT_GT(f.TimeInk(), 60);
+          EXPECT_EQ(hintTop + hintBottom, 0);
+          break;
+      }
+    }
+    // The elapsed counter starts with the clock.
+    EXPECT_EQ(f.state.elapsedSeconds, 2);
+  });
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(SimulatorTime, MinutesOfTheDayWithSecondsCountedHere) {
       {"sixty frames later midnight", 1439, 60, {0, 0, 0}},
       {"a day and more wraps", 1440 + 61, 0, {1, 1, 0}},
       {"negative from the network", -1, 0, {23, 59, 0}},
-      {"huge from the network", 2147483647, 0, {2147483647 % 1440 / 60, 2147483647 % 60, 0}},
+      {"huge from the network, taken modulo a day", 2147483647, 0, {2, 7, 0}},
   };
   for (const auto& c : cases) {
     ClockState s;
@@ -94,6 +94,20 @@ TEST(ClockConfig, KeywordsValuesAndRefusals) {
     EXPECT_EQ(c.x, 10);
     EXPECT_EQ(c.y, 15);
     EXPECT_EQ(c.width, 400);
+    EXPECT_EQ(c.height, 400);
+    EXPECT_TRUE(c.bezel);
+  }
+  // A file without a place: the window stays where it starts, at (100, 100).
+  testkit::WriteFile(common::ParmFilePath("Timepiece"), "width 300\n");
+  {
+    ClockConfig c;
+    ASSERT_TRUE(ReadClockConfig(c));
+    EXPECT_TRUE(c.fileFound);
+    EXPECT_EQ(c.x, 100);
+    EXPECT_EQ(c.y, 100);
+    EXPECT_EQ(c.width, 300);
+    EXPECT_EQ(c.height, 400);
+    EXPECT_TRUE(c.bezel);
   }
   testkit::WriteFile(common::ParmFilePath("Timepiece"),
                      "// my clock\nWINX 300 winy 40\nwidth 250\nheight 260\nbezel NO\nrot Invert\n"

@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "common/log.h"
 #include "display/context.h"
 #include "display/text.h"
 #include "display/textures.h"
+#include "testkit/dumps.h"
 #include "testkit/netns.h"
 #include "testkit/process.h"
 #include "testkit/simcontrol.h"
@@ -58,12 +59,13 @@ class TimepieceE2E : public ::testing::Test {
     std::ofstream fifo(dir / "clk/control");
     fifo << line << '\n';
   }
-  // The frame the clock presents next, as it would be on screen.
+  // The frame the clock presents next (it draws once a second), as it would be on screen,
+  // once its log says the picture is written.
   std::optional<platform::gfx::Image> Dump(const std::string& name) {
-    Control("dump " + (dir / name));
-    if (!WaitUntil([&] { return testkit::FileExists(dir / name) && Contains(dir / "clk/VizUrizo.log", name); }, 5s))
-      return std::nullopt;
-    return platform::gfx::ReadPng(dir / name);
+    const std::string path = dir / name;
+    Control("dump " + path);
+    if (!WaitUntil([&] { return testkit::DumpWritten(ClockLog(), path); }, 20s)) return std::nullopt;
+    return platform::gfx::ReadPng(path);
   }
 
   testkit::ScratchDir dir;
@@ -106,19 +108,21 @@ std::string Format(const char* fmt, int v) {
 
 TEST_F(TimepieceE2E, RegistersShowsTheSimulatorTimeAndEndsOnShutdown) {
   clock = std::make_unique<Process>(TIMEPIECE_PATH, std::vector<std::string>{"-rx"}, dir / "clk");
-  ASSERT_TRUE(
-      WaitUntil([&] { return ClockLog().find("GetUdpMsg() - Connected to Hubkeeper") != std::string::npos; }, 15s))
-      << ClockLog();
+  // The link comes up while the pack may still be loading: each is waited for on its own.
+  for (const char* line : {"GetUdpMsg() - Connected to Hubkeeper", "Textures ver. 0.023"})
+    ASSERT_TRUE(WaitUntil([&] { return ClockLog().find(line) != std::string::npos; }, 20s)) << line << "\n"
+                                                                                            << ClockLog();
   EXPECT_NE(ClockLog().find("This is a reload"), std::string::npos);
-  EXPECT_NE(ClockLog().find("Textures ver. 0.023"), std::string::npos);
 
   // Simulator time: U sets bit 0 of the clock-mode variable.
   Control("press 85");
   testkit::SimControl sim(9190);
+  // Frames come once a second; the time reaches the face once the hub has relayed the mode
+  // and the simulator's time, which may take a while on a busy machine.
   int hour = -1, minute = -1;
   double best = 0;
-  for (int attempt = 0; attempt < 10 && best < 0.97; ++attempt) {
-    std::this_thread::sleep_for(1500ms);
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  for (int attempt = 0; std::chrono::steady_clock::now() < deadline && best < 0.97; ++attempt) {
     hour = sim.Get<std::uint8_t>(kClockHour);
     minute = sim.Get<std::uint8_t>(kClockMinute);
     const auto frame = Dump("frame" + std::to_string(attempt) + ".png");
@@ -136,7 +140,8 @@ TEST_F(TimepieceE2E, RegistersShowsTheSimulatorTimeAndEndsOnShutdown) {
   // A second clock on the machine stops at once.
   testkit::MakeDirectory(dir / "clk2");
   Process second(TIMEPIECE_PATH, {}, dir / "clk2");
-  EXPECT_EQ(second.Wait(5s), 777 & 0xFF);
+  EXPECT_EQ(second.Wait(10s), 777 & 0xFF);
+  EXPECT_NE(testkit::ReadFile(dir / "clk2/VizUrizo.log").find("ExitCode: 777\n"), std::string::npos);
 
   // The hub going down sends Shutdown: the clock ends by itself, cleanly.
   hub->Signal(SIGTERM);
@@ -145,6 +150,43 @@ TEST_F(TimepieceE2E, RegistersShowsTheSimulatorTimeAndEndsOnShutdown) {
   EXPECT_NE(ClockLog().find("Shutdown Message Received"), std::string::npos);
   EXPECT_NE(ClockLog().find("Main() - exiting"), std::string::npos);
   hub.reset();
+}
+
+// Start-up stops: each with its message and the exit line in the log, and its exit code.
+TEST(TimepieceStart, StopsOnABadParameterFileOrWithoutAWindow) {
+  if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+  testkit::ScratchDir dir;
+  setenv("QEL_HEADLESS", "1", 1);
+  const std::string loopback = "ip 127.0.0.1\nmask 255.0.0.0\n";
+  const struct {
+    const char* name;
+    std::string config;
+    const char* dump;  // a QEL_DUMP value the window layer refuses, so no window can be made
+    int code;
+    std::vector<const char*> logged;
+  } cases[] = {
+      {"rot",
+       loopback + "rot sideways\n",
+       nullptr,
+       10,
+       {"Invalid rot parameter: sideways", "Error in parameter file, exiting", "ExitCode: 10\n"}},
+      {"window", loopback, "no-frame-given", 112, {"Unable to Register Class Main", "ExitCode: 112\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string where = dir / c.name;
+    testkit::MakeDirectory(where);
+    testkit::WriteFile(where + "/Timepiece.cfg", c.config);
+    if (c.dump)
+      setenv("QEL_DUMP", c.dump, 1);
+    else
+      unsetenv("QEL_DUMP");
+    Process clock(TIMEPIECE_PATH, {}, where);
+    EXPECT_EQ(clock.Wait(20s), c.code);
+    const std::string log = testkit::ReadFile(where + "/VizUrizo.log");
+    for (const char* line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  unsetenv("QEL_DUMP");
 }
 
 }  // namespace

@@ -205,6 +205,7 @@ TEST(Frame, UnknownDepthStencilStateEndsWith555) {
     const pid_t pid = testkit::ForkChild([](const auto&) { SelectDepthStencilState(0, 3, 0); });
     EXPECT_EQ(testkit::WaitChild(pid), 555 & 0xFF);
     EXPECT_NE(f.Log().find("SelectDepthStencilState() - Invalid state: 3"), std::string::npos);
+    EXPECT_NE(f.Log().find("ExitCode: 555\n"), std::string::npos);
   });
 }
 
@@ -244,6 +245,7 @@ TEST(Present, OccludedForeverIsSilentAndErrorsCountUpToTheEleventh) {
     EXPECT_NE(log.find("SwapChain Error: 887a0007"), std::string::npos);
     EXPECT_NE(log.find("Device Removed Reason: 887a0005"), std::string::npos);
     EXPECT_NE(log.find("Swap chain error threshold exceeded"), std::string::npos);
+    EXPECT_NE(log.find("ExitCode: 100\n"), std::string::npos);
   });
 }
 

@@ -158,20 +158,29 @@ TEST(MatrixHandles, GeneralPoolEdges) {
   });
 }
 
-TEST(MatrixHandles, ResetFreesOneAtATimeAndCountsIt) {
+TEST(MatrixHandles, ResetFreesOneAtATimeLogsEachAndKeepsTheCount) {
   testkit::RunIsolated([] {
     Fixture f;
     EXPECT_TRUE(ResetMatrixHandles());
     for (int i = 0; i < 3; ++i) GetMatrixHandle();
     EXPECT_FALSE(ResetMatrixHandles());
-    EXPECT_EQ(MatrixHandlesInUse(), 2);
-    EXPECT_EQ(UseThisMatrix(0), 254);  // the first used slot went first
+    EXPECT_EQ(MatrixHandlesInUse(), 3);  // the count is not lowered by a reset
+    EXPECT_EQ(UseThisMatrix(0), 254);    // the first used slot went first
     EXPECT_EQ(UseThisMatrix(1), 0);
+    EXPECT_EQ(UseThisMatrix(2), 0);
     EXPECT_FALSE(ResetMatrixHandles());
+    EXPECT_EQ(UseThisMatrix(1), 254);  // a second call frees the next
+    EXPECT_EQ(UseThisMatrix(2), 0);
     EXPECT_FALSE(ResetMatrixHandles());
     EXPECT_TRUE(ResetMatrixHandles());
-    EXPECT_EQ(MatrixHandlesInUse(), 0);
-    EXPECT_NE(f.Log().find("ResetMatrixHandles() - MatrixHandle flagged as used."), std::string::npos);
+    EXPECT_EQ(MatrixHandlesInUse(), 3);
+    // One line for each call that found a used slot, none for the calls that found none.
+    const std::string log = f.Log();
+    std::size_t n = 0;
+    for (auto at = log.find("ResetMatrixHandles() - MatrixHandle flagged as used."); at != std::string::npos;
+         at = log.find("ResetMatrixHandles()", at + 1))
+      ++n;
+    EXPECT_EQ(n, 3u);
   });
 }
 
@@ -262,6 +271,7 @@ TEST(Lines, TheTenThousandthVertexEndsTheProgram) {
     const pid_t pid = testkit::ForkChild([](const auto&) { AddLineVertex(0, 0, 0, 1, 1, 1); });
     EXPECT_EQ(testkit::WaitChild(pid), 100);
     EXPECT_NE(f.Log().find("AddLineVertex() - Max Line Vertex Buffers exceeded"), std::string::npos);
+    EXPECT_NE(f.Log().find("ExitCode: 100\n"), std::string::npos);
     ResetVertexLists(0);
     EXPECT_EQ(GetDisplayContext(0).lineCount, 0);
   });
@@ -317,10 +327,12 @@ TEST(SpriteInstances, IndexesAreCheckedAtBothEnds) {
     EXPECT_EQ(testkit::WaitChild(missing), 1011 & 0xFF);
     const pid_t negative = testkit::ForkChild([](const auto&) { DrawSpriteInstance0(-1); });
     EXPECT_EQ(testkit::WaitChild(negative), 1011 & 0xFF);
+    EXPECT_NE(f.Log().find("ExitCode: 1011\n"), std::string::npos);
 
     for (int i = 0; i < 39; ++i) ASSERT_EQ(AddSpriteInstance0(0, 0, 1, 0, 1), i);
     const pid_t fortieth = testkit::ForkChild([](const auto&) { AddSpriteInstance(0, 0, 0, 1, 0, 1); });
     EXPECT_EQ(testkit::WaitChild(fortieth), 1010 & 0xFF);
+    EXPECT_NE(f.Log().find("ExitCode: 1010\n"), std::string::npos);
   });
 }
 

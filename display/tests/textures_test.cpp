@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -110,15 +111,30 @@ TEST(TexturePack, CompilerRefusesBadLists) {
         {"texture A notapng.txt textend", "LoadTexture() can't find: A"},
     };
     testkit::WriteFile(f.dir / "notapng.txt", "hello");
+    // A pack built before: a failed build leaves it whole, and no half-written file beside it.
+    testkit::WriteFile(f.dir / "list.txt", "texture Good red.png textend");
+    ASSERT_EQ(LoadTextures(0, f.dir / "", "list.txt", f.dir / "out.dat", 200), 1);
+    const std::string good = testkit::ReadFile(f.dir / "out.dat");
+    const auto onlyThePack = [&] {
+      std::vector<std::string> packs;
+      for (const auto& entry : std::filesystem::directory_iterator(f.dir.path()))
+        if (entry.path().filename().string().starts_with("out.dat")) packs.push_back(entry.path().filename());
+      return packs == std::vector<std::string>{"out.dat"};
+    };
     for (const auto& c : cases) {
       testkit::WriteFile(f.dir / "list.txt", c.list);
       EXPECT_EQ(LoadTextures(0, f.dir / "", "list.txt", f.dir / "out.dat", 200), -1) << c.list;
       EXPECT_NE(f.Log().find(c.logged), std::string::npos) << c.list;
+      EXPECT_EQ(testkit::ReadFile(f.dir / "out.dat"), good) << c.list;
+      EXPECT_TRUE(onlyThePack()) << c.list;
     }
     testkit::WriteFile(f.dir / "list.txt", "texture A missing.png textend");
     const pid_t pid =
         testkit::ForkChild([&](const auto&) { LoadTextures(0, f.dir / "", "list.txt", f.dir / "out.dat", 200); });
     EXPECT_EQ(testkit::WaitChild(pid), 555 & 0xFF);
+    EXPECT_NE(f.Log().find("ExitCode: 555\n"), std::string::npos);
+    EXPECT_EQ(testkit::ReadFile(f.dir / "out.dat"), good);
+    EXPECT_TRUE(onlyThePack());
   });
 }
 

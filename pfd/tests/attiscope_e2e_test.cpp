@@ -12,11 +12,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "pfd/tests/test_pack.h"
 #include "platform/gfx/renderer.h"
 #include "platform/instance/instance.h"
+#include "testkit/dumps.h"
 #include "testkit/netns.h"
 #include "testkit/process.h"
 #include "testkit/simcontrol.h"
@@ -29,9 +29,12 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr std::uint32_t kMcpHeading = 0x07CC, kModelHeading = 0x2B00;
+constexpr std::uint32_t kMcpHeading = 0x07CC, kModelHeading = 0x2B00, kBank = 0x057C;
 constexpr int kSize = 600;
 constexpr const char* kConnected = "GetUdpMsg() - Connected to Hubkeeper";
+constexpr const char* kPackLoaded = "Textures ver. 0.023";
+// Generous: other suites build and test on the same cores.
+constexpr auto kDumpTimeout = 20s;
 constexpr const char* pfdClass = "PFDL";
 
 const std::string kLoopbackConfig =
@@ -158,24 +161,29 @@ class AttiscopeE2E : public ::testing::Test {
     std::ofstream fifo(where + "/control");
     fifo << line << '\n';
   }
-  // The next frame the display in `where` presents, as it would be on screen.
+  // The next frame the display in `where` presents, as it would be on screen, once its log
+  // says the picture is written.
   std::optional<gfx::Image> Dump(const std::string& where, const std::string& log, const std::string& name) {
     const std::string path = where + "/" + name;
     Control(where, "dump " + path);
-    if (!WaitUntil([&] { return testkit::FileExists(path) && Contains(log, path); }, 5s)) return std::nullopt;
+    if (!WaitUntil([&] { return testkit::DumpWritten(testkit::ReadFile(log), path); }, kDumpTimeout))
+      return std::nullopt;
     return gfx::ReadPng(path);
   }
-  // Dumps frames until `wanted` holds for one, or the time is up; the last frame's figure.
-  std::optional<int> WatchTilt(const std::function<bool(int)>& wanted, const std::string& tag) {
-    std::optional<int> tilt;
-    for (int i = 0; i < 25; ++i) {
+  // Captain's frames, one after another, until `wanted` holds for one or `limit` has passed;
+  // the figure `measure` found in the last frame (nullopt when no frame came).
+  std::optional<int> WatchCaptain(const std::function<std::optional<int>(const gfx::Image&)>& measure,
+                                  const std::function<bool(int)>& wanted, const std::string& tag,
+                                  std::chrono::seconds limit) {
+    std::optional<int> figure;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (int i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
       const auto frame = Dump(dir / "cpt", CaptainLog(), tag + std::to_string(i) + ".png");
       if (!frame) return std::nullopt;
-      tilt = RightSideUp(*frame);
-      if (tilt && wanted(*tilt)) break;
-      std::this_thread::sleep_for(500ms);
+      figure = measure(*frame);
+      if (figure && wanted(*figure)) break;
     }
-    return tilt;
+    return figure;
   }
   std::string CaptainLog() const { return dir / "cpt/Attiscope.log"; }
   std::string FirstOfficerLog() const { return dir / "fo/AttiscopeFo.log"; }
@@ -187,19 +195,22 @@ class AttiscopeE2E : public ::testing::Test {
 TEST_F(AttiscopeE2E, BothSidesRegisterTheHorizonFollowsTheTurnsAndBothEndOnShutdown) {
   captain = Start(ATTISCOPE_PATH, dir / "cpt");
   firstOfficer = Start(ATTISCOPEFO_PATH, dir / "fo");
-  ASSERT_TRUE(WaitUntil([&] { return Contains(CaptainLog(), kConnected); }, 20s)) << testkit::ReadFile(CaptainLog());
-  ASSERT_TRUE(WaitUntil([&] { return Contains(FirstOfficerLog(), kConnected); }, 20s))
-      << testkit::ReadFile(FirstOfficerLog());
+  // The link comes up while the pack may still be loading: each is waited for on its own.
+  for (const std::string& log : {CaptainLog(), FirstOfficerLog()}) {
+    ASSERT_TRUE(WaitUntil([&] { return Contains(log, kConnected); }, 20s)) << testkit::ReadFile(log);
+    ASSERT_TRUE(WaitUntil([&] { return Contains(log, kPackLoaded); }, 20s)) << testkit::ReadFile(log);
+  }
   EXPECT_TRUE(Contains(CaptainLog(), "QELPfd Captain Ver. 1."));
   EXPECT_TRUE(Contains(FirstOfficerLog(), "QELPfd First Officer Ver. 1."));
   EXPECT_TRUE(Contains(CaptainLog(), "This is a reload"));
-  EXPECT_TRUE(Contains(CaptainLog(), "Textures ver. 0.023"));
 
   // One display per side: a second captain's stops at once, the first officer's runs on.
   PrepareDisplay(dir / "cpt2", "Attiscope.cfg", ATTISCOPE_PATH, "attiscope.dat");
   {
     auto second = Start(ATTISCOPE_PATH, dir / "cpt2", false);
     EXPECT_EQ(second->Wait(10s), 777 & 0xFF);
+    EXPECT_TRUE(Contains(dir / "cpt2/Attiscope.log", "ExitCode: 777\n"))
+        << testkit::ReadFile(dir / "cpt2/Attiscope.log");
   }
   EXPECT_FALSE(firstOfficer->Wait(0ms).has_value());
   EXPECT_FALSE(captain->Wait(0ms).has_value());
@@ -211,13 +222,20 @@ TEST_F(AttiscopeE2E, BothSidesRegisterTheHorizonFollowsTheTurnsAndBothEndOnShutd
     const long encoded = std::lround(std::fmod(heading + 360.0, 360.0) * 65536.0 / 360.0) & 0xFFFF;
     ASSERT_EQ(control.Ask("seti " + std::to_string(kMcpHeading) + " 2 " + std::to_string(encoded)), "ok");
   };
+  // The simulator's bank (left wing down positive) is the sign the turn is on: the frames are
+  // looked at once the aircraft banks beyond 15 degrees, which shows as a tilt of about 48 px.
+  const auto bank = [&] { return control.Get<std::int32_t>(kBank) * (360.0 / 4294967296.0); };
   const double start = control.Get<double>(kModelHeading);
   select(start + 90);
-  const auto right = WatchTilt([](int t) { return t > 40; }, "right");
+  ASSERT_TRUE(WaitUntil([&] { return bank() < -15; }, 60s)) << "simulator bank " << bank();
+  const auto right = WatchCaptain(
+      RightSideUp, [](int t) { return t > 40; }, "right", 30s);
   ASSERT_TRUE(right) << "no horizon found in the captain's frame";
   EXPECT_GT(*right, 40) << "right turn: the horizon's right side should be up";
   select(control.Get<double>(kModelHeading) - 100);
-  const auto left = WatchTilt([](int t) { return t < -40; }, "left");
+  ASSERT_TRUE(WaitUntil([&] { return bank() > 15; }, 60s)) << "simulator bank " << bank();
+  const auto left = WatchCaptain(
+      RightSideUp, [](int t) { return t < -40; }, "left", 30s);
   ASSERT_TRUE(left);
   EXPECT_LT(*left, -40) << "left turn: the horizon's left side should be up";
 
@@ -237,24 +255,22 @@ TEST_F(AttiscopeE2E, ShowsNoComInYellowOnceTheHubIsGone) {
   captain = Start(ATTISCOPE_PATH, dir / "cpt");
   ASSERT_TRUE(WaitUntil([&] { return Contains(CaptainLog(), kConnected); }, 20s)) << testkit::ReadFile(CaptainLog());
   // Once the simulator interface and the simulator are there too, the word is no warning.
-  int yellow = -1;
-  for (int i = 0; i < 30 && yellow != 0; ++i) {
-    const auto linked = Dump(dir / "cpt", CaptainLog(), "linked" + std::to_string(i) + ".png");
-    ASSERT_TRUE(linked);
-    yellow = YellowInStatusWord(*linked);
-    if (yellow != 0) std::this_thread::sleep_for(500ms);
-  }
-  EXPECT_EQ(yellow, 0);
+  const auto yellow = [](const gfx::Image& frame) { return std::optional<int>(YellowInStatusWord(frame)); };
+  const auto linked = WatchCaptain(
+      yellow, [](int n) { return n == 0; }, "linked", 40s);
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(*linked, 0);
 
   // Killed, the hub says nothing: the link times out after 10 s without a keep-alive.
   hub->Signal(SIGKILL);
   hub->Wait(5s);
   hub.reset();
   ASSERT_TRUE(WaitUntil([&] { return Contains(CaptainLog(), "Monitor() - Disconnected"); }, 25s));
-  std::this_thread::sleep_for(500ms);
-  const auto lost = Dump(dir / "cpt", CaptainLog(), "lost.png");
+  // The word changes with the next frame drawn after the link dropped.
+  const auto lost = WatchCaptain(
+      yellow, [](int n) { return n > 40; }, "lost", 20s);
   ASSERT_TRUE(lost);
-  EXPECT_GT(YellowInStatusWord(*lost), 40) << "no yellow status word";
+  EXPECT_GT(*lost, 40) << "no yellow status word";
 
   Control(dir / "cpt", "press 27");  // Esc
   EXPECT_EQ(captain->Wait(10s), 0);
@@ -284,13 +300,13 @@ TEST(AttiscopeStart, StopsOnABadParameterFileOrAMissingTexture) {
        "ip 127.0.0.1\nmask 255.0.0.0\ndebug loud\n",
        nullptr,
        10,
-       {"Invalid modifier for debug: loud", "Error in the standby parameter file"}},
+       {"Invalid modifier for debug: loud", "Error in the standby parameter file", "ExitCode: 10\n"}},
       {"keyword",
        kLoopbackConfig + "colour blue\n",
        "",
        nullptr,
        10,
-       {"Cannot recognize the string \"colour\" in the configuration file"}},
+       {"Cannot recognize the string \"colour\" in the configuration file", "ExitCode: 10\n"}},
       {"texture",
        kLoopbackConfig,
        "",
@@ -330,13 +346,13 @@ class AttiscopeAlone : public ::testing::Test {
     fifo << line << '\n';
   }
   std::string Log() const { return testkit::ReadFile(dir / "Attiscope.log"); }
-  // Waits until the display answers a frame dump; its picture.
+  // Waits until the display answers a frame dump; its picture. The control FIFO appearing is
+  // the sign that the display reads it (a FIFO is whole when it is there at all).
   std::optional<gfx::Image> Dump(const std::string& name) {
     const std::string path = dir / name;
-    if (!WaitUntil([&] { return testkit::FileExists(dir / "control"); }, 10s)) return std::nullopt;
+    if (!WaitUntil([&] { return testkit::FileExists(dir / "control"); }, 20s)) return std::nullopt;
     Control("dump " + path);
-    if (!WaitUntil([&] { return testkit::FileExists(path) && Log().find(path) != std::string::npos; }, 10s))
-      return std::nullopt;
+    if (!WaitUntil([&] { return testkit::DumpWritten(Log(), path); }, kDumpTimeout)) return std::nullopt;
     return gfx::ReadPng(path);
   }
   testkit::ScratchDir dir;
@@ -349,7 +365,10 @@ TEST_F(AttiscopeAlone, OpensTheStandbyWindowWithAContextOfItsOwn) {
   setenv("QEL_DUMP", (std::string("10:") + (dir / "frame.png")).c_str(), 1);
   Process display(ATTISCOPE_PATH, {"-rx"}, dir.path());
   ASSERT_TRUE(WaitUntil(
-      [&] { return testkit::FileExists(dir / "frame-1.png") && testkit::FileExists(dir / "frame.png"); }, 20s))
+      [&] {
+        return testkit::DumpWritten(Log(), dir / "frame-1.png") && testkit::DumpWritten(Log(), dir / "frame.png");
+      },
+      30s))
       << Log();
   const auto main = gfx::ReadPng(dir / "frame.png"), standby = gfx::ReadPng(dir / "frame-1.png");
   ASSERT_TRUE(main && standby);
@@ -376,6 +395,7 @@ TEST_F(AttiscopeAlone, SetUpSavesANewSizeAndRestartsAtIt) {
   // F2, a step of 9, "=" (wider and as high), F3 saves, F2 leaves: a new copy at the new size.
   for (const char* key : {"press 113", "press 57", "press 187", "press 114", "press 113"}) Control(key);
   EXPECT_EQ(display.Wait(10s), 0) << Log();  // kept: the new copy writes to the same output
+  EXPECT_NE(Log().find("ExitCode: 0\n"), std::string::npos) << Log();
   EXPECT_NE(testkit::ReadFile(dir / "Attiscope.cfg").find("width 609\nheight 609\n"), std::string::npos)
       << testkit::ReadFile(dir / "Attiscope.cfg");
   EXPECT_NE(testkit::ReadFile(dir / "Attiscope.cfg").find("ip 127.0.0.1"), std::string::npos);

@@ -80,10 +80,10 @@ TEST(PfdMinimums, BlinkNineTimesThenStayOnAndReArmAbove) {
   EXPECT_FALSE(shown[0]);  // starts off
   int toggles = 0;
   for (std::size_t i = 1; i < shown.size(); ++i) toggles += shown[i] != shown[i - 1];
-  EXPECT_EQ(toggles, kBlinkToggles);
-  for (int i = 1; i <= kBlinkToggles; ++i) {  // one toggle every 15 frames
-    EXPECT_EQ(shown[std::size_t(i * kBlinkFrames - 1)], i % 2 == 0) << i;
-    EXPECT_EQ(shown[std::size_t(i * kBlinkFrames)], i % 2 == 1) << i;
+  EXPECT_EQ(toggles, 9);
+  for (int i = 1; i <= 9; ++i) {  // one toggle every 15 frames
+    EXPECT_EQ(shown[std::size_t(i * 15 - 1)], i % 2 == 0) << i;
+    EXPECT_EQ(shown[std::size_t(i * 15)], i % 2 == 1) << i;
   }
   EXPECT_TRUE(shown.back());  // steady after the last toggle
 
@@ -121,9 +121,9 @@ TEST(PfdSmoothing, GainIsKOverFramesPlusOneButNeverAboveOne) {
     int fps;
     double gain;
   };
-  const Case cases[] = {{1.0, 20, 1.0 / 21}, {2.7, 20, 2.7 / 21}, {1.3, 9, 0.13}, {2.7, 0, 1.0},
-                        {2.7, 1, 1.0},       {1.3, 0, 1.0},       {1.0, 0, 1.0},  {1.0, -5, 1.0}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(SmoothingGain(c.k, c.fps), c.gain) << c.k << " at " << c.fps;
+  const Case cases[] = {{1.0, 20, 0.0476190}, {2.7, 20, 0.1285714}, {1.3, 9, 0.13}, {2.7, 0, 1.0},
+                        {2.7, 1, 1.0},        {1.3, 0, 1.0},        {1.0, 0, 1.0},  {1.0, -5, 1.0}};
+  for (const Case& c : cases) EXPECT_NEAR(SmoothingGain(c.k, c.fps), c.gain, 1e-7) << c.k << " at " << c.fps;
 }
 
 TEST(PfdSanitising, NetworkNumbersAreFiniteAndBounded) {
@@ -248,13 +248,21 @@ TEST(PfdAttitudeFrame, HorizonTurnsAgainstTheBankAndRisesWithThePitch) {
   testkit::RunIsolated([] {
     Scene scene;
     // The simulator gives bank positive to the left: bank -30 is a right turn, and the
-    // horizon turns the other way, its right side rising.
+    // horizon turns the other way, its right side rising. Pitch (positive nose down) pushes
+    // the horizon up by pitch x 6.2 x h / 750 (4.96 px a degree here) and sideways by
+    // -sin(turn) times that. Measured 90 px either side of the horizon centre (279, row 294):
+    // how much higher the right side stands, and the line's row midway.
     struct Case {
       double bank, pitch;
+      double tilt, midRow;
     };
-    const Case cases[] = {{0, 0}, {-30, 0}, {30, 0}, {-10, 0}, {0, 4}, {0, -4}, {-20, 3}};
+    const Case cases[] = {
+        {0, 0, 0.0, 294.0},  {-30, 0, 103.9, 294.0}, {30, 0, -103.9, 294.0}, {-10, 0, 31.7, 294.0},
+        {0, 10, 0.0, 244.4}, {0, -10, 0.0, 343.6},   {-20, 6, 65.5, 260.5},
+    };
     const int left = ColumnOf(testpack::kHorizonX - 0.15f), right = ColumnOf(testpack::kHorizonX + 0.15f);
-    const int centreRow = RowOf(testpack::kHorizonY);
+    ASSERT_EQ(left, 189);
+    ASSERT_EQ(right, 369);
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "bank " << c.bank << " pitch " << c.pitch);
       AttitudeState s;
@@ -266,14 +274,9 @@ TEST(PfdAttitudeFrame, HorizonTurnsAgainstTheBankAndRisesWithThePitch) {
       const int rowLeft = BoundaryRow(frame, left, 150, 440), rowRight = BoundaryRow(frame, right, 150, 440);
       ASSERT_GE(rowLeft, 0);
       ASSERT_GE(rowRight, 0);
-      const double turn = -c.bank * std::numbers::pi / 180;
-      EXPECT_NEAR(rowLeft - rowRight, (right - left) * std::tan(turn), 6.0);
-      // Pitch pushes the horizon by pitch x 6.2 x h / 750 up and -sin(turn) times that
-      // sideways (nose down shows more ground); at the centre column the line is higher by
-      // the push across the line over cos(turn).
-      const double push = c.pitch * 6.2 * kSize / 750;
-      const double across = push * (std::cos(turn) + std::sin(turn) * std::sin(turn));
-      EXPECT_NEAR((rowLeft + rowRight) / 2.0, centreRow - across / std::cos(turn), 6.0);
+      // Within 3 px: a tenth of the 10-degree push, a thirtieth of the 30-degree tilt.
+      EXPECT_NEAR(rowLeft - rowRight, c.tilt, 3.0);
+      EXPECT_NEAR((rowLeft + rowRight) / 2.0, c.midRow, 3.0);
     }
   });
 }
@@ -356,12 +359,18 @@ TEST(PfdAttitudeFrame, SlipAndBarsSettleEvenAtZeroOrOneFramePerSecond) {
       EXPECT_NEAR(s.fdBank, 10.0, 1e-5) << fps << " fps";
       EXPECT_NEAR(s.bank, -12.0, 1e-5) << fps << " fps";
     }
-    // At 20 frames a second one frame moves each by its share.
+    // At 20 frames a second each frame closes its share of the gap: 1/21 of the bank, 2.7/21
+    // of the slip, 1.3/21 of the roll bar's offset.
     AttitudeState s;
     scene.Draw(s, in, 0, 20);
-    EXPECT_DOUBLE_EQ(s.bank, -12.0 / 21);
-    EXPECT_DOUBLE_EQ(s.slip, -3.0 * 2.7 / 21);
-    EXPECT_DOUBLE_EQ(s.fdBank, 10.0 * 1.3 / 21);
+    EXPECT_NEAR(s.bank, -0.5714286, 1e-6);
+    EXPECT_NEAR(s.slip, -0.3857143, 1e-6);
+    EXPECT_NEAR(s.fdBank, 0.6190476, 1e-6);
+    scene.Draw(s, in, 0, 20);
+    scene.Draw(s, in, 0, 20);
+    EXPECT_NEAR(s.bank, -1.6339488, 1e-6);
+    EXPECT_NEAR(s.slip, -1.0147434, 1e-6);
+    EXPECT_NEAR(s.fdBank, 1.7445492, 1e-6);
   });
 }
 

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/catalogue.h"
 #include "common/log.h"
@@ -143,25 +146,67 @@ TEST(PfdKeys, CtrlEscapeAndSetUpMode) {
 }
 
 TEST(PfdTextures, EachMissingNameStopsWithItsCode) {
-  EXPECT_EQ(kTextureNames.size(), 31u);
-  PfdTextures t;
-  int next = 0;
-  EXPECT_EQ(InitTextureIndexes(t, [&](const char*) { return next++; }), 0);
-  EXPECT_EQ(t.horizon, 0);
-  EXPECT_EQ(t.vsiAndAnnunHalf, 30);
-  for (const TextureName& missing : kTextureNames) {
-    PfdTextures u;
-    const int code = InitTextureIndexes(u, [&](const char* name) { return name == missing.name ? -1 : 1; });
-    EXPECT_EQ(code, missing.missingCode) << missing.name;
-  }
-  const auto codeWithout = [](const char* name) {
-    PfdTextures u;
-    return InitTextureIndexes(u, [name](const char* n) { return std::strcmp(n, name) == 0 ? -1 : 1; });
+  // The names in the order they are looked up, each with the code its absence gives.
+  const std::vector<std::pair<std::string, int>> table = {
+      {"Horizon", -4},
+      {"HorizonText", -5},
+      {"HorizonStencil", -6},
+      {"EFISBezel", -7},
+      {"HorizonCorners", -8},
+      {"PFDCompass", -9},
+      {"PFDCompassA", -3},
+      {"PFDCompassB", -2},
+      {"HorizRef", -10},
+      {"SpeedTape", -12},
+      {"SpeedStencil", -13},
+      {"SpeedBox", -16},
+      {"SpeedNumbers", -17},
+      {"AltitudeTape", -18},
+      {"AltitudeBox", -19},
+      {"SpeedBoxStencil", -20},
+      {"AltitudeTapeStencil", -21},
+      {"AltBoxNumbers", -22},
+      {"AltitudeBoxStencil", -23},
+      {"CompassStencil", -26},
+      {"PFDParts", -27},
+      {"VSIStencil", -28},
+      {"BankScale", -29},
+      {"BankBack", -30},
+      {"BlackBox3", -31},
+      {"BlackBox4", -32},
+      {"VsiAndAnnun", -36},
+      {"BlackSpeedTop", -37},
+      {"BlackSpeedBottom", -38},
+      {"PFDPartsHalf", -45},
+      {"VsiAndAnnunHalf", -45},
   };
-  EXPECT_EQ(codeWithout("BlackBox4"), -32);
-  EXPECT_EQ(codeWithout("PFDCompassB"), -2);
-  EXPECT_EQ(codeWithout("PFDPartsHalf"), -45);
-  EXPECT_EQ(codeWithout("VsiAndAnnunHalf"), -45);
+  // With every name there: all are asked for, in that order, and each lands in its slot.
+  PfdTextures t;
+  std::vector<std::string> asked;
+  EXPECT_EQ(InitTextureIndexes(t,
+                               [&](const char* name) {
+                                 asked.emplace_back(name);
+                                 return int(asked.size()) - 1;
+                               }),
+            0);
+  std::vector<std::string> names;
+  for (const auto& [name, code] : table) names.push_back(name);
+  EXPECT_EQ(asked, names);
+  EXPECT_EQ(t.horizon, 0);
+  EXPECT_EQ(t.bezel, 3);
+  EXPECT_EQ(t.compassB, 7);
+  EXPECT_EQ(t.blackBox4, 25);
+  EXPECT_EQ(t.vsiAndAnnunHalf, 30);
+
+  const auto codeWithout = [](const std::vector<std::string>& missing) {
+    PfdTextures u;
+    return InitTextureIndexes(
+        u, [&](const char* n) { return std::find(missing.begin(), missing.end(), n) != missing.end() ? -1 : 1; });
+  };
+  for (const auto& [name, code] : table) EXPECT_EQ(codeWithout({name}), code) << name;
+  // Two missing: the one looked up first decides.
+  EXPECT_EQ(codeWithout({"BlackBox4", "SpeedBox"}), -16);
+  EXPECT_EQ(codeWithout({"VsiAndAnnunHalf", "PFDCompassA"}), -3);
 }
 
 TEST(PfdProfileCopy, FollowsTheHubsProfileAndSkipsWhenItsLockIsHeld) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -69,7 +70,12 @@ void WriteDump(const gfx::Target& t, int frame, const std::string& path) {
   // The picture as the screen shows it: the target's alpha is not part of it.
   gfx::Target shown = t;
   for (std::uint32_t& p : shown.pixels) p |= 0xFF000000u;
-  if (gfx::WritePng(shown, path)) {
+  // Written beside its place and renamed into it, so a reader finds the whole picture or
+  // none (or the one before).
+  const std::string staged = path + "." + std::to_string(getpid()) + ".tmp";
+  const bool written = gfx::WritePng(shown, staged) && std::rename(staged.c_str(), path.c_str()) == 0;
+  if (!written) std::remove(staged.c_str());
+  if (written) {
     common::WriteLogF("Present() - frame %d written to %s\n", frame, path.c_str());
   } else {
     common::WriteLogF("Present() - frame %d could not be written to %s\n", frame, path.c_str());

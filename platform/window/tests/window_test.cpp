@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -435,6 +437,44 @@ TEST_F(windowHeadless, DumpCommandWritesTheFirstWindowsNextFrame) {
   Drain();
   EXPECT_EQ(Present(*first, Solid(4, 4, FrameColour(4, 0))), kPresentOk);
   EXPECT_NE(Log().find("frame 4 could not be written"), std::string::npos) << Log();
+}
+
+TEST_F(windowHeadless, AReaderOfADumpFindsTheWholePictureOrNone) {
+  ASSERT_TRUE(Init());
+  constexpr int kSide = 256;
+  WindowPtr w = CreateWindow("w", 0, 0, kSide, kSide);
+  const std::string path = dir / "watched.png";
+  // Noise compresses slowly, so a file written in place would be caught half written.
+  gfx::Target noise = Solid(kSide, kSide, {0, 0, 0, 255});
+  std::uint32_t seed = 12345;
+  for (std::uint32_t& p : noise.pixels) {
+    seed = seed * 1664525u + 1013904223u;
+    p = seed | 0xFF000000u;
+  }
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0}, torn{0};
+  std::thread reader([&] {
+    while (!done.load() || reads.load() == 0) {
+      if (!testkit::FileExists(path)) continue;
+      const auto image = gfx::ReadPng(path);
+      ++reads;
+      if (!image || image->width != kSide || image->height != kSide) ++torn;
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    FeedControlLine("dump " + path);
+    Drain();
+    ASSERT_EQ(Present(*w, noise), kPresentOk);
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(torn.load(), 0) << "of " << reads.load() << " reads";
+  EXPECT_EQ(Count(Log(), "written to " + path + "\n"), 20) << Log();
+  // No temporary file outlives its dump.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    if (entry.path().filename().string().starts_with("watched")) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"watched.png"});
 }
 
 // ------------------------------------------------------------------ choosing the mode
