@@ -319,20 +319,11 @@ TEST_F(RelayTest, EachSetCarriesItsMembersInOrderWithinItsCapacity) {
   }
 }
 
-TEST_F(RelayTest, PanelBridgeGetsItsWholeSetFirstThenTheTail) {
+TEST_F(RelayTest, PanelBridgeGetsOnlyChangesAndEverythingEverySixSeconds) {
   ASSERT_EQ(kGoFlightSet.size(), 52u);
   nodes.Connect(NodePanels);
   Expect(VarPanelTogaCopy, int32_t{1245});  // the TOGA switch's value
   Expect(VarNodeAlarmSummary, int32_t{2});  // no node reports a fault
-  const auto got = Collect(hub::SendGoFlightInfo);
-  ASSERT_EQ(got.size(), 1u);
-  ExpectUpdate(got[0], NodePanels, Joined(kGoFlightSet, kGoFlightTail), 700);
-}
-
-TEST_F(RelayTest, PanelBridgeGetsOnlyChangesAndEverythingEverySixSeconds) {
-  nodes.Connect(NodePanels);
-  Expect(VarPanelTogaCopy, int32_t{1245});
-  Expect(VarNodeAlarmSummary, int32_t{2});
   const std::vector<int> everything = Joined(kGoFlightSet, kGoFlightTail);
   struct Step {
     const char* what;
