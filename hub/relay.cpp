@@ -1,6 +1,5 @@
 #include "hub/relay.h"
 
-#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -276,7 +275,7 @@ constexpr size_t kGoFlightSetCapacity = 700;
 
 constexpr int kGoFlightAlways[] = {VarSimConnected, VarInterfaceConnected};
 
-// Relay times, in seconds of a monotonic clock (the rules only ask for "more than 2 s",
+// Relay times, in whole seconds of the hub's clock (the rules only ask for "more than 2 s",
 // "at least 6 s" and "a new second").
 int64_t g_LastRelayTime = 0;
 int64_t g_LastClockSend = -1;
@@ -292,10 +291,7 @@ struct PanelCopy {
 };
 PanelCopy g_PanelCopies[std::size(kGoFlightSet)];
 
-int64_t NowSeconds() {
-  using namespace std::chrono;
-  return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
-}
+int64_t NowSeconds() { return HubNowMs() / 1000; }
 
 template <size_t N>
 void SendSet(int nodeId, const int (&list)[N], size_t capacity, const char* sender) {
@@ -303,7 +299,7 @@ void SendSet(int nodeId, const int (&list)[N], size_t capacity, const char* send
   XmitBuffer msg;
   if (!FillXmitBuff(msg, capacity, list, N)) {
     WriteLogF("%s - FillXmitBuff() failed. Terminating\n", sender);
-    ExitCode(8890);
+    ExitCode(100);
   }
   UDPSend(nodeId, msg.bytes.data(), msg.length);
 }
@@ -412,7 +408,7 @@ void SendNAVInfo(int nodeId) { SendSet(nodeId, kNavSet, kNavSetCapacity, "SendNA
 void SendEICASInfo() { SendSet(NodeEngine, kEicasSet, kEicasSetCapacity, "SendEICASInfo()"); }
 void SendChartInfo() { SendSet(NodeCharts, kChartsSet, kChartsSetCapacity, "SendChartInfo()"); }
 void SendCDUInfo() { SendSet(NodeCdu, kCduSet, kCduSetCapacity, "SendCDUInfo()"); }
-void SendLocalsInfo() { SendSet(NodePlugin, kLocalsSet, kLocalsSetCapacity, "SendLocalsInfo()"); }
+void SendLocalsInfo() { SendSet(NodePlugin, kLocalsSet, kLocalsSetCapacity, "SendLocalsInfo(1)"); }
 void SendSoundInfo() { SendSet(NodeSound, kSoundSet, kSoundSetCapacity, "SendSoundInfo()"); }
 
 void SendClockInfo() {

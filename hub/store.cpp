@@ -18,22 +18,23 @@ TrafficTable HubTrafficGround;
 namespace {
 
 std::atomic<int64_t> g_StartMs{0};
+std::atomic<HubClock> g_Clock{nullptr};
 std::atomic<bool> g_GoodIndexLogged{false};
 std::atomic<bool> g_RangeLogged{false};
 std::atomic<int> g_UpdateErrors{0};
 
-int64_t NowMs() {
+int64_t SteadyMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 bool InRange(int index) { return index >= 0 && index < HUB_STORE_SIZE; }
 
-// The priority test: taken in the first 100 ms, by an equal or higher writer, or once the
+// The priority test: taken in the start window, by an equal or higher writer, or once the
 // hold of the last higher writer has passed.
 bool PriorityAllows(VarRecord& r, int priority) {
   const int64_t t = HubTick();
-  if (!(t < 1 || priority >= r.WriterPriority || r.HoldUntil < t)) return false;
+  if (!(t < StartWindowMs || priority >= r.WriterPriority || r.HoldUntil < t)) return false;
   r.WriterPriority = priority;
   r.HoldUntil = t + HoldMs;
   return true;
@@ -67,7 +68,14 @@ VarRecord* DirectRecord(int index, int32_t type) {
 
 }  // namespace
 
-int64_t HubTick() { return NowMs() - g_StartMs.load(); }
+void SetHubClock(HubClock clock) { g_Clock = clock; }
+
+int64_t HubNowMs() {
+  const HubClock clock = g_Clock.load();
+  return clock ? clock() : SteadyMs();
+}
+
+int64_t HubTick() { return HubNowMs() - g_StartMs.load(); }
 
 void InitStore() {
   common::InitDB();
@@ -76,7 +84,7 @@ void InitStore() {
   HubTrafficAirborne = {};
   HubTrafficGround = {};
   g_UpdateErrors = 0;
-  g_StartMs = NowMs();
+  g_StartMs = HubNowMs();
 }
 
 int WriterPriority(int from) {

@@ -19,6 +19,8 @@ using common::VarRecord;
 
 inline constexpr int HUB_STORE_SIZE = 298;  // 0..296 and the unused 297
 inline constexpr int64_t HoldMs = 200;
+// After the store is built, every write is taken for this long.
+inline constexpr int64_t StartWindowMs = 100;
 
 extern std::array<VarRecord, HUB_STORE_SIZE> Store;
 // Values of the two block variables: 262 airborne, 263 ground.
@@ -28,7 +30,14 @@ extern common::TrafficTable HubTrafficGround;
 // Builds the store from the catalogue.
 void InitStore();
 
-// Milliseconds since the store was built, from a monotonic clock.
+// The hub's time source in milliseconds: a monotonic clock unless a test puts its own in
+// (nullptr puts the monotonic clock back). The store's hold and start window and the
+// relay's timing all read it.
+using HubClock = int64_t (*)();
+void SetHubClock(HubClock clock);
+int64_t HubNowMs();
+
+// Milliseconds since the store was built.
 int64_t HubTick();
 
 // Writer priority of a sender node.

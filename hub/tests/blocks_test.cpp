@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "common/log.h"
 #include "common/messages.h"
 #include "hub/store.h"
+#include "hub/tests/hubclock.h"
 #include "testkit/testkit.h"
 
 using namespace common;
@@ -89,12 +88,12 @@ void ExpectStored(int index, double expected) {
   }
 }
 
-// The priority test lets everything through in the store's first millisecond.
-void PassFirstTick() {
-  while (hub::HubTick() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
+// The priority test lets everything through in the store's first 100 ms.
+void PassStartWindow() { hubtest::FakeNowMs += 100; }
 
-void SleepPastHold() { std::this_thread::sleep_for(std::chrono::milliseconds(250)); }
+// A lower writer waits 200 ms after a higher one; one more millisecond and it is taken.
+void StepToEndOfHold() { hubtest::FakeNowMs += 200; }
+void StepPastHold() { hubtest::FakeNowMs += 1; }
 
 struct Preset {
   int index;
@@ -130,6 +129,7 @@ bool SameRecord(const hub::VarRecord& a, const hub::VarRecord& b) {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override { hub::InitStore(); }
+  hubtest::FakeHubClock clock;
 
   // Each case runs on a fresh store so that one field's value cannot stand for another's.
   template <typename Decode>
@@ -220,7 +220,7 @@ TEST_F(Block10Test, FieldsConvertIntoTheirVariables) {
 }
 
 TEST_F(Block10Test, PanelHoldRefusesEngineValuesButNeverTheBatteryMaster) {
-  PassFirstTick();
+  PassStartWindow();
   hub::SetHubDouble(VarEngine1Egt, 25, 777.0);
   hub::SetHubDouble(VarTotalAirTemp, 25, 33.0);
   hub::SetHubInt(VarEngineType, 25, 9);
@@ -243,7 +243,12 @@ TEST_F(Block10Test, PanelHoldRefusesEngineValuesButNeverTheBatteryMaster) {
   EXPECT_EQ(hub::GetHubDouble(VarFuelLeftMain), 7.0);
   EXPECT_EQ(hub::GetHubDouble(VarFuelTotal), 2507.0);
 
-  SleepPastHold();
+  StepToEndOfHold();
+  ASSERT_TRUE(hub::ReadBlock10(message.data(), message.size(), 10));
+  EXPECT_EQ(hub::GetHubDouble(VarEngine1Egt), 777.0);
+  EXPECT_EQ(hub::GetHubInt(VarEngineType), 9);
+
+  StepPastHold();
   ASSERT_TRUE(hub::ReadBlock10(message.data(), message.size(), 10));
   ExpectStored(VarEngine1Egt, 500.0);
   ExpectStored(VarTotalAirTemp, -10.0);
@@ -419,7 +424,7 @@ TEST_F(Block20Test, OnlyTheMarkedFieldsWaitForAHigherWriter) {
   // A zero block gives every row a value other than the panel's.
   const auto message = Block20();
 
-  PassFirstTick();
+  PassStartWindow();
   panelWrites();
   ASSERT_TRUE(hub::ReadBlock20(message.data(), message.size(), 10));
   for (const auto& row : rows) {
@@ -550,7 +555,7 @@ TEST_F(Block30Test, DisconnectedBlockStoresOnlyTheFlag) {
 }
 
 TEST_F(Block30Test, WritesDirectlyWhateverThePanelHolds) {
-  PassFirstTick();
+  PassStartWindow();
   hub::SetHubDouble(VarHeading, 25, 123.0);
   hub::SetHubInt(VarAdf1Frequency, 25, 4242);
   hub::SetHubInt(VarSimConnected, 25, 0);
@@ -773,7 +778,7 @@ TEST_F(BlockKeyTest, KeyCommands) {
 }
 
 TEST_F(BlockKeyTest, MapScaleAndShowKeysWaitForAHigherWriter) {
-  PassFirstTick();
+  PassStartWindow();
   hub::SetHubInt(VarMapScale, 25, 1);
   hub::SetHubInt(VarCaptShowAirports, 25, 1);
   hub::SetHubInt(VarCaptNdMode, 25, 3);

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <thread>
 
 #include "common/log.h"
+#include "hub/tests/hubclock.h"
 #include "testkit/fakehub.h"
 #include "testkit/testkit.h"
 
 using namespace common;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -19,10 +18,11 @@ class StoreTest : public ::testing::Test {
   void SetUp() override {
     OpenLog("Hub.log");
     hub::InitStore();
-    std::this_thread::sleep_for(5ms);  // past the first tick, which takes every writer
+    clock.Advance(100);  // past the start-up window, which takes every writer
   }
   std::string Log() const { return testkit::ReadFile(dir / "Hub.log"); }
   testkit::ScratchDir dir;
+  hubtest::FakeHubClock clock;
 };
 
 std::vector<int> Apply(int from, int index, int32_t value) {
@@ -39,24 +39,55 @@ TEST_F(StoreTest, WriterPrioritiesDecideWithinTheHold) {
   };
   const Case cases[] = {
       {"panel, then simulator 100 ms later", NodePanels, NodeSimInterface, 100, 'A'},
-      {"panel, then simulator after the hold", NodePanels, NodeSimInterface, 300, 'B'},
+      {"panel, then simulator at the end of the hold", NodePanels, NodeSimInterface, 200, 'A'},
+      {"panel, then simulator just past the hold", NodePanels, NodeSimInterface, 201, 'B'},
       {"equal priorities: the later", NodePfdLeft, NodeNavLeft, 0, 'B'},
+      {"equal priorities: the later, panels", NodePanels, 7, 0, 'B'},
       {"control display unit within the hold", NodeSimInterface, NodeCdu, 50, 'A'},
-      {"control display unit after the hold", NodeSimInterface, NodeCdu, 300, 'B'},
+      {"control display unit at the end of the hold", NodeSimInterface, NodeCdu, 200, 'A'},
+      {"control display unit after the hold", NodeSimInterface, NodeCdu, 201, 'B'},
       {"higher priority at once", NodeSimInterface, NodePlugin, 0, 'B'},
       {"the hub over a display", NodePfdLeft, NodeHub, 0, 'B'},
       {"clock under the hub", NodeHub, NodeClock, 100, 'A'},
+      {"a display under the panels", NodePanels, NodeEngine, 150, 'A'},
+      {"the plug-in under the panels", NodePanels, NodePlugin, 150, 'A'},
+      {"the plug-in over the hub", NodeHub, NodePlugin, 0, 'B'},
   };
   int value = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::this_thread::sleep_for(250ms);  // every earlier hold has passed
+    clock.Advance(1000);  // every earlier hold has passed
     const int a = value++, b = value++;
     EXPECT_FALSE(Apply(c.writerA, VarMcpVerticalSpeed, a).empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(c.gapMs));
+    clock.Advance(c.gapMs);
     const bool bApplied = !Apply(c.writerB, VarMcpVerticalSpeed, b).empty();
     EXPECT_EQ(hub::GetHubInt(VarMcpVerticalSpeed), c.winner == 'A' ? a : b);
     EXPECT_EQ(bApplied, c.winner == 'B');
+  }
+}
+
+TEST_F(StoreTest, TheFirstHundredMillisecondsTakeEveryWriter) {
+  struct Case {
+    const char* what;
+    int panelAtMs, simulatorAtMs;  // after the store was built
+    bool simulatorTaken;
+  };
+  const Case cases[] = {
+      {"both at the start", 0, 0, true},
+      {"the simulator at 99 ms", 0, 99, true},
+      {"the panel at 99 ms, the simulator at 100 ms", 99, 100, false},
+      {"the panel at 50 ms, the simulator just past its hold", 50, 251, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hub::InitStore();
+    const int64_t start = clock.Now();
+    clock.Advance(c.panelAtMs);
+    EXPECT_TRUE(hub::SetHubInt(VarMcpVerticalSpeed, 25, 1));
+    clock.Advance(c.simulatorAtMs - c.panelAtMs);
+    ASSERT_EQ(clock.Now() - start, c.simulatorAtMs);
+    EXPECT_EQ(hub::SetHubInt(VarMcpVerticalSpeed, 10, 2), c.simulatorTaken);
+    EXPECT_EQ(hub::GetHubInt(VarMcpVerticalSpeed), c.simulatorTaken ? 2 : 1);
   }
 }
 
