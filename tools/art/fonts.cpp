@@ -147,6 +147,8 @@ GlyphRect GlyphCell(int glyph) {
   return r;
 }
 
+InkSpan GlyphInk(int glyph) { return {kLead, InkWidth(glyph)}; }
+
 Surface PaintFontAtlas(int width, int height) {
   Surface image = NewImage(width, height);
   Context cr = NewContext(image.get());

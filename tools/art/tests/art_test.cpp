@@ -186,9 +186,11 @@ TEST(ArtPack, ClockFacesPutTheirMarkingsWhereTheProgramDraws) {
         {"between ticks", Polar(0.5, 0.33), Dark},
         {"inside the short ticks", Polar(1, 0.30), Dark},
         {"upper window", {0.415, 0.60}, Dark},
-        {"upper colon", {0.518, 0.624}, Bright},
+        // Hours right-aligned at 0.475 and minutes at 0.595 on quads 0.049 wide leave
+        // the gap between the pairs about 0.505.
+        {"upper colon", {0.505, 0.624}, Bright},
         {"lower window", {0.62, 0.37}, Dark},
-        {"lower colon", {0.518, 0.376}, Bright},
+        {"lower colon", {0.505, 0.376}, Bright},
         {"under the bezel's edge", Polar(20, 0.46), Dark},
         {"outside the dial", Polar(7, 0.5), Clear},
         {"image corner top left", {-0.15, 0.999}, Clear},
