@@ -408,9 +408,9 @@ void PreviewClock(const std::filesystem::path& out, int size) {
     double x = anchor * s;
     for (int i = 1; i >= 0; --i) {
       if (pair[i] == ' ') break;
-      const int d = pair[i] - '0';
-      if (i == 0) x -= w * display::GlyphMetrics()[std::size_t(26 + d)].backStep;
-      const GlyphRect g = GlyphCell(26 + d);
+      const int glyph = display::GlyphOf(pair[i]);
+      if (i == 0) x -= w * display::GlyphMetrics()[std::size_t(glyph)].backStep;
+      const GlyphRect g = GlyphCell(glyph);
       DrawQuad(cr, atlas.get(), g.u, g.v, g.width, g.height, x - w / 2, (1 - y) * s - h / 2, w, h);
     }
   };

@@ -117,7 +117,7 @@ void PaintGlyph(cairo_t* cr, std::string_view text, double x0, double y0, double
 }
 
 // The font's own arrows are light and short beside its bold capitals: these are drawn
-// with the capitals' height and stem, starting kLead into the cell like the glyphs.
+// with the capitals' height and stem, starting a lead into the cell like the glyphs.
 void PaintArrow(cairo_t* cr, bool up, double stem, double x0, double y0, double cw, double ch) {
   const double cap = kCapFill * ch;
   const double head = 0.45 * cap, half = 0.36 * cap;
