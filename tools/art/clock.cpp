@@ -35,15 +35,31 @@ constexpr double kOpeningRadius = 0.455;  // the bezel's, just outside the dial'
 constexpr double kLipRadius = 0.47;       // the face reaches on under the bezel
 
 // The digit windows. The program writes the hours right-aligned at 0.475 and the minutes
-// at 0.595 on quads 0.05 wide, a pair's digits 0.03-0.04 apart: the four digits stand
-// symmetric about the pivot, the gap between the pairs a hair right of it.
+// at 0.595 on quads 0.049 (0.05 below) wide; each window is centred on its four digits,
+// the colon in the gap between the pairs, the legends over each pair.
 constexpr double kWindowHalfWidth = 0.125, kWindowHalfHeight = 0.04;
 constexpr double kTimeWindowY = 0.615, kElapsedWindowY = 0.385;
-constexpr double kColonX = kPivotX + 0.003;
-constexpr double kHoursX = kPivotX - 0.058, kMinutesX = kPivotX + 0.062;  // over each pair
-constexpr double kLegendX = kPivotX - 0.172;
+constexpr double kLegendFromWindow = 0.047;  // the mode legend's centre left of the window
 constexpr double kHoursAnchor = 0.475, kMinutesAnchor = 0.595;
 constexpr double kTimeScale = 0.049, kElapsedScale = 0.05;
+
+// Where a pair of digits' ink lies (window widths): right-aligned at `anchor`, the first
+// digit stepped back by its share of the quad. "00" stands for the widest pairs.
+struct Span {
+  double left, right;
+  double Centre() const { return (left + right) / 2; }
+};
+Span PairInk(double anchor, double scale) {
+  const int zero = display::GlyphOf('0');
+  const InkSpan ink = GlyphInk(zero);
+  const double lastLeft = anchor - scale / 2 + ink.start * scale;
+  return {lastLeft - display::GlyphMetrics()[std::size_t(zero)].backStep * scale, lastLeft + ink.width * scale};
+}
+struct DigitLayout {
+  Span hours = PairInk(kHoursAnchor, kTimeScale), minutes = PairInk(kMinutesAnchor, kTimeScale);
+  double centre = (hours.left + minutes.right) / 2;
+  double colon = (hours.right + minutes.left) / 2;
+};
 
 // Where the program samples the hand and the cap in the parts image (texture coordinates)
 // and the quads it draws them on (window widths and heights).
@@ -120,7 +136,8 @@ void PaintNumerals(cairo_t* cr, cairo_font_face_t* font) {
 
 // A recessed LCD window in a thin grey frame, with the colon between hours and minutes.
 void PaintDigitWindow(cairo_t* cr, double centreY) {
-  const double x = FaceX(kPivotX - kWindowHalfWidth), w = FaceX(kPivotX + kWindowHalfWidth) - x;
+  const DigitLayout digits;
+  const double x = FaceX(digits.centre - kWindowHalfWidth), w = FaceX(digits.centre + kWindowHalfWidth) - x;
   const double y = FaceY(centreY + kWindowHalfHeight), h = FaceY(centreY - kWindowHalfHeight) - y;
   constexpr double kFrame = 3.5, kCorner = 5.0;
 
@@ -142,7 +159,7 @@ void PaintDigitWindow(cairo_t* cr, double centreY) {
 
   // The program's digits are white: so is the colon it does not draw.
   SetColour(cr, kMarkings);
-  for (double dy : {-0.009, 0.009}) Circle(cr, FaceX(kColonX), FaceY(centreY + dy), 0.0042 * kFaceUnit);
+  for (double dy : {-0.009, 0.009}) Circle(cr, FaceX(digits.colon), FaceY(centreY + dy), 0.0042 * kFaceUnit);
   cairo_fill(cr);
 }
 
@@ -151,13 +168,15 @@ void PaintLegends(cairo_t* cr, cairo_font_face_t* font, std::string_view mode) {
   SetColour(cr, kMarkings);
   const double above = kTimeWindowY + kWindowHalfHeight + 0.024;
   const double below = kElapsedWindowY - kWindowHalfHeight - 0.024;
+  const DigitLayout digits;
   for (double y : {above, below}) {
-    TextCentred(cr, "HR", FaceX(kHoursX), FaceY(y));
-    TextCentred(cr, "MIN", FaceX(kMinutesX), FaceY(y));
+    TextCentred(cr, "HR", FaceX(digits.hours.Centre()), FaceY(y));
+    TextCentred(cr, "MIN", FaceX(digits.minutes.Centre()), FaceY(y));
   }
-  TextCentred(cr, mode, FaceX(kLegendX), FaceY(kTimeWindowY + 0.0135));
-  TextCentred(cr, "TIME", FaceX(kLegendX), FaceY(kTimeWindowY - 0.0135));
-  TextCentred(cr, "ET", FaceX(kLegendX), FaceY(kElapsedWindowY));
+  const double legendX = digits.centre - kWindowHalfWidth - kLegendFromWindow;
+  TextCentred(cr, mode, FaceX(legendX), FaceY(kTimeWindowY + 0.0135));
+  TextCentred(cr, "TIME", FaceX(legendX), FaceY(kTimeWindowY - 0.0135));
+  TextCentred(cr, "ET", FaceX(legendX), FaceY(kElapsedWindowY));
 }
 
 // ---------------------------------------------------------------- bezel
@@ -383,16 +402,15 @@ void PreviewClock(const std::filesystem::path& out, int size) {
   // Digits as the text code lays them out: right-aligned at the anchor on quads `scale`
   // windows wide and 0.9 of that tall, each digit left of the last stepped back by its
   // own share of a quad.
-  constexpr std::array<double, 10> kDigitStep = {0.8, 0.6, 0.8, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.8};
   const Surface atlas = PaintFontAtlas(1024, 512);
   const auto digits = [&](const char* pair, double anchor, double y, double scale) {
     const double w = s * scale, h = w * 0.9;
     double x = anchor * s;
     for (int i = 1; i >= 0; --i) {
       if (pair[i] == ' ') break;
-      const int d = pair[i] - '0';
-      if (i == 0) x -= w * kDigitStep[std::size_t(d)];
-      const GlyphRect g = GlyphCell(26 + d);
+      const int glyph = display::GlyphOf(pair[i]);
+      if (i == 0) x -= w * display::GlyphMetrics()[std::size_t(glyph)].backStep;
+      const GlyphRect g = GlyphCell(glyph);
       DrawQuad(cr, atlas.get(), g.u, g.v, g.width, g.height, x - w / 2, (1 - y) * s - h / 2, w, h);
     }
   };

@@ -15,17 +15,43 @@ constexpr std::array<std::string_view, kGlyphCount> kGlyphs = {
     "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2",      "3", "4", "5",
     "6", "7", "8", "9", ".", "-", "=", "/", "+", ",", "<", ">", "\u00B0", "",  "",  ""};
 
-constexpr int kLoweredGlyph = 41;  // "," is sampled a little lower than its row
-constexpr int kUpArrow = 45, kDownArrow = 46;
-constexpr double kLowered = 0.01;
+constexpr int kPeriod = 36, kMinus = 37, kEquals = 38, kPlus = 40, kComma = 41, kDegree = 44, kUpArrow = 45,
+              kDownArrow = 46;
+constexpr double kLowered = 0.01;  // "," is sampled this much lower than its row
+
+// How a glyph meets the width it is given: letters and digits are widened or narrowed to
+// fill it; signs are widened but never narrowed, so they stay readable when their width is
+// small (the hyphen is at least as long as the font's minus sign: its own length reads as a
+// dot at instrument sizes); dots and the degree ring keep their own shape.
+enum class Fit { Fill, AtLeastOwnWidth, OwnShape };
+constexpr Fit FitOf(int glyph) {
+  switch (glyph) {
+    case kMinus:
+    case kEquals:
+    case kPlus:
+      return Fit::AtLeastOwnWidth;
+    case kPeriod:
+    case kComma:
+    case kDegree:
+      return Fit::OwnShape;
+    default:
+      return Fit::Fill;
+  }
+}
 
 // Capitals fill this much of the cell's height; the rest is split above and below.
 constexpr double kCapFill = 0.75;
-// The text code steps most glyphs a whole quad apart: B612 a little widened fills its
-// cells closer to that rhythm. Ink wider than kMaxInkWidth of the cell is narrowed so
-// neighbours never touch.
-constexpr double kWiden = 1.15;
-constexpr double kMaxInkWidth = 0.78;
+// The text code draws every cell on a quad 0.9 as tall as it is wide (on a square
+// window), whatever the cell's own shape in the atlas.
+constexpr double kQuadAspect = 0.9;
+// The text code steps each glyph on by its own factor of the quad width. Ink that starts
+// kLead into the cell and ends kGap short of that step leaves the same space between any
+// two glyphs. Its width is the mean of the back-step and the advance, so right- and
+// left-aligned text are off by at most half their difference.
+constexpr double kLead = 0.02, kGap = 0.27;
+// How far a glyph may be widened or narrowed from its own proportions to fill its width;
+// beyond that it keeps the nearest and the space beside it gives.
+constexpr double kMinStretch = 0.45, kMaxStretch = 1.6;
 
 struct AtlasSize {
   const char* name;
@@ -45,38 +71,60 @@ constexpr std::array<FontColour, 6> kColours = {{{"White", {255, 255, 255}},
                                                  {"Yellow", {255, 230, 0}},
                                                  {"Cyan", {0, 230, 255}}}};
 
-// One glyph fitted into its cell (pixels): capitals on a common baseline, ink centred
-// across, anything taller than the cell's clear height scaled down and moved inside.
-// `squeeze`: how much narrower than its cell the glyph ends up on screen (the text code
-// draws every cell on a quad of the same width).
-void PaintGlyph(cairo_t* cr, std::string_view text, double x0, double y0, double cw, double ch, double squeeze) {
+// The width of glyph i's ink, in quad widths.
+double InkWidth(int glyph) {
+  const display::GlyphMetric& m = display::GlyphMetrics()[std::size_t(glyph)];
+  return (m.backStep + m.advance) / 2 - kGap;
+}
+
+// The horizontal scale (atlas pixels per font unit) that keeps a glyph's own proportions
+// on screen, for vertical scale k in a cell cw x ch pixels.
+double NaturalScaleX(double k, double cw, double ch) { return k * kQuadAspect * cw / ch; }
+
+// Where ink starts in a cell cw pixels wide: at least a pixel in, so no edge pixel of a
+// glyph lies outside its cell however the cell falls on the pixel grid.
+double Lead(double cw) { return std::max(kLead * cw, 1.0); }
+
+// One glyph fitted into its cell (pixels): capitals on a common baseline, anything taller
+// than the cell's clear height scaled down and moved inside; across, its ink starts a lead
+// into the cell and meets `width` of it (a fraction) as `fit` says; `least` is the narrowest
+// ink (font units) a sign may have.
+void PaintGlyph(cairo_t* cr, std::string_view text, double x0, double y0, double cw, double ch, double width, Fit fit,
+                double least) {
   const Ink ink = MeasureInk(cr, text);
   if (ink.width <= 0 || ink.height <= 0) return;
   const double cap = kCapFill * ch;
   const double margin = std::max(1.0, 0.05 * ch);
   const double lo = y0 + margin, hi = y0 + ch - margin;
-  double k = std::min(1.0, (hi - lo) / ink.height);
-  const double kx = k * std::min(kWiden * squeeze, kMaxInkWidth * cw / (k * ink.width));
+  const double k = std::min(1.0, (hi - lo) / ink.height);
+  const double natural = NaturalScaleX(k, cw, ch);
+  const double fill = std::clamp(width * cw / ink.width, kMinStretch * natural, kMaxStretch * natural);
+  double kx = fit == Fit::OwnShape          ? natural
+              : fit == Fit::AtLeastOwnWidth ? std::max(fill, natural * std::max(1.0, least / ink.width))
+                                            : fill;
+  const double lead = Lead(cw);
+  kx = std::min(kx, (cw - 2 * lead) / ink.width);  // never past the cell's right edge
   const double baseline = y0 + (ch + cap) / 2;
   const double top = baseline + k * ink.y, bottom = top + k * ink.height;
   const double shift = top < lo ? lo - top : (bottom > hi ? hi - bottom : 0.0);
   const std::string s(text);
   cairo_save(cr);
-  cairo_translate(cr, x0 + cw / 2, baseline + shift);
+  cairo_translate(cr, x0 + lead, baseline + shift);
   cairo_scale(cr, kx, k);
-  cairo_move_to(cr, -ink.x - ink.width / 2, 0);
+  cairo_move_to(cr, -ink.x, 0);
   cairo_show_text(cr, s.c_str());
   cairo_restore(cr);
 }
 
 // The font's own arrows are light and short beside its bold capitals: these are drawn
-// with the capitals' height and stem.
+// with the capitals' height and stem, starting a lead into the cell like the glyphs.
 void PaintArrow(cairo_t* cr, bool up, double stem, double x0, double y0, double cw, double ch) {
   const double cap = kCapFill * ch;
   const double head = 0.45 * cap, half = 0.36 * cap;
+  const double across = NaturalScaleX(1, cw, ch);
   cairo_save(cr);
-  cairo_translate(cr, x0 + cw / 2, y0 + ch / 2);
-  if (!up) cairo_scale(cr, 1, -1);
+  cairo_translate(cr, x0 + Lead(cw) + half * across, y0 + ch / 2);
+  cairo_scale(cr, across, up ? 1 : -1);
   cairo_move_to(cr, 0, -cap / 2);
   cairo_line_to(cr, half, -cap / 2 + head);
   cairo_line_to(cr, stem / 2, -cap / 2 + head);
@@ -95,9 +143,11 @@ GlyphRect GlyphCell(int glyph) {
   // The text code's own table: the atlas is painted where it samples.
   const display::GlyphMetric& m = display::GlyphMetrics()[std::size_t(glyph)];
   GlyphRect r{m.u, m.v, m.width, m.height};
-  if (glyph == kLoweredGlyph) r.v += kLowered;
+  if (glyph == kComma) r.v += kLowered;
   return r;
 }
+
+InkSpan GlyphInk(int glyph) { return {kLead, InkWidth(glyph)}; }
 
 Surface PaintFontAtlas(int width, int height) {
   Surface image = NewImage(width, height);
@@ -107,13 +157,14 @@ Surface PaintFontAtlas(int width, int height) {
   SetFont(cr.get(), face.get(), SizeForCapHeight(cr.get(), face.get(), kCapFill * cellHeight));
   cairo_set_source_rgb(cr.get(), 1, 1, 1);
   const double stem = MeasureInk(cr.get(), "I").width;
+  const double minus = MeasureInk(cr.get(), "\u2212").width;
   for (int i = 0; i < kGlyphCount; ++i) {
     const GlyphRect r = GlyphCell(i);
     const double x = r.u * width, y = r.v * height, w = r.width * width, h = r.height * height;
     if (i == kUpArrow || i == kDownArrow)
       PaintArrow(cr.get(), i == kUpArrow, stem, x, y, w, h);
     else
-      PaintGlyph(cr.get(), kGlyphs[std::size_t(i)], x, y, w, h, r.width / GlyphCell(0).width);
+      PaintGlyph(cr.get(), kGlyphs[std::size_t(i)], x, y, w, h, InkWidth(i), FitOf(i), i == kMinus ? minus : 0.0);
   }
   CheckStatus(cr.get(), "font atlas");
   return image;

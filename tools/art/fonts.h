@@ -17,6 +17,13 @@ struct GlyphRect {
 };
 GlyphRect GlyphCell(int glyph);
 
+// Where the ink of a letter or digit lies across the quad the text code draws it on, in
+// fractions of the quad's width from its left edge.
+struct InkSpan {
+  double start = 0, width = 0;
+};
+InkSpan GlyphInk(int glyph);
+
 // The glyphs in white on transparent, for an atlas of width x height pixels.
 Surface PaintFontAtlas(int width, int height);
 

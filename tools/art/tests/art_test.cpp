@@ -1,5 +1,6 @@
 // The clock's texture pack as the displays read it: every name there, glyphs inside the
-// cells the text code samples, and the clock's parts where its program draws them.
+// cells the text code samples (how they space out in words: text_spacing_test.cpp), and
+// the clock's parts where its program draws them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,12 +130,8 @@ TEST(ArtPack, FontGlyphsFillTheirCellsAndNothingElse) {
           const Rect cell = GlyphRect(g.index);
           const InkBox ink = InkIn(t, cell);
           ASSERT_GT(ink.count, 0) << name << " " << g.glyph;
-          const double cellW = cell.w * t.width(), cellH = cell.h * t.height();
-          const double centre = (ink.x0 + ink.x1 + 1) / 2.0 / t.width();
-          EXPECT_NEAR(centre, cell.u + cell.w / 2, 0.06 * cell.w) << name << " " << g.glyph;
           if (!g.fullHeight) continue;
-          EXPECT_NEAR((ink.y1 - ink.y0 + 1) / cellH, 0.75, 0.07) << name << " " << g.glyph;
-          EXPECT_LE(ink.x1 - ink.x0 + 1, 0.8 * cellW) << name << " " << g.glyph;
+          EXPECT_NEAR((ink.y1 - ink.y0 + 1) / (cell.h * t.height()), 0.75, 0.07) << name << " " << g.glyph;
         }
         EXPECT_EQ(InkIn(t, GlyphRect(47)).count, 0) << name << " blank";
         // No ink outside the cells, and one colour throughout, transparent texels too, so
@@ -189,9 +186,11 @@ TEST(ArtPack, ClockFacesPutTheirMarkingsWhereTheProgramDraws) {
         {"between ticks", Polar(0.5, 0.33), Dark},
         {"inside the short ticks", Polar(1, 0.30), Dark},
         {"upper window", {0.415, 0.60}, Dark},
-        {"upper colon", {0.518, 0.624}, Bright},
+        // Hours right-aligned at 0.475 and minutes at 0.595 on quads 0.049 wide leave
+        // the gap between the pairs about 0.505.
+        {"upper colon", {0.505, 0.624}, Bright},
         {"lower window", {0.62, 0.37}, Dark},
-        {"lower colon", {0.518, 0.376}, Bright},
+        {"lower colon", {0.505, 0.376}, Bright},
         {"under the bezel's edge", Polar(20, 0.46), Dark},
         {"outside the dial", Polar(7, 0.5), Clear},
         {"image corner top left", {-0.15, 0.999}, Clear},

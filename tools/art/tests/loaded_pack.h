@@ -11,9 +11,9 @@
 struct LoadedPack {
   testkit::ScratchDir dir;
   display::WindowRecord w;
-  LoadedPack(const char* pack, const char* log) {
+  LoadedPack(const char* pack, const char* log, int size = 64) {
     common::OpenLog(log);
-    display::InitWindowRecord(w, 64, 64);
+    display::InitWindowRecord(w, size, size);
     EXPECT_EQ(display::InitDirect3D(w), 0);
     EXPECT_TRUE(display::ReadResFile(0, w, pack, display::kMaxTextures));
   }
