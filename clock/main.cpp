@@ -149,9 +149,12 @@ int main(int argc, char** argv) {
               state.mode = 1;
               if (display::SetupModeState().restart) {
                 common::SendAlarmText(3, "Restarting");
-                platform::process::RestartSelf(argc, argv);
-                common::StopUdp();
-                common::ExitCode(0);
+                // Without a new copy this one keeps running at its old size rather than vanish.
+                if (platform::process::RestartSelf(argc, argv)) {
+                  common::StopUdp();
+                  common::ExitCode(0);
+                }
+                common::WriteLog("Main() - Restart failed\n");
               }
             }
             redraw = true;

@@ -92,9 +92,14 @@ void LoadPack(PfdWindow& window, const std::string& pack, const char* alarm) {
   StartFailure(nullptr, "Main() - ReadResFile() - returned error", 848);
 }
 
-[[noreturn]] void Restart(bool standby, int argc, char** argv) {
+// Ends this copy once the new one is started. When no new copy can be started this one keeps
+// running at its old size: ending would leave the cockpit without the display and report success.
+void Restart(bool standby, int argc, char** argv) {
   common::SendAlarmText(common::AlarmFault, standby ? "Standby Restarting" : "Restarting");
-  if (!platform::process::RestartSelf(argc, argv)) common::WriteLog("Main() - Restart failed\n");
+  if (!platform::process::RestartSelf(argc, argv)) {
+    common::WriteLog("Main() - Restart failed\n");
+    return;
+  }
   common::StopUdp();
   common::ExitCode(0);
 }
@@ -109,6 +114,7 @@ bool OnEvent(PfdDisplay& d, const win::Event& e, int argc, char** argv) {
       return false;
     case KeyAction::Restart:
       Restart(standby, argc, argv);
+      break;
     case KeyAction::None:
       break;
   }
