@@ -205,9 +205,9 @@ void OnTextMessage(const MsgHeader& h, const uint8_t* data, size_t length) {
 
 void OnUpdate(const MsgHeader& h, const uint8_t* data, size_t length) {
   if (!VersionOk(h, "Update")) return;
-  const std::vector<int> applied = ParseStdUpdate(data, length);
+  ParseStdUpdate(data, length);
   std::vector<uint8_t> simUpdate;
-  if (ConvertIndicies(applied, simUpdate) > 0 && IsConnected(NodeSimInterface)) {
+  if (ConvertIndicies(data, length, simUpdate) > 0 && IsConnected(NodeSimInterface)) {
     UDPSend(NodeSimInterface, simUpdate.data(), simUpdate.size());
   }
 }

@@ -210,39 +210,52 @@ void ChangeBit(int index, int n, bool set, const char* overflowLine, int exitCod
 void SetBit(int index, int n) { ChangeBit(index, n, true, "SetBit() - Bit count exceeded\n", 2217); }
 void ClearBit(int index, int n) { ChangeBit(index, n, false, "ClearBit() - Bit count exceeded\n", 2218); }
 
+namespace {
+
+size_t ValueWidth(const VarRecord& r) {
+  return r.Type == VarTypeDouble ? 8 : r.Type == VarTypeText ? 10 : r.Type == VarTypeInt ? 4 : 0;
+}
+
+struct WalkEnd {
+  enum Kind { Done, BadIndex, BadType } kind = Done;
+  int32_t entry = 0;
+  int32_t index = 0;
+};
+
+// Visits the entries of an Update in order as far as they can be read; `visit(index, value)`
+// gets each entry whose index and type are good. Count is only a claim: the datagram's length
+// bounds the walk. The store and the forwarding to the simulator walk the same entries.
+template <typename Visit>
+WalkEnd WalkUpdate(const MsgHeader& h, const uint8_t* message, size_t length, Visit visit) {
+  size_t offset = sizeof h;
+  for (int32_t entry = 0; entry < h.Count; ++entry) {
+    int32_t index;
+    if (length - offset < sizeof index) break;
+    std::memcpy(&index, message + offset, sizeof index);
+    offset += sizeof index;
+    if (index < 0 || index >= STD_VAR_COUNT + 1) return {WalkEnd::BadIndex, entry, index};
+    const size_t width = ValueWidth(Store[static_cast<size_t>(index)]);
+    if (width == 0) return {WalkEnd::BadType, entry, index};
+    if (length - offset < width) break;
+    visit(index, message + offset);
+    offset += width;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::vector<int> ParseStdUpdate(const uint8_t* message, size_t length) {
   std::vector<int> applied;
   if (length < sizeof(MsgHeader)) return applied;
   MsgHeader h;
   std::memcpy(&h, message, sizeof h);
   const int priority = WriterPriority(h.From);
-  size_t offset = sizeof h;
-  // Count is only a claim: the datagram's length bounds the walk.
-  for (int32_t entry = 0; entry < h.Count; ++entry) {
-    int32_t index;
-    if (length - offset < sizeof index) break;
-    std::memcpy(&index, message + offset, sizeof index);
-    offset += sizeof index;
+  const WalkEnd end = WalkUpdate(h, message, length, [&](int index, const uint8_t* value) {
+    VarRecord& r = Store[static_cast<size_t>(index)];
     if (index == VarSystemErrorCode && h.To == NodeHub) {
       WriteLogF("ParseStdUpdate() - Sys Error sent by %d\n", h.From);
     }
-    if (index < 0 || index >= STD_VAR_COUNT + 1) {
-      if (!g_RangeLogged.exchange(true)) {
-        WriteLogF("ParseStdUpdate() - Index out of range. Ct: %d i: %d Index %d\n", h.Count, entry, index);
-      }
-      if (++g_UpdateErrors > 5) WriteLog("ParseStdUpdate() - Error threshold exceeded. Shutdown set\n");
-      break;
-    }
-    VarRecord& r = Store[static_cast<size_t>(index)];
-    const size_t width = r.Type == VarTypeDouble ? 8 : r.Type == VarTypeText ? 10 : r.Type == VarTypeInt ? 4 : 0;
-    if (width == 0) {
-      WriteLogF("ParseStdUpdate() - Unknown datatype: %d. Index: %d\n", r.Type, index);
-      ++g_UpdateErrors;
-      break;
-    }
-    if (length - offset < width) break;
-    const uint8_t* value = message + offset;
-    offset += width;
     bool stored;
     if (r.Type == VarTypeDouble) {
       double d;
@@ -261,8 +274,44 @@ std::vector<int> ParseStdUpdate(const uint8_t* message, size_t length) {
       }
     }
     if (stored) applied.push_back(index);
+  });
+  if (end.kind == WalkEnd::BadIndex) {
+    if (!g_RangeLogged.exchange(true)) {
+      WriteLogF("ParseStdUpdate() - Index out of range. Ct: %d i: %d Index %d\n", h.Count, end.entry, end.index);
+    }
+    if (++g_UpdateErrors > 5) WriteLog("ParseStdUpdate() - Error threshold exceeded. Shutdown set\n");
+  } else if (end.kind == WalkEnd::BadType) {
+    WriteLogF("ParseStdUpdate() - Unknown datatype: %d. Index: %d\n", Store[static_cast<size_t>(end.index)].Type,
+              end.index);
+    ++g_UpdateErrors;
   }
   return applied;
+}
+
+int ConvertIndicies(const uint8_t* message, size_t length, std::vector<uint8_t>& out) {
+  out.assign(sizeof(MsgHeader), 0);
+  if (length < sizeof(MsgHeader)) return 0;
+  MsgHeader h;
+  std::memcpy(&h, message, sizeof h);
+  int count = 0;
+  WalkUpdate(h, message, length, [&](int index, const uint8_t* value) {
+    const VarRecord& r = Store[static_cast<size_t>(index)];
+    if (r.SimIndex < 0 || (r.Type != VarTypeInt && r.Type != VarTypeDouble)) return;
+    const int32_t simIndex = r.SimIndex;
+    const auto* p = reinterpret_cast<const uint8_t*>(&simIndex);
+    out.insert(out.end(), p, p + sizeof simIndex);
+    out.insert(out.end(), value, value + ValueWidth(r));
+    ++count;
+  });
+  MsgHeader sim{};
+  sim.MsgClass = MsgClassData;
+  sim.MsgType = MsgTypeSimUpdate;
+  sim.Count = count;
+  sim.Length = static_cast<int32_t>(out.size());
+  sim.Version = ProtocolVersion;
+  sim.From = NodeHub;
+  std::memcpy(out.data(), &sim, sizeof sim);
+  return count;
 }
 
 int ConvertIndicies(const std::vector<int>& applied, std::vector<uint8_t>& out) {

@@ -76,5 +76,11 @@ std::vector<int> ParseStdUpdate(const uint8_t* message, size_t length);
 // `applied` that have a simulator index, with their stored values; returns their number
 // (0: nothing to forward).
 int ConvertIndicies(const std::vector<int>& applied, std::vector<uint8_t>& out);
+// The same for a node's Update: every entry ParseStdUpdate read whose variable has a
+// simulator index, with the value the node sent, whether the store took it or not. A write
+// the store holds back for a higher-priority writer is still a command for the simulator,
+// which reports the result back in its blocks. Entries without a simulator index are left
+// out, since the simulator interface drops a message naming an index it does not know.
+int ConvertIndicies(const uint8_t* message, size_t length, std::vector<uint8_t>& out);
 
 }  // namespace hub

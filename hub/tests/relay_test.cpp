@@ -621,6 +621,7 @@ TEST_F(RelayTest, AnUpdateReachesTheSimulatorInterfaceOnlyWithSimulatorEntries) 
     std::vector<uint8_t> update;
     bool simConnected;
     bool forwarded;
+    bool simWroteJustBefore = false;  // the store holds the node's write back
   };
   const char text[10] = "B744";
   const Case cases[] = {
@@ -632,12 +633,18 @@ TEST_F(RelayTest, AnUpdateReachesTheSimulatorInterfaceOnlyWithSimulatorEntries) 
       {"a simulator variable", testkit::UpdateBuilder{}.Int(VarMcpVerticalSpeed, 1500).Build(), true, true},
       {"a simulator variable, the interface away", testkit::UpdateBuilder{}.Int(VarMcpVerticalSpeed, 1200).Build(),
        false, false},
+      {"a simulator variable the store holds back", testkit::UpdateBuilder{}.Int(VarMcpVerticalSpeed, 1500).Build(),
+       true, true, true},
   };
   nodes.Connect(NodeSimInterface);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     hub::ClientTable[NodeSimInterface].Connected = c.simConnected;
     clock.Advance(1000);  // past any hold
+    if (c.simWroteJustBefore) {
+      ASSERT_TRUE(hub::SetHubInt(VarMcpVerticalSpeed, 10, 300));  // the simulator's priority
+      clock.Advance(50);
+    }
     const auto update = testkit::WithFrom(c.update, NodeCdu);
     const int before = Sent(NodeSimInterface);
     const auto got = Collect([&] { hub::HandleDatagram(update.data(), update.size()); });

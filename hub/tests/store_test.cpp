@@ -170,3 +170,54 @@ TEST_F(StoreTest, TypedSettersGuardTheirRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A write the store holds back for a higher-priority writer still reaches the simulator with
+// the sender's own value: it is a command (a knob turned on the control display unit), and
+// the simulator's next block brings the result back into the store.
+TEST_F(StoreTest, NodeUpdateGoesToTheSimulatorWithItsOwnValuesStoredOrNot) {
+  const char type[10] = "B738";
+  Apply(NodeSimInterface, VarMcpVerticalSpeed, 300);  // the simulator just wrote it
+  clock.Advance(50);
+  auto msg = testkit::WithFrom(testkit::UpdateBuilder{}
+                                   .Int(VarMcpVerticalSpeed, -1200)  // held back: within the hold
+                                   .Double(VarThrustPercent, 80.0)   // no simulator index
+                                   .Double(VarBank, 7.5)
+                                   .Text(VarAircraftType, type)  // text never goes across
+                                   .Build(),
+                               NodeCdu);
+  EXPECT_EQ(hub::ParseStdUpdate(msg.data(), msg.size()),
+            (std::vector<int>{VarThrustPercent, VarBank, VarAircraftType}));
+  EXPECT_EQ(hub::GetHubInt(VarMcpVerticalSpeed), 300);
+
+  std::vector<uint8_t> out;
+  ASSERT_EQ(hub::ConvertIndicies(msg.data(), msg.size(), out), 2);
+  ASSERT_EQ(out.size(), 36u + 8u + 12u);
+  MsgHeader h;
+  std::memcpy(&h, out.data(), sizeof h);
+  EXPECT_EQ(h.MsgClass, 1);
+  EXPECT_EQ(h.MsgType, 2);
+  EXPECT_EQ(h.Count, 2);
+  EXPECT_EQ(h.Length, 56);
+  EXPECT_EQ(h.From, 2);
+  int32_t simIndex, intValue, simIndex2;
+  double d;
+  std::memcpy(&simIndex, out.data() + 36, 4);
+  std::memcpy(&intValue, out.data() + 40, 4);
+  std::memcpy(&simIndex2, out.data() + 44, 4);
+  std::memcpy(&d, out.data() + 48, 8);
+  EXPECT_EQ(simIndex, 20);
+  EXPECT_EQ(intValue, -1200);
+  EXPECT_EQ(simIndex2, 0);
+  EXPECT_EQ(d, 7.5);
+
+  // A damaged message forwards what was read before the damage, as the store took it.
+  auto bad = testkit::WithFrom(
+      testkit::UpdateBuilder{}.Double(VarBank, 1.0).Int(400, 1).Int(VarMcpVerticalSpeed, 5).Build(), NodeCdu);
+  EXPECT_EQ(hub::ConvertIndicies(bad.data(), bad.size(), out), 1);
+  auto cut = testkit::WithFrom(testkit::UpdateBuilder{}.Int(VarMcpVerticalSpeed, 5).Build(), NodeCdu);
+  EXPECT_EQ(hub::ConvertIndicies(cut.data(), cut.size() - 1, out), 0);
+}
+
+}  // namespace
