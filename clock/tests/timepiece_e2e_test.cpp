@@ -4,7 +4,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,56 @@ TEST(TimepieceStart, StopsOnABadParameterFileOrWithoutAWindow) {
     for (const char* line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
   unsetenv("QEL_DUMP");
+}
+
+// A program file replaced or removed while the clock runs leaves nothing to start again: the
+// clock says so and runs on at its old size, still answering, rather than end as if restarted.
+TEST(TimepieceAlone, KeepsRunningAtItsOldSizeWhenItsNewCopyCannotBeStarted) {
+  if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+  testkit::ScratchDir dir;
+  setenv("QEL_HEADLESS", "1", 1);
+  setenv("QEL_CONTROL", (dir / "control").c_str(), 1);
+  testkit::WriteFile(dir / "Timepiece.cfg", "// loopback only\nip 127.0.0.1\nmask 255.0.0.0\nwidth 400\nheight 400\n");
+  std::filesystem::copy_file(CLOCK_PACK, dir / "ClockData.dat");
+  const std::string program = dir / "timepiece";
+  std::filesystem::copy_file(TIMEPIECE_PATH, program);
+  const auto log = [&] { return testkit::ReadFile(dir / "VizUrizo.log"); };
+  const auto control = [&](const std::string& line) {
+    std::ofstream fifo(dir / "control");
+    fifo << line << '\n';
+  };
+  // The control FIFO appearing is the sign that the clock reads it (a FIFO is whole when it is
+  // there at all); the frame it draws next, once its log says the picture is written.
+  const auto dump = [&](const std::string& name) -> std::optional<platform::gfx::Image> {
+    const std::string path = dir / name;
+    if (!WaitUntil([&] { return testkit::FileExists(dir / "control"); }, 20s)) return std::nullopt;
+    control("dump " + path);
+    if (!WaitUntil([&] { return testkit::DumpWritten(log(), path); }, 20s)) return std::nullopt;
+    return platform::gfx::ReadPng(path);
+  };
+
+  Process clock(program, {}, dir.path());
+  const auto before = dump("before.png");
+  ASSERT_TRUE(before) << log();
+  EXPECT_EQ(before->width, 400);
+  ASSERT_TRUE(std::filesystem::remove(program));
+
+  // F2, a step of 9, "=" (wider and as high), F3 saves, F2 leaves: a restart is due.
+  for (const char* key : {"press 113", "press 57", "press 187", "press 114", "press 113"}) control(key);
+  ASSERT_TRUE(WaitUntil([&] { return log().find("Main() - Restart failed\n") != std::string::npos; }, 10s)) << log();
+  const auto after = dump("after.png");
+  ASSERT_TRUE(after) << log();
+  EXPECT_EQ(std::make_pair(after->width, after->height), std::make_pair(400, 400));
+  EXPECT_FALSE(clock.Wait(0ms).has_value());
+  // The new size is saved for the next start all the same.
+  EXPECT_NE(testkit::ReadFile(dir / "Timepiece.cfg").find("width 409\nheight 409\n"), std::string::npos)
+      << testkit::ReadFile(dir / "Timepiece.cfg");
+
+  control("quit");
+  EXPECT_EQ(clock.Wait(10s), 0) << log();
+  EXPECT_NE(log().find("Main() - exiting"), std::string::npos) << log();
+  EXPECT_EQ(log().find("This is a reload"), std::string::npos) << log();
+  unsetenv("QEL_CONTROL");
 }
 
 }  // namespace

@@ -408,4 +408,33 @@ TEST_F(AttiscopeAlone, SetUpSavesANewSizeAndRestartsAtIt) {
   EXPECT_TRUE(WaitUntil([&] { return Log().find("Main() - exiting") != std::string::npos; }, 5s)) << Log();
 }
 
+// A program file replaced or removed while the display runs leaves nothing to start again: the
+// display says so and runs on at its old size, still answering, rather than end as if restarted.
+TEST_F(AttiscopeAlone, KeepsRunningAtItsOldSizeWhenItsNewCopyCannotBeStarted) {
+  const std::string program = dir / "attiscope";
+  std::filesystem::copy_file(ATTISCOPE_PATH, program);
+  PrepareDisplay(dir.path(), "Attiscope.cfg", program, "attiscope.dat");
+  Process display(program, {}, dir.path());
+  const auto before = Dump("before.png");
+  ASSERT_TRUE(before) << Log();
+  EXPECT_EQ(before->width, 600);
+  ASSERT_TRUE(std::filesystem::remove(program));
+
+  // F2, a step of 9, "=" (wider and as high), F3 saves, F2 leaves: a restart is due.
+  for (const char* key : {"press 113", "press 57", "press 187", "press 114", "press 113"}) Control(key);
+  ASSERT_TRUE(WaitUntil([&] { return Log().find("Main() - Restart failed\n") != std::string::npos; }, 10s)) << Log();
+  const auto after = Dump("after.png");
+  ASSERT_TRUE(after) << Log();
+  EXPECT_EQ(std::make_pair(after->width, after->height), std::make_pair(600, 600));
+  EXPECT_FALSE(display.Wait(0ms).has_value());
+  // The new size is saved for the next start all the same.
+  EXPECT_NE(testkit::ReadFile(dir / "Attiscope.cfg").find("width 609\nheight 609\n"), std::string::npos)
+      << testkit::ReadFile(dir / "Attiscope.cfg");
+
+  Control("quit");
+  EXPECT_EQ(display.Wait(10s), 0) << Log();
+  EXPECT_NE(Log().find("Main() - exiting"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("This is a reload"), std::string::npos) << Log();
+}
+
 }  // namespace
