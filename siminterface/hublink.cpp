@@ -45,7 +45,7 @@ std::atomic<bool> g_KeepAliveSeen{false};
 // port hears those the hub still sends to the copy before it, and must register itself.
 std::atomic<bool> g_HubKnown{false};
 std::atomic<int> g_Connections{0};
-int g_Missed = 0;
+std::atomic<int> g_Missed{0};
 uint8_t g_Heartbeat = 0;
 std::atomic<bool> g_Stop{false};
 std::thread g_ReceiveThread, g_MonitorThread;
@@ -110,6 +110,10 @@ void OnAddress(const uint8_t* message, size_t length, const MsgHeader& h) {
     g_HubAddr = addr;
   }
   g_HubKnown = true;
+  // Seen and counted afresh before the link counts as up, so that the monitor's next
+  // second cannot take a fresh link for one that has gone silent.
+  g_KeepAliveSeen = true;
+  g_Missed = 0;
   if (!HubConnected) {
     std::printf("Connected to Hubkeeper\n   Port: %d\n     IP: %s\n", port, ip);
     std::fflush(stdout);
@@ -117,7 +121,6 @@ void OnAddress(const uint8_t* message, size_t length, const MsgHeader& h) {
     ++g_Connections;
     HubConnected = true;
   }
-  g_KeepAliveSeen = true;
 }
 
 void ReceiveMonitorThread() {

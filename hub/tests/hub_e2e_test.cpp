@@ -180,12 +180,16 @@ TEST_F(HubE2E, ARegisterRequestFromAConnectedNodeRefillsItsSlot) {
   int addresses = 0;
   for (const Datagram& d : maint->Received()) addresses += d.Is(2, 5);
   EXPECT_EQ(addresses, 1);
-  const std::string log = HubLog();
-  size_t clients = 0;
-  for (size_t at = log.find("New Client: Maint\n"); at != std::string::npos;
-       at = log.find("New Client: Maint\n", at + 1))
-    ++clients;
-  EXPECT_EQ(clients, 2u);
+  // The hub logs the client after it has sent the Address.
+  auto clients = [&] {
+    const std::string log = HubLog();
+    size_t n = 0;
+    for (size_t at = log.find("New Client: Maint\n"); at != std::string::npos;
+         at = log.find("New Client: Maint\n", at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return clients() == 2; }, 3s)) << HubLog();
 }
 
 TEST_F(HubE2E, WatchdogDropsSilentNodes) {
