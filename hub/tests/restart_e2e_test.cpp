@@ -114,7 +114,11 @@ class RestartE2E : public ::testing::Test {
   bool HubHas(const std::string& line, size_t times = 1) const { return Count(cast->HubLog(), line) >= times; }
 
   // The simulator interface receives what the hub sends it: an MCP heading set by the
-  // watcher reaches the simulator as a write.
+  // watcher reaches the simulator as a write. The hub may keep the simulator's own value
+  // for a while, so new headings are set until one arrives.
+  bool InterfaceReceivesWithin(testkit::SimControl& control, std::chrono::milliseconds limit) {
+    return WaitUntil([&] { return InterfaceReceives(control, nextHeading++ % 360); }, limit);
+  }
   bool InterfaceReceives(testkit::SimControl& control, int heading) {
     control.Ask("clearwrites");
     watcher->Ask("set " + std::to_string(common::VarMcpHeadingSet) + " " + std::to_string(heading));
@@ -138,6 +142,7 @@ class RestartE2E : public ::testing::Test {
   testkit::ScratchDir dir;
   std::unique_ptr<testkit::CommonCast> cast;
   std::unique_ptr<Process> watcher;
+  int nextHeading = 90;
   Display displays[3] = {
       {TIMEPIECE_PATH, "clk", "Timepiece.cfg", "VizUrizo.log", "Tester", nullptr},
       {ATTISCOPE_PATH, "cpt", "Attiscope.cfg", "Attiscope.log", "PFD Left", nullptr},
@@ -153,7 +158,7 @@ TEST_F(RestartE2E, EveryProgramKilledAndStartedAgainIsBackWithinTenSeconds) {
   }
   ASSERT_TRUE(WaitUntil([&] { return HubHas("Simulator flight plan taken: 2 waypoints"); }, 15s)) << cast->HubLog();
   testkit::SimControl control;
-  ASSERT_TRUE(InterfaceReceives(control, 90));
+  ASSERT_TRUE(InterfaceReceivesWithin(control, 10s));
   std::vector<std::string> report;
 
   // Each display in turn.
@@ -180,9 +185,7 @@ TEST_F(RestartE2E, EveryProgramKilledAndStartedAgainIsBackWithinTenSeconds) {
     cast->StartOrvane();
     ASSERT_TRUE(WaitUntil([&] { return HubHas("New Client: FSX\n", before + 1); }, kBack)) << cast->OrvaneLog();
     report.push_back("FSX registered: " + std::to_string(Seconds(Clock::now() - start)) + " s");
-    int heading = 100;
-    ASSERT_TRUE(WaitUntil([&] { return InterfaceReceives(control, heading++ % 360); }, Left(start, kBack)))
-        << cast->OrvaneLog();
+    ASSERT_TRUE(InterfaceReceivesWithin(control, Left(start, kBack))) << cast->OrvaneLog();
     report.push_back("FSX receiving: " + std::to_string(Seconds(Clock::now() - start)) + " s");
   }
 
@@ -216,7 +219,8 @@ TEST_F(RestartE2E, EveryProgramKilledAndStartedAgainIsBackWithinTenSeconds) {
                        " s");
     }
     EXPECT_TRUE(WatcherReceives());
-    EXPECT_TRUE(InterfaceReceives(control, 200));
+    EXPECT_TRUE(InterfaceReceivesWithin(control, 5s)) << cast->OrvaneLog();
+    report.push_back("hub restart, all receiving: " + std::to_string(Seconds(Clock::now() - start)) + " s");
   }
   for (const std::string& line : report) std::printf("back: %s\n", line.c_str());
 }
