@@ -99,7 +99,8 @@ TEST_F(HubE2E, BroadcastRegistrationIsAnsweredAtThePortNamedInTheText) {
   EXPECT_EQ(h.Version, 30116);
   EXPECT_EQ(h.Length, 51);
   EXPECT_TRUE(sender.Received().empty());
-  EXPECT_NE(HubLog().find("New Client: Maint\n"), std::string::npos);
+  // Logged once the Address is out.
+  EXPECT_TRUE(WaitUntil([&] { return HubLog().find("New Client: Maint\n") != std::string::npos; }, 3s)) << HubLog();
 }
 
 TEST_F(HubE2E, AnUpdateFromOneNodeReachesTheOthersAndTheSimulator) {
