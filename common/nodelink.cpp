@@ -58,6 +58,10 @@ Link g;
 std::mutex g_HubMutex;
 sockaddr_in g_HubAddr{};
 std::string g_HubIp;
+// Set once an Address has named the hub. Hub traffic alone does not make the node
+// connected: a copy restarted on the same port hears what the hub still sends to the copy
+// before it, and must go on registering until the hub answers it.
+std::atomic<bool> g_HubKnown{false};
 
 std::atomic<int> g_ReceiveDelayMs{50};
 std::atomic<int> g_ReceivedCount{0};
@@ -118,7 +122,7 @@ void MonitorThread() {
     const int64_t now = NowSeconds();
     if (HubHeardFlag.exchange(false)) {
       lastHeard = now;
-      ConnectedFlag = true;
+      if (g_HubKnown) ConnectedFlag = true;
     } else if (now - lastHeard > 10 && ConnectedFlag) {
       WriteLog("Monitor() - Disconnected\n");
       ConnectedFlag = false;
@@ -553,6 +557,7 @@ bool CreateNodeDBConnection(const char* ip, int port) {
     g_HubAddr.sin_port = htons(static_cast<uint16_t>(port));
     g_HubAddr.sin_addr = addr;
   }
+  g_HubKnown = true;
   ConnectedFlag = true;
   HubHeardFlag = true;
   return true;

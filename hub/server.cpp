@@ -115,12 +115,14 @@ void MarkSimAlive() {
   c.SilentSeconds = 0;
 }
 
+// The serial expected after `serial`. Nodes count 0..999; the value comes from the network
+// and may be anything, so one outside that cycle is never counted on from: the count starts
+// again at 0.
+int32_t SerialAfter(int32_t serial) { return serial >= 0 && serial < 999 ? serial + 1 : 0; }
+
 void ProcessSerial(ClientRecord& c, int32_t serial) {
-  if (serial != c.ExpectedSerial) {
-    ++c.LostCount;
-    c.ExpectedSerial = serial;
-  }
-  c.ExpectedSerial = (c.ExpectedSerial + 1) % 1000;
+  if (serial != c.ExpectedSerial) ++c.LostCount;
+  c.ExpectedSerial = SerialAfter(serial);
 }
 
 void HeaderOnlyMessage(int slot, int32_t type) {
@@ -143,7 +145,11 @@ void Registration(const MsgHeader& h, const uint8_t* data, size_t length) {
     return;
   }
   ClientRecord& c = ClientTable[static_cast<size_t>(h.From)];
-  if (c.Connected) {
+  // A keep-alive text starts with a blank, a register request does not. A node that asks
+  // to register while its slot is still connected has been restarted: the slot is filled
+  // again and the new copy gets its Address now rather than after the watchdog.
+  const bool keepAlive = !text.empty() && text[0] == ' ';
+  if (c.Connected && keepAlive) {
     GotMsg(h.From);
     return;
   }
@@ -167,7 +173,7 @@ void Registration(const MsgHeader& h, const uint8_t* data, size_t length) {
   c.MonitorPort = port;
   c.VersionMajor = major;
   c.VersionMinor = minor;
-  c.ExpectedSerial = (h.Serial + 1) % 1000;  // counting starts at what the node sends
+  c.ExpectedSerial = SerialAfter(h.Serial);  // counting starts at what the node sends
   c.NextSerial = 0;
   c.Connected = 1;
   c.EverConnected = 1;
@@ -224,6 +230,10 @@ void OnSimFlightPlan(const MsgHeader& h, const uint8_t* data, size_t length) {
   }
   std::memcpy(g_SimFlightPlan.data(), data + sizeof(MsgHeader), g_SimFlightPlan.size());
   ReleaseResource(g_SimFlightPlanMutex, "GetUDPMsg()");
+  int32_t waypoints, version;
+  std::memcpy(&waypoints, data + sizeof(MsgHeader) + 8, sizeof waypoints);
+  std::memcpy(&version, data + sizeof(MsgHeader) + 12, sizeof version);
+  WriteLogF("Simulator flight plan taken: %d waypoints, version %d\n", waypoints, version);
 }
 
 void OnDataMessage(const MsgHeader& h, const uint8_t* data, size_t length) {

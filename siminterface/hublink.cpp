@@ -41,7 +41,11 @@ int g_HubSock = -1;
 std::mutex g_HubMutex;
 sockaddr_in g_HubAddr{};
 std::atomic<bool> g_KeepAliveSeen{false};
-int g_Missed = 0;
+// Set by the first Address. Keep-alives alone do not connect: a copy restarted on the same
+// port hears those the hub still sends to the copy before it, and must register itself.
+std::atomic<bool> g_HubKnown{false};
+std::atomic<int> g_Connections{0};
+std::atomic<int> g_Missed{0};
 uint8_t g_Heartbeat = 0;
 std::atomic<bool> g_Stop{false};
 std::thread g_ReceiveThread, g_MonitorThread;
@@ -105,21 +109,26 @@ void OnAddress(const uint8_t* message, size_t length, const MsgHeader& h) {
     std::lock_guard lock(g_HubMutex);
     g_HubAddr = addr;
   }
+  g_HubKnown = true;
+  // Seen and counted afresh before the link counts as up, so that the monitor's next
+  // second cannot take a fresh link for one that has gone silent.
+  g_KeepAliveSeen = true;
+  g_Missed = 0;
   if (!HubConnected) {
     std::printf("Connected to Hubkeeper\n   Port: %d\n     IP: %s\n", port, ip);
     std::fflush(stdout);
     WriteLogF("Connected to Hubkeeper at %s %d\n", ip, port);
+    ++g_Connections;
     HubConnected = true;
   }
-  g_KeepAliveSeen = true;
 }
 
-void ReceiveLoop() {
+void ReceiveMonitorThread() {
   WriteLog("Receive Monitor Thread has started\n");
   while (!g_Stop) PollUDP(200);
 }
 
-void MonitorLoop() {
+void SimMonitor() {
   WriteLog("Monitor has started\n");
   while (!g_Stop) {
     for (int i = 0; i < 10 && !g_Stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -128,6 +137,8 @@ void MonitorLoop() {
 }
 
 }  // namespace
+
+int HubConnections() { return g_Connections.load(); }
 
 std::string BroadcastAddressText() { return g_Broadcast; }
 std::string SelectedAddress() { return g_Address; }
@@ -165,16 +176,12 @@ bool InitSimUDP(const std::string& address, const std::string& mask, uint16_t mo
     WriteLog("InitUDP() - Monitor socket bind error\n");
     return false;
   }
-  WriteLog("IP/Mask.\n");
-  WriteLogF("     IP: \t%s\n", g_Address.c_str());
-  WriteLogF("   Mask: \t%s\n", g_Mask.c_str());
-  g_Broadcast = BroadcastAddressFor(g_Address, g_Mask);
-  if (g_Broadcast.empty() || !SetAddress(g_BroadcastAddr, g_Broadcast, BroadcastPort)) {
+  const sockaddr_in* hubBroadcast = InitBroadcastAddressDefault(false, g_Address, g_Mask);
+  if (!hubBroadcast) {
     WriteLog("InitUDP() - Bad IP address\n");
     return false;
   }
-  std::printf("    Net: \t%s\n\n", g_Broadcast.c_str());
-  WriteLog("Network successfully initialized.\n");
+  g_BroadcastAddr = *hubBroadcast;
   int yes = 1;
   g_BroadcastSock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   g_HubSock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -187,11 +194,34 @@ bool InitSimUDP(const std::string& address, const std::string& mask, uint16_t mo
   return true;
 }
 
+const sockaddr_in* InitBroadcastAddress(bool verbose, const std::string& ip, const std::string& mask, uint16_t port) {
+  // One stored address for the hub's port and one for every other port.
+  static sockaddr_in hubPortAddress{}, otherPortAddress{};
+  WriteLog("IP/Mask.\n");
+  WriteLogF("     IP: \t%s\n", ip.c_str());
+  WriteLogF("   Mask: \t%s\n", mask.c_str());
+  if (verbose) std::printf("IP/Mask.\n     IP: \t%s\n   Mask: \t%s\n", ip.c_str(), mask.c_str());
+  const std::string broadcast = BroadcastAddressFor(ip, mask);
+  sockaddr_in& stored = port == BroadcastPort ? hubPortAddress : otherPortAddress;
+  if (broadcast.empty() || !SetAddress(stored, broadcast, port)) return nullptr;
+  g_Broadcast = broadcast;
+  std::printf("    Net: \t%s\n\n", broadcast.c_str());
+  WriteLog("Network successfully initialized.\n");
+  if (verbose) Say("Network successfully initialized.\n");
+  std::fflush(stdout);
+  return &stored;
+}
+
+const sockaddr_in* InitBroadcastAddressDefault(bool verbose, const std::string& ip, const std::string& mask) {
+  return InitBroadcastAddress(verbose, ip, mask, BroadcastPort);
+}
+
 void PhoneHome() {
   int yes = 1;
+  const sockaddr_in* remote = InitBroadcastAddress(false, g_Address, g_Mask, RemotePort);
+  if (remote) g_RemoteAddr = *remote;
   g_RemoteSock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (g_RemoteSock < 0 || setsockopt(g_RemoteSock, SOL_SOCKET, SO_BROADCAST, &yes, sizeof yes) != 0 ||
-      !SetAddress(g_RemoteAddr, g_Broadcast, RemotePort)) {
+  if (!remote || g_RemoteSock < 0 || setsockopt(g_RemoteSock, SOL_SOCKET, SO_BROADCAST, &yes, sizeof yes) != 0) {
     WriteLog("PhoneHome() - Broadcast Socket Open Failure\n");
     ExitCode(7373);
   }
@@ -314,10 +344,12 @@ void SimMonitorSecond() {
       Say("Connection with Hubkeeper lost\n");
       WriteLog("Connection with Hubkeeper lost\n");
     }
-  } else if (!HubConnected && seen) {
+  } else if (!HubConnected && seen && g_HubKnown) {
     g_Missed = 0;
+    ++g_Connections;
     HubConnected = true;
     Say("Connected to Hubkeeper\n");
+    WriteLog("Connected to Hubkeeper\n");
   } else if (seen) {
     g_Missed = 0;
   }
@@ -326,8 +358,8 @@ void SimMonitorSecond() {
 
 void StartHubLink() {
   g_Stop = false;
-  g_ReceiveThread = std::thread(ReceiveLoop);
-  g_MonitorThread = std::thread(MonitorLoop);
+  g_ReceiveThread = std::thread(ReceiveMonitorThread);
+  g_MonitorThread = std::thread(SimMonitor);
 }
 
 void StopHubLink() {

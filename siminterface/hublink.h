@@ -3,6 +3,8 @@
 // loop.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +18,15 @@ inline constexpr int SimVersionMinor = 1502;
 inline constexpr uint16_t RemotePort = 9102;
 
 extern std::atomic<bool> HubConnected;
+// How often the link has come up; what must be sent once per connection compares it.
+int HubConnections();
 
 // Address selection, monitor socket, broadcast socket. False (logged) on failure.
 bool InitSimUDP(const std::string& address, const std::string& mask, uint16_t monitorPort);
+// (ip AND mask) OR NOT mask with `port`, logged; the stored address (one for the hub's
+// port, one for any other), or null when ip or mask is not a dotted address.
+const sockaddr_in* InitBroadcastAddress(bool verbose, const std::string& ip, const std::string& mask, uint16_t port);
+const sockaddr_in* InitBroadcastAddressDefault(bool verbose, const std::string& ip, const std::string& mask);
 // The broadcast address of the selected address and mask ("" when they do not parse).
 std::string BroadcastAddressText();
 std::string SelectedAddress();

@@ -181,7 +181,7 @@ void PrintFlapsInfo() {
   g_FlapsLine = (g_FlapsLine + 1) % 100;
 }
 
-void PollLoop() {
+void PollSimThread() {
   while (!g_Stop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(Polling.udpInterval));
     if (g_Stop) break;
@@ -189,7 +189,7 @@ void PollLoop() {
   }
 }
 
-void TrafficLoop() {
+void TrafficThread() {
   for (int i = 0; i < 50 && !g_Stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::vector<uint8_t> tcas(kTcasSize);
   while (!g_Stop) {
@@ -220,7 +220,7 @@ int ReadRemoteData(uint8_t (&record)[36]) {
   return r;
 }
 
-void RemoteLoop() {
+void RemoteBroadcastThread() {
   for (int i = 0; i < 50 && !g_Stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   if (g_Stop) return;
   WriteLog("Remote Broadcast has started\n");
@@ -245,14 +245,22 @@ void RemoteLoop() {
   }
 }
 
-// A newly imported plan is logged and handed to the hub, which keeps it.
+// A newly imported plan is logged and handed to the hub, which keeps it. A hub that was
+// away, or restarted, has lost it: each time the link comes up the plan goes again.
 void ReportNewPlan(const std::string& path) {
-  static int32_t lastVersion = 0;
+  static int32_t loggedVersion = 0, sentVersion = 0;
+  static int sentOnConnection = 0;
   if (!SimPlanPresent()) return;
   const SimFlightPlan plan = CurrentSimFlightPlan();
-  if (plan.PlanVersion == lastVersion) return;
-  lastVersion = plan.PlanVersion;
-  WriteLogF("Imported %s: %d waypoints, version %d\n", path.c_str(), plan.WaypointCount, plan.PlanVersion);
+  if (plan.PlanVersion != loggedVersion) {
+    loggedVersion = plan.PlanVersion;
+    WriteLogF("Imported %s: %d waypoints, version %d\n", path.c_str(), plan.WaypointCount, plan.PlanVersion);
+  }
+  const int connection = HubConnections();
+  if (!HubConnected || (plan.PlanVersion == sentVersion && connection == sentOnConnection)) return;
+  sentVersion = plan.PlanVersion;
+  sentOnConnection = connection;
+  WriteLogF("Flight plan version %d sent to the hub\n", plan.PlanVersion);
   std::array<uint8_t, sizeof(MsgHeader) + sizeof(SimFlightPlan)> msg{};
   MsgHeader h{};
   h.MsgClass = MsgClassData;
@@ -478,9 +486,9 @@ void ResetSimData() {
 
 void StartPolling(bool remote) {
   g_Stop = false;
-  g_PollThread = std::thread(PollLoop);
-  g_TrafficThread = std::thread(TrafficLoop);
-  if (remote) g_RemoteThread = std::thread(RemoteLoop);
+  g_PollThread = std::thread(PollSimThread);
+  g_TrafficThread = std::thread(TrafficThread);
+  if (remote) g_RemoteThread = std::thread(RemoteBroadcastThread);
 }
 
 void StopPolling() {

@@ -86,6 +86,28 @@ void ConnectStep() {
   }
 }
 
+// Never returns: ends the process once a restarted copy has been launched, or on a stop.
+[[noreturn]] void ConnectLoop() {
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (g_HangupRestart.exchange(false)) Restart();
+    if (g_Terminate) {
+      WriteLog("Orvane stopping\n");
+      FSUIPCClose();
+      std::fflush(nullptr);
+      std::_Exit(0);
+    }
+    if (g_Restarted) break;
+    ConnectStep();
+    for (int i = 0; i < 10 && !g_Restarted && !g_HangupRestart && !g_Terminate; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  WriteLog("Orvane handing over to its restarted copy\n");
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
 std::string OwnProgram(const char* argv0) {
   // The running program itself, whatever the working directory or PATH say.
   char path[4096];
@@ -232,24 +254,7 @@ int OrvaneMain(int argc, char** argv) {
   StartPolling(Config.remote);
   std::thread(KeyboardThread).detach();
 
-  for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (g_HangupRestart.exchange(false)) Restart();
-    if (g_Terminate) {
-      WriteLog("Orvane stopping\n");
-      FSUIPCClose();
-      std::fflush(nullptr);
-      std::_Exit(0);
-    }
-    if (g_Restarted) break;
-    ConnectStep();
-    for (int i = 0; i < 10 && !g_Restarted && !g_HangupRestart && !g_Terminate; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  WriteLog("Orvane handing over to its restarted copy\n");
-  std::fflush(nullptr);
-  std::_Exit(0);
+  ConnectLoop();
 }
 
 }  // namespace siminterface

@@ -2,7 +2,7 @@
 // its standard input, for tests that need real nodes beside a hub.
 //   testnode NODE_ID MONITOR_PORT
 // Commands (one answer line each): geti N, getd N, getc N, set N VALUE, connected,
-// profile, plan, traffic, shutdowns, quit.
+// received, profile, plan, traffic, shutdowns, quit.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
       std::cout << "ok" << std::endl;
     } else if (cmd == "connected") {
       std::cout << (common::ConnectedFlag ? 1 : 0) << std::endl;
+    } else if (cmd == "received") {
+      std::cout << common::ReceivedCount() << std::endl;
     } else if (cmd == "profile") {
       common::AircraftProfile p{};
       common::GetProfileCopy(&p, sizeof p);

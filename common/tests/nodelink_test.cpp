@@ -82,16 +82,43 @@ TEST(NodeLinkTest, RegistersByBroadcastThenKeepsTheLinkAlive) {
     EXPECT_LE(h.Serial, 999);
 
     // The fake hub answered with Address: the node is connected and keeps the link alive.
-    ASSERT_TRUE(WaitUntil([] { return ConnectedFlag.load(); }, 2s));
+    // The connected flag is set before the lines are logged: wait for the last of them.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return testkit::ReadFile(dir / "Attiscope.log").find("Hubkeeper Port: 9019\n") != std::string::npos; },
+        5s))
+        << testkit::ReadFile(dir / "Attiscope.log");
+    EXPECT_TRUE(ConnectedFlag);
     const std::string log = testkit::ReadFile(dir / "Attiscope.log");
     EXPECT_NE(log.find("GetUdpMsg() - Connected to Hubkeeper\n"), std::string::npos);
     EXPECT_NE(log.find("Hubkeeper   IP: 127.0.0.1\n"), std::string::npos);
-    EXPECT_NE(log.find("Hubkeeper Port: 9019\n"), std::string::npos);
     auto keep = hub.WaitFor([](const Datagram& d) { return d.Is(2, 9) && d.payloadText()[0] == ' '; }, 7s);
     ASSERT_TRUE(keep) << testkit::ReadFile(dir / "Attiscope.log");
     EXPECT_EQ(keep->payloadText(), " 127.0.0.1 9023 1 7");
     EXPECT_EQ(keep->header().Length, 36 + 19);
     EXPECT_NE(keep->fromPort, reg->fromPort);  // unicast from the hub socket
+  });
+}
+
+TEST(NodeLinkTest, HubTrafficWithoutAnAddressKeepsTheNodeRegistering) {
+  // As a copy restarted on the port of one the hub still serves: it hears the hub's
+  // traffic, but only an Address makes it connected.
+  WithNode(false, [](testkit::FakeHub& hub, testkit::ScratchDir&) {
+    hub.SendKeepAlive(kPort);
+    hub.Send(kPort, testkit::UpdateBuilder{}.Double(VarBank, 7.5).Build());
+    ASSERT_TRUE(WaitUntil([] { return GetCRd(VarBank) == 7.5; }, 2s));
+    hub.ClearReceived();
+    for (int i = 0; i < 2; ++i) {
+      hub.Send(kPort, testkit::UpdateBuilder{}.Double(VarBank, 8.5 + i).Build());
+      auto reg = hub.WaitFor([](const Datagram& d) { return d.Is(2, 9) && d.payloadText()[0] != ' '; }, 7s);
+      ASSERT_TRUE(reg) << "round " << i;
+      EXPECT_FALSE(ConnectedFlag);
+      hub.ClearReceived();
+    }
+    SetCRi(VarSpeedHold, 1);
+    hub.SendAddress(kPort);
+    ASSERT_TRUE(WaitUntil([] { return ConnectedFlag.load(); }, 2s));
+    SetCRi(VarSpeedHold, 2);
+    EXPECT_TRUE(hub.WaitFor(IsType(1, 3), 2s));
   });
 }
 
@@ -129,13 +156,29 @@ TEST(NodeLinkTest, HubUpdatesReachTheReadersAfterTheLocalHold) {
     EXPECT_EQ(GetCRi(VarSpeedHold), 3);
     EXPECT_GE(ReceivedCount(), 2);  // Address and Update
 
-    SetCRi(VarSpeedHold, 8);
-    hub.Send(kPort, testkit::UpdateBuilder{}.Int(VarSpeedHold, 4).Double(VarBank, 16.0).Build());
-    ASSERT_TRUE(WaitUntil([] { return GetCRd(VarBank) == 16.0; }, 2s));
-    EXPECT_EQ(GetCRi(VarSpeedHold), 8);  // within 250 ms of the local set
-    std::this_thread::sleep_for(300ms);
-    hub.Send(kPort, testkit::UpdateBuilder{}.Int(VarSpeedHold, 4).Build());
-    EXPECT_TRUE(WaitUntil([] { return GetCRi(VarSpeedHold) == 4; }, 2s));
+    // A hub value within 250 ms of the local set is not taken. Whether the update was
+    // handled inside that window is known only afterwards: on a loaded machine it may not
+    // be, and then the round is tried again.
+    bool inWindow = false;
+    for (int round = 0; round < 20 && !inWindow; ++round) {
+      const double bank = 16.0 + round;
+      const auto set = Clock::now();  // taken first: the hold is counted from within SetCRi
+      SetCRi(VarSpeedHold, 8);
+      hub.Send(kPort, testkit::UpdateBuilder{}.Int(VarSpeedHold, 4).Double(VarBank, bank).Build());
+      ASSERT_TRUE(WaitUntil([&] { return GetCRd(VarBank) == bank; }, 2s));
+      const int held = GetCRi(VarSpeedHold);
+      if (Clock::now() - set >= 200ms) continue;
+      inWindow = true;
+      EXPECT_EQ(held, 8);
+    }
+    ASSERT_TRUE(inWindow) << "no update was handled within 200 ms of the local set";
+    // Past the hold the hub's value is taken again; sent until it is (the hold has to end first).
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          hub.Send(kPort, testkit::UpdateBuilder{}.Int(VarSpeedHold, 4).Build());
+          return GetCRi(VarSpeedHold) == 4;
+        },
+        3s));
   });
 }
 

@@ -99,7 +99,8 @@ TEST_F(HubE2E, BroadcastRegistrationIsAnsweredAtThePortNamedInTheText) {
   EXPECT_EQ(h.Version, 30116);
   EXPECT_EQ(h.Length, 51);
   EXPECT_TRUE(sender.Received().empty());
-  EXPECT_NE(HubLog().find("New Client: Maint\n"), std::string::npos);
+  // Logged once the Address is out.
+  EXPECT_TRUE(WaitUntil([&] { return HubLog().find("New Client: Maint\n") != std::string::npos; }, 3s)) << HubLog();
 }
 
 TEST_F(HubE2E, AnUpdateFromOneNodeReachesTheOthersAndTheSimulator) {
@@ -149,15 +150,47 @@ TEST_F(HubE2E, AircraftModelChoosesTheProfileSentEverySixSeconds) {
   Block block20(19, 192);
   std::memcpy(block20.bytes.data() + 40 + 132, model, sizeof model);
   sim->Send(9019, block20.bytes);
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < 7s) {
+  // The simulator's pace (Block30 four times a second) until the second profile is out.
+  std::vector<std::chrono::steady_clock::time_point> sent;
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  while (sent.size() < 2 && std::chrono::steady_clock::now() < deadline) {
     sim->Send(9019, Block(20, 280).Put<uint8_t>(208, 1).bytes);
     std::this_thread::sleep_for(250ms);
+    sent.clear();
+    for (const Datagram& d : engine->Received())
+      if (d.Is(1, 11) && d.bytes.size() == 348) sent.push_back(d.when);
   }
+  ASSERT_EQ(sent.size(), 2u);  // at the start and six seconds later
+  const auto gap = sent[1] - sent[0];
+  EXPECT_GE(gap, 5s);
+  EXPECT_LE(gap, 9s);
   EXPECT_EQ(pfd.Ask("profile"), "101 140 B738");
-  int profiles = 0;
-  for (const Datagram& d : engine->Received()) profiles += d.Is(1, 11) && d.bytes.size() == 348;
-  EXPECT_EQ(profiles, 2);  // at the start and six seconds later
+}
+
+TEST_F(HubE2E, ARegisterRequestFromAConnectedNodeRefillsItsSlot) {
+  auto maint = Peer(9, 9041);
+  maint->ClearReceived();
+  // Its keep-alive only refreshes the slot; a register request, as from a copy restarted
+  // on the same port, is answered at once, counted from the start again.
+  maint->Send(9019, testkit::WithFrom(testkit::MakeMessage(2, 9, " 127.0.0.1 9041 1 0", 19), 9));
+  maint->Send(9019, RegisterRequest(9, 9041));
+  auto address = maint->WaitFor([](const Datagram& d) { return d.Is(2, 5); }, 3s);
+  ASSERT_TRUE(address);
+  EXPECT_EQ(address->payloadText(), "127.0.0.1 9019\n");
+  EXPECT_EQ(address->header().Serial, 0);
+  int addresses = 0;
+  for (const Datagram& d : maint->Received()) addresses += d.Is(2, 5);
+  EXPECT_EQ(addresses, 1);
+  // The hub logs the client after it has sent the Address.
+  auto clients = [&] {
+    const std::string log = HubLog();
+    size_t n = 0;
+    for (size_t at = log.find("New Client: Maint\n"); at != std::string::npos;
+         at = log.find("New Client: Maint\n", at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return clients() == 2; }, 3s)) << HubLog();
 }
 
 TEST_F(HubE2E, WatchdogDropsSilentNodes) {

@@ -15,6 +15,7 @@
 
 #include "common/catalogue.h"
 #include "common/messages.h"
+#include "testkit/cast.h"
 #include "testkit/netns.h"
 #include "testkit/process.h"
 #include "testkit/simcontrol.h"
@@ -37,29 +38,17 @@ class OrvaneE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
-    for (const char* d : {"sim", "hub", "orv"}) testkit::MakeDirectory(dir / d);
-    testkit::WriteFile(dir / "hub/QelCom.cfg", "ipaddress 127.0.0.1\n");
-    testkit::WriteFile(dir / "orv/Orvane.cfg",
-                       "// loopback\nipaddress 127.0.0.1\nipmask 255.0.0.0\nudpinterval 20\nudpwait 40\n");
+    cast = std::make_unique<testkit::CommonCast>(dir, testkit::CastPrograms{SIMHOST_PATH, HUBKEEPER_PATH, ORVANE_PATH},
+                                                 "udpinterval 20\nudpwait 40\n");
     StartSim();
-    hub = std::make_unique<Process>(HUBKEEPER_PATH, std::vector<std::string>{"-nochk"}, dir / "hub");
-    ASSERT_TRUE(WaitUntil(
-        [&] { return testkit::ReadFile(dir / "hub/QelMgr.log").find("Port Number") != std::string::npos; }, 5s));
+    ASSERT_TRUE(cast->StartHub());
   }
   void TearDown() override {
     nodes.clear();
-    orvane.reset();
-    if (hub) hub->Signal(SIGTERM);
-    hub.reset();
-    sim.reset();
+    cast.reset();
   }
-  void StartSim() {
-    sim = std::make_unique<Process>(SIMHOST_PATH, std::vector<std::string>{"--rate", "20"}, dir / "sim");
-    ASSERT_TRUE(sim->WaitForLine("simhost: serving", 5s)) << testkit::ReadFile(dir / "sim/stderr.txt");
-  }
-  void StartOrvane(std::vector<std::string> args = {}) {
-    orvane = std::make_unique<Process>(ORVANE_PATH, args, dir / "orv");
-  }
+  void StartSim() { ASSERT_TRUE(cast->StartSim()) << testkit::ReadFile(dir / "sim/stderr.txt"); }
+  void StartOrvane(std::vector<std::string> args = {}) { cast->StartOrvane(args); }
   Process& StartNode(int node, int port) {
     const std::string d = dir / ("n" + std::to_string(node));
     testkit::MakeDirectory(d);
@@ -72,10 +61,10 @@ class OrvaneE2E : public ::testing::Test {
   }
   static double D(Process& p, int index) { return std::atof(p.Ask("getd " + std::to_string(index)).c_str()); }
   static int I(Process& p, int index) { return std::atoi(p.Ask("geti " + std::to_string(index)).c_str()); }
-  std::string OrvaneLog() const { return testkit::ReadFile(dir / "orv/Orvane.log"); }
+  std::string OrvaneLog() const { return cast->OrvaneLog(); }
 
   testkit::ScratchDir dir;
-  std::unique_ptr<Process> sim, hub, orvane;
+  std::unique_ptr<testkit::CommonCast> cast;
   std::vector<std::unique_ptr<Process>> nodes;
 };
 
@@ -86,7 +75,6 @@ TEST_F(OrvaneE2E, TheModelsStateReachesTheHubBlockByBlock) {
   ASSERT_TRUE(WaitUntil([&] { return I(nav, VarSimConnected) == 1; }, 10s)) << OrvaneLog();
   Control control;
   ASSERT_EQ(control.Ask("freeze on"), "ok");
-  std::this_thread::sleep_for(2500ms);  // a few relays of the frozen state
 
   struct Row {
     const char* what;
@@ -118,10 +106,12 @@ TEST_F(OrvaneE2E, TheModelsStateReachesTheHubBlockByBlock) {
       {"N1 engine 2", &eicas, VarEngine2N1, control.Get<double>(0x2110), 1e-6},
       {"fuel total", &eicas, VarFuelTotal, fuel, 0.01},
   };
+  // The frozen state reaches the nodes with the next relays; each value is waited for.
   auto check = [](const Row& r) {
     const bool isInt = CatalogueRows[static_cast<size_t>(r.index)].type == VarTypeInt;
-    const double got = isInt ? I(*r.node, r.index) : D(*r.node, r.index);
-    EXPECT_NEAR(got, r.expected, r.tolerance) << r.what;
+    auto got = [&] { return isInt ? I(*r.node, r.index) : D(*r.node, r.index); };
+    WaitUntil([&] { return std::fabs(got() - r.expected) <= r.tolerance; }, 10s);
+    EXPECT_NEAR(got(), r.expected, r.tolerance) << r.what;
   };
   for (const Row& r : block30) check(r);
   for (const Row& r : block20) check(r);
@@ -169,8 +159,9 @@ TEST_F(OrvaneE2E, TrafficFromTheSimulatorReachesTheNodes) {
 
 TEST_F(OrvaneE2E, AChangedPlanFileIsImportedAgainAnUnchangedOneIsNot) {
   const std::string plan = dir / "plan.pln";
+  // Written beside and renamed into place, as an editor saves it.
   auto writePlan = [&](const char* ident) {
-    std::ofstream f(plan);
+    std::ofstream f(plan + ".tmp");
     f << "<?xml version=\"1.0\"?>\n<FlightPlan.FlightPlan>\n<Title>KCOS to "
          "KDEN</Title>\n<CruisingAlt>12000</CruisingAlt>\n"
       << "<ATCWaypoint id=\"KCOS\"><ATCWaypointType>Airport</ATCWaypointType>"
@@ -178,6 +169,8 @@ TEST_F(OrvaneE2E, AChangedPlanFileIsImportedAgainAnUnchangedOneIsNot) {
       << "<ATCWaypoint id=\"" << ident << "\"><ATCWaypointType>Intersection</ATCWaypointType>"
       << "<WorldPosition>N39° 30' 0.00\",W104° 40' 0.00\",+000000.00</WorldPosition></ATCWaypoint>\n"
       << "</FlightPlan.FlightPlan>\n";
+    f.close();
+    std::filesystem::rename(plan + ".tmp", plan);
   };
   writePlan("ELBRT");
   Control control;
@@ -196,19 +189,23 @@ TEST_F(OrvaneE2E, AChangedPlanFileIsImportedAgainAnUnchangedOneIsNot) {
     for (std::sregex_iterator it(log.begin(), log.end(), imported), end; it != end; ++it) v = std::stoi((*it)[1]);
     return v;
   };
-  ASSERT_TRUE(WaitUntil([&] { return version() == 1; }, 10s)) << OrvaneLog();
-  std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(version(), 1);              // unchanged: not imported again
-  std::this_thread::sleep_for(1100ms);  // a new modification time
+  ASSERT_TRUE(WaitUntil([&] { return version() == 1; }, 20s)) << OrvaneLog();
+  // The file is looked at on every polling pass, and each pass reads one batch from the
+  // simulator: twenty more batches, and the unchanged file has been looked at many times.
+  const long batches = std::stol(control.Ask("batches"));
+  ASSERT_TRUE(WaitUntil([&] { return std::stol(control.Ask("batches")) >= batches + 20; }, 10s));
+  EXPECT_EQ(version(), 1);  // unchanged: not imported again
+  const auto firstSaved = std::filesystem::last_write_time(plan);
   writePlan("ADANE");
-  EXPECT_TRUE(WaitUntil([&] { return version() == 2; }, 5s)) << OrvaneLog();
+  std::filesystem::last_write_time(plan, firstSaved + 2s);  // a later save, whatever the clock's grain
+  EXPECT_TRUE(WaitUntil([&] { return version() == 2; }, 10s)) << OrvaneLog();
 }
 
 TEST_F(OrvaneE2E, RestartChainEndsAtItsLimit) {
   StartOrvane({"-rx", "2"});
   ASSERT_TRUE(WaitUntil([&] { return OrvaneLog().find("Orvane (2)") != std::string::npos; }, 5s));
-  orvane->Signal(SIGHUP);
-  EXPECT_EQ(orvane->Wait(5s), 0);  // handed over
+  cast->orvane->Signal(SIGHUP);
+  EXPECT_EQ(cast->orvane->Wait(5s), 0);  // handed over
   const std::regex started("Started copy 3 \\(pid ([0-9]+)\\)");
   std::smatch m;
   std::string log;
@@ -231,10 +228,12 @@ TEST_F(OrvaneE2E, WithoutTheSimulatorBlock30GoesOnAndTheLinkComesBack) {
   StartOrvane();
   Process& pfd = StartNode(NodePfdRight, 9022);
   ASSERT_TRUE(WaitUntil([&] { return I(pfd, VarSimConnected) == 1; }, 10s)) << OrvaneLog();
-  sim->Signal(SIGKILL);
-  sim->Wait(5s);
+  cast->sim->Signal(SIGKILL);
+  cast->sim->Wait(5s);
   EXPECT_TRUE(WaitUntil([&] { return I(pfd, VarSimConnected) == 0; }, 5s));
-  EXPECT_TRUE(WaitUntil([&] { return I(pfd, VarInterfaceConnected) == 1; }, 1s));  // still talking
+  // Still talking to the hub: a hub that missed the blocks while the simulator went away
+  // has the interface register again, which takes the interface's six silent seconds.
+  EXPECT_TRUE(WaitUntil([&] { return I(pfd, VarInterfaceConnected) == 1; }, 20s));
   StartSim();
   EXPECT_TRUE(WaitUntil([&] { return I(pfd, VarSimConnected) == 1; }, 10s)) << OrvaneLog();
 }
@@ -250,8 +249,8 @@ TEST_F(OrvaneE2E, StoppingGivesTheSharedMappingBack) {
     return n;
   };
   EXPECT_EQ(mappings(), 1);
-  orvane->Signal(SIGTERM);
-  EXPECT_EQ(orvane->Wait(5s), 0);
+  cast->orvane->Signal(SIGTERM);
+  EXPECT_EQ(cast->orvane->Wait(5s), 0);
   EXPECT_EQ(mappings(), 0);
 }
 
