@@ -288,21 +288,20 @@ std::vector<int> ParseStdUpdate(const uint8_t* message, size_t length) {
   return applied;
 }
 
-int ConvertIndicies(const uint8_t* message, size_t length, std::vector<uint8_t>& out) {
-  out.assign(sizeof(MsgHeader), 0);
-  if (length < sizeof(MsgHeader)) return 0;
-  MsgHeader h;
-  std::memcpy(&h, message, sizeof h);
-  int count = 0;
-  WalkUpdate(h, message, length, [&](int index, const uint8_t* value) {
-    const VarRecord& r = Store[static_cast<size_t>(index)];
-    if (r.SimIndex < 0 || (r.Type != VarTypeInt && r.Type != VarTypeDouble)) return;
-    const int32_t simIndex = r.SimIndex;
-    const auto* p = reinterpret_cast<const uint8_t*>(&simIndex);
-    out.insert(out.end(), p, p + sizeof simIndex);
-    out.insert(out.end(), value, value + ValueWidth(r));
-    ++count;
-  });
+namespace {
+
+// Appends one simulator entry (the simulator index, then the value as wide as the row's
+// type); only numbers cross to the simulator.
+bool AppendSimEntry(const VarRecord& r, const uint8_t* value, std::vector<uint8_t>& out) {
+  if (r.SimIndex < 0 || (r.Type != VarTypeInt && r.Type != VarTypeDouble)) return false;
+  const int32_t simIndex = r.SimIndex;
+  const auto* p = reinterpret_cast<const uint8_t*>(&simIndex);
+  out.insert(out.end(), p, p + sizeof simIndex);
+  out.insert(out.end(), value, value + ValueWidth(r));
+  return true;
+}
+
+int FinishSimUpdate(int count, std::vector<uint8_t>& out) {
   MsgHeader sim{};
   sim.MsgClass = MsgClassData;
   sim.MsgType = MsgTypeSimUpdate;
@@ -314,37 +313,30 @@ int ConvertIndicies(const uint8_t* message, size_t length, std::vector<uint8_t>&
   return count;
 }
 
+}  // namespace
+
+int ConvertIndicies(const uint8_t* message, size_t length, std::vector<uint8_t>& out) {
+  out.assign(sizeof(MsgHeader), 0);
+  if (length < sizeof(MsgHeader)) return 0;
+  MsgHeader h;
+  std::memcpy(&h, message, sizeof h);
+  int count = 0;
+  WalkUpdate(h, message, length, [&](int index, const uint8_t* value) {
+    if (AppendSimEntry(Store[static_cast<size_t>(index)], value, out)) ++count;
+  });
+  return FinishSimUpdate(count, out);
+}
+
 int ConvertIndicies(const std::vector<int>& applied, std::vector<uint8_t>& out) {
   out.assign(sizeof(MsgHeader), 0);
   int count = 0;
   for (int index : applied) {
     if (!InRange(index)) continue;
     const VarRecord& r = Store[static_cast<size_t>(index)];
-    if (r.SimIndex < 0) continue;
-    const int32_t simIndex = r.SimIndex;
-    const auto* p = reinterpret_cast<const uint8_t*>(&simIndex);
-    if (r.Type == VarTypeInt) {
-      out.insert(out.end(), p, p + 4);
-      const auto* v = reinterpret_cast<const uint8_t*>(&r.IntValue);
-      out.insert(out.end(), v, v + 4);
-    } else if (r.Type == VarTypeDouble) {
-      out.insert(out.end(), p, p + 4);
-      const auto* v = reinterpret_cast<const uint8_t*>(&r.DoubleValue);
-      out.insert(out.end(), v, v + 8);
-    } else {
-      continue;  // only numbers cross to the simulator
-    }
-    ++count;
+    const void* value = r.Type == VarTypeDouble ? static_cast<const void*>(&r.DoubleValue) : &r.IntValue;
+    if (AppendSimEntry(r, static_cast<const uint8_t*>(value), out)) ++count;
   }
-  MsgHeader h{};
-  h.MsgClass = MsgClassData;
-  h.MsgType = MsgTypeSimUpdate;
-  h.Count = count;
-  h.Length = static_cast<int32_t>(out.size());
-  h.Version = ProtocolVersion;
-  h.From = NodeHub;
-  std::memcpy(out.data(), &h, sizeof h);
-  return count;
+  return FinishSimUpdate(count, out);
 }
 
 }  // namespace hub
