@@ -65,16 +65,20 @@ Surface PaintLadder() {
   return std::move(c.image);
 }
 
-// Opaque (it takes the alpha away) everywhere but the rounded window in which the ladder
-// shows; it reaches down to the bottom of the attitude window.
+// Opaque (it takes the alpha away) everywhere but the window in which the ladder shows; it
+// reaches down to the bottom of the attitude window.
 Surface PaintBankBack(Placement place) {
   Canvas c = WindowCanvas(512, int(std::lround(512 * place.height / place.width)), place);
   cairo_t* cr = c.cr();
   SetGrey(cr, 0);
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  RoundedRect(cr, kCentreX - kLadderHalfWidth, kLadderBottom, 2 * kLadderHalfWidth, kLadderTop - kLadderBottom, 0.05);
+  Circle(cr, kCentreX, kCentreY, kLadderRadius);
+  cairo_clip(cr);
+  RoundedRect(cr, kCentreX - kLadderHalfWidth, kCentreY - kLadderHalfHeight, 2 * kLadderHalfWidth,
+              2 * kLadderHalfHeight, 0.008);
   cairo_fill(cr);
+  cairo_reset_clip(cr);
   CheckStatus(cr, "bank backing");
   return std::move(c.image);
 }
@@ -97,8 +101,8 @@ Surface PaintBankScale(Placement place) {
       const double r0 = kArcRadius - kLine / 2, r1 = kArcRadius + t.length;
       Stroke(cr, kCentreX + r0 * s, kCentreY + r0 * co, kCentreX + r1 * s, kCentreY + r1 * co, kLine);
     }
-  // Kept below the box the program draws round a changed status word.
-  const double apex = kCentreY + kArcRadius + 0.0015, base = apex + 0.0125;
+  // Kept clear of the attitude window's top edge.
+  const double apex = kCentreY + kArcRadius + 0.0015, base = apex + 0.011;
   cairo_move_to(cr, kCentreX, apex);
   cairo_line_to(cr, kCentreX + 0.0095, base);
   cairo_line_to(cr, kCentreX - 0.0095, base);
@@ -166,8 +170,10 @@ Surface PaintHorizRef() {
   PaintSymbol(cr);
   cairo_restore(cr);
   BeginSubRect(cr, kSize, kSize, kHighlightPart);
+  // Snug round the word's capitals (0.75 to 0.77 in the window), so that its lower line
+  // stays above the attitude window.
   constexpr double kLine = 0.0026;
-  const double w = kHighlightPart.quadW - 2 * 0.003 - kLine, h = kHighlightPart.quadH - 2 * 0.005 - kLine;
+  const double w = kHighlightPart.quadW - 2 * 0.003 - kLine, h = 0.028;
   cairo_rectangle(cr, -w / 2, -h / 2, w, h);
   SetColour(cr, kWhite);
   cairo_set_line_width(cr, kLine);

@@ -25,9 +25,11 @@ inline constexpr double kPitchUnit = 6.2 / 750.0;
 inline constexpr double kBallSize = 1.5;
 
 // The attitude window (the horizon mask) between the speed tape and the glideslope scale,
-// above the localizer scale and below the status word.
-inline constexpr double kAttLeft = 0.26, kAttRight = 0.67, kAttBottom = 0.285, kAttTop = 0.748;
-inline constexpr double kAttCorner = 0.035;
+// above the localizer scale and below the status word: the word's capitals reach down to
+// 0.75 and the box round it to 0.7447, so the window stops short of that. Its corners are
+// rounded only slightly.
+inline constexpr double kAttLeft = 0.26, kAttRight = 0.67, kAttBottom = 0.285, kAttTop = 0.742;
+inline constexpr double kAttCorner = 0.012;
 
 // The bank pointer's centre rides 0.2 from the centre, 0.03 tall: its tip, and so the
 // scale's arc, lies 0.215 out. (The slip bar rides a circle about a point 0.018 lower,
@@ -35,8 +37,11 @@ inline constexpr double kAttCorner = 0.035;
 inline constexpr double kPointerRadius = 0.2, kPointerH = 0.03;
 inline constexpr double kArcRadius = kPointerRadius + kPointerH / 2;
 
-// The window the ladder shows through (the rest of "BankBack" takes it away).
-inline constexpr double kLadderHalfWidth = 0.11, kLadderBottom = 0.36, kLadderTop = 0.672;
+// The window the ladder shows through (the rest of "BankBack" takes it away): wide enough
+// for the 10 degree lines with their numbers in a 25 degree bank, tall enough for the 20
+// degree ones at level pitch, its top just under the slip bar of wings level, and inside a
+// circle about the horizon centre that keeps the ladder off the bank scale.
+inline constexpr double kLadderHalfWidth = 0.13, kLadderHalfHeight = 0.1755, kLadderRadius = 0.198;
 
 // The standby window draws "BankBack" and "BankScale" 1.5 and 1.7 times their size with
 // their centres 0.2 above the horizon centre: at the main size that is 0.2 / 1.5 and

@@ -257,7 +257,7 @@ const Point kPoints[] = {
     {"BankBack", 0, 0, kHx, kHy + 0.2, Opaque, "ladder hidden under the bank scale"},
     {"BankBack", 0, 0, kHx, 0.3, Opaque, "ladder hidden at the bottom"},
     {"HorizonCorners", 0, 0, 0.2605, 0.2855, Black, "lower left corner"},
-    {"HorizonCorners", 0, 0, 0.6695, 0.7475, Black, "upper right corner"},
+    {"HorizonCorners", 0, 0, 0.6695, 0.7415, Black, "upper right corner"},
     {"HorizonCorners", 0, 0, kHx, kHy, Clear, "centre"},
     {"HorizonCorners", 0, 0, 0.262, kHy, Clear, "left edge"},
     {"SpeedBox", 0.06, 0, 0.19, 0.51, Black, "under the tens"},
@@ -313,6 +313,86 @@ TEST(PfdArt, LadderIsBlackButForItsLinesEveryTwoAndAHalfDegrees) {
       const double y = kHy + q * 2.5 * kDegree;
       EXPECT_EQ(ladder.InkNear(kHx + 0.01, y, 0.0005) > 0, q != 0) << "line at " << q * 2.5;
       EXPECT_EQ(ladder.InkNear(kHx + 0.01, y + 1.25 * kDegree, 0.0015), 0) << "between lines at " << q * 2.5;
+    }
+  });
+}
+
+// The box round a changed status word is drawn from "HorizRef" (0.33, 0.34, 0.69, 0.23) on a
+// quad 0.21 w by 0.045 h about (0.454 w, 0.76 h); the word's glyphs are scale x 0.9 = 0.0243 h
+// tall about 0.76 h. The box must stay off the attitude window below it and round the word.
+TEST(PfdArt, StatusBoxSitsRoundTheWordAndAboveTheAttitudeWindow) {
+  testkit::RunIsolated([] {
+    Loaded pack;
+    const Tex ref = Find("HorizRef");
+    const Tex mask = Find("HorizonStencil");
+    ASSERT_TRUE(ref.level && mask.level);
+    constexpr double u0 = 0.33, uw = 0.34, v0 = 0.69, vh = 0.23;
+    constexpr double kX = 0.454, kY = 0.76, kW = 0.21, kH = 0.045;
+    constexpr double kCellBottom = kY - 0.027 * 0.9 / 2, kCellTop = kY + 0.027 * 0.9 / 2;
+    const double attitudeTop = mask.rec->translateY + mask.rec->sizeY / 2;
+    double lowest = 1, highest = 0;
+    int inCell = 0;
+    for (int y = int(v0 * ref.height()); y < int((v0 + vh) * ref.height()); ++y)
+      for (int x = int(u0 * ref.width()); x < int((u0 + uw) * ref.width()); ++x) {
+        if (ref.At(x, y).a == 0) continue;
+        // The texel's window extent, y up.
+        const double top = kY + kH * (0.5 - (y / double(ref.height()) - v0) / vh);
+        const double bottom = top - kH / (vh * ref.height());
+        const double wx = kX + kW * ((x + 0.5) / double(ref.width()) - u0 - uw / 2) / uw;
+        lowest = std::min(lowest, bottom);
+        highest = std::max(highest, top);
+        inCell += ref.At(x, y).a > 127 && std::abs(wx - kX) < 0.09 && top > kCellBottom && bottom < kCellTop;
+      }
+    EXPECT_GT(lowest, attitudeTop + 1.0 / 600) << "the box reaches down to the attitude window";
+    EXPECT_LT(lowest, kCellBottom) << "the box's lower line is not below the word";
+    EXPECT_GT(highest, kCellTop) << "the box's upper line is not above the word";
+    EXPECT_EQ(inCell, 0) << "box texels across the word";
+    // The bank scale's zero index under it stays inside the window, apart from its top edge.
+    const Tex scale = Find("BankScale");
+    ASSERT_TRUE(scale.level);
+    EXPECT_GT(scale.InkNear(kHx, attitudeTop - 0.008, 0.0045), 0) << "no zero index";
+    EXPECT_EQ(scale.InkNear(kHx, attitudeTop - 0.0015, 0.0015), 0) << "the zero index reaches the window's top";
+  });
+}
+
+// At level pitch the 20 degree lines, and in a 25 degree bank either way the 10 degree lines,
+// show whole with their numbers: every texel of ink in their band of the ladder, turned and
+// placed as the program draws it, falls where the horizon mask lets it through, where
+// "BankBack" leaves the ladder's alpha and away from the corners of "HorizonCorners".
+TEST(PfdArt, LadderNumbersShowWholeAtLevelPitchAndInA25DegreeBank) {
+  testkit::RunIsolated([] {
+    Loaded pack;
+    const Tex ladder = Find("HorizonText", 0.015, 0);
+    const Tex back = Find("BankBack");
+    const Tex corners = Find("HorizonCorners");
+    const Tex mask = Find("HorizonStencil");
+    ASSERT_TRUE(ladder.level && back.level && corners.level && mask.level);
+    const auto* m = mask.rec;
+    const double left = m->translateX - m->sizeX / 2, right = m->translateX + m->sizeX / 2;
+    const double bottom = m->translateY - m->sizeY / 2, top = m->translateY + m->sizeY / 2;
+    constexpr double kDegree = 6.2 / 750;
+    const struct { double pitch, bank; } cases[] = {{20, 0}, {-20, 0}, {10, 25}, {10, -25}, {-10, 25}, {-10, -25}};
+    for (const auto& c : cases) {
+      const double line = c.pitch * kDegree, a = c.bank * std::numbers::pi / 180;
+      const double size = ladder.rec->sizeX;
+      int leftLabel = 0, rightLabel = 0, hidden = 0;
+      for (int y = 0; y < ladder.height(); ++y) {
+        const double ly = size / 2 - (y + 0.5) / ladder.height() * size;
+        if (std::abs(ly - line) > 0.012) continue;
+        for (int x = 0; x < ladder.width(); ++x) {
+          if (ladder.At(x, y).a <= 127) continue;
+          const double lx = (x + 0.5) / ladder.width() * size - size / 2;
+          leftLabel += lx < -0.07;
+          rightLabel += lx > 0.07;
+          const double wx = kHx + lx * std::cos(a) - ly * std::sin(a), wy = kHy + lx * std::sin(a) + ly * std::cos(a);
+          const bool shows = wx > left && wx < right && wy > bottom && wy < top && back.AtWindow(wx, wy).a < 64 &&
+                             corners.AtWindow(wx, wy).a < 64;
+          hidden += !shows;
+        }
+      }
+      EXPECT_GT(leftLabel, 0) << "no number left of the " << c.pitch << " degree line";
+      EXPECT_GT(rightLabel, 0) << "no number right of the " << c.pitch << " degree line";
+      EXPECT_EQ(hidden, 0) << "ink of the " << c.pitch << " degree line cut off in a " << c.bank << " degree bank";
     }
   });
 }
