@@ -40,6 +40,12 @@ int g_Socket = -1;
 int g_ReceiveErrors = 0;
 ResourceHandle g_SimMutex = nullptr;
 std::once_flag g_SimMutexOnce;
+
+// "SimMutex" guards every slot's send state (socket, destination, serial).
+ResourceHandle SendMutex() {
+  std::call_once(g_SimMutexOnce, [] { g_SimMutex = RegisterResource("SimMutex"); });
+  return g_SimMutex;
+}
 ResourceHandle g_SimFlightPlanMutex = nullptr;
 std::array<uint8_t, 1016> g_SimFlightPlan{};
 int64_t g_LastSimKeepAlive = 0;
@@ -170,6 +176,9 @@ void Registration(const MsgHeader& h, const uint8_t* data, size_t length) {
     SetHubIntDirect(VarInterfaceConnected, 1);
     ShowLogLine("Sim Interface Connecting\n");
   }
+  // A node registering again may be in a relay this moment: its send state changes under
+  // the send lock, and its socket is kept rather than closed under a sender.
+  const bool locked = GetResource(SendMutex(), "Registration()");
   c.MonitorPort = port;
   c.VersionMajor = major;
   c.VersionMinor = minor;
@@ -183,8 +192,7 @@ void Registration(const MsgHeader& h, const uint8_t* data, size_t length) {
   // A valid dotted address (checked above) always fits.
   std::memcpy(c.IpText, ip, std::min(std::strlen(ip) + 1, sizeof c.IpText));
   c.IpText[sizeof c.IpText - 1] = '\0';
-  if (c.ClientSocket >= 0) close(c.ClientSocket);  // a new registration, a new socket
-  c.ClientSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (c.ClientSocket < 0) c.ClientSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (c.ClientSocket < 0) {
     WriteLog("Socket Open Failure\n");
     ShowFatalError();
@@ -194,6 +202,7 @@ void Registration(const MsgHeader& h, const uint8_t* data, size_t length) {
   c.Destination.sin_family = AF_INET;
   c.Destination.sin_port = htons(static_cast<uint16_t>(port));
   c.Destination.sin_addr = addr;
+  if (locked) ReleaseResource(SendMutex(), "Registration()");
   SendHubAddress(h.From);
   WriteLogF("New Client: %s\n", NodeName(h.From));
 }
@@ -471,8 +480,7 @@ void HandleDatagram(const uint8_t* data, size_t length) {
 
 void UDPSend(int slot, void* message, size_t length) {
   if (slot < 0 || slot >= CLIENT_SLOTS || length < sizeof(MsgHeader)) return;
-  std::call_once(g_SimMutexOnce, [] { g_SimMutex = RegisterResource("SimMutex"); });
-  if (!GetResource(g_SimMutex, "UDPSend()")) {
+  if (!GetResource(SendMutex(), "UDPSend()")) {
     ShowLogLine("UDPSend() - GetResource() - failure, Msg not sent\n");
     return;
   }
@@ -491,7 +499,7 @@ void UDPSend(int slot, void* message, size_t length) {
     ShowLogLine(line);
     ConsolePrint("%s", line);
   }
-  ReleaseResource(g_SimMutex, "UDPSend()");
+  ReleaseResource(SendMutex(), "UDPSend()");
 }
 
 void SendHubAddress(int nodeId) {
