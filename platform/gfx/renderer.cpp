@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace platform::gfx {
 
@@ -89,6 +92,15 @@ MipLevel Downsample(const MipLevel& src) {
   return dst;
 }
 
+// The images decoded on the way to a level are dropped at once; the allocator is asked
+// to hand their pages back rather than keep them resident for allocations that may never
+// come.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 Texture MakeTexture(int width, int height, std::span<const std::uint8_t> rgba, bool mips) {
@@ -109,10 +121,13 @@ Texture MakeTexture(const Image& image, bool mips) { return MakeTexture(image.wi
 
 Texture MakeTextureOnUse(std::vector<std::uint8_t> png, int maxSide) {
   Texture t;
-  const std::optional<MipLevel> base = DecodePngLevel(png, std::min(maxSide, kMaxSize));
+  std::optional<MipLevel> base = DecodePngLevel(png, std::min(maxSide, kMaxSize));
   if (!base) return t;
+  const int width = base->width, height = base->height;
+  base.reset();
+  ReturnFreedMemory();
   // The sizes of the chain MakeTexture builds.
-  t.levels.push_back({base->width, base->height, {}});
+  t.levels.push_back({width, height, {}});
   while (t.levels.back().width > 1 || t.levels.back().height > 1)
     t.levels.push_back({std::max(1, t.levels.back().width / 2), std::max(1, t.levels.back().height / 2), {}});
   t.encoded = std::make_shared<EncodedImage>(EncodedImage{std::move(png), t.levels});
@@ -138,6 +153,7 @@ const MipLevel* LevelTexels(const Texture& t, std::size_t li) {
   }
   for (; from < li; ++from) level = Downsample(level);
   decoded[li] = std::move(level);
+  ReturnFreedMemory();
   return &decoded[li];
 }
 
