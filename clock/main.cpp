@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
   if (common::InitUdp(udp) != 0) common::WriteLog("Main() - InitUdp() failed\n");
   display::ShowStatusLine(w.window, 60, "Comms Started");
 
+  display::DecodeTexturesOnUse() = true;  // a window shows few mip levels of each image
   if (!display::ReadResFile(ctx, w, display::PackPath("ClockData.dat"), display::kMaxTextures)) {
     common::SendAlarmText(3, "ReadRes File Error");
     common::WriteLog("Main() - ReadResFile() - returned error\n");

@@ -53,9 +53,13 @@ bool ReadExact(std::FILE* f, void* to, std::size_t n) { return n == 0 || std::fr
 // Fills record t from a decoded image and the pack's values; false when the image is bad.
 bool LoadRecord(TextureRecord& rec, std::string_view name, std::span<const std::uint8_t> png,
                 const std::array<float, 4>& place) {
-  std::optional<gfx::Image> image = gfx::DecodePng(png, kMaxImageSide);
-  if (!image) return false;
-  rec.texture = gfx::MakeTexture(*image);
+  if (DecodeTexturesOnUse()) {
+    rec.texture = gfx::MakeTextureOnUse(std::vector<std::uint8_t>(png.begin(), png.end()), kMaxImageSide);
+  } else {
+    std::optional<gfx::Image> image = gfx::DecodePng(png, kMaxImageSide);
+    if (!image) return false;
+    rec.texture = gfx::MakeTexture(*image);
+  }
   if (rec.texture.levels.empty()) return false;
   rec.name.fill(0);
   std::memcpy(rec.name.data(), name.data(), std::min(name.size(), rec.name.size() - 1));
@@ -81,6 +85,11 @@ bool BadRecord(int index, const char* why) {
 std::string PackPath(const char* name) {
   if (access(name, R_OK) == 0) return name;
   return (std::filesystem::path(platform::process::SelfPath()).parent_path() / name).string();
+}
+
+bool& DecodeTexturesOnUse() {
+  static bool onUse = false;
+  return onUse;
 }
 
 float& TextureBrightness() {

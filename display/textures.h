@@ -20,6 +20,11 @@ inline constexpr std::uint32_t kMaxImageBytes = 64u << 20;
 // The tint every texture but the tapes and compass cards gets: (b, b, b, 1).
 float& TextureBrightness();
 
+// When set, textures read afterwards keep their images encoded and decode each mip
+// level the first time it is drawn (the display programs: a window shows few levels of
+// each image). Off, every level is decoded as the texture is read.
+bool& DecodeTexturesOnUse();
+
 // Where a program's pack is: the working directory, or else beside the program.
 std::string PackPath(const char* name);
 

@@ -298,6 +298,7 @@ int Run(const Side& side, int argc, char** argv) {
   if (standby && !ReadParmFile(side.standbyParmFile, d.standby.rec, d.config))
     StartFailure("Error", "Error in the standby parameter file", 10);
   display::TextureBrightness() = d.config.brightness;
+  display::DecodeTexturesOnUse() = true;  // a window shows few mip levels of each image
   if (d.config.debugConsole) std::printf("Console Started\n");
 
   if (!win::Init()) StartFailure(nullptr, "Unable to register class", 112);

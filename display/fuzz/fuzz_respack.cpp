@@ -21,10 +21,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  display::ReadResFile(0, window, "pack.dat", 200);
-  const int n = display::GetDisplayContext(0).textureCount;
-  if (n < 0 || n > 199) __builtin_trap();
-  for (int i = 0; i < n; ++i)
-    if (std::strlen(display::GetTextureRecord(0, i)->name.data()) >= display::kMaxNameLength) __builtin_trap();
+  // Read as the pack compiler's checks read it and as the display programs do, with the
+  // images kept encoded: every level of what loads must then decode to its size.
+  for (const bool onUse : {false, true}) {
+    display::DecodeTexturesOnUse() = onUse;
+    display::ReadResFile(0, window, "pack.dat", 200);
+    const int n = display::GetDisplayContext(0).textureCount;
+    if (n < 0 || n > 199) __builtin_trap();
+    for (int i = 0; i < n; ++i) {
+      const display::TextureRecord* rec = display::GetTextureRecord(0, i);
+      if (std::strlen(rec->name.data()) >= display::kMaxNameLength) __builtin_trap();
+      for (std::size_t k = 0; onUse && k < rec->texture.levels.size(); ++k) {
+        const platform::gfx::MipLevel* level = platform::gfx::LevelTexels(rec->texture, k);
+        if (!level || level->width != rec->texture.levels[k].width ||
+            level->texels.size() != std::size_t(level->width) * std::size_t(level->height))
+          __builtin_trap();
+      }
+    }
+  }
   return 0;
 }

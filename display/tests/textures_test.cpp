@@ -1,19 +1,23 @@
 // Texture packs: the compiler and the reader agree byte for byte, every damaged field is
 // refused without losing what loaded before it, the table limit, lookups, the brightness
-// tint and drawing at the pack placement.
+// tint, drawing at the pack placement, and the painted packs decoded on use.
 #include "display/textures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/log.h"
 #include "display/context.h"
 #include "display/geometry.h"
+#include "display/text.h"
 #include "testkit/testkit.h"
 
 namespace display {
@@ -253,6 +257,83 @@ TEST(TexturePack, LookupsTintAndPlacement) {
     EXPECT_FLOAT_EQ(GetTextureRecord(0, 3)->sprite.sprite.w, 0.25f);
     EXPECT_FLOAT_EQ(GetTextureRecord(0, 3)->sprite.sprite.v, 0.0f);
   });
+}
+
+// What a 600x600 window draws of a whole pack: every texture but the font atlases at its
+// placement, then text in every colour at the sizes the displays write; with `shrunk`
+// every texture once more at a quarter of its size (other levels).
+std::vector<std::uint32_t> DrawWholePack(const WindowRecord& w, bool shrunk) {
+  ClearTarget(0);
+  BindTargetNoDepth(0);
+  SelectBlendState(0, 1);
+  const int count = GetDisplayContext(0).textureCount;
+  // The font atlases are drawn glyph by glyph, never whole.
+  for (int t = 0; t < count; ++t)
+    if (std::string_view(GetTextureRecord(0, t)->name.data()).substr(0, 4) != "Font") DrawTexture(0, w, t);
+  float y = 0.05f;
+  for (const float scale : {0.019f, 0.023f, 0.027f, 0.04f})
+    for (int code = kWhite; code <= kCyan; ++code, y += 0.035f) {
+      SelectFontSizeByScale(w.drawWidth, scale);
+      DrawStringLeft(w, "ABC 0123456789 -/.", scale, 0.05f * float(w.drawWidth), y * float(w.drawHeight), code);
+    }
+  for (int t = 0; shrunk && t < count; ++t) {
+    TextureRecord& rec = *GetTextureRecord(0, t);
+    const std::array<float, 2> size = {rec.sizeX, rec.sizeY};
+    rec.sizeX /= 4;
+    rec.sizeY /= 4;
+    DrawTexture(0, w, t);
+    rec.sizeX = size[0];
+    rec.sizeY = size[1];
+  }
+  return GetDisplayContext(0).device.target.pixels;
+}
+
+std::size_t HeldByTable() {
+  std::size_t n = 0;
+  for (int t = 0; t < GetDisplayContext(0).textureCount; ++t) n += gfx::HeldBytes(GetTextureRecord(0, t)->texture);
+  return n;
+}
+
+std::size_t Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  std::size_t n = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
+  return n;
+}
+
+// Half the 64 MB a display program may hold resident is its textures' share.
+constexpr std::size_t kBudget = 32u << 20;
+
+// The painted packs read with their levels decoded on use draw every pixel as the fully
+// decoded ones do, and at the displays' window size they hold a fraction of the texels.
+TEST(TexturePack, PaintedPacksDecodedOnUseDrawAlikeWithinTheBudget) {
+  for (const char* pack : {QEL_PFD_PACK, QEL_CLOCK_PACK}) {
+    SCOPED_TRACE(pack);
+    testkit::RunIsolated([pack] {
+      testkit::ScratchDir dir;
+      common::OpenLog("Textures.log");
+      WindowRecord w;
+      InitWindowRecord(w, 600, 600);
+      ASSERT_EQ(InitDirect3D(w), 0);
+      ASSERT_TRUE(ReadResFile(0, w, pack, kMaxTextures));
+      InitFonts();
+      const std::vector<std::uint32_t> frame = DrawWholePack(w, false), shrunk = DrawWholePack(w, true);
+      const std::size_t whole = HeldByTable();
+
+      DecodeTexturesOnUse() = true;
+      ASSERT_TRUE(ReadResFile(0, w, pack, kMaxTextures));
+      InitFonts();
+      // Before any draw only the images as the pack holds them.
+      EXPECT_LE(HeldByTable(), std::filesystem::file_size(pack));
+      EXPECT_EQ(Differing(DrawWholePack(w, false), frame), 0u);
+      const std::size_t held = HeldByTable();
+      EXPECT_LT(held, kBudget) << "of " << whole << " bytes decoded whole";
+      // Drawing the same again decodes nothing more.
+      EXPECT_EQ(Differing(DrawWholePack(w, false), frame), 0u);
+      EXPECT_EQ(HeldByTable(), held);
+      EXPECT_EQ(Differing(DrawWholePack(w, true), shrunk), 0u);
+      std::printf("%s: %zu bytes held of %zu (%zu with the shrunk draws)\n", pack, held, whole, HeldByTable());
+    });
+  }
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ struct Display {
       pack = dir / "attiscope.dat";
       if (!pfd::testpack::WritePack(pack)) std::abort();
     }
+    display::DecodeTexturesOnUse() = true;  // as the program reads its pack
     if (!display::ReadResFile(d.main.rec.contextIndex, d.main.rec, pack, display::kMaxTextures)) std::abort();
     if (pfd::InitTextureIndexes(d.textures) != 0) std::abort();
     display::InitFonts();

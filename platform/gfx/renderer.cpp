@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace platform::gfx {
 
@@ -89,6 +92,15 @@ MipLevel Downsample(const MipLevel& src) {
   return dst;
 }
 
+// The images decoded on the way to a level are dropped at once; the allocator is asked
+// to hand their pages back rather than keep them resident for allocations that may never
+// come.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 Texture MakeTexture(int width, int height, std::span<const std::uint8_t> rgba, bool mips) {
@@ -106,6 +118,54 @@ Texture MakeTexture(int width, int height, std::span<const std::uint8_t> rgba, b
 }
 
 Texture MakeTexture(const Image& image, bool mips) { return MakeTexture(image.width, image.height, image.rgba, mips); }
+
+Texture MakeTextureOnUse(std::vector<std::uint8_t> png, int maxSide) {
+  Texture t;
+  std::optional<MipLevel> base = DecodePngLevel(png, std::min(maxSide, kMaxSize));
+  if (!base) return t;
+  const int width = base->width, height = base->height;
+  base.reset();
+  ReturnFreedMemory();
+  // The sizes of the chain MakeTexture builds.
+  t.levels.push_back({width, height, {}});
+  while (t.levels.back().width > 1 || t.levels.back().height > 1)
+    t.levels.push_back({std::max(1, t.levels.back().width / 2), std::max(1, t.levels.back().height / 2), {}});
+  t.encoded = std::make_shared<EncodedImage>(EncodedImage{std::move(png), t.levels});
+  return t;
+}
+
+const MipLevel* LevelTexels(const Texture& t, std::size_t li) {
+  if (li >= t.levels.size()) return nullptr;
+  if (!t.encoded) return &t.levels[li];
+  std::vector<MipLevel>& decoded = t.encoded->decoded;
+  if (!decoded[li].texels.empty()) return &decoded[li];
+  // Down from the nearest finer level at hand, else from the image; the steps in between
+  // are dropped as soon as the next is made.
+  std::size_t from = li;
+  while (from > 0 && decoded[from - 1].texels.empty()) --from;
+  MipLevel level;
+  if (from > 0) {
+    level = Downsample(decoded[from - 1]);
+  } else {
+    std::optional<MipLevel> base = DecodePngLevel(t.encoded->png, kMaxSize);
+    if (!base || base->width != t.levels[0].width || base->height != t.levels[0].height) return nullptr;
+    level = std::move(*base);
+  }
+  for (; from < li; ++from) level = Downsample(level);
+  decoded[li] = std::move(level);
+  ReturnFreedMemory();
+  return &decoded[li];
+}
+
+std::size_t HeldBytes(const Texture& t) {
+  std::size_t n = 0;
+  for (const MipLevel& l : t.levels) n += l.texels.size() * sizeof(std::uint32_t);
+  if (t.encoded) {
+    n += t.encoded->png.size();
+    for (const MipLevel& l : t.encoded->decoded) n += l.texels.size() * sizeof(std::uint32_t);
+  }
+  return n;
+}
 
 // ---------------------------------------------------------------- state tables
 
@@ -581,7 +641,8 @@ void DrawSpriteImpl(Device& d, const Sprite& sp) {
     li = std::size_t(std::clamp(std::floor(lod + 0.5), 0.0, double(tex.levels.size() - 1)));
   }
   SpanSetup s;
-  s.level = &tex.levels[li];
+  s.level = LevelTexels(tex, li);
+  if (s.level == nullptr) return;
   const double kx = s.level->width / TW, ky = s.level->height / TH;
   // Texel x in level space as an affine function of the screen position.
   const double gx0 = (sp.u + (sAt(0, 0) + 0.5) * sp.w) * TW;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -82,8 +83,17 @@ struct MipLevel {
   std::vector<std::uint32_t> texels;  // packed as Pack()
 };
 
+// A texture's image kept encoded; each level is decoded when a draw first asks for it and
+// kept from then on, so a texture holds only the levels it is drawn at. Filled from the
+// one drawing thread.
+struct EncodedImage {
+  std::vector<std::uint8_t> png;
+  std::vector<MipLevel> decoded;  // one per level, texels empty until first drawn
+};
+
 struct Texture {
-  std::vector<MipLevel> levels;  // level 0 is the full image
+  std::vector<MipLevel> levels;  // level 0 is the full image; sizes only when `encoded` is set
+  std::shared_ptr<EncodedImage> encoded;
   int Width() const { return levels.empty() ? 0 : levels[0].width; }
   int Height() const { return levels.empty() ? 0 : levels[0].height; }
 };
@@ -92,6 +102,15 @@ struct Texture {
 // by 2x2 box filtering. Empty texture when the size or the data does not fit.
 Texture MakeTexture(int width, int height, std::span<const std::uint8_t> rgba, bool mips = true);
 Texture MakeTexture(const Image& image, bool mips = true);
+// A texture with the full mip chain that keeps the PNG and decodes a level on first use;
+// the image is decoded once here to check it. Empty texture when it cannot be decoded or
+// is wider or taller than maxSide. Every level draws exactly as MakeTexture's would.
+Texture MakeTextureOnUse(std::vector<std::uint8_t> png, int maxSide = 16384);
+// Level li with its texels, decoded now when the texture keeps its image encoded; null
+// when there is no such level or it cannot be decoded.
+const MipLevel* LevelTexels(const Texture& t, std::size_t li);
+// Bytes of texels and encoded image the texture holds.
+std::size_t HeldBytes(const Texture& t);
 
 enum class Blend : std::uint8_t { Zero, One, SrcAlpha, InvSrcAlpha, DestAlpha, InvDestAlpha };
 enum class BlendOp : std::uint8_t { Add, Max };
@@ -178,5 +197,7 @@ std::optional<Image> ReadPng(const std::string& path);
 // The same from a PNG held in memory; images wider or taller than maxSide are refused
 // before any pixel memory is taken.
 std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, int maxSide = 16384);
+// The same straight into packed texels (no second copy of the image).
+std::optional<MipLevel> DecodePngLevel(std::span<const std::uint8_t> bytes, int maxSide = 16384);
 
 }  // namespace platform::gfx

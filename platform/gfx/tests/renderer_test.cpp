@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -671,6 +672,79 @@ TEST(Png, RoundTripKeepsEveryByteIncludingAlpha) {
   ASSERT_EQ(img->height, 5);
   const Texture t = MakeTexture(*img, false);
   EXPECT_EQ(t.levels[0].texels, d.target.pixels);
+}
+
+// A random image with plain stretches, written as PNG and read back as bytes.
+std::vector<std::uint8_t> NoisyPng(int w, int h) {
+  Device d = MakeDevice(w, h);
+  std::mt19937 rng(7);
+  for (std::size_t i = 0; i < d.target.pixels.size(); ++i)
+    d.target.pixels[i] = (i / 5) % 3 == 0 ? Pack({10, 200, 30, 255}) : std::uint32_t(rng());
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("gfx_onuse_" + std::to_string(getpid()) + ".png")).string();
+  EXPECT_TRUE(WritePng(d.target, path));
+  std::vector<std::uint8_t> bytes;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(std::uint8_t(c));
+    std::fclose(f);
+  }
+  std::remove(path.c_str());
+  return bytes;
+}
+
+TEST(Png, TextureDecodedOnUseDrawsEveryLevelAsTheWholeChain) {
+  const std::vector<std::uint8_t> png = NoisyPng(75, 41);
+  const std::optional<Image> image = DecodePng(png);
+  ASSERT_TRUE(image.has_value());
+  const Texture whole = MakeTexture(*image);
+  Texture onUse = MakeTextureOnUse(png);
+  ASSERT_EQ(onUse.levels.size(), whole.levels.size());
+  for (std::size_t k = 0; k < whole.levels.size(); ++k) {
+    EXPECT_EQ(onUse.levels[k].width, whole.levels[k].width);
+    EXPECT_EQ(onUse.levels[k].height, whole.levels[k].height);
+  }
+  EXPECT_EQ(HeldBytes(onUse), png.size());  // nothing decoded yet
+  // Sizes that pick each level in turn, level 3 first so that a finer one comes later;
+  // turned and tinted so that every sampler runs.
+  for (const float size : {9.0f, 75.0f, 140.0f, 33.0f, 18.0f, 4.0f, 1.5f}) {
+    SCOPED_TRACE(size);
+    Device a = MakeDevice(90, 60), b = MakeDevice(90, 60);
+    for (Device* d : {&a, &b}) {
+      SelectBlendState(*d, 1);
+      Sprite s;
+      s.texture = d == &a ? &whole : &onUse;
+      s.world = Multiply(Multiply(Scaling(size, size * 0.6f, 1), RotationZ(0.3f)), Translation(45, 30, 1));
+      s.colour = {0.9f, 1, 0.5f, 0.8f};
+      DrawSprite(*d, s);
+      s.world = Multiply(Scaling(size, size * 41 / 75, 1), Translation(20.5f, 15, 1));
+      s.u = 0.25f;
+      s.w = 0.5f;
+      s.colour = {1, 1, 1, 1};
+      DrawSprite(*d, s);
+    }
+    EXPECT_EQ(a.target.pixels, b.target.pixels);
+  }
+  std::size_t held = png.size();
+  for (std::size_t k = 0; k < whole.levels.size(); ++k) {
+    const MipLevel* level = LevelTexels(onUse, k);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->texels, whole.levels[k].texels) << k;
+    held += level->texels.size() * 4;
+  }
+  EXPECT_EQ(HeldBytes(onUse), held);
+  EXPECT_EQ(LevelTexels(onUse, whole.levels.size()), nullptr);
+  std::size_t chain = 0;
+  for (const MipLevel& l : whole.levels) chain += l.texels.size() * 4;
+  EXPECT_EQ(HeldBytes(whole), chain);
+}
+
+TEST(Png, TextureDecodedOnUseRefusesWhatCannotBeDrawn) {
+  std::vector<std::uint8_t> png = NoisyPng(20, 10);
+  EXPECT_TRUE(MakeTextureOnUse(png, 19).levels.empty());  // wider than allowed
+  EXPECT_FALSE(MakeTextureOnUse(png, 20).levels.empty());
+  png.resize(png.size() / 2);  // the image data cut short
+  EXPECT_TRUE(MakeTextureOnUse(png).levels.empty());
+  EXPECT_TRUE(MakeTextureOnUse({}).levels.empty());
 }
 
 TEST(Png, FailuresAreReported) {
