@@ -8,8 +8,6 @@ namespace pfd {
 
 void InitFmaState() {}
 
-void DrawAltitudeGroup(display::WindowRecord&, const PfdTextures&) {}
-
 void DrawSpeedGroup(display::WindowRecord&, const PfdTextures&) {}
 
 void DrawFlightModeAnnunciator(display::WindowRecord&, const PfdTextures&) {}

@@ -60,7 +60,7 @@ void DrawInstruments(PfdDisplay& d, double now) {
   display::WindowRecord& w = d.main.rec;
   const PfdTextures& t = d.textures;
   DrawAttitude(w, d.attitude, t, ReadAttitudeInputs(), d.ils, {d.pacing.framesPerSecond, d.pacing.delayMs}, now);
-  DrawAltitudeGroup(w, t);
+  DrawAltitude(w, d.altitude, t, ReadAltitudeInputs(*d.side), d.pacing.framesPerSecond);
   DrawSpeedGroup(w, t);
   DrawFlightModeAnnunciator(w, t);
   DrawDeviationScales(w, t, d.ils);

@@ -8,6 +8,7 @@
 
 #include "common/records.h"
 #include "display/context.h"
+#include "pfd/altitude.h"
 #include "pfd/attitude.h"
 #include "pfd/config.h"
 #include "pfd/side.h"
@@ -75,6 +76,7 @@ struct PfdDisplay {
   PfdWindow main, standby;
   PfdTextures textures;
   AttitudeState attitude;
+  AltitudeState altitude;
   IlsFlags ils;
   FramePacing pacing;
   ProfileCopier profile;  // what the speed tape reads

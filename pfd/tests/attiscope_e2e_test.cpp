@@ -276,6 +276,160 @@ TEST_F(AttiscopeE2E, ShowsNoComInYellowOnceTheHubIsGone) {
   EXPECT_EQ(captain->Wait(10s), 0);
 }
 
+// ---------------------------------------------------------------------------------------
+// The altitude side, measured on frames drawn with the real pack.
+
+bool IsMagenta(gfx::Rgba8 p) { return p.r > 180 && p.b > 180 && p.g < 120; }
+bool IsWhite(gfx::Rgba8 p) { return p.r > 170 && p.g > 170 && p.b > 170; }
+bool IsGreen(gfx::Rgba8 p) { return p.g > 150 && p.r < 100 && p.b < 100; }
+
+int RowOf(double y) { return kSize - int(y * kSize); }
+int ColumnOf(double x) { return int(x * kSize); }
+
+int CountIn(const gfx::Image& frame, double x0, double x1, double y0, double y1, bool (*is)(gfx::Rgba8)) {
+  int n = 0;
+  for (int row = RowOf(y1); row <= RowOf(y0); ++row)
+    for (int x = ColumnOf(x0); x <= ColumnOf(x1); ++x) n += is(At(frame, x, row));
+  return n;
+}
+
+// The mean row of the selected-altitude bug's magenta beside the tape's left edge.
+std::optional<int> BugRow(const gfx::Image& frame) {
+  long sum = 0, n = 0;
+  for (int row = RowOf(0.9); row <= RowOf(0.15); ++row)
+    for (int x = ColumnOf(0.703); x <= ColumnOf(0.726); ++x)
+      if (IsMagenta(At(frame, x, row))) sum += row, ++n;
+  if (n < 10) return std::nullopt;
+  return int(sum / n);
+}
+
+// The vertical speed readout's white above the scale, at 0.74 h.
+int ClimbReadout(const gfx::Image& frame) { return CountIn(frame, 0.85, 0.91, 0.732, 0.752, IsWhite); }
+
+// The centre row of the topmost tape label between the box and the tape's top.
+std::optional<int> TopLabelRow(const gfx::Image& frame) {
+  for (int row = RowOf(0.85); row <= RowOf(0.56); ++row) {
+    int white = 0;
+    for (int x = ColumnOf(0.78); x <= ColumnOf(0.83); ++x) white += IsWhite(At(frame, x, row));
+    if (white == 0) continue;
+    int end = row;
+    while (end < RowOf(0.56)) {
+      int next = 0;
+      for (int x = ColumnOf(0.78); x <= ColumnOf(0.83); ++x) next += IsWhite(At(frame, x, end + 1));
+      if (next == 0) break;
+      ++end;
+    }
+    // A label cut by the tape's top cover is no centre to go by: the next one is.
+    if (end - row >= 8) return (row + end) / 2;
+    row = end;
+  }
+  return std::nullopt;
+}
+
+// Where the green baro text ends (its rightmost column), as a fraction of the width.
+std::optional<double> BaroEnd(const gfx::Image& frame) {
+  for (int x = ColumnOf(0.97); x >= ColumnOf(0.7); --x)
+    for (int row = RowOf(0.17); row <= RowOf(0.13); ++row)
+      if (IsGreen(At(frame, x, row))) return double(x) / kSize;
+  return std::nullopt;
+}
+
+TEST_F(AttiscopeE2E, ClimbsToTheNewSelectedAltitudeAndEachSideKeepsItsOwnBaroUnit) {
+  captain = Start(ATTISCOPE_PATH, dir / "cpt");
+  firstOfficer = Start(ATTISCOPEFO_PATH, dir / "fo");
+  for (const std::string& log : {CaptainLog(), FirstOfficerLog()}) {
+    ASSERT_TRUE(WaitUntil([&] { return Contains(log, kConnected); }, 20s)) << testkit::ReadFile(log);
+    ASSERT_TRUE(WaitUntil([&] { return Contains(log, kPackLoaded); }, 20s)) << testkit::ReadFile(log);
+  }
+  testkit::SimControl control(9190);
+  constexpr std::uint32_t kMcpAltitude = 0x07D4, kMcpVerticalSpeed = 0x07F2, kAltitude = 0x3324;
+  const auto selected = [&] { return control.Get<std::int32_t>(kMcpAltitude) / (65536.0 * 0.3048); };
+
+  // Level at 8000 ft under altitude hold: the bug stands at the box (0.18 h + 410 / 850 x
+  // 0.681 h = 0.5085 h) and there is no readout above the vertical speed scale.
+  const int boxRow = RowOf(0.5085), parkedRow = RowOf(0.861);
+  const auto level = WatchCaptain(
+      BugRow, [&](int row) { return std::abs(row - boxRow) <= 6; }, "level", 30s);
+  ASSERT_TRUE(level) << "no selected-altitude bug in the captain's frame";
+  EXPECT_NEAR(*level, boxRow, 6);
+  const auto before = Dump(dir / "cpt", CaptainLog(), "before.png");
+  ASSERT_TRUE(before);
+  EXPECT_EQ(ClimbReadout(*before), 0);
+  const auto labelBefore = TopLabelRow(*before);
+  ASSERT_TRUE(labelBefore);
+
+  // Up on the captain's display: 100 ft more reaches the simulator through the hub. Then
+  // the selected altitude is taken to 8500 on the simulator's panel, to be climbed to at up
+  // to 3000 ft/min.
+  Control(dir / "cpt", "press 38");
+  ASSERT_TRUE(WaitUntil([&] { return std::abs(selected() - 8100) < 1; }, 20s)) << selected();
+  ASSERT_EQ(control.Ask("seti " + std::to_string(kMcpVerticalSpeed) + " 2 3000"), "ok");
+  ASSERT_EQ(
+      control.Ask("seti " + std::to_string(kMcpAltitude) + " 4 " + std::to_string(std::lround(8500 * 0.3048 * 65536))),
+      "ok");
+
+  // Climbing: the bug parks at the top of the tape (more than 420 ft to go) and the
+  // readout shows above the scale (400 ft/min and more).
+  const auto climbing = WatchCaptain(
+      [](const gfx::Image& f) -> std::optional<int> {
+        const auto bug = BugRow(f);
+        if (!bug) return std::nullopt;
+        return ClimbReadout(f) > 15 ? *bug : -1;
+      },
+      [&](int row) { return row >= 0 && std::abs(row - parkedRow) <= 12; }, "climb", 40s);
+  ASSERT_TRUE(climbing);
+  EXPECT_NEAR(*climbing, parkedRow, 12) << "the bug should be parked at the top while the readout shows";
+
+  // Level at 8500: the bug back at the box, no readout, and the tape moved on by 500 ft:
+  // its labels every 200 ft now fall 100 ft (0.08 h, 48 px) lower than before. (The hold
+  // closes the last feet slowly: 10 px is 12 ft.)
+  ASSERT_TRUE(WaitUntil([&] { return control.Get<std::int32_t>(kAltitude) >= 8480; }, 90s))
+      << control.Get<std::int32_t>(kAltitude);
+  const auto arrived = WatchCaptain(
+      [](const gfx::Image& f) -> std::optional<int> {
+        const auto bug = BugRow(f);
+        if (!bug) return std::nullopt;
+        return ClimbReadout(f) == 0 ? *bug : -1;
+      },
+      [&](int row) { return row >= 0 && std::abs(row - boxRow) <= 10; }, "arrived", 40s);
+  ASSERT_TRUE(arrived);
+  EXPECT_NEAR(*arrived, boxRow, 10);
+  const auto after = Dump(dir / "cpt", CaptainLog(), "after.png");
+  ASSERT_TRUE(after);
+  const auto labelAfter = TopLabelRow(*after);
+  ASSERT_TRUE(labelAfter);
+  EXPECT_NEAR(*labelAfter - *labelBefore, int(0.08 * kSize), 10);
+
+  // "M" on the captain's display: its baro turns to hectopascals ("1013 MB", ending at
+  // 0.9 w); the first officer's stays in inches ("29.92", ending at 0.82 w). The unit is
+  // the hub's variable: the panels' node, which the hub keeps informed of it, reads the
+  // captain's bit there.
+  const auto baroEnd = [&](const std::string& where, const std::string& log, const std::string& tag) {
+    const auto frame = Dump(where, log, tag + ".png");
+    return frame ? BaroEnd(*frame) : std::nullopt;
+  };
+  const auto cptInches = baroEnd(dir / "cpt", CaptainLog(), "cpt-inhg");
+  const auto foInches = baroEnd(dir / "fo", FirstOfficerLog(), "fo-inhg");
+  ASSERT_TRUE(cptInches && foInches);
+  EXPECT_NEAR(*cptInches, 0.82, 0.01);
+  EXPECT_NEAR(*foInches, 0.82, 0.01);
+  testkit::MakeDirectory(dir / "node");
+  Process node(TESTNODE_PATH, {"21", "9041"}, dir / "node");
+  ASSERT_TRUE(node.WaitForLine("ready", 5s));
+  ASSERT_TRUE(WaitUntil([&] { return node.Ask("connected") == "1"; }, 10s));
+  EXPECT_EQ(node.Ask("geti 203"), "0");
+  Control(dir / "cpt", "press 77");
+  EXPECT_TRUE(WaitUntil([&] { return node.Ask("geti 203") == "1"; }, 15s)) << node.Ask("geti 203");
+  std::optional<double> cptHpa;
+  for (int i = 0; i < 40 && !(cptHpa && *cptHpa > 0.85); ++i)
+    cptHpa = baroEnd(dir / "cpt", CaptainLog(), "cpt-hpa" + std::to_string(i));
+  ASSERT_TRUE(cptHpa);
+  EXPECT_NEAR(*cptHpa, 0.9, 0.01);
+  const auto foStill = baroEnd(dir / "fo", FirstOfficerLog(), "fo-still");
+  ASSERT_TRUE(foStill);
+  EXPECT_NEAR(*foStill, 0.82, 0.01);
+}
+
 // Start-up stops: each with its message in the log and its exit code.
 TEST(AttiscopeStart, StopsOnABadParameterFileOrAMissingTexture) {
   if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";

@@ -48,6 +48,10 @@ gfx::Rgba8 AircraftSymbol(float u, float v) {
   return inBox && edge ? kWhite : kClear;
 }
 
+// The altitude drum as a ramp: its red is the texture row (0 at the top of 256), so the
+// colour at a point of the box tells how far the drum has rolled.
+gfx::Rgba8 DrumRamp(float, float v) { return {std::uint8_t(v * 256.0f), 0, 0, 255}; }
+
 gfx::Rgba8 Frame(float u, float v) {
   return u < 0.02f || u > 0.98f || v < 0.02f || v > 0.98f ? gfx::Rgba8{90, 90, 90, 255} : kClear;
 }
@@ -72,7 +76,7 @@ std::vector<Entry> Entries() {
       {"AltitudeBox", {0.8f, 0.51f, 0.1f, 0.06f}, 4, 4, Solid(grey)},
       {"SpeedBoxStencil", {0.13f, 0.51f, 0.1f, 0.06f}, 4, 4, Solid(kClear)},
       {"AltitudeTapeStencil", {0.8f, 0.52f, 0.12f, 0.68f}, 4, 4, Solid(kClear)},
-      {"AltBoxNumbers", {0.83f, 0.51f, 0.03f, 0.5f}, 4, 4, Solid(grey)},
+      {"AltBoxNumbers", {0.83f, 0.51f, 0.03f, 0.5f}, 4, 256, DrumRamp},
       {"AltitudeBoxStencil", {0.8f, 0.51f, 0.1f, 0.06f}, 4, 4, Solid(kClear)},
       {"CompassStencil", {0.47f, 0.12f, 0.6f, 0.2f}, 4, 4, Solid(kClear)},
       {"PFDParts", {0.5f, 0.5f, 0.2f, 0.2f}, 16, 16, Solid(kParts)},

@@ -18,6 +18,10 @@ inline constexpr platform::gfx::Rgba8 kParts{255, 0, 255, 255};  // pointers, ba
 // comes out as solid blocks of its colour. False when a file cannot be written.
 bool WritePack(const std::string& path, std::string_view leaveOut = {});
 
+// The altitude drum's placement (centre y and height, fractions of the window); its red is
+// 256 x the texture's v.
+inline constexpr float kDrumY = 0.51f, kDrumHeight = 0.5f;
+
 // Where the stand-in horizon's centre lies, as fractions of the drawing size (the pack
 // placement with the attitude's shift to the right).
 inline constexpr float kHorizonX = 0.465f, kHorizonY = 0.51f;

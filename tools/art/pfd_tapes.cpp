@@ -170,8 +170,11 @@ void AddTapeTextures(std::vector<PfdTexture>& out) {
   altTape.y -= kAltTapeLift;
   out.push_back({"AltitudeTape", PaintAltitudeTape(drawn), altTape});
   out.push_back({"AltitudeTapeStencil", SolidMask(), Rect(kAltLeft, kAltRight, kTapeBottom, kTapeTop)});
-  // The tape is not masked: these cover it beyond the window, top and bottom.
-  out.push_back({"BlackBox3", SolidMask(), Rect(0.70, 0.858, kTapeTop, 0.98, -kAltBoxShift)});
+  // The tape is not masked: these cover it beyond the window, top and bottom. The top one
+  // reaches a little lower than the speed tape's window, so that a label scrolling out
+  // stays clear of the selected altitude printed just above.
+  constexpr double kAltCoverTop = kTapeTop - 0.008;
+  out.push_back({"BlackBox3", SolidMask(), Rect(0.70, 0.858, kAltCoverTop, 0.98, -kAltBoxShift)});
   out.push_back({"BlackBox4", SolidMask(), Rect(0.70, 0.858, 0.0, kTapeBottom, -kAltBoxShift)});
   const Placement altBox = Rect(0.72, 0.862, kAltLineY - 0.055, kAltLineY + 0.055, -kAltBoxShift);
   out.push_back({"AltitudeBox", PaintAltitudeBox(altBox), altBox});
