@@ -10,8 +10,6 @@ void InitFmaState() {}
 
 void DrawAltitudeGroup(display::WindowRecord&, const PfdTextures&) {}
 
-void DrawSpeedGroup(display::WindowRecord&, const PfdTextures&) {}
-
 void DrawFlightModeAnnunciator(display::WindowRecord&, const PfdTextures&) {}
 
 void DrawDeviationScales(display::WindowRecord&, const PfdTextures&, IlsFlags& ils) {

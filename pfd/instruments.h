@@ -12,7 +12,6 @@ namespace pfd {
 void InitFmaState();
 
 void DrawAltitudeGroup(display::WindowRecord& w, const PfdTextures& t);
-void DrawSpeedGroup(display::WindowRecord& w, const PfdTextures& t);
 void DrawFlightModeAnnunciator(display::WindowRecord& w, const PfdTextures& t);
 // The deviation scales are not drawn yet, but whether a localizer and a glideslope are
 // received is published already: the autopilot status word needs it.

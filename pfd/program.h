@@ -11,6 +11,7 @@
 #include "pfd/attitude.h"
 #include "pfd/config.h"
 #include "pfd/side.h"
+#include "pfd/speed.h"
 #include "pfd/texture_set.h"
 #include "platform/window/window.h"
 
@@ -35,6 +36,7 @@ struct PfdWindow {
   platform::window::WindowPtr handle;
   bool stencilDone = false;  // the mask shapes are written once, again after set-up
   bool ctrl = false;
+  bool focused = false;  // has the keyboard
 };
 
 inline constexpr int kMaxMcpAltitude = 90000;
@@ -76,6 +78,7 @@ struct PfdDisplay {
   PfdTextures textures;
   AttitudeState attitude;
   IlsFlags ils;
+  SpeedState speed;
   FramePacing pacing;
   ProfileCopier profile;  // what the speed tape reads
 };
