@@ -30,6 +30,8 @@ namespace gfx = platform::gfx;
 namespace {
 
 constexpr std::uint32_t kMcpHeading = 0x07CC, kModelHeading = 0x2B00, kBank = 0x057C;
+constexpr std::uint32_t kIndicatedAirspeed = 0x02BC, kGroundSpeed = 0x02B4, kAltitude = 0x3324;
+constexpr std::uint32_t kGroundElevation = 0x0020, kFlapsDetent = 0x0BFC, kFlapsPosition = 0x0BE0;
 constexpr int kSize = 600;
 constexpr const char* kConnected = "GetUdpMsg() - Connected to Hubkeeper";
 constexpr const char* kPackLoaded = "Textures ver. 0.023";
@@ -63,6 +65,7 @@ gfx::Rgba8 At(const gfx::Image& image, int x, int row) {
 bool IsSky(gfx::Rgba8 p) { return p.b > p.r + 40 && p.b > p.g; }
 bool IsGround(gfx::Rgba8 p) { return p.r > p.b + 40 && p.g + 30 < p.r; }
 bool IsYellow(gfx::Rgba8 p) { return p.r > 200 && p.g > 170 && p.b < 90; }
+bool IsGreen(gfx::Rgba8 p) { return p.g > 170 && p.r < 90 && p.b < 90; }
 
 // The row (0 at the top) that best splits sky above from ground below in column x.
 std::optional<int> BoundaryRow(const gfx::Image& image, int x, int top, int bottom) {
@@ -271,6 +274,46 @@ TEST_F(AttiscopeE2E, ShowsNoComInYellowOnceTheHubIsGone) {
       yellow, [](int n) { return n > 40; }, "lost", 20s);
   ASSERT_TRUE(lost);
   EXPECT_GT(*lost, 40) << "no yellow status word";
+
+  Control(dir / "cpt", "press 27");  // Esc
+  EXPECT_EQ(captain->Wait(10s), 0);
+}
+
+// The reference speeds come from the profile the hub sends: with the simulator held on the
+// runway at 120 kt, flaps out, the B738's V1 140, VR 148 and V2 155 stand beside the tape.
+TEST_F(AttiscopeE2E, TakeOffSpeedsFromTheHubsProfileBesideTheTape) {
+  captain = Start(ATTISCOPE_PATH, dir / "cpt");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(CaptainLog(), kConnected); }, 20s)) << testkit::ReadFile(CaptainLog());
+  testkit::SimControl control(9190);
+  ASSERT_EQ(control.Ask("hold on"), "ok");  // the model leaves the offsets to the test
+  const std::pair<std::uint32_t, long> offsets[] = {
+      {kIndicatedAirspeed, 120 * 128}, {kGroundSpeed, 0}, {kAltitude, 10},
+      {kGroundElevation, 0},           {kFlapsDetent, 1}, {kFlapsPosition, 0}};
+  for (const auto& [offset, value] : offsets)
+    ASSERT_EQ(control.Ask("seti " + std::to_string(offset) + " 4 " + std::to_string(value)), "ok") << offset;
+
+  // Labels left-aligned at 0.2 w + 0.033 h beside marks one knot low: y = 0.18 h + (V - 1 -
+  // (120 - 63.5)) / 128 x 0.681 h. How many of the three show in green at their rows, with
+  // nothing green between V1 and VR.
+  const auto labels = [](const gfx::Image& frame) -> std::optional<int> {
+    const auto greenIn = [&](double y0, double y1) {
+      int n = 0;
+      for (int row = kSize - int(y1 * kSize); row <= kSize - int(y0 * kSize); ++row)
+        for (int x = int(0.233 * kSize); x <= int(0.275 * kSize); ++x) n += IsGreen(At(frame, x, row));
+      return n;
+    };
+    int found = 0;
+    for (const double v : {140.0, 148.0, 155.0}) {
+      const double y = 0.18 + (v - 1 - (120 - 63.5)) / 128 * 0.681;
+      found += greenIn(y - 0.008, y + 0.008) > 10;
+    }
+    const double v1 = 0.18 + (139 - 56.5) / 128 * 0.681, vr = 0.18 + (147 - 56.5) / 128 * 0.681;
+    return greenIn(v1 + 0.012, vr - 0.012) == 0 ? found : -1;
+  };
+  const auto shown = WatchCaptain(
+      labels, [](int n) { return n == 3; }, "speeds", 40s);
+  ASSERT_TRUE(shown) << testkit::ReadFile(CaptainLog());
+  EXPECT_EQ(*shown, 3) << "V1, VR and V2 beside the tape";
 
   Control(dir / "cpt", "press 27");  // Esc
   EXPECT_EQ(captain->Wait(10s), 0);
