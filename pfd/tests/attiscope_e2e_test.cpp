@@ -35,8 +35,9 @@ constexpr std::uint32_t kGroundElevation = 0x0020, kFlapsDetent = 0x0BFC, kFlaps
 constexpr int kSize = 600;
 constexpr const char* kConnected = "GetUdpMsg() - Connected to Hubkeeper";
 constexpr const char* kPackLoaded = "Textures ver. 0.023";
-// Generous: other suites build and test on the same cores.
-constexpr auto kDumpTimeout = 20s;
+// Generous: other suites build and test on the same cores, and under their load a sanitised
+// display takes 15 s and more to decode its pack before the first frame.
+constexpr auto kDumpTimeout = 45s;
 constexpr const char* pfdClass = "PFDL";
 
 const std::string kLoopbackConfig =
@@ -201,7 +202,7 @@ TEST_F(AttiscopeE2E, BothSidesRegisterTheHorizonFollowsTheTurnsAndBothEndOnShutd
   // The link comes up while the pack may still be loading: each is waited for on its own.
   for (const std::string& log : {CaptainLog(), FirstOfficerLog()}) {
     ASSERT_TRUE(WaitUntil([&] { return Contains(log, kConnected); }, 20s)) << testkit::ReadFile(log);
-    ASSERT_TRUE(WaitUntil([&] { return Contains(log, kPackLoaded); }, 20s)) << testkit::ReadFile(log);
+    ASSERT_TRUE(WaitUntil([&] { return Contains(log, kPackLoaded); }, kDumpTimeout)) << testkit::ReadFile(log);
   }
   EXPECT_TRUE(Contains(CaptainLog(), "QELPfd Captain Ver. 1."));
   EXPECT_TRUE(Contains(FirstOfficerLog(), "QELPfd First Officer Ver. 1."));
@@ -393,7 +394,7 @@ class AttiscopeAlone : public ::testing::Test {
   // the sign that the display reads it (a FIFO is whole when it is there at all).
   std::optional<gfx::Image> Dump(const std::string& name) {
     const std::string path = dir / name;
-    if (!WaitUntil([&] { return testkit::FileExists(dir / "control"); }, 20s)) return std::nullopt;
+    if (!WaitUntil([&] { return testkit::FileExists(dir / "control"); }, kDumpTimeout)) return std::nullopt;
     Control("dump " + path);
     if (!WaitUntil([&] { return testkit::DumpWritten(Log(), path); }, kDumpTimeout)) return std::nullopt;
     return gfx::ReadPng(path);
@@ -411,7 +412,7 @@ TEST_F(AttiscopeAlone, OpensTheStandbyWindowWithAContextOfItsOwn) {
       [&] {
         return testkit::DumpWritten(Log(), dir / "frame-1.png") && testkit::DumpWritten(Log(), dir / "frame.png");
       },
-      30s))
+      2 * kDumpTimeout))  // the pack is read into each window
       << Log();
   const auto main = gfx::ReadPng(dir / "frame.png"), standby = gfx::ReadPng(dir / "frame-1.png");
   ASSERT_TRUE(main && standby);
