@@ -114,7 +114,7 @@ void AddReferenceSpeeds(SpeedPicture& pic, const SpeedState& s, const SpeedInput
   const bool v1Above = v1 > S + 62.5;
   if (v1Above) {
     pic.marks.push_back(f.Cut(kMarkRect, 0.025, 0.01, 0.2, 0.85));
-    pic.markLabels.push_back(f.Text(FormatInt("%3d", p.V1), 0.018f, labelX, 0.85 - 0.02, kGreen, true));
+    pic.markLabels.push_back(f.Text(FormatInt("%3ld", p.V1), 0.018f, labelX, 0.85 - 0.02, kGreen, true));
   }
   const int phase = s.phase.phase;
   if (phase == kAscending) {
