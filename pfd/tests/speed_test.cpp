@@ -842,11 +842,11 @@ struct RealPackScene {
     return Target();
   }
   // The same text alone on a cleared frame, as the text code draws it.
-  gfx::Target Alone(const char* text, double x, double y) {
+  gfx::Target Alone(const char* text, double x, double y, float scale = 0.025f, int code = -1) {
     display::SelectFontSizeByHeight(kSize);
     display::ClearTarget(0);
     display::SelectBlendState(0, 1);
-    display::DrawString(window.rec, text, 0.025f, float(x * kSize), float(y * kSize), -1);
+    display::DrawString(window.rec, text, scale, float(x * kSize), float(y * kSize), code);
     return Target();
   }
 };
@@ -860,14 +860,16 @@ TEST(SpeedFrame, TapeCentredOnTheSpeedWithItsLabelsInPlace) {
       const char* text;
       int row;  // of the 14, from the bottom
     };
+    // Labels right-aligned at 0.16 w, row i at 0.245 h - 0.05354 h + i x 0.05354 h, all moved
+    // down by (S mod 10) / 10 x 0.054 h / the tape's size y.
     struct Case {
       double speed;
       std::vector<Label> labels;
+      const char* tens;  // in the box
     };
-    // Labels right-aligned at 0.16 w, row i at 0.245 h - 0.05354 h + i x 0.05354 h, all moved
-    // down by (S mod 10) / 10 x 0.054 h / the tape's size y.
-    const Case cases[] = {{250, {{"  240", 5}, {"  260", 7}, {"  220", 3}, {"  280", 9}}},
-                          {243.6, {{"  220", 4}, {"  260", 8}, {"  200", 2}}}};
+    const Case cases[] = {{250, {{"  240", 5}, {"  260", 7}, {"  220", 3}, {"  280", 9}}, " 25"},
+                          {243.6, {{"  220", 4}, {"  260", 8}, {"  200", 2}}, " 24"},
+                          {249.6, {{"  220", 4}, {"  260", 8}}, " 25"}};
     for (const Case& c : cases) {
       const double down = (c.speed - 10 * std::floor(c.speed / 10)) / 10 * 0.054 / tape->sizeY;
       const gfx::Target frame = scene.Draw(c.speed, c.speed);
@@ -875,6 +877,14 @@ TEST(SpeedFrame, TapeCentredOnTheSpeedWithItsLabelsInPlace) {
       EXPECT_TRUE(IsTapeGrey(gfx::PixelAt(frame, ColumnOf(0.085), RowOf(0.7))));
       EXPECT_TRUE(IsTapeGrey(gfx::PixelAt(frame, ColumnOf(0.085), RowOf(0.3))));
       EXPECT_FALSE(IsTapeGrey(gfx::PixelAt(frame, ColumnOf(0.06), RowOf(0.7))));
+      {
+        // The tens of the rounded speed in the box, right-aligned at (0.13 w, 0.51 h).
+        const int x0 = ColumnOf(0.08), x1 = ColumnOf(0.135), row0 = RowOf(0.51) - 10, row1 = RowOf(0.51) + 10;
+        const std::vector<bool> drawn = Mask(frame, x0, x1, row0, row1, IsWhite);
+        const std::vector<bool> alone = Mask(scene.Alone(c.tens, 0.13, 0.51, 0.03f, 1), x0, x1, row0, row1, IsWhite);
+        EXPECT_GT(std::count(alone.begin(), alone.end(), true), 40);
+        EXPECT_GT(Overlap(drawn, alone), 0.85) << c.speed << " kt: " << c.tens;
+      }
       for (const Label& l : c.labels) {
         SCOPED_TRACE(testing::Message() << c.speed << " kt: " << l.text);
         const double y = 0.245 - 0.05354 + l.row * 0.05354 - down;
