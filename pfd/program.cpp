@@ -62,6 +62,8 @@ void DrawInstruments(PfdDisplay& d, double now) {
   const PfdTextures& t = d.textures;
   DrawAttitude(w, d.attitude, t, ReadAttitudeInputs(), d.ils, {d.pacing.framesPerSecond, d.pacing.delayMs}, now);
   DrawAltitudeGroup(w, t);
+  // Whole seconds of the steady clock pace the trend arrow and the flight phase: a step of
+  // the wall clock is no second of flight.
   const SpeedFrame speed{d.pacing.framesPerSecond, std::time_t(std::floor(now)), d.main.focused,
                          d.config.debugAttitude};
   DrawSpeedGroup(w, d.speed, t, ReadSpeedInputs(), d.profile.Profile(), speed);
