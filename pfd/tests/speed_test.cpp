@@ -167,7 +167,7 @@ TEST(SpeedFlightPhase, EvaluatesOnceAWallClockSecond) {
 constexpr float kW = 800, kH = 600;
 constexpr SpeedLayout kLayout{kW, kH, 1.0f, false, false};
 
-// The 737-800 the hub sends.
+// The B738 profile as the hub sends it.
 common::AircraftProfile B738() {
   common::AircraftProfile p{};
   p.ProfileId = 101;
