@@ -8,8 +8,6 @@ namespace pfd {
 
 void InitFmaState() {}
 
-void DrawSpeedGroup(display::WindowRecord&, const PfdTextures&) {}
-
 void DrawFlightModeAnnunciator(display::WindowRecord&, const PfdTextures&) {}
 
 void DrawDeviationScales(display::WindowRecord&, const PfdTextures&, IlsFlags& ils) {

@@ -11,7 +11,6 @@ namespace pfd {
 // The flight mode annunciator's column states, set up once at start.
 void InitFmaState();
 
-void DrawSpeedGroup(display::WindowRecord& w, const PfdTextures& t);
 void DrawFlightModeAnnunciator(display::WindowRecord& w, const PfdTextures& t);
 // The deviation scales are not drawn yet, but whether a localizer and a glideslope are
 // received is published already: the autopilot status word needs it.

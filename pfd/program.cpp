@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -61,7 +62,11 @@ void DrawInstruments(PfdDisplay& d, double now) {
   const PfdTextures& t = d.textures;
   DrawAttitude(w, d.attitude, t, ReadAttitudeInputs(), d.ils, {d.pacing.framesPerSecond, d.pacing.delayMs}, now);
   DrawAltitude(w, d.altitude, t, ReadAltitudeInputs(*d.side), d.pacing.framesPerSecond);
-  DrawSpeedGroup(w, t);
+  // Whole seconds of the steady clock pace the trend arrow and the flight phase: a step of
+  // the wall clock is no second of flight.
+  const SpeedFrame speed{d.pacing.framesPerSecond, std::time_t(std::floor(now)), d.main.focused,
+                         d.config.debugAttitude};
+  DrawSpeedGroup(w, d.speed, t, ReadSpeedInputs(), d.profile.Profile(), speed);
   DrawFlightModeAnnunciator(w, t);
   DrawDeviationScales(w, t, d.ils);
   DrawAngleOfAttackDial(w, t);
@@ -107,6 +112,11 @@ void Restart(bool standby, int argc, char** argv) {
 // One event; false when the program is to end.
 bool OnEvent(PfdDisplay& d, const win::Event& e, int argc, char** argv) {
   if (e.kind == win::Event::Kind::Quit) return false;
+  if (e.kind == win::Event::Kind::FocusGained || e.kind == win::Event::Kind::FocusLost) {
+    PfdWindow& window = d.standby.handle && e.window == d.standby.handle.get() ? d.standby : d.main;
+    window.focused = e.kind == win::Event::Kind::FocusGained;
+    return true;
+  }
   if (e.kind != win::Event::Kind::KeyDown && e.kind != win::Event::Kind::KeyUp) return true;
   const bool standby = d.standby.handle && e.window == d.standby.handle.get();
   switch (HandleKey(*d.side, standby ? d.standby : d.main, e.key, e.kind == win::Event::Kind::KeyDown)) {

@@ -12,6 +12,7 @@
 #include "pfd/attitude.h"
 #include "pfd/config.h"
 #include "pfd/side.h"
+#include "pfd/speed.h"
 #include "pfd/texture_set.h"
 #include "platform/window/window.h"
 
@@ -36,6 +37,7 @@ struct PfdWindow {
   platform::window::WindowPtr handle;
   bool stencilDone = false;  // the mask shapes are written once, again after set-up
   bool ctrl = false;
+  bool focused = false;  // has the keyboard
 };
 
 inline constexpr int kMaxMcpAltitude = 90000;
@@ -78,6 +80,7 @@ struct PfdDisplay {
   AttitudeState attitude;
   AltitudeState altitude;
   IlsFlags ils;
+  SpeedState speed;
   FramePacing pacing;
   ProfileCopier profile;  // what the speed tape reads
 };

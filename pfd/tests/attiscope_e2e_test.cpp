@@ -30,11 +30,14 @@ namespace gfx = platform::gfx;
 namespace {
 
 constexpr std::uint32_t kMcpHeading = 0x07CC, kModelHeading = 0x2B00, kBank = 0x057C;
+constexpr std::uint32_t kIndicatedAirspeed = 0x02BC, kGroundSpeed = 0x02B4, kAltitude = 0x3324;
+constexpr std::uint32_t kGroundElevation = 0x0020, kFlapsDetent = 0x0BFC, kFlapsPosition = 0x0BE0;
 constexpr int kSize = 600;
 constexpr const char* kConnected = "GetUdpMsg() - Connected to Hubkeeper";
 constexpr const char* kPackLoaded = "Textures ver. 0.023";
-// Generous: other suites build and test on the same cores.
-constexpr auto kDumpTimeout = 20s;
+// Generous: other suites build and test on the same cores, and under their load a sanitised
+// display takes 15 s and more to decode its pack before the first frame.
+constexpr auto kDumpTimeout = 45s;
 constexpr const char* pfdClass = "PFDL";
 
 const std::string kLoopbackConfig =
@@ -63,6 +66,7 @@ gfx::Rgba8 At(const gfx::Image& image, int x, int row) {
 bool IsSky(gfx::Rgba8 p) { return p.b > p.r + 40 && p.b > p.g; }
 bool IsGround(gfx::Rgba8 p) { return p.r > p.b + 40 && p.g + 30 < p.r; }
 bool IsYellow(gfx::Rgba8 p) { return p.r > 200 && p.g > 170 && p.b < 90; }
+bool IsGreen(gfx::Rgba8 p) { return p.g > 170 && p.r < 90 && p.b < 90; }
 
 // The row (0 at the top) that best splits sky above from ground below in column x.
 std::optional<int> BoundaryRow(const gfx::Image& image, int x, int top, int bottom) {
@@ -198,7 +202,7 @@ TEST_F(AttiscopeE2E, BothSidesRegisterTheHorizonFollowsTheTurnsAndBothEndOnShutd
   // The link comes up while the pack may still be loading: each is waited for on its own.
   for (const std::string& log : {CaptainLog(), FirstOfficerLog()}) {
     ASSERT_TRUE(WaitUntil([&] { return Contains(log, kConnected); }, 20s)) << testkit::ReadFile(log);
-    ASSERT_TRUE(WaitUntil([&] { return Contains(log, kPackLoaded); }, 20s)) << testkit::ReadFile(log);
+    ASSERT_TRUE(WaitUntil([&] { return Contains(log, kPackLoaded); }, kDumpTimeout)) << testkit::ReadFile(log);
   }
   EXPECT_TRUE(Contains(CaptainLog(), "QELPfd Captain Ver. 1."));
   EXPECT_TRUE(Contains(FirstOfficerLog(), "QELPfd First Officer Ver. 1."));
@@ -281,7 +285,6 @@ TEST_F(AttiscopeE2E, ShowsNoComInYellowOnceTheHubIsGone) {
 
 bool IsMagenta(gfx::Rgba8 p) { return p.r > 180 && p.b > 180 && p.g < 120; }
 bool IsWhite(gfx::Rgba8 p) { return p.r > 170 && p.g > 170 && p.b > 170; }
-bool IsGreen(gfx::Rgba8 p) { return p.g > 150 && p.r < 100 && p.b < 100; }
 
 int RowOf(double y) { return kSize - int(y * kSize); }
 int ColumnOf(double x) { return int(x * kSize); }
@@ -430,6 +433,46 @@ TEST_F(AttiscopeE2E, ClimbsToTheNewSelectedAltitudeAndEachSideKeepsItsOwnBaroUni
   EXPECT_NEAR(*foStill, 0.82, 0.01);
 }
 
+// The reference speeds come from the profile the hub sends: with the simulator held on the
+// runway at 120 kt, flaps out, the B738's V1 140, VR 148 and V2 155 stand beside the tape.
+TEST_F(AttiscopeE2E, TakeOffSpeedsFromTheHubsProfileBesideTheTape) {
+  captain = Start(ATTISCOPE_PATH, dir / "cpt");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(CaptainLog(), kConnected); }, 20s)) << testkit::ReadFile(CaptainLog());
+  testkit::SimControl control(9190);
+  ASSERT_EQ(control.Ask("hold on"), "ok");  // the model leaves the offsets to the test
+  const std::pair<std::uint32_t, long> offsets[] = {
+      {kIndicatedAirspeed, 120 * 128}, {kGroundSpeed, 0}, {kAltitude, 10},
+      {kGroundElevation, 0},           {kFlapsDetent, 1}, {kFlapsPosition, 0}};
+  for (const auto& [offset, value] : offsets)
+    ASSERT_EQ(control.Ask("seti " + std::to_string(offset) + " 4 " + std::to_string(value)), "ok") << offset;
+
+  // Labels left-aligned at 0.2 w + 0.033 h beside marks one knot low: y = 0.18 h + (V - 1 -
+  // (120 - 63.5)) / 128 x 0.681 h. How many of the three show in green at their rows, with
+  // nothing green between V1 and VR.
+  const auto labels = [](const gfx::Image& frame) -> std::optional<int> {
+    const auto greenIn = [&](double y0, double y1) {
+      int n = 0;
+      for (int row = kSize - int(y1 * kSize); row <= kSize - int(y0 * kSize); ++row)
+        for (int x = int(0.233 * kSize); x <= int(0.275 * kSize); ++x) n += IsGreen(At(frame, x, row));
+      return n;
+    };
+    int found = 0;
+    for (const double v : {140.0, 148.0, 155.0}) {
+      const double y = 0.18 + (v - 1 - (120 - 63.5)) / 128 * 0.681;
+      found += greenIn(y - 0.008, y + 0.008) > 10;
+    }
+    const double v1 = 0.18 + (139 - 56.5) / 128 * 0.681, vr = 0.18 + (147 - 56.5) / 128 * 0.681;
+    return greenIn(v1 + 0.012, vr - 0.012) == 0 ? found : -1;
+  };
+  const auto shown = WatchCaptain(
+      labels, [](int n) { return n == 3; }, "speeds", 40s);
+  ASSERT_TRUE(shown) << testkit::ReadFile(CaptainLog());
+  EXPECT_EQ(*shown, 3) << "V1, VR and V2 beside the tape";
+
+  Control(dir / "cpt", "press 27");  // Esc
+  EXPECT_EQ(captain->Wait(10s), 0);
+}
+
 // Start-up stops: each with its message in the log and its exit code.
 TEST(AttiscopeStart, StopsOnABadParameterFileOrAMissingTexture) {
   if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
@@ -504,7 +547,7 @@ class AttiscopeAlone : public ::testing::Test {
   // the sign that the display reads it (a FIFO is whole when it is there at all).
   std::optional<gfx::Image> Dump(const std::string& name) {
     const std::string path = dir / name;
-    if (!WaitUntil([&] { return testkit::FileExists(dir / "control"); }, 20s)) return std::nullopt;
+    if (!WaitUntil([&] { return testkit::FileExists(dir / "control"); }, kDumpTimeout)) return std::nullopt;
     Control("dump " + path);
     if (!WaitUntil([&] { return testkit::DumpWritten(Log(), path); }, kDumpTimeout)) return std::nullopt;
     return gfx::ReadPng(path);
@@ -522,7 +565,7 @@ TEST_F(AttiscopeAlone, OpensTheStandbyWindowWithAContextOfItsOwn) {
       [&] {
         return testkit::DumpWritten(Log(), dir / "frame-1.png") && testkit::DumpWritten(Log(), dir / "frame.png");
       },
-      30s))
+      2 * kDumpTimeout))  // the pack is read into each window
       << Log();
   const auto main = gfx::ReadPng(dir / "frame.png"), standby = gfx::ReadPng(dir / "frame-1.png");
   ASSERT_TRUE(main && standby);

@@ -56,11 +56,13 @@ inline constexpr double kSymbolY = kCentreY - 0.005, kSymbolW = 0.34, kSymbolH =
 // ---------------------------------------------------------------- speed column
 
 // The program moves the speed column's pack textures (tape, box, roller, covers) right by
-// 0.06 w; its masks it writes as placed. The listed text and sprite positions of the column
-// take the same shift here (labels right-aligned at 0.16 w + 0.06 w); kSpeedTextShift is 0
-// if the program draws those unshifted.
+// 0.06 w; its masks it writes as placed. Its texts and sprites it draws at their fixed
+// positions, unshifted (labels right-aligned at 0.16 w, bands at 0.218 w): moved with the
+// textures, the bands and reference labels would fall on the aircraft symbol's wing and the
+// director bar (from 0.295 w) and the tape would hide the ILS line's first digit. So the
+// tape ends at 0.198 w and its bugs, bands and labels stand in the strip before the attitude.
 inline constexpr double kSpeedPackShift = 0.06;
-inline constexpr double kSpeedTextShift = 0.06;
+inline constexpr double kSpeedTextShift = 0.0;
 inline constexpr double kSpeedLabelX = 0.16 + kSpeedTextShift;
 inline constexpr double kSpeedLeft = kSpeedLabelX - 0.09, kSpeedRight = kSpeedLabelX + 0.038;
 inline constexpr double kTapeBottom = 0.18, kTapeTop = 0.861;

@@ -45,7 +45,7 @@ Surface PaintSpeedTape(Placement place) {
 struct SpeedBoxShape {
   double left = kSpeedTensX - 0.052, right = kSpeedDrumX + 0.016;
   double windowLeft = kSpeedDrumX - 0.014;
-  double half = 0.027, windowHalf = 0.046, tip = right + 0.013;
+  double half = 0.027, windowHalf = 0.04, tip = right + 0.013;
 };
 
 void OutlineBox(cairo_t* cr, double left, double right, double windowLeft, double windowRight, double y, double half,

@@ -260,9 +260,9 @@ const Point kPoints[] = {
     {"HorizonCorners", 0, 0, 0.6695, 0.7415, Black, "upper right corner"},
     {"HorizonCorners", 0, 0, kHx, kHy, Clear, "centre"},
     {"HorizonCorners", 0, 0, 0.262, kHy, Clear, "left edge"},
-    {"SpeedBox", 0.06, 0, 0.19, 0.51, Black, "under the tens"},
-    {"SpeedBox", 0.06, 0, 0.212, 0.55, Black, "roller window"},
-    {"SpeedBox", 0.06, 0, 0.12, 0.51, Clear, "left of the box"},
+    {"SpeedBox", 0.06, 0, 0.13, 0.51, Black, "under the tens"},
+    {"SpeedBox", 0.06, 0, 0.152, 0.55, Black, "roller window"},
+    {"SpeedBox", 0.06, 0, 0.06, 0.51, Clear, "left of the box"},
     {"AltitudeBox", -0.01, 0, 0.797, 0.51, Black, "under the thousands"},
     {"AltitudeBox", -0.01, 0, 0.8415, 0.54, Black, "roller window"},
     {"AltitudeBox", -0.01, 0, 0.70, 0.51, Clear, "left of the pointer"},
@@ -407,9 +407,9 @@ TEST(PfdArt, TapesAndRollersFollowTheScrollSteps) {
     EXPECT_NEAR(0.054 / speed.rec->sizeY, 0.05354, 1e-5) << "10 kt of scroll is one label step";
     const double speedLine = 0.245 + 5 * 0.05354;  // where the label of the speed itself is drawn
     for (int k = -6; k <= 6; ++k) {
-      EXPECT_TRUE(Matches(speed.AtWindow(0.252, speedLine + k * 0.05354), White)) << "speed tick " << k;
-      EXPECT_TRUE(Matches(speed.AtWindow(0.252, speedLine + (k + 0.5) * 0.05354), Opaque)) << "speed tape " << k;
-      EXPECT_FALSE(Matches(speed.AtWindow(0.252, speedLine + (k + 0.5) * 0.05354), White)) << "speed gap " << k;
+      EXPECT_TRUE(Matches(speed.AtWindow(0.192, speedLine + k * 0.05354), White)) << "speed tick " << k;
+      EXPECT_TRUE(Matches(speed.AtWindow(0.192, speedLine + (k + 0.5) * 0.05354), Opaque)) << "speed tape " << k;
+      EXPECT_FALSE(Matches(speed.AtWindow(0.192, speedLine + (k + 0.5) * 0.05354), White)) << "speed gap " << k;
     }
     const Tex altitude = Find("AltitudeTape", 0, 0.058);
     ASSERT_TRUE(altitude.level);
@@ -421,9 +421,9 @@ TEST(PfdArt, TapesAndRollersFollowTheScrollSteps) {
     const Tex ones = Find("SpeedNumbers", 0.06, 0);
     ASSERT_TRUE(ones.level);
     for (int k = -1; k <= 11; ++k) {
-      EXPECT_GT(ones.InkNear(0.212, 0.5125 + k * 0.036, 0.006), 0) << "speed digit " << k;
+      EXPECT_GT(ones.InkNear(0.152, 0.5125 + k * 0.036, 0.006), 0) << "speed digit " << k;
       if (k == 11) continue;
-      EXPECT_EQ(ones.InkNear(0.212, 0.5125 + (k + 0.5) * 0.036, 0.003), 0) << "after digit " << k;
+      EXPECT_EQ(ones.InkNear(0.152, 0.5125 + (k + 0.5) * 0.036, 0.003), 0) << "after digit " << k;
     }
     const Tex tens = Find("AltBoxNumbers");
     ASSERT_TRUE(tens.level);
