@@ -218,7 +218,8 @@ AltitudeFrame ComputeAltitude(AltitudeState& s, const AltitudeInputs& in, int fr
   f.filler = shown < 10000;
 
   texts.push_back({"=", 0.023f, 0.89f, float(f.markerY + 0.037), -kMagenta});
-  if (VsReadout r = VerticalSpeedReadout(f.needle.breakpoint); !r.text.empty())
+  // The readout tells the vertical speed itself; only the needle stops at the scale's end.
+  if (VsReadout r = VerticalSpeedReadout(s.needle); !r.text.empty())
     texts.push_back({r.text, 0.02f, 0.9f, float(r.y), kWhite});
 
   const long m = long(std::max(0.0, in.mcpAltitude) + 0.5);

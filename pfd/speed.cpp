@@ -79,23 +79,26 @@ struct Frame {
 
 void AddBands(SpeedPicture& pic, const SpeedState& s, const SpeedInputs& in, const Frame& f) {
   const double S = s.speed;
-  // Maximum: from the band speed upwards, the end 0.045 h below its first mark.
+  // Maximum: from the band speed upwards, the end 0.045 h below its first mark. The end is
+  // drawn whenever the first mark is in the marker range, so its line still shows inside the
+  // tape while the band starts just above it.
   for (int k = 0; k < kBandMarks; ++k) {
     const double v = s.maxBand + kBandStep * k;
     if (!InWindow(v, S)) break;
     pic.marks.push_back(f.Cut(kBandRect, 0.02, 0.02, 0.218, MarkerY(v, S)));
-    if (k == 0) pic.marks.push_back(f.Cut(kBandEndRect, 0.02, 0.06, 0.218, MarkerY(v, S) - 0.045));
   }
+  if (InMarkerRange(s.maxBand, S))
+    pic.marks.push_back(f.Cut(kBandEndRect, 0.02, 0.06, 0.218, MarkerY(s.maxBand, S) - 0.045));
   if (in.heightAboveGround < kMinBandHeight) return;
   // Minimum: from the band speed downwards, a little larger and 0.02 h lower, the end 0.05 h
   // above its first mark.
   for (int k = 0; k < kBandMarks; ++k) {
     const double v = s.minBand - kBandStep * k;
     if (!InWindow(v, S)) break;
-    const double y = MarkerY(v, S) - 0.02;
-    pic.marks.push_back(f.Cut(kBandRect, 0.025, 0.025, 0.218, y));
-    if (k == 0) pic.marks.push_back(f.Cut(kBandEndRect, 0.02, 0.06, 0.218, y + 0.05));
+    pic.marks.push_back(f.Cut(kBandRect, 0.025, 0.025, 0.218, MarkerY(v, S) - 0.02));
   }
+  if (InMarkerRange(s.minBand, S))
+    pic.marks.push_back(f.Cut(kBandEndRect, 0.02, 0.06, 0.218, MarkerY(s.minBand, S) - 0.02 + 0.05));
 }
 
 void AddReferenceSpeeds(SpeedPicture& pic, const SpeedState& s, const SpeedInputs& in, const common::AircraftProfile& p,

@@ -276,13 +276,14 @@ TEST(PfdAltitudeLayout, NeedleAndReadoutFollowTheVerticalSpeed) {
     float readoutY;
   };
   const Case cases[] = {
-      {100, 0.92, 0.66, -67, "6000", 0.74f},   // 6000 ft/min: row 0
-      {1000, 0.92, 0.66, -67, "6000", 0.74f},  // beyond: held at row 0
+      {100, 0.92, 0.66, -67, "6000", 0.74f},    // 6000 ft/min: row 0
+      {1000, 0.92, 0.66, -67, "60000", 0.74f},  // beyond: the needle held at row 0, the readout not
       {0, 0.96, 0.511, 0, "", 0},
       {6.5, 0.9561, 0.52972, -12.48, "", 0},  // 390 ft/min: no readout
       {400.0 / 60, 0.956, 0.5302, -12.8, "400", 0.74f},
       {-400.0 / 60, 0.956, 0.4918, 12.8, "400", 0.277f},
-      {-1000, 0.920025, 0.362115, 66.98, "5990", 0.277f},  // held at -599
+      {-1000, 0.920025, 0.362115, 66.98, "60000", 0.277f},  // the needle held at -599
+      {-100, 0.920025, 0.362115, 66.98, "6000", 0.277f},    // not the needle's -5990
   };
   for (const Case& c : cases) {
     AltitudeState s;
