@@ -434,6 +434,7 @@ TEST(SpeedBands, RedAndBlackMarksEvery5KnotsWithTheirEnds) {
     double speed, minBand, maxBand, height;
     int profileId, engineType;
     std::vector<double> maxMarks, minMarks;  // band speeds drawn, in order
+    int endsWithoutMarks = 0;                // ends whose band starts just off the tape
   };
   const Case cases[] = {
       {"maximum from 260 up to the window's top (314.5)",
@@ -455,6 +456,7 @@ TEST(SpeedBands, RedAndBlackMarksEvery5KnotsWithTheirEnds) {
        {190, 195, 200, 205, 210, 215, 220, 225, 230, 235, 240, 245, 250, 255, 260},
        {}},
       {"maximum above the window", 250, 0, 320, 5000, 101, 1, {}, {}},
+      {"maximum just above the window: its end still shows", 250, 0, 316, 5000, 101, 1, {}, {}, 1},
       {"minimum from 200 down to the window's bottom (186.5)", 250, 200, 400, 5000, 101, 1, {}, {200, 195, 190}},
       {"no minimum below 40 ft", 250, 200, 400, 39, 101, 1, {}, {}},
       {"minimum from 40 ft", 250, 200, 400, 40, 101, 1, {}, {200, 195, 190}},
@@ -488,7 +490,8 @@ TEST(SpeedBands, RedAndBlackMarksEvery5KnotsWithTheirEnds) {
     const SpeedPicture pic = ComposeSpeedColumn(Settled(c.speed, c.minBand, c.maxBand), in, p, kLayout);
     const std::vector<Mark> marks = MarksWithV(pic, 0.2f), ends = MarksWithV(pic, 0.3f);
     ASSERT_EQ(marks.size(), c.maxMarks.size() + c.minMarks.size());
-    ASSERT_EQ(ends.size(), std::size_t(!c.maxMarks.empty()) + std::size_t(!c.minMarks.empty()));
+    ASSERT_EQ(ends.size(),
+              std::size_t(!c.maxMarks.empty()) + std::size_t(!c.minMarks.empty()) + std::size_t(c.endsWithoutMarks));
     std::size_t at = 0, end = 0;
     for (const double v : c.maxMarks) {
       const Mark& m = marks[at++];
