@@ -265,6 +265,7 @@ void ReportNewPlan(const std::string& path) {
   MsgHeader h{};
   h.MsgClass = MsgClassData;
   h.MsgType = MsgTypeSimFlightPlan;
+  h.Serial = NextSerial();  // in the hub's count of this node's messages, like the blocks
   h.From = 14;
   h.Length = static_cast<int32_t>(msg.size());
   std::memcpy(msg.data(), &h, sizeof h);
