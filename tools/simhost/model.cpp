@@ -594,7 +594,9 @@ void WriteRadios(const ModelState& s, OffsetStore& store) {
     // localizer, 4 on a VOR), 55 per dot up and down (0.35 degrees a dot), pinned at 127.
     const double perDegree = r.localizer ? 40.0 : 12.5;
     const float across = static_cast<float>(std::clamp(r.courseDeviation * perDegree, -127.0, 127.0));
-    const float upDown = static_cast<float>(std::clamp(r.glideslopeDeviation / 0.35 * 55.0, -127.0, 127.0));
+    // The up-down needle reads positive when the path lies below the aircraft (the display
+    // draws it below its centre), so an aircraft under the path sends a negative value.
+    const float upDown = static_cast<float>(std::clamp(-r.glideslopeDeviation / 0.35 * 55.0, -127.0, 127.0));
     store.Set<int32_t>(o.stationLatitude, r.received ? Latitude32(r.stationLatitude) : 0);
     store.Set<int32_t>(o.stationLongitude, r.received ? Angle32(r.stationLongitude) : 0);
     WriteText(store, o.ident, r.ident, 6);

@@ -397,3 +397,33 @@ TEST_F(SimhostScenarioTest, RefusesBadFilesNamingTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The up-down needle as the display reads it: positive when the glide path lies below the
+// aircraft, so the diamond stands below the centre; an aircraft under the path sends a
+// negative value and sees the diamond above, as in a real cockpit.
+TEST(SimhostModelTest, GlideslopeNeedleIsNegativeBelowThePathAndPositiveAbove) {
+  // About 8 nm out on the Colorado Springs 17L localizer (inbound 175), 6.2 nm from the
+  // glide path's origin, where the 3 degree path stands near 8,160 ft.
+  for (const auto& [altitude, below] : {std::pair{7000.0, true}, std::pair{9500.0, false}}) {
+    SCOPED_TRACE(altitude);
+    Scenario s = DefaultScenario();
+    s.latitude = 38.9265;
+    s.longitude = -104.7146;
+    s.heading = s.mcpHeading = 175;
+    s.altitude = s.mcpAltitude = altitude;
+    Flight f(s);
+    f.store.Set<uint16_t>(of::Nav1Active, 0x1070);  // 110.70, the localizer
+    f.store.Set<uint16_t>(of::Pause, 1);            // radios tune, the aircraft stays put
+    f.Run(0.5);
+    ASSERT_EQ(f.store.Get<uint8_t>(of::NavReceiver[0].glideslopeValid), 1);
+    const float needle = f.store.Get<float>(of::NavReceiver[0].glideslopeDeviation);
+    if (below)
+      EXPECT_LT(needle, -50.0f);
+    else
+      EXPECT_GT(needle, 50.0f);
+  }
+}
+
+}  // namespace
