@@ -1,5 +1,4 @@
-// The instruments the flight display draws after the attitude, in drawing order. Only
-// their places in the frame exist so far: each draws nothing yet.
+// The flight mode annunciator's place in the frame: it draws nothing yet.
 #pragma once
 
 #include "display/context.h"
@@ -12,10 +11,5 @@ namespace pfd {
 void InitFmaState();
 
 void DrawFlightModeAnnunciator(display::WindowRecord& w, const PfdTextures& t);
-// The deviation scales are not drawn yet, but whether a localizer and a glideslope are
-// received is published already: the autopilot status word needs it.
-void DrawDeviationScales(display::WindowRecord& w, const PfdTextures& t, IlsFlags& ils);
-void DrawAngleOfAttackDial(display::WindowRecord& w, const PfdTextures& t);
-void DrawHeadingDisplay(display::WindowRecord& w, const PfdTextures& t);
 
 }  // namespace pfd

@@ -68,9 +68,9 @@ void DrawInstruments(PfdDisplay& d, double now) {
                          d.config.debugAttitude};
   DrawSpeedGroup(w, d.speed, t, ReadSpeedInputs(), d.profile.Profile(), speed);
   DrawFlightModeAnnunciator(w, t);
-  DrawDeviationScales(w, t, d.ils);
-  DrawAngleOfAttackDial(w, t);
-  DrawHeadingDisplay(w, t);
+  DrawDeviationScales(w, d.deviation, t, ReadDeviationInputs(), d.pacing.framesPerSecond, d.ils);
+  DrawAngleOfAttackDial(w, d.aoa, t, ReadAoaInputs(), d.speed.phase.phase, d.pacing.framesPerSecond);
+  DrawHeadingDisplay(w, d.heading, t, ReadHeadingInputs(), d.pacing.framesPerSecond);
 }
 
 // The standby layouts are not drawn yet: with power on the window stays black.

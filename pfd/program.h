@@ -9,8 +9,11 @@
 #include "common/records.h"
 #include "display/context.h"
 #include "pfd/altitude.h"
+#include "pfd/aoa.h"
 #include "pfd/attitude.h"
 #include "pfd/config.h"
+#include "pfd/deviation.h"
+#include "pfd/heading.h"
 #include "pfd/side.h"
 #include "pfd/speed.h"
 #include "pfd/texture_set.h"
@@ -81,6 +84,9 @@ struct PfdDisplay {
   AltitudeState altitude;
   IlsFlags ils;
   SpeedState speed;
+  DeviationState deviation;
+  AoaState aoa;
+  HeadingState heading;
   FramePacing pacing;
   ProfileCopier profile;  // what the speed tape reads
 };
