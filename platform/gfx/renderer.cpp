@@ -130,7 +130,7 @@ Texture MakeTextureOnUse(std::vector<std::uint8_t> png, int maxSide) {
   t.levels.push_back({width, height, {}});
   while (t.levels.back().width > 1 || t.levels.back().height > 1)
     t.levels.push_back({std::max(1, t.levels.back().width / 2), std::max(1, t.levels.back().height / 2), {}});
-  t.encoded = std::make_shared<EncodedImage>(EncodedImage{std::move(png), t.levels});
+  t.encoded = std::make_shared<EncodedImage>(EncodedImage{std::move(png), t.levels, {}});
   return t;
 }
 
@@ -677,7 +677,13 @@ void DrawSpriteImpl(Device& d, const Sprite& sp) {
   const int r1 = int(std::clamp(std::ceil(maxY), 0.0, H));
   const DepthStencilStage ds = Resolve(d, front);
   std::vector<std::uint8_t> pass(ds.active || s.clipZ ? std::size_t(d.target.width) : 0);
-  shade::TileCache tiles(*s.level);
+  std::vector<std::uint64_t>* keep = nullptr;
+  if (tex.encoded) {
+    std::vector<std::vector<std::uint64_t>>& plain = tex.encoded->plainTiles;
+    if (plain.size() < tex.levels.size()) plain.resize(tex.levels.size());
+    keep = &plain[li];
+  }
+  shade::TileCache tiles(*s.level, keep);
   for (int row = r0; row < r1; ++row) {
     const double yc = row + 0.5;
     double lo = -1e300, hi = 1e300;

@@ -89,6 +89,9 @@ struct MipLevel {
 struct EncodedImage {
   std::vector<std::uint8_t> png;
   std::vector<MipLevel> decoded;  // one per level, texels empty until first drawn
+  // Per level, which of its 8x8 tiles are plain, found as draws ask (the decoded levels
+  // never change, so the findings hold for every later draw).
+  std::vector<std::vector<std::uint64_t>> plainTiles;
 };
 
 struct Texture {
