@@ -561,6 +561,7 @@ struct SpanSetup {
   double tx = 0, tdx = 0, tdy = 0;  // level texel y
   double z0 = 0, zdx = 0, zdy = 0;  // depth
   bool clipZ = false;
+  int times = 1;  // draws folded into this one
 };
 
 // Narrows [kLo, kHi) to the steps k with 0 <= v + dv k < m (exact integer arithmetic,
@@ -647,7 +648,8 @@ void DrawSpan(Device& d, const DepthStencilStage& ds, const SpanSetup& s, int ro
       hi = std::min(hi, b);
       if (lo >= hi) return;
       const std::int64_t k = lo - x0;
-      shade::ShadeRun(blend, f, L, s.mod, {px + lo, hi - lo, at(fx, dfx, k), at(fy, dfy, k), dfx, dfy}, &tiles);
+      shade::ShadeRun(blend, f, L, s.mod, {px + lo, hi - lo, at(fx, dfx, k), at(fy, dfy, k), dfx, dfy, s.times},
+                      &tiles);
     };
     part(x0, xa, shade::Fetch::Clamped);
     part(xa, xb, inner);
@@ -658,7 +660,9 @@ void DrawSpan(Device& d, const DepthStencilStage& ds, const SpanSetup& s, int ro
   ForEachRun(pass, p1 - p0, [&](int a, int b) { shadeRange(p0 + a, p0 + b); });
 }
 
-void DrawSpriteImpl(Device& d, const Sprite& sp) {
+// Draws the sprite `times` times over; false, having drawn nothing, when the depth-stencil
+// state writes a buffer (a later draw would then test against what an earlier one left).
+bool DrawSpriteImpl(Device& d, const Sprite& sp, int times = 1) {
   const Texture& tex = *sp.texture;
   const Matrix m = Multiply(sp.world, d.spriteProjection);
   const double W = d.target.width, H = d.target.height;
@@ -667,7 +671,7 @@ void DrawSpriteImpl(Device& d, const Sprite& sp) {
   const double bx = m[4] * W / 2, by = -m[5] * H / 2;
   const double cx = (m[12] + 1.0) * W / 2, cy = (1.0 - m[13]) * H / 2;
   const double det = ax * by - bx * ay;
-  if (!std::isfinite(det) || std::abs(det) < 1e-12) return;
+  if (!std::isfinite(det) || std::abs(det) < 1e-12) return true;
   // An unmirrored quad turns counter-clockwise with y up, which is y down clockwise: det < 0.
   const bool front = det < 0;
   const double dsdx = by / det, dsdy = -bx / det, dtdx = -ay / det, dtdy = ax / det;
@@ -686,7 +690,7 @@ void DrawSpriteImpl(Device& d, const Sprite& sp) {
   }
   SpanSetup s;
   s.level = LevelTexels(tex, li);
-  if (s.level == nullptr) return;
+  if (s.level == nullptr) return true;
   const double kx = s.level->width / TW, ky = s.level->height / TH;
   // Texel x in level space as an affine function of the screen position.
   const double gx0 = (sp.u + (sAt(0, 0) + 0.5) * sp.w) * TW;
@@ -720,6 +724,8 @@ void DrawSpriteImpl(Device& d, const Sprite& sp) {
   const int r0 = int(std::clamp(std::floor(minY), 0.0, H));
   const int r1 = int(std::clamp(std::ceil(maxY), 0.0, H));
   const DepthStencilStage ds = Resolve(d, front);
+  if (times > 1 && ds.active && (ds.depthTest || ds.depthWrite || ds.failWrites || ds.passWrites)) return false;
+  s.times = times;
   std::vector<std::uint8_t> pass(ds.active || s.clipZ ? std::size_t(d.target.width) : 0);
   std::vector<std::uint64_t>* keep = nullptr;
   if (tex.encoded) {
@@ -751,6 +757,7 @@ void DrawSpriteImpl(Device& d, const Sprite& sp) {
     const int x1 = int(std::clamp(std::ceil(hi - 0.5), 0.0, W));
     if (x0 < x1) DrawSpan(d, ds, s, row, x0, x1, pass.data(), tiles);
   }
+  return true;
 }
 
 }  // namespace
@@ -773,6 +780,12 @@ void DrawLines(Device& d, std::span<const ColourVertex> vertices) {
 void DrawSprite(Device& d, const Sprite& s) {
   if (s.texture == nullptr || s.texture->levels.empty()) return;
   DrawSpriteImpl(d, s);
+}
+
+void DrawSpriteTimes(Device& d, const Sprite& s, int times) {
+  if (s.texture == nullptr || s.texture->levels.empty() || times <= 0) return;
+  if (DrawSpriteImpl(d, s, times)) return;
+  for (int k = 0; k < times; ++k) DrawSpriteImpl(d, s);
 }
 
 }  // namespace platform::gfx

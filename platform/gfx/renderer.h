@@ -192,6 +192,10 @@ struct Sprite {
   const Texture* texture = nullptr;
 };
 void DrawSprite(Device& d, const Sprite& s);
+// The same pixels as DrawSprite() called `times` times in a row (text is drawn over itself
+// to thicken its edges), each texel sampled once where the depth-stencil state lets the
+// draws be folded.
+void DrawSpriteTimes(Device& d, const Sprite& s, int times);
 
 // PNG dump of the colour target, alpha kept. False on any failure.
 bool WritePng(const Target& t, const std::string& path);

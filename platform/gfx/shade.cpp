@@ -79,7 +79,9 @@ QEL_GFX_SCALAR_LOOP void ScalarRun(const MipLevel& L, const Modulate& mod, const
       c = SampleInside(L, std::int32_t(fx), std::int32_t(fy));
     if constexpr (Mod) c = mod(c);
     if (blend::LeavesDest<B>(c)) continue;
-    r.px[k] = blend::BlendFast<B>(c, r.px[k]);
+    std::uint32_t p = r.px[k];
+    for (int t = 0; t < r.times; ++t) p = blend::BlendFast<B>(c, p);
+    r.px[k] = p;
   }
 }
 
@@ -92,7 +94,7 @@ Run Rest(const Run& r, int k) {
   const auto at = [k](std::int32_t v, std::int32_t dv) {
     return std::int32_t(std::uint32_t(v) + std::uint32_t(k) * std::uint32_t(dv));
   };
-  return {r.px + k, r.n - k, at(r.fx, r.dfx), at(r.fy, r.dfy), r.dfx, r.dfy};
+  return {r.px + k, r.n - k, at(r.fx, r.dfx), at(r.fy, r.dfy), r.dfx, r.dfy, r.times};
 }
 
 // Every step below is the scalar arithmetic on 16-bit lanes, one channel a lane, with
@@ -193,6 +195,12 @@ template <int B>
   }
 }
 
+// Put4 as often as the run is drawn over itself.
+template <int B>
+[[gnu::always_inline]] inline void PutTimes(std::uint32_t* px, V src, int times) {
+  for (int t = 0; t < times; ++t) Put4<B>(px, src);
+}
+
 // Given the OR of every texel under four pixels: true when their blend is settled
 // without sampling. Under states 2 and 4 transparent texels (state 3: zero texels) leave
 // the pixels as they are; under state 1 transparent ones keep the colour and zero the
@@ -265,7 +273,7 @@ void InsideGroups(const MipLevel& L, V m16, const Run& r, int n) {
       src = _mm_packus_epi16(r01, r23);
     }
     if constexpr (Mod) src = Modulate4(src, m16);
-    Put4<B>(r.px + k, src);
+    PutTimes<B>(r.px + k, src, r.times);
   }
 }
 
@@ -368,13 +376,13 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
     if constexpr (Mod) c = mod(c);
     if (blend::LeavesDest<B>(c)) return;
     const V src = _mm_set1_epi32(int(c));
-    for (int k = 0; k < n4; k += 4) Put4<B>(r.px + k, src);
+    for (int k = 0; k < n4; k += 4) PutTimes<B>(r.px + k, src, r.times);
   } else if constexpr (F == Fetch::Aligned) {
     const std::uint32_t* t = T + (r.fy >> 16) * W + (r.fx >> 16);
     for (int k = 0; k < n4; k += 4) {
       V src = Load4(t + k);
       if constexpr (Mod) src = Modulate4(src, m16);
-      Put4<B>(r.px + k, src);
+      PutTimes<B>(r.px + k, src, r.times);
     }
   } else if constexpr (F == Fetch::ConstantWeights) {
     const std::uint32_t* t0 = T + (r.fy >> 16) * W + (r.fx >> 16);
@@ -394,7 +402,7 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
         src = _mm_packus_epi16(lo, hi);
       }
       if constexpr (Mod) src = Modulate4(src, m16);
-      Put4<B>(r.px + k, src);
+      PutTimes<B>(r.px + k, src, r.times);
     }
   } else if constexpr (F == Fetch::Inside) {
     int k = 0;
@@ -417,7 +425,7 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
         if constexpr (Mod) c = mod(c);
         if (blend::LeavesDest<B>(c)) continue;
         const V src = _mm_set1_epi32(int(c));
-        for (int j = 0; j < kChunk; j += 4) Put4<B>(r.px + k + j, src);
+        for (int j = 0; j < kChunk; j += 4) PutTimes<B>(r.px + k + j, src, r.times);
       }
     }
     InsideGroups<B, Mod>(L, m16, Rest(r, k), n4 - k);

@@ -39,6 +39,7 @@ struct Run {
   int n = 0;
   std::int32_t fx = 0, fy = 0;    // texel coordinates at the first pixel
   std::int32_t dfx = 0, dfy = 0;  // and their step a pixel
+  int times = 1;                  // each sample is blended this many times over, as the run drawn again
 };
 
 // Which 8x8 tiles of a level hold one value throughout, worked out as a draw first asks

@@ -114,8 +114,12 @@ TEST_P(VectorRun, MatchesThePerPixelRunForEveryStateColourAndLength) {
         for (std::uint32_t& p : want) p = EdgePixel(rng);
         got = want;
         r.px = want.data() + 1;
+        // Every third trial blends each sample twice over; the plain reading does the run twice.
+        const bool twice = trial % 3 == 2;
         ShadeRunScalar(blend, c.fetch, L, mod, r);
+        if (twice) ShadeRunScalar(blend, c.fetch, L, mod, r);
         r.px = got.data() + 1;
+        r.times = twice ? 2 : 1;
         ShadeRun(blend, c.fetch, L, mod, r, trial % 2 ? &tiles : nullptr);
         ASSERT_EQ(got, want) << "state " << blend << " n " << r.n << " at " << r.fx << "," << r.fy << " step " << r.dfx
                              << "," << r.dfy << " colour " << mod.on;
