@@ -195,10 +195,14 @@ template <int B>
   }
 }
 
-// Put4 as often as the run is drawn over itself.
-template <int B>
+// Put4 as often as the run is drawn over itself; once without Repeat.
+template <int B, bool Repeat>
 [[gnu::always_inline]] inline void PutTimes(std::uint32_t* px, V src, int times) {
-  for (int t = 0; t < times; ++t) Put4<B>(px, src);
+  if constexpr (Repeat) {
+    for (int t = 0; t < times; ++t) Put4<B>(px, src);
+  } else {
+    Put4<B>(px, src);
+  }
 }
 
 // Given the OR of every texel under four pixels: true when their blend is settled
@@ -221,7 +225,7 @@ template <int B>
 }
 
 // Bilinear samples of the first n (a multiple of 4) pixels of an inside run, four at a time.
-template <int B, bool Mod>
+template <int B, bool Mod, bool Repeat>
 void InsideGroups(const MipLevel& L, V m16, const Run& r, int n) {
   const std::ptrdiff_t W = L.width;
   const std::uint32_t* T = L.texels.data();
@@ -273,7 +277,7 @@ void InsideGroups(const MipLevel& L, V m16, const Run& r, int n) {
       src = _mm_packus_epi16(r01, r23);
     }
     if constexpr (Mod) src = Modulate4(src, m16);
-    PutTimes<B>(r.px + k, src, r.times);
+    PutTimes<B, Repeat>(r.px + k, src, r.times);
   }
 }
 
@@ -362,7 +366,7 @@ namespace {
 
 #if defined(__SSE2__)
 
-template <int B, Fetch F, bool Mod>
+template <int B, Fetch F, bool Mod, bool Repeat>
 void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unused]] TileCache* tiles) {
   const int n4 = r.n & ~3;
   const auto f = [&](int k) { return std::int32_t(mod.m[std::size_t(k)]); };
@@ -376,13 +380,13 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
     if constexpr (Mod) c = mod(c);
     if (blend::LeavesDest<B>(c)) return;
     const V src = _mm_set1_epi32(int(c));
-    for (int k = 0; k < n4; k += 4) PutTimes<B>(r.px + k, src, r.times);
+    for (int k = 0; k < n4; k += 4) PutTimes<B, Repeat>(r.px + k, src, r.times);
   } else if constexpr (F == Fetch::Aligned) {
     const std::uint32_t* t = T + (r.fy >> 16) * W + (r.fx >> 16);
     for (int k = 0; k < n4; k += 4) {
       V src = Load4(t + k);
       if constexpr (Mod) src = Modulate4(src, m16);
-      PutTimes<B>(r.px + k, src, r.times);
+      PutTimes<B, Repeat>(r.px + k, src, r.times);
     }
   } else if constexpr (F == Fetch::ConstantWeights) {
     const std::uint32_t* t0 = T + (r.fy >> 16) * W + (r.fx >> 16);
@@ -402,7 +406,7 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
         src = _mm_packus_epi16(lo, hi);
       }
       if constexpr (Mod) src = Modulate4(src, m16);
-      PutTimes<B>(r.px + k, src, r.times);
+      PutTimes<B, Repeat>(r.px + k, src, r.times);
     }
   } else if constexpr (F == Fetch::Inside) {
     int k = 0;
@@ -419,16 +423,16 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
         const int y0 = std::min(chunk.fy, end.fy) >> 16, y1 = (std::max(chunk.fy, end.fy) >> 16) + 1;
         std::uint32_t c;
         if (!tiles->Uniform(x0, x1, y0, y1, c)) {
-          InsideGroups<B, Mod>(L, m16, chunk, kChunk);
+          InsideGroups<B, Mod, Repeat>(L, m16, chunk, kChunk);
           continue;
         }
         if constexpr (Mod) c = mod(c);
         if (blend::LeavesDest<B>(c)) continue;
         const V src = _mm_set1_epi32(int(c));
-        for (int j = 0; j < kChunk; j += 4) PutTimes<B>(r.px + k + j, src, r.times);
+        for (int j = 0; j < kChunk; j += 4) PutTimes<B, Repeat>(r.px + k + j, src, r.times);
       }
     }
-    InsideGroups<B, Mod>(L, m16, Rest(r, k), n4 - k);
+    InsideGroups<B, Mod, Repeat>(L, m16, Rest(r, k), n4 - k);
   }
   if (n4 < r.n) ScalarRun<B, F, Mod>(L, mod, Rest(r, n4));
 }
@@ -438,7 +442,10 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
 template <int B, Fetch F, bool Mod, bool Vector>
 void Kernel(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unused]] TileCache* tiles) {
 #if defined(__SSE2__)
-  if constexpr (Vector && F != Fetch::Clamped) return VectorRun<B, F, Mod>(L, mod, r, tiles);
+  if constexpr (Vector && F != Fetch::Clamped) {
+    if (r.times == 1) return VectorRun<B, F, Mod, false>(L, mod, r, tiles);
+    return VectorRun<B, F, Mod, true>(L, mod, r, tiles);
+  }
 #endif
   ScalarRun<B, F, Mod>(L, mod, r);
 }
