@@ -66,7 +66,7 @@ void DrawGlyph(int context, int texture, int glyph, const gfx::Matrix& world, in
   s.h = g.height;
   s.world = world;
   // Drawn over itself to thicken the anti-aliased edges, as the atlases expect.
-  for (int i = 0; i < times; ++i) gfx::DrawSprite(GetDisplayContext(context).device, s);
+  gfx::DrawSpriteTimes(GetDisplayContext(context).device, s, times);
 }
 
 void Draw(const WindowRecord& w, std::string_view text, float scale, float x, float y, int code, bool left) {

@@ -1,6 +1,7 @@
 #include "platform/gfx/renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -130,7 +131,7 @@ Texture MakeTextureOnUse(std::vector<std::uint8_t> png, int maxSide) {
   t.levels.push_back({width, height, {}});
   while (t.levels.back().width > 1 || t.levels.back().height > 1)
     t.levels.push_back({std::max(1, t.levels.back().width / 2), std::max(1, t.levels.back().height / 2), {}});
-  t.encoded = std::make_shared<EncodedImage>(EncodedImage{std::move(png), t.levels});
+  t.encoded = std::make_shared<EncodedImage>(EncodedImage{std::move(png), t.levels, {}});
   return t;
 }
 
@@ -289,7 +290,8 @@ struct DepthStencilStage {
   bool passAll = false;    // every stored value passes
   bool equalTest = false;  // passes exactly where (v & eqMask) == eqValue
   std::uint8_t eqMask = 0, eqValue = 0;
-  int passFill = -1;  // >= 0: the pass op stores this value whatever was there
+  int passFill = -1;       // >= 0: the pass op stores this value whatever was there
+  bool equalOnly = false;  // stencil-only equality test that never writes the stencil
 
   // Runs the tests for pixel i at depth z24; true when the colour is to be written.
   [[gnu::always_inline]] bool Pass(std::size_t i, std::uint32_t z24) const {
@@ -324,17 +326,21 @@ struct DepthStencilStage {
       }
       if (equalTest && !failWrites && !passWrites) {
         std::size_t k = 0;
+        bool all = true;
 #if defined(__SSE2__)
         const __m128i mask = _mm_set1_epi8(char(eqMask)), value = _mm_set1_epi8(char(eqValue));
         const __m128i one = _mm_set1_epi8(1);
+        __m128i every = _mm_set1_epi8(-1);
         for (; k + 16 <= n; k += 16) {
           const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(st + k));
           const __m128i eq = _mm_cmpeq_epi8(_mm_and_si128(v, mask), value);
+          every = _mm_and_si128(every, eq);
           _mm_storeu_si128(reinterpret_cast<__m128i*>(pass + k), _mm_and_si128(eq, one));
         }
+        all = _mm_movemask_epi8(every) == 0xFFFF;
 #endif
-        for (; k < n; ++k) pass[k] = (st[k] & eqMask) == eqValue;
-        return false;
+        for (; k < n; ++k) all &= (pass[k] = (st[k] & eqMask) == eqValue) != 0;
+        return all;
       }
     }
     const bool needZ = depthTest || clipZ;
@@ -354,6 +360,40 @@ struct DepthStencilStage {
     return false;
   }
 };
+
+// For a stencil-only equality test without stencil writes: narrows [x0, x1) of the row at
+// rowBase to its first and last passing pixel, or returns false when none passes. Pixels
+// outside fail and change nothing, so the span need look no further.
+bool EqualOnlyBounds(const DepthStencilStage& ds, std::size_t rowBase, int& x0, int& x1) {
+  const std::uint8_t* st = ds.stencilBuf + rowBase;
+  const auto hit = [&](int x) { return (st[x] & ds.eqMask) == ds.eqValue; };
+  int a = x0, b = x1;
+#if defined(__SSE2__)
+  const __m128i mask = _mm_set1_epi8(char(ds.eqMask)), value = _mm_set1_epi8(char(ds.eqValue));
+  const auto hits16 = [&](int x) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(st + x));
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), value)));
+  };
+  for (; a + 16 <= b; a += 16)
+    if (const unsigned m = hits16(a); m != 0) {
+      a += std::countr_zero(m);
+      break;
+    }
+#endif
+  while (a < b && !hit(a)) ++a;
+  if (a == b) return false;
+#if defined(__SSE2__)
+  for (; b - 16 >= a; b -= 16)
+    if (const unsigned m = hits16(b - 16); m != 0) {
+      b -= std::countl_zero(m) - 16;  // 32-bit count: the 16 unused top bits come first
+      break;
+    }
+#endif
+  while (!hit(b - 1)) --b;
+  x0 = a;
+  x1 = b;
+  return true;
+}
 
 DepthStencilStage Resolve(Device& d, bool frontFacing) {
   DepthStencilStage s;
@@ -389,6 +429,7 @@ DepthStencilStage Resolve(Device& d, bool frontFacing) {
     s.eqValue = ref & rm;
     if (s.passWrites && std::all_of(s.onPass.begin(), s.onPass.end(), [&](std::uint8_t v) { return v == s.onPass[0]; }))
       s.passFill = s.onPass[0];
+    s.equalOnly = s.stencilOnly && !s.passAll && s.equalTest && !s.failWrites && !s.passWrites;
   }
   return s;
 }
@@ -520,6 +561,7 @@ struct SpanSetup {
   double tx = 0, tdx = 0, tdy = 0;  // level texel y
   double z0 = 0, zdx = 0, zdy = 0;  // depth
   bool clipZ = false;
+  int times = 1;  // draws folded into this one
 };
 
 // Narrows [kLo, kHi) to the steps k with 0 <= v + dv k < m (exact integer arithmetic,
@@ -563,13 +605,16 @@ void ForEachRun(const std::uint8_t* pass, int n, F&& f) {
 
 void DrawSpan(Device& d, const DepthStencilStage& ds, const SpanSetup& s, int row, int x0, int x1, std::uint8_t* pass,
               shade::TileCache& tiles) {
+  const std::size_t rowBase = std::size_t(row) * std::size_t(d.target.width);
+  // [p0, p1): the pixels the depth-stencil stage has to look at.
+  int p0 = x0, p1 = x1;
+  if (ds.equalOnly && !s.clipZ && !EqualOnlyBounds(ds, rowBase, p0, p1)) return;
   const double yc = row + 0.5, xc = x0 + 0.5;
   const std::int32_t fx = ToFixed(s.sx + s.sdx * xc + s.sdy * yc);
   const std::int32_t fy = ToFixed(s.tx + s.tdx * xc + s.tdy * yc);
   const std::int32_t dfx = ToFixed(s.sdx);
   const std::int32_t dfy = ToFixed(s.tdx);
-  std::uint32_t* px = d.target.pixels.data() + std::size_t(row) * std::size_t(d.target.width);
-  const std::size_t rowBase = std::size_t(row) * std::size_t(d.target.width);
+  std::uint32_t* px = d.target.pixels.data() + rowBase;
   const MipLevel& L = *s.level;
   const auto at = [](std::int32_t v, std::int32_t dv, std::int64_t k) { return std::int32_t(v + dv * k); };
   // [x0, xa) and [xb, x1) sample clamped, [xa, xb) with `inner`.
@@ -603,18 +648,21 @@ void DrawSpan(Device& d, const DepthStencilStage& ds, const SpanSetup& s, int ro
       hi = std::min(hi, b);
       if (lo >= hi) return;
       const std::int64_t k = lo - x0;
-      shade::ShadeRun(blend, f, L, s.mod, {px + lo, hi - lo, at(fx, dfx, k), at(fy, dfy, k), dfx, dfy}, &tiles);
+      shade::ShadeRun(blend, f, L, s.mod, {px + lo, hi - lo, at(fx, dfx, k), at(fy, dfy, k), dfx, dfy, s.times},
+                      &tiles);
     };
     part(x0, xa, shade::Fetch::Clamped);
     part(xa, xb, inner);
     part(xb, x1, shade::Fetch::Clamped);
   };
-  if ((!ds.active && !s.clipZ) || ds.Span(rowBase, x0, x1, s.z0 + s.zdy * yc, s.zdx, s.clipZ, pass))
-    return shadeRange(x0, x1);
-  ForEachRun(pass, x1 - x0, [&](int a, int b) { shadeRange(x0 + a, x0 + b); });
+  if (!ds.active && !s.clipZ) return shadeRange(x0, x1);
+  if (ds.Span(rowBase, p0, p1, s.z0 + s.zdy * yc, s.zdx, s.clipZ, pass)) return shadeRange(p0, p1);
+  ForEachRun(pass, p1 - p0, [&](int a, int b) { shadeRange(p0 + a, p0 + b); });
 }
 
-void DrawSpriteImpl(Device& d, const Sprite& sp) {
+// Draws the sprite `times` times over; false, having drawn nothing, when the depth-stencil
+// state writes a buffer (a later draw would then test against what an earlier one left).
+bool DrawSpriteImpl(Device& d, const Sprite& sp, int times = 1) {
   const Texture& tex = *sp.texture;
   const Matrix m = Multiply(sp.world, d.spriteProjection);
   const double W = d.target.width, H = d.target.height;
@@ -623,7 +671,7 @@ void DrawSpriteImpl(Device& d, const Sprite& sp) {
   const double bx = m[4] * W / 2, by = -m[5] * H / 2;
   const double cx = (m[12] + 1.0) * W / 2, cy = (1.0 - m[13]) * H / 2;
   const double det = ax * by - bx * ay;
-  if (!std::isfinite(det) || std::abs(det) < 1e-12) return;
+  if (!std::isfinite(det) || std::abs(det) < 1e-12) return true;
   // An unmirrored quad turns counter-clockwise with y up, which is y down clockwise: det < 0.
   const bool front = det < 0;
   const double dsdx = by / det, dsdy = -bx / det, dtdx = -ay / det, dtdy = ax / det;
@@ -642,7 +690,7 @@ void DrawSpriteImpl(Device& d, const Sprite& sp) {
   }
   SpanSetup s;
   s.level = LevelTexels(tex, li);
-  if (s.level == nullptr) return;
+  if (s.level == nullptr) return true;
   const double kx = s.level->width / TW, ky = s.level->height / TH;
   // Texel x in level space as an affine function of the screen position.
   const double gx0 = (sp.u + (sAt(0, 0) + 0.5) * sp.w) * TW;
@@ -676,8 +724,16 @@ void DrawSpriteImpl(Device& d, const Sprite& sp) {
   const int r0 = int(std::clamp(std::floor(minY), 0.0, H));
   const int r1 = int(std::clamp(std::ceil(maxY), 0.0, H));
   const DepthStencilStage ds = Resolve(d, front);
+  if (times > 1 && ds.active && (ds.depthTest || ds.depthWrite || ds.failWrites || ds.passWrites)) return false;
+  s.times = times;
   std::vector<std::uint8_t> pass(ds.active || s.clipZ ? std::size_t(d.target.width) : 0);
-  shade::TileCache tiles(*s.level);
+  std::vector<std::uint64_t>* keep = nullptr;
+  if (tex.encoded) {
+    std::vector<std::vector<std::uint64_t>>& plain = tex.encoded->plainTiles;
+    if (plain.size() < tex.levels.size()) plain.resize(tex.levels.size());
+    keep = &plain[li];
+  }
+  shade::TileCache tiles(*s.level, keep);
   for (int row = r0; row < r1; ++row) {
     const double yc = row + 0.5;
     double lo = -1e300, hi = 1e300;
@@ -701,6 +757,7 @@ void DrawSpriteImpl(Device& d, const Sprite& sp) {
     const int x1 = int(std::clamp(std::ceil(hi - 0.5), 0.0, W));
     if (x0 < x1) DrawSpan(d, ds, s, row, x0, x1, pass.data(), tiles);
   }
+  return true;
 }
 
 }  // namespace
@@ -723,6 +780,12 @@ void DrawLines(Device& d, std::span<const ColourVertex> vertices) {
 void DrawSprite(Device& d, const Sprite& s) {
   if (s.texture == nullptr || s.texture->levels.empty()) return;
   DrawSpriteImpl(d, s);
+}
+
+void DrawSpriteTimes(Device& d, const Sprite& s, int times) {
+  if (s.texture == nullptr || s.texture->levels.empty() || times <= 0) return;
+  if (DrawSpriteImpl(d, s, times)) return;
+  for (int k = 0; k < times; ++k) DrawSpriteImpl(d, s);
 }
 
 }  // namespace platform::gfx

@@ -89,6 +89,9 @@ struct MipLevel {
 struct EncodedImage {
   std::vector<std::uint8_t> png;
   std::vector<MipLevel> decoded;  // one per level, texels empty until first drawn
+  // Per level, which of its 8x8 tiles are plain, found as draws ask (the decoded levels
+  // never change, so the findings hold for every later draw).
+  std::vector<std::vector<std::uint64_t>> plainTiles;
 };
 
 struct Texture {
@@ -189,6 +192,10 @@ struct Sprite {
   const Texture* texture = nullptr;
 };
 void DrawSprite(Device& d, const Sprite& s);
+// The same pixels as DrawSprite() called `times` times in a row (text is drawn over itself
+// to thicken its edges), each texel sampled once where the depth-stencil state lets the
+// draws be folded.
+void DrawSpriteTimes(Device& d, const Sprite& s, int times);
 
 // PNG dump of the colour target, alpha kept. False on any failure.
 bool WritePng(const Target& t, const std::string& path);

@@ -79,7 +79,9 @@ QEL_GFX_SCALAR_LOOP void ScalarRun(const MipLevel& L, const Modulate& mod, const
       c = SampleInside(L, std::int32_t(fx), std::int32_t(fy));
     if constexpr (Mod) c = mod(c);
     if (blend::LeavesDest<B>(c)) continue;
-    r.px[k] = blend::BlendFast<B>(c, r.px[k]);
+    std::uint32_t p = r.px[k];
+    for (int t = 0; t < r.times; ++t) p = blend::BlendFast<B>(c, p);
+    r.px[k] = p;
   }
 }
 
@@ -92,7 +94,7 @@ Run Rest(const Run& r, int k) {
   const auto at = [k](std::int32_t v, std::int32_t dv) {
     return std::int32_t(std::uint32_t(v) + std::uint32_t(k) * std::uint32_t(dv));
   };
-  return {r.px + k, r.n - k, at(r.fx, r.dfx), at(r.fy, r.dfy), r.dfx, r.dfy};
+  return {r.px + k, r.n - k, at(r.fx, r.dfx), at(r.fy, r.dfy), r.dfx, r.dfy, r.times};
 }
 
 // Every step below is the scalar arithmetic on 16-bit lanes, one channel a lane, with
@@ -193,8 +195,37 @@ template <int B>
   }
 }
 
+// Put4 as often as the run is drawn over itself; once without Repeat.
+template <int B, bool Repeat>
+[[gnu::always_inline]] inline void PutTimes(std::uint32_t* px, V src, int times) {
+  if constexpr (Repeat) {
+    for (int t = 0; t < times; ++t) Put4<B>(px, src);
+  } else {
+    Put4<B>(px, src);
+  }
+}
+
+// Given the OR of every texel under four pixels: true when their blend is settled
+// without sampling. Under states 2 and 4 transparent texels (state 3: zero texels) leave
+// the pixels as they are; under state 1 transparent ones keep the colour and zero the
+// alpha, whatever the colour sampled, which is done here.
+template <int B>
+[[gnu::always_inline]] inline bool SkipOrClear(V any, std::uint32_t* px) {
+  if constexpr (B == 1 || B == 2 || B == 3 || B == 4) {
+    const V alpha = _mm_set1_epi32(int(0xFF000000u));
+    const V keep = B == 3 ? _mm_set1_epi32(-1) : alpha;
+    if (!All(_mm_cmpeq_epi32(_mm_and_si128(any, keep), _mm_setzero_si128()))) return false;
+    if constexpr (B == 1) {
+      V* p = reinterpret_cast<V*>(px);
+      _mm_storeu_si128(p, _mm_andnot_si128(alpha, _mm_loadu_si128(p)));
+    }
+    return true;
+  }
+  return false;
+}
+
 // Bilinear samples of the first n (a multiple of 4) pixels of an inside run, four at a time.
-template <int B, bool Mod>
+template <int B, bool Mod, bool Repeat>
 void InsideGroups(const MipLevel& L, V m16, const Run& r, int n) {
   const std::ptrdiff_t W = L.width;
   const std::uint32_t* T = L.texels.data();
@@ -217,12 +248,7 @@ void InsideGroups(const MipLevel& L, V m16, const Run& r, int n) {
     const V top01 = _mm_unpacklo_epi64(Load2(p0), Load2(p1)), top23 = _mm_unpacklo_epi64(Load2(p2), Load2(p3));
     const V bot01 = _mm_unpacklo_epi64(Load2(p0 + W), Load2(p1 + W));
     const V bot23 = _mm_unpacklo_epi64(Load2(p2 + W), Load2(p3 + W));
-    if constexpr (B == 2 || B == 3 || B == 4) {
-      // Nothing but transparent (state 3: zero) texels under all four: nothing to blend.
-      const V keep = B == 3 ? _mm_set1_epi32(-1) : _mm_set1_epi32(int(0xFF000000u));
-      const V any = _mm_and_si128(_mm_or_si128(_mm_or_si128(top01, top23), _mm_or_si128(bot01, bot23)), keep);
-      if (All(_mm_cmpeq_epi32(any, _mm_setzero_si128()))) continue;
-    }
+    if (SkipOrClear<B>(_mm_or_si128(_mm_or_si128(top01, top23), _mm_or_si128(bot01, bot23)), r.px + k)) continue;
     // top01 = a0 b0 a1 b1, bot01 = c0 d0 c1 d1; the same for pixels 2 and 3.
     const V ab01 = _mm_shuffle_epi32(top01, _MM_SHUFFLE(3, 1, 2, 0)),
             ab23 = _mm_shuffle_epi32(top23, _MM_SHUFFLE(3, 1, 2, 0));
@@ -251,7 +277,7 @@ void InsideGroups(const MipLevel& L, V m16, const Run& r, int n) {
       src = _mm_packus_epi16(r01, r23);
     }
     if constexpr (Mod) src = Modulate4(src, m16);
-    Put4<B>(r.px + k, src);
+    PutTimes<B, Repeat>(r.px + k, src, r.times);
   }
 }
 
@@ -269,7 +295,8 @@ constexpr std::size_t kMaxTiles = 512 * 512;
 
 void TileCache::Examine(int ty, int tx0) {
   const MipLevel& L = level_;
-  const int tx1 = std::min(tx0 + 8, cols_);
+  const int cols = (L.width + 7) / 8;
+  const int tx1 = std::min(tx0 + 8, cols);
   const int y0 = 8 * ty, y1 = std::min(y0 + 8, L.height);
   const std::size_t W = std::size_t(L.width);
   const std::uint32_t* top = L.texels.data() + std::size_t(y0) * W;
@@ -307,24 +334,24 @@ void TileCache::Examine(int ty, int tx0) {
 #if defined(__SSE2__)
     same[k] = same[k] && All(eq[k]);
 #endif
-    tiles_[std::size_t(ty) * std::size_t(cols_) + std::size_t(t)] =
+    tiles_[std::size_t(ty) * std::size_t(cols) + std::size_t(t)] =
         same[k] ? std::uint64_t(first[k]) << 32 | kPlain : kMixed;
   }
 }
 
 bool TileCache::Uniform(int x0, int x1, int y0, int y1, std::uint32_t& c) {
   const MipLevel& L = level_;
+  const int cols = (L.width + 7) / 8;
   if (tiles_.empty()) {
-    // Past 4096 x 4096 texels the table (8 bytes a tile, cleared every draw) grows too
-    // large to pay; such levels are sampled as they are.
-    cols_ = (L.width + 7) / 8;
-    const std::size_t n = std::size_t(cols_) * std::size_t((L.height + 7) / 8);
+    // Past 4096 x 4096 texels the table (8 bytes a tile) grows too large to pay; such
+    // levels are sampled as they are.
+    const std::size_t n = std::size_t(cols) * std::size_t((L.height + 7) / 8);
     if (n > kMaxTiles) return false;
     tiles_.assign(n, 0);
   }
   std::uint64_t want = 0;
   for (int ty = y0 >> 3; ty <= y1 >> 3; ++ty) {
-    const std::uint64_t* row = tiles_.data() + std::size_t(ty) * std::size_t(cols_);
+    const std::uint64_t* row = tiles_.data() + std::size_t(ty) * std::size_t(cols);
     for (int tx = x0 >> 3; tx <= x1 >> 3; ++tx) {
       if (row[tx] == 0) Examine(ty, tx & ~7);
       if (want == 0) want = row[tx];
@@ -339,7 +366,7 @@ namespace {
 
 #if defined(__SSE2__)
 
-template <int B, Fetch F, bool Mod>
+template <int B, Fetch F, bool Mod, bool Repeat>
 void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unused]] TileCache* tiles) {
   const int n4 = r.n & ~3;
   const auto f = [&](int k) { return std::int32_t(mod.m[std::size_t(k)]); };
@@ -353,13 +380,13 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
     if constexpr (Mod) c = mod(c);
     if (blend::LeavesDest<B>(c)) return;
     const V src = _mm_set1_epi32(int(c));
-    for (int k = 0; k < n4; k += 4) Put4<B>(r.px + k, src);
+    for (int k = 0; k < n4; k += 4) PutTimes<B, Repeat>(r.px + k, src, r.times);
   } else if constexpr (F == Fetch::Aligned) {
     const std::uint32_t* t = T + (r.fy >> 16) * W + (r.fx >> 16);
     for (int k = 0; k < n4; k += 4) {
       V src = Load4(t + k);
       if constexpr (Mod) src = Modulate4(src, m16);
-      Put4<B>(r.px + k, src);
+      PutTimes<B, Repeat>(r.px + k, src, r.times);
     }
   } else if constexpr (F == Fetch::ConstantWeights) {
     const std::uint32_t* t0 = T + (r.fy >> 16) * W + (r.fx >> 16);
@@ -369,11 +396,17 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
     const V wy16 = _mm_set1_epi16(wy), iwy16 = _mm_set1_epi16(short(256 - wy));
     for (int k = 0; k < n4; k += 4) {
       const V a = Load4(t0 + k), b = Load4(t0 + k + 1), c = Load4(t1 + k), d = Load4(t1 + k + 1);
-      const V lo = Lerp16(Lerp16(Lo16(a), Lo16(b), wx16, iwx16), Lerp16(Lo16(c), Lo16(d), wx16, iwx16), wy16, iwy16);
-      const V hi = Lerp16(Lerp16(Hi16(a), Hi16(b), wx16, iwx16), Lerp16(Hi16(c), Hi16(d), wx16, iwx16), wy16, iwy16);
-      V src = _mm_packus_epi16(lo, hi);
+      if (SkipOrClear<B>(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), r.px + k)) continue;
+      V src;
+      if (All(_mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(a, b), _mm_cmpeq_epi32(a, c)), _mm_cmpeq_epi32(a, d)))) {
+        src = a;  // flat footprints: every weighting gives the texel itself
+      } else {
+        const V lo = Lerp16(Lerp16(Lo16(a), Lo16(b), wx16, iwx16), Lerp16(Lo16(c), Lo16(d), wx16, iwx16), wy16, iwy16);
+        const V hi = Lerp16(Lerp16(Hi16(a), Hi16(b), wx16, iwx16), Lerp16(Hi16(c), Hi16(d), wx16, iwx16), wy16, iwy16);
+        src = _mm_packus_epi16(lo, hi);
+      }
       if constexpr (Mod) src = Modulate4(src, m16);
-      Put4<B>(r.px + k, src);
+      PutTimes<B, Repeat>(r.px + k, src, r.times);
     }
   } else if constexpr (F == Fetch::Inside) {
     int k = 0;
@@ -390,16 +423,16 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
         const int y0 = std::min(chunk.fy, end.fy) >> 16, y1 = (std::max(chunk.fy, end.fy) >> 16) + 1;
         std::uint32_t c;
         if (!tiles->Uniform(x0, x1, y0, y1, c)) {
-          InsideGroups<B, Mod>(L, m16, chunk, kChunk);
+          InsideGroups<B, Mod, Repeat>(L, m16, chunk, kChunk);
           continue;
         }
         if constexpr (Mod) c = mod(c);
         if (blend::LeavesDest<B>(c)) continue;
         const V src = _mm_set1_epi32(int(c));
-        for (int j = 0; j < kChunk; j += 4) Put4<B>(r.px + k + j, src);
+        for (int j = 0; j < kChunk; j += 4) PutTimes<B, Repeat>(r.px + k + j, src, r.times);
       }
     }
-    InsideGroups<B, Mod>(L, m16, Rest(r, k), n4 - k);
+    InsideGroups<B, Mod, Repeat>(L, m16, Rest(r, k), n4 - k);
   }
   if (n4 < r.n) ScalarRun<B, F, Mod>(L, mod, Rest(r, n4));
 }
@@ -409,7 +442,10 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
 template <int B, Fetch F, bool Mod, bool Vector>
 void Kernel(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unused]] TileCache* tiles) {
 #if defined(__SSE2__)
-  if constexpr (Vector && F != Fetch::Clamped) return VectorRun<B, F, Mod>(L, mod, r, tiles);
+  if constexpr (Vector && F != Fetch::Clamped) {
+    if (r.times == 1) return VectorRun<B, F, Mod, false>(L, mod, r, tiles);
+    return VectorRun<B, F, Mod, true>(L, mod, r, tiles);
+  }
 #endif
   ScalarRun<B, F, Mod>(L, mod, r);
 }

@@ -39,15 +39,20 @@ struct Run {
   int n = 0;
   std::int32_t fx = 0, fy = 0;    // texel coordinates at the first pixel
   std::int32_t dfx = 0, dfy = 0;  // and their step a pixel
+  int times = 1;                  // each sample is blended this many times over, as the run drawn again
 };
 
 // Which 8x8 tiles of a level hold one value throughout, worked out as a draw first asks
 // (a large sprite over plain areas then skips the sampling there). Tiles are examined
 // eight abreast, so the texels are read in long rows. Nothing is allocated until the
-// first question.
+// first question. With `keep`, the findings go there and are used again by later caches
+// given the same vector: only for a level whose texels do not change.
 class TileCache {
  public:
-  explicit TileCache(const MipLevel& level) : level_(level) {}
+  explicit TileCache(const MipLevel& level, std::vector<std::uint64_t>* keep = nullptr)
+      : level_(level), tiles_(keep != nullptr ? *keep : own_) {}
+  TileCache(const TileCache&) = delete;
+  TileCache& operator=(const TileCache&) = delete;
   // True, with c set, only when every texel of [x0, x1] x [y0, y1] (inside the level)
   // holds c; false too when a tile the box touches holds more than one value.
   bool Uniform(int x0, int x1, int y0, int y1, std::uint32_t& c);
@@ -56,8 +61,8 @@ class TileCache {
   void Examine(int ty, int tx0);  // tiles tx0 .. tx0 + 7 of tile row ty
 
   const MipLevel& level_;
-  int cols_ = 0;
-  std::vector<std::uint64_t> tiles_;  // per tile: 0 not examined, else its state and value
+  std::vector<std::uint64_t> own_;
+  std::vector<std::uint64_t>& tiles_;  // per tile: 0 not examined, else its state and value
 };
 
 // Blends the run's samples into the target under blend state 0..4. `tiles`, for the

@@ -674,6 +674,47 @@ TEST(Png, RoundTripKeepsEveryByteIncludingAlpha) {
   EXPECT_EQ(t.levels[0].texels, d.target.pixels);
 }
 
+// A sprite drawn over itself in one call leaves what the separate draws leave: colour,
+// stencil and depth, under every blend state and with the depth-stencil states that
+// write (which cannot be folded) as well as the one that only tests.
+TEST(Sprites, DrawnSeveralTimesInOneCallAsInSeparateDraws) {
+  std::mt19937 rng(3);
+  std::vector<std::uint8_t> rgba(40 * 24 * 4);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = (i / 4) % 7 < 3 ? std::uint8_t(i % 4 == 3 ? 0 : 90) : rng();
+  const Texture tex = MakeTexture(40, 24, rgba);
+  struct Setup {
+    const char* name;
+    bool depth;
+    int state;
+  };
+  constexpr Setup kSetups[] = {
+      {"no depth view", false, 0}, {"depth test", true, 0}, {"stencil write", true, 1}, {"stencil test", true, 2}};
+  for (const Setup& setup : kSetups)
+    for (int blend = 0; blend <= 4; ++blend)
+      for (int times : {1, 2, 3}) {
+        SCOPED_TRACE(std::string(setup.name) + " state " + std::to_string(blend) + " x" + std::to_string(times));
+        Device a = MakeDevice(64, 48), b = MakeDevice(64, 48);
+        for (Device* d : {&a, &b}) {
+          for (std::size_t i = 0; i < d->target.pixels.size(); ++i)
+            d->target.pixels[i] = std::uint32_t(i * 2654435761u);
+          for (std::size_t i = 0; i < d->depthStencil.stencil.size(); ++i)
+            d->depthStencil.stencil[i] = std::uint8_t((i / 64 + i % 64) % 5 == 0 ? 2 : 1);
+          if (setup.depth) BindTargetWithDepth(*d);
+          SelectDepthStencilState(*d, setup.state, 1);
+          SelectBlendState(*d, blend);
+        }
+        Sprite s;
+        s.texture = &tex;
+        s.world = Multiply(Multiply(Scaling(50, 30, 1), RotationZ(0.4f)), Translation(31.3f, 22.6f, 1));
+        s.colour = {0.8f, 1, 0.6f, 0.9f};
+        for (int k = 0; k < times; ++k) DrawSprite(a, s);
+        DrawSpriteTimes(b, s, times);
+        EXPECT_EQ(a.target.pixels, b.target.pixels);
+        EXPECT_EQ(a.depthStencil.stencil, b.depthStencil.stencil);
+        EXPECT_EQ(a.depthStencil.depth, b.depthStencil.depth);
+      }
+}
+
 // A random image with plain stretches, written as PNG and read back as bytes.
 std::vector<std::uint8_t> NoisyPng(int w, int h) {
   Device d = MakeDevice(w, h);

@@ -31,13 +31,18 @@ std::uint32_t EdgePixel(std::mt19937& rng) {
   }
 }
 
-// w x h level: the left half one plain value, the top right all zero, the bottom right
-// random, so a long run crosses plain tiles, mixed tiles and the border between them.
+// w x h level: the left half one plain value; on the right a band all zero, a band
+// transparent in random colours, then random texels; so a long run crosses plain tiles,
+// mixed tiles and the borders between them.
 MipLevel PatchyLevel(int w, int h, std::mt19937& rng) {
   MipLevel L{w, h, std::vector<std::uint32_t>(std::size_t(w) * std::size_t(h))};
   const std::uint32_t plain = EdgePixel(rng);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) L.texels[std::size_t(y * w + x)] = x < w / 2 ? plain : y < h / 2 ? 0 : EdgePixel(rng);
+    for (int x = 0; x < w; ++x)
+      L.texels[std::size_t(y * w + x)] = x < w / 2   ? plain
+                                         : y < h / 4 ? 0
+                                         : y < h / 2 ? std::uint32_t(rng()) & 0x00FFFFFFu
+                                                     : EdgePixel(rng);
   return L;
 }
 
@@ -109,8 +114,12 @@ TEST_P(VectorRun, MatchesThePerPixelRunForEveryStateColourAndLength) {
         for (std::uint32_t& p : want) p = EdgePixel(rng);
         got = want;
         r.px = want.data() + 1;
+        // Every third trial blends each sample twice over; the plain reading does the run twice.
+        const bool twice = trial % 3 == 2;
         ShadeRunScalar(blend, c.fetch, L, mod, r);
+        if (twice) ShadeRunScalar(blend, c.fetch, L, mod, r);
         r.px = got.data() + 1;
+        r.times = twice ? 2 : 1;
         ShadeRun(blend, c.fetch, L, mod, r, trial % 2 ? &tiles : nullptr);
         ASSERT_EQ(got, want) << "state " << blend << " n " << r.n << " at " << r.fx << "," << r.fy << " step " << r.dfx
                              << "," << r.dfy << " colour " << mod.on;
@@ -158,12 +167,17 @@ class PlainTiles : public ::testing::TestWithParam<BoxCase> {};
 TEST_P(PlainTiles, AnswerFromTheTilesTheBoxTouches) {
   const BoxCase& c = GetParam();
   const TileLevel t;
-  TileCache tiles(t.L);
-  for (int again = 0; again < 2; ++again) {  // the second answer comes from what the first found
-    std::uint32_t v = 12345;
-    EXPECT_EQ(tiles.Uniform(c.x0, c.x1, c.y0, c.y1, v), c.plain);
-    if (c.plain) {
-      EXPECT_EQ(v, c.value);
+  std::vector<std::uint64_t> kept;
+  // The second answer comes from what the first found, the third from a later cache
+  // handed the findings.
+  for (int cache = 0; cache < 2; ++cache) {
+    TileCache tiles(t.L, &kept);
+    for (int again = 0; again < 2 - cache; ++again) {
+      std::uint32_t v = 12345;
+      EXPECT_EQ(tiles.Uniform(c.x0, c.x1, c.y0, c.y1, v), c.plain) << cache;
+      if (c.plain) {
+        EXPECT_EQ(v, c.value);
+      }
     }
   }
 }
