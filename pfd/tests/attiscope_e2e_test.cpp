@@ -355,6 +355,7 @@ TEST_F(AttiscopeE2E, ClimbsToTheNewSelectedAltitudeAndEachSideKeepsItsOwnBaroUni
       BugRow, [&](int row) { return std::abs(row - boxRow) <= 6; }, "level", 30s);
   ASSERT_TRUE(level) << "no selected-altitude bug in the captain's frame";
   EXPECT_NEAR(*level, boxRow, 6);
+  const double altitudeBefore = control.Get<std::int32_t>(kAltitude);
   const auto before = Dump(dir / "cpt", CaptainLog(), "before.png");
   ASSERT_TRUE(before);
   EXPECT_EQ(ClimbReadout(*before), 0);
@@ -383,9 +384,11 @@ TEST_F(AttiscopeE2E, ClimbsToTheNewSelectedAltitudeAndEachSideKeepsItsOwnBaroUni
   ASSERT_TRUE(climbing);
   EXPECT_NEAR(*climbing, parkedRow, 12) << "the bug should be parked at the top while the readout shows";
 
-  // Level at 8500: the bug back at the box, no readout, and the tape moved on by 500 ft:
-  // its labels every 200 ft now fall 100 ft (0.08 h, 48 px) lower than before. (The hold
-  // closes the last feet slowly: 10 px is 12 ft.)
+  // Level at 8500: the bug back at the box, no readout, and the tape moved on with the
+  // altitude: 0.08 h (48 px) for every 100 ft. Labels stand every 200 ft (96 px), so the
+  // topmost one may be another label than before: its row is compared modulo 96 px with
+  // what the simulator's altitudes at the two frames imply (16 px is about 33 ft of lag on
+  // a loaded machine; a tape scale 10 % off would be 24 px out over the 500 ft).
   ASSERT_TRUE(WaitUntil([&] { return control.Get<std::int32_t>(kAltitude) >= 8480; }, 90s))
       << control.Get<std::int32_t>(kAltitude);
   const auto arrived = WatchCaptain(
@@ -397,11 +400,18 @@ TEST_F(AttiscopeE2E, ClimbsToTheNewSelectedAltitudeAndEachSideKeepsItsOwnBaroUni
       [&](int row) { return row >= 0 && std::abs(row - boxRow) <= 10; }, "arrived", 40s);
   ASSERT_TRUE(arrived);
   EXPECT_NEAR(*arrived, boxRow, 10);
+  // The last feet still close while the frame is taken: the altitude is read either side
+  // of it.
+  const double altitudeAsked = control.Get<std::int32_t>(kAltitude);
   const auto after = Dump(dir / "cpt", CaptainLog(), "after.png");
   ASSERT_TRUE(after);
+  const double altitudeAfter = (altitudeAsked + control.Get<std::int32_t>(kAltitude)) / 2;
   const auto labelAfter = TopLabelRow(*after);
   ASSERT_TRUE(labelAfter);
-  EXPECT_NEAR(*labelAfter - *labelBefore, int(0.08 * kSize), 10);
+  const double pixelsPerFoot = 0.08 * kSize / 100, labelStep = 200 * pixelsPerFoot;
+  const double off = *labelAfter - *labelBefore - (altitudeAfter - altitudeBefore) * pixelsPerFoot;
+  EXPECT_NEAR(std::remainder(off, labelStep), 0, 16) << "labels at rows " << *labelBefore << " and " << *labelAfter
+                                                     << ", altitudes " << altitudeBefore << " and " << altitudeAfter;
 
   // "M" on the captain's display: its baro turns to hectopascals ("1013 MB", ending at
   // 0.9 w); the first officer's stays in inches ("29.92", ending at 0.82 w). The unit is
