@@ -6,10 +6,6 @@
 
 namespace pfd {
 
-void InitFmaState() {}
-
-void DrawFlightModeAnnunciator(display::WindowRecord&, const PfdTextures&) {}
-
 void DrawDeviationScales(display::WindowRecord&, const PfdTextures&, IlsFlags& ils) {
   using namespace common;
   ils.localizerValid = GetCRi(VarNav1LocalizerValid) != 0 || GetCRi(VarNav2LocalizerValid) != 0;

@@ -8,10 +8,6 @@
 
 namespace pfd {
 
-// The flight mode annunciator's column states, set up once at start.
-void InitFmaState();
-
-void DrawFlightModeAnnunciator(display::WindowRecord& w, const PfdTextures& t);
 // The deviation scales are not drawn yet, but whether a localizer and a glideslope are
 // received is published already: the autopilot status word needs it.
 void DrawDeviationScales(display::WindowRecord& w, const PfdTextures& t, IlsFlags& ils);

@@ -67,7 +67,7 @@ void DrawInstruments(PfdDisplay& d, double now) {
   const SpeedFrame speed{d.pacing.framesPerSecond, std::time_t(std::floor(now)), d.main.focused,
                          d.config.debugAttitude};
   DrawSpeedGroup(w, d.speed, t, ReadSpeedInputs(), d.profile.Profile(), speed);
-  DrawFlightModeAnnunciator(w, t);
+  DrawFma(w, d.fma, t, ReadFmaInputs(d.ils, d.attitude.autoland), now);
   DrawDeviationScales(w, t, d.ils);
   DrawAngleOfAttackDial(w, t);
   DrawHeadingDisplay(w, t);
@@ -349,7 +349,7 @@ int Run(const Side& side, int argc, char** argv) {
 
   std::this_thread::sleep_for(1000ms);
   d.profile.Start();
-  InitFmaState();
+  d.fma = InitFmaState();
   display::SelectFontSizeByHeight(d.main.rec.drawWidth);
 
   for (;;) {

@@ -11,6 +11,7 @@
 #include "pfd/altitude.h"
 #include "pfd/attitude.h"
 #include "pfd/config.h"
+#include "pfd/fma.h"
 #include "pfd/side.h"
 #include "pfd/speed.h"
 #include "pfd/texture_set.h"
@@ -81,6 +82,7 @@ struct PfdDisplay {
   AltitudeState altitude;
   IlsFlags ils;
   SpeedState speed;
+  FmaState fma;
   FramePacing pacing;
   ProfileCopier profile;  // what the speed tape reads
 };
