@@ -176,7 +176,7 @@ Surface PaintHorizRef() {
   // ("LAND 3"; "ROLLOUT", "VNAV PTH") with the roll and pitch boxes meeting at the
   // annunciator's separator, and its lower line stays above the attitude window.
   constexpr double kLine = 0.0026;
-  constexpr double w = 0.1855, h = 0.032, dx = -0.00775, dy = 0.001;
+  constexpr double w = 0.1925, h = 0.032, dx = -0.00425, dy = 0.0012;
   cairo_rectangle(cr, dx - w / 2, dy - h / 2, w, h);
   SetColour(cr, kWhite);
   cairo_set_line_width(cr, kLine);

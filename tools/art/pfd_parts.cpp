@@ -330,7 +330,7 @@ void PaintVsi(cairo_t* cr, cairo_font_face_t* font) {
 // nothing drawn before it.
 void PaintFma(cairo_t* cr) {
   SetGrey(cr, 0.75);
-  for (double x : {0.3777, 0.5402}) Stroke(cr, x - kCentreX, -0.029, x - kCentreX, 0.029, 0.002);
+  for (double x : {0.3778, 0.5405}) Stroke(cr, x - kCentreX, -0.029, x - kCentreX, 0.029, 0.002);
 }
 
 Surface PaintVsiAndAnnun(int size) {
