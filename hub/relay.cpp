@@ -210,9 +210,11 @@ constexpr int kLocalsSet[] = {VarCaptNdMode,       VarSimResetCounter,     VarCa
                               VarAircraftType};
 constexpr size_t kLocalsSetCapacity = 370;
 
-constexpr int kSoundSet[] = {VarAltitude,           VarMinimums,          VarSimConnected,
-                             VarInterfaceConnected, VarHeightAboveGround, VarGroundSpeed,
-                             VarGearPosition,       VarAutopilotEngaged,  VarSpeedHold};
+// The sound node chimes when the flight displays raise the mode change counter: it has
+// to be sent the counter to hear it.
+constexpr int kSoundSet[] = {VarAltitude,          VarMinimums,        VarSimConnected, VarInterfaceConnected,
+                             VarHeightAboveGround, VarGroundSpeed,     VarGearPosition, VarAutopilotEngaged,
+                             VarSpeedHold,         VarFmaChangeCounter};
 constexpr size_t kSoundSetCapacity = 300;
 
 constexpr int kClockSet[] = {VarSimConnected,   VarInterfaceConnected, VarBatteryMaster,

@@ -17,7 +17,6 @@
 #include "display/setup.h"
 #include "display/text.h"
 #include "display/textures.h"
-#include "pfd/instruments.h"
 #include "platform/instance/instance.h"
 #include "platform/process/process.h"
 
@@ -67,7 +66,7 @@ void DrawInstruments(PfdDisplay& d, double now) {
   const SpeedFrame speed{d.pacing.framesPerSecond, std::time_t(std::floor(now)), d.main.focused,
                          d.config.debugAttitude};
   DrawSpeedGroup(w, d.speed, t, ReadSpeedInputs(), d.profile.Profile(), speed);
-  DrawFlightModeAnnunciator(w, t);
+  DrawFma(w, d.fma, t, ReadFmaInputs(d.ils, d.attitude.autoland), now);
   DrawDeviationScales(w, d.deviation, t, ReadDeviationInputs(), d.pacing.framesPerSecond, d.ils);
   DrawAngleOfAttackDial(w, d.aoa, t, ReadAoaInputs(), d.speed.phase.phase, d.pacing.framesPerSecond);
   DrawHeadingDisplay(w, d.heading, t, ReadHeadingInputs(), d.pacing.framesPerSecond);
@@ -349,7 +348,7 @@ int Run(const Side& side, int argc, char** argv) {
 
   std::this_thread::sleep_for(1000ms);
   d.profile.Start();
-  InitFmaState();
+  d.fma = InitFmaState();
   display::SelectFontSizeByHeight(d.main.rec.drawWidth);
 
   for (;;) {

@@ -13,6 +13,7 @@
 #include "pfd/attitude.h"
 #include "pfd/config.h"
 #include "pfd/deviation.h"
+#include "pfd/fma.h"
 #include "pfd/heading.h"
 #include "pfd/side.h"
 #include "pfd/speed.h"
@@ -87,6 +88,7 @@ struct PfdDisplay {
   DeviationState deviation;
   AoaState aoa;
   HeadingState heading;
+  FmaState fma;
   FramePacing pacing;
   ProfileCopier profile;  // what the speed tape reads
 };

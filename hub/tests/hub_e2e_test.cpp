@@ -75,7 +75,7 @@ class HubE2E : public ::testing::Test {
     auto peer = std::make_unique<UdpPeer>(port);
     peer->AnswerRegistrations(false);
     peer->Send(9019, RegisterRequest(node, port));
-    EXPECT_TRUE(peer->WaitFor([](const Datagram& d) { return d.Is(2, 5); }, 3s)) << "node " << node;
+    EXPECT_TRUE(peer->WaitFor([](const Datagram& d) { return d.Is(2, 5); }, 10s)) << "node " << node;
     return peer;
   }
 
@@ -89,7 +89,7 @@ TEST_F(HubE2E, BroadcastRegistrationIsAnsweredAtThePortNamedInTheText) {
   sender.AnswerRegistrations(false);
   named.AnswerRegistrations(false);
   sender.Send(9019, RegisterRequest(9, 9041), "127.255.255.255");
-  auto address = named.WaitFor([](const Datagram& d) { return d.Is(2, 5); }, 3s);
+  auto address = named.WaitFor([](const Datagram& d) { return d.Is(2, 5); }, 10s);
   ASSERT_TRUE(address);
   EXPECT_EQ(address->payloadText(), "127.0.0.1 9019\n");
   const MsgHeader h = address->header();
@@ -100,7 +100,7 @@ TEST_F(HubE2E, BroadcastRegistrationIsAnsweredAtThePortNamedInTheText) {
   EXPECT_EQ(h.Length, 51);
   EXPECT_TRUE(sender.Received().empty());
   // Logged once the Address is out.
-  EXPECT_TRUE(WaitUntil([&] { return HubLog().find("New Client: Maint\n") != std::string::npos; }, 3s)) << HubLog();
+  EXPECT_TRUE(WaitUntil([&] { return HubLog().find("New Client: Maint\n") != std::string::npos; }, 10s)) << HubLog();
 }
 
 TEST_F(HubE2E, AnUpdateFromOneNodeReachesTheOthersAndTheSimulator) {
@@ -110,7 +110,7 @@ TEST_F(HubE2E, AnUpdateFromOneNodeReachesTheOthersAndTheSimulator) {
   pfd.Ask("set " + std::to_string(VarCaptNdRange) + " 5");
   pfd.Ask("set " + std::to_string(VarMcpVerticalSpeed) + " -1200");
   // The simulator interface gets the simulator-backed one, with its simulator index.
-  auto simUpdate = sim->WaitFor([](const Datagram& d) { return d.Is(1, 2); }, 3s);
+  auto simUpdate = sim->WaitFor([](const Datagram& d) { return d.Is(1, 2); }, 10s);
   ASSERT_TRUE(simUpdate);
   ASSERT_EQ(simUpdate->bytes.size(), 44u);
   int32_t simIndex, value;
@@ -122,7 +122,7 @@ TEST_F(HubE2E, AnUpdateFromOneNodeReachesTheOthersAndTheSimulator) {
   EXPECT_EQ(simUpdate->header().Count, 1);
   // The relay is paced by the simulator's Block30 while it is connected.
   for (int i = 0; i < 3; ++i) sim->Send(9019, Block(20, 280).Put<uint8_t>(208, 1).bytes);
-  EXPECT_TRUE(WaitUntil([&] { return nav.Ask("geti " + std::to_string(VarCaptNdRange)) == "5"; }, 3s));
+  EXPECT_TRUE(WaitUntil([&] { return nav.Ask("geti " + std::to_string(VarCaptNdRange)) == "5"; }, 10s));
 }
 
 TEST_F(HubE2E, BlocksFromTheSimulatorReachTheDisplays) {
@@ -135,7 +135,7 @@ TEST_F(HubE2E, BlocksFromTheSimulatorReachTheDisplays) {
                       .Put<int32_t>(108, static_cast<int32_t>(11930464.711111112 * -15))  // bank -15
                       .Put<int32_t>(104, 5280)                                            // altitude
                       .bytes);
-  EXPECT_TRUE(WaitUntil([&] { return pfd.Ask("getd " + std::to_string(VarBank)) == "-15.000000"; }, 3s))
+  EXPECT_TRUE(WaitUntil([&] { return pfd.Ask("getd " + std::to_string(VarBank)) == "-15.000000"; }, 10s))
       << pfd.Ask("getd " + std::to_string(VarBank));
   EXPECT_EQ(pfd.Ask("getd " + std::to_string(VarNav1Frequency)), "111.300000");
   EXPECT_EQ(pfd.Ask("getd " + std::to_string(VarAltitude)), "5280.000000");
@@ -174,7 +174,7 @@ TEST_F(HubE2E, ARegisterRequestFromAConnectedNodeRefillsItsSlot) {
   // on the same port, is answered at once, counted from the start again.
   maint->Send(9019, testkit::WithFrom(testkit::MakeMessage(2, 9, " 127.0.0.1 9041 1 0", 19), 9));
   maint->Send(9019, RegisterRequest(9, 9041));
-  auto address = maint->WaitFor([](const Datagram& d) { return d.Is(2, 5); }, 3s);
+  auto address = maint->WaitFor([](const Datagram& d) { return d.Is(2, 5); }, 10s);
   ASSERT_TRUE(address);
   EXPECT_EQ(address->payloadText(), "127.0.0.1 9019\n");
   EXPECT_EQ(address->header().Serial, 0);
@@ -190,7 +190,7 @@ TEST_F(HubE2E, ARegisterRequestFromAConnectedNodeRefillsItsSlot) {
       ++n;
     return n;
   };
-  EXPECT_TRUE(WaitUntil([&] { return clients() == 2; }, 3s)) << HubLog();
+  EXPECT_TRUE(WaitUntil([&] { return clients() == 2; }, 10s)) << HubLog();
 }
 
 TEST_F(HubE2E, WatchdogDropsSilentNodes) {

@@ -170,11 +170,14 @@ Surface PaintHorizRef() {
   PaintSymbol(cr);
   cairo_restore(cr);
   BeginSubRect(cr, kSize, kSize, kHighlightPart);
-  // Snug round the word's capitals (0.75 to 0.77 in the window), so that its lower line
-  // stays above the attitude window.
+  // The same box rings the status word here and, drawn 0.881 times as wide and 0.889
+  // times as tall, a column of the mode annunciator (its centres 0.298, 0.465 and 0.629
+  // w, 0.913 h). Sized and set off centre so that it holds the widest word of either
+  // ("LAND 3"; "ROLLOUT", "VNAV PTH") with the roll and pitch boxes meeting at the
+  // annunciator's separator, and its lower line stays above the attitude window.
   constexpr double kLine = 0.0026;
-  const double w = kHighlightPart.quadW - 2 * 0.003 - kLine, h = 0.028;
-  cairo_rectangle(cr, -w / 2, -h / 2, w, h);
+  constexpr double w = 0.1925, h = 0.032, dx = -0.00425, dy = 0.0012;
+  cairo_rectangle(cr, dx - w / 2, dy - h / 2, w, h);
   SetColour(cr, kWhite);
   cairo_set_line_width(cr, kLine);
   cairo_stroke(cr);

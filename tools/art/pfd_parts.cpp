@@ -324,11 +324,13 @@ void PaintVsi(cairo_t* cr, cairo_font_face_t* font) {
   }
 }
 
-// Separators between the thrust, roll and pitch columns; the panel is otherwise left
-// clear so it hides nothing drawn before it.
+// Separators between the thrust, roll and pitch columns, in the narrow gaps their widest
+// words leave ("THR REF" and "ROLLOUT"; "HDG SEL" and "VNAV PTH"), where the highlight
+// boxes of neighbouring columns meet; the panel is otherwise left clear so it hides
+// nothing drawn before it.
 void PaintFma(cairo_t* cr) {
   SetGrey(cr, 0.75);
-  for (double x : {0.376, 0.5375}) Stroke(cr, x - kCentreX, -0.029, x - kCentreX, 0.029, 0.002);
+  for (double x : {0.3778, 0.5405}) Stroke(cr, x - kCentreX, -0.029, x - kCentreX, 0.029, 0.002);
 }
 
 Surface PaintVsiAndAnnun(int size) {
