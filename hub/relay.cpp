@@ -210,11 +210,9 @@ constexpr int kLocalsSet[] = {VarCaptNdMode,       VarSimResetCounter,     VarCa
                               VarAircraftType};
 constexpr size_t kLocalsSetCapacity = 370;
 
-// The sound node chimes when the flight displays raise the mode change counter: it has
-// to be sent the counter to hear it.
-constexpr int kSoundSet[] = {VarAltitude,          VarMinimums,        VarSimConnected, VarInterfaceConnected,
-                             VarHeightAboveGround, VarGroundSpeed,     VarGearPosition, VarAutopilotEngaged,
-                             VarSpeedHold,         VarFmaChangeCounter};
+constexpr int kSoundSet[] = {VarAltitude,           VarMinimums,          VarSimConnected,
+                             VarInterfaceConnected, VarHeightAboveGround, VarGroundSpeed,
+                             VarGearPosition,       VarAutopilotEngaged,  VarSpeedHold};
 constexpr size_t kSoundSetCapacity = 300;
 
 constexpr int kClockSet[] = {VarSimConnected,   VarInterfaceConnected, VarBatteryMaster,

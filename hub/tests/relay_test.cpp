@@ -55,7 +55,7 @@ const std::vector<int> kCduSet = {270, 271, 185, 191, 13, 292, 11, 12, 4,  34, 3
                                   169, 8,   2,   256, 54, 14,  13, 49, 27, 66, 86, 87};
 const std::vector<int> kLocalsSet = {236, 52,  235, 233, 234, 272, 225, 207, 208, 209, 210,
                                      125, 170, 167, 58,  289, 22,  288, 8,   49,  292};
-const std::vector<int> kSoundSet = {54, 58, 270, 271, 49, 2, 167, 170, 22, 289};
+const std::vector<int> kSoundSet = {54, 58, 270, 271, 49, 2, 167, 170, 22};
 const std::vector<int> kClockSet = {270, 271, 185, 191, 13, 202};
 const std::vector<int> kGoFlightSet = {245, 279, 280, 281, 282, 283, 284, 27,  66,  86,  87,  30,  73,
                                        88,  89,  15,  225, 224, 203, 236, 237, 233, 230, 235, 232, 234,
@@ -308,7 +308,7 @@ TEST_F(RelayTest, EachSetCarriesItsMembersInOrderWithinItsCapacity) {
   ASSERT_EQ(kChartsSet.size(), 20u);
   ASSERT_EQ(kCduSet.size(), 25u);
   ASSERT_EQ(kLocalsSet.size(), 21u);
-  ASSERT_EQ(kSoundSet.size(), 10u);
+  ASSERT_EQ(kSoundSet.size(), 9u);
   ASSERT_EQ(kClockSet.size(), 6u);
   for (int node : kAllNodes) nodes.Connect(node);
   for (const Case& c : cases) {
