@@ -129,8 +129,8 @@ FmaColumnChoice PitchColumn(const FmaInputs& in) {
   return c;
 }
 
-// The thrust column follows the pitch mode chosen in the same frame, so that the two never
-// disagree for a frame and chime twice.
+// The thrust column follows the pitch mode chosen in the same frame, so the two columns
+// change together rather than the thrust word a frame after the pitch word.
 FmaColumnChoice ThrustColumn(const FmaInputs& in, std::optional<int> pitchMode) {
   if (AllOff(in)) return Blank();
   if (in.toga != 0)

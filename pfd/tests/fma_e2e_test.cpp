@@ -1,7 +1,8 @@
 // The mode annunciator as a pilot uses it: simhost, hubkeeper and orvane in a network
 // namespace of the test's own, the captain's display headless beside them and a stand-in
-// sound node. Modes engaged on the simulator's panel reach the display through the hub;
-// its change counter reaches the sound node through the hub.
+// for the plug-in module, the node that plays the call-outs. Modes engaged on the
+// simulator's panel reach the display through the hub; its change counter reaches the
+// plug-in's node through the hub.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -34,7 +35,7 @@ constexpr const char* kConnected = "GetUdpMsg() - Connected to Hubkeeper";
 // Generous: under the load of other suites a sanitised display takes 15 s and more to
 // decode its pack before the first frame.
 constexpr auto kDumpTimeout = 45s;
-constexpr int kSoundNode = 20, kSoundMonitorPort = 9031;
+constexpr int kCalloutNode = 23, kCalloutMonitorPort = 9034;  // the plug-in module
 
 bool Contains(const std::string& path, const std::string& text) {
   return testkit::ReadFile(path).find(text) != std::string::npos;
@@ -85,16 +86,16 @@ class AttiscopeFmaE2E : public ::testing::Test {
       ASSERT_TRUE(pfd::testpack::WritePack(dir / "cpt/attiscope.dat"));
     }
     testkit::MakeDirectory(dir / "snd");
-    sound = std::make_unique<Process>(
-        TESTNODE_PATH, std::vector<std::string>{std::to_string(kSoundNode), std::to_string(kSoundMonitorPort)},
+    callouts = std::make_unique<Process>(
+        TESTNODE_PATH, std::vector<std::string>{std::to_string(kCalloutNode), std::to_string(kCalloutMonitorPort)},
         dir / "snd");
-    ASSERT_TRUE(sound->WaitForLine("ready", 5s));
+    ASSERT_TRUE(callouts->WaitForLine("ready", 5s));
     setenv("QEL_HEADLESS", "1", 1);
   }
   void TearDown() override {
     unsetenv("QEL_CONTROL");
     captain.reset();
-    sound.reset();
+    callouts.reset();
     cast.reset();
   }
   std::string Log() const { return dir / "cpt/Attiscope.log"; }
@@ -122,22 +123,22 @@ class AttiscopeFmaE2E : public ::testing::Test {
     }
     return shown;
   }
-  int SoundCounter() { return std::atoi(sound->Ask("geti 289").c_str()); }
-  // The counter as the sound node has it once two more of the hub's messages have come:
+  int CalloutCounter() { return std::atoi(callouts->Ask("geti 289").c_str()); }
+  // The counter as the plug-in's node has it once two more of the hub's messages have come:
   // by then any change the display sent before is in.
-  int SettledSoundCounter() {
-    const long before = std::atol(sound->Ask("received").c_str());
-    EXPECT_TRUE(WaitUntil([&] { return std::atol(sound->Ask("received").c_str()) >= before + 2; }, 15s));
-    return SoundCounter();
+  int SettledCalloutCounter() {
+    const long before = std::atol(callouts->Ask("received").c_str());
+    EXPECT_TRUE(WaitUntil([&] { return std::atol(callouts->Ask("received").c_str()) >= before + 2; }, 15s));
+    return CalloutCounter();
   }
 
   testkit::ScratchDir dir;
   std::unique_ptr<testkit::CommonCast> cast;
-  std::unique_ptr<Process> captain, sound;
+  std::unique_ptr<Process> captain, callouts;
 };
 
 TEST_F(AttiscopeFmaE2E, EngagingHeadingSelectAndAltitudeHoldChangesTheColumnsAndChimes) {
-  ASSERT_TRUE(WaitUntil([&] { return sound->Ask("connected") == "1"; }, 20s));
+  ASSERT_TRUE(WaitUntil([&] { return callouts->Ask("connected") == "1"; }, 20s));
   // The stand-in flies with its autopilot in heading and altitude hold: both off first,
   // the autopilot and flight director still on. Nothing left for roll and pitch: "TO/GA".
   testkit::SimControl control(9190);
@@ -151,25 +152,25 @@ TEST_F(AttiscopeFmaE2E, EngagingHeadingSelectAndAltitudeHoldChangesTheColumnsAnd
   ASSERT_TRUE(start) << testkit::ReadFile(Log());
   ASSERT_EQ(*start, kToga * 10 + kToga);
   // The first frame drawn raised the counter once for each of the three columns.
-  const int before = SettledSoundCounter();
+  const int before = SettledCalloutCounter();
   EXPECT_GE(before, 3);
 
   // Heading select on the simulator's panel: only the roll column changes, and the
-  // counter goes up by one at the sound node, and by no more.
+  // counter goes up by one at the plug-in's node, and by no more.
   ASSERT_EQ(control.Ask("seti " + std::to_string(kHeadingHold) + " 4 1"), "ok");
   const auto heading = WatchColumns(kHeadingSelect, kToga, "hdg", 40s);
   ASSERT_TRUE(heading);
   EXPECT_EQ(*heading, kHeadingSelect * 10 + kToga);
-  EXPECT_TRUE(WaitUntil([&] { return SoundCounter() == before + 1; }, 15s)) << SoundCounter() - before;
-  EXPECT_EQ(SettledSoundCounter(), before + 1);
+  EXPECT_TRUE(WaitUntil([&] { return CalloutCounter() == before + 1; }, 15s)) << CalloutCounter() - before;
+  EXPECT_EQ(SettledCalloutCounter(), before + 1);
 
   // Altitude hold: the pitch column shows "ALT"; one more.
   ASSERT_EQ(control.Ask("seti " + std::to_string(kAltitudeHold) + " 4 1"), "ok");
   const auto altitude = WatchColumns(kHeadingSelect, kAltitude, "alt", 40s);
   ASSERT_TRUE(altitude);
   EXPECT_EQ(*altitude, kHeadingSelect * 10 + kAltitude);
-  EXPECT_TRUE(WaitUntil([&] { return SoundCounter() == before + 2; }, 15s)) << SoundCounter() - before;
-  EXPECT_EQ(SettledSoundCounter(), before + 2);
+  EXPECT_TRUE(WaitUntil([&] { return CalloutCounter() == before + 2; }, 15s)) << CalloutCounter() - before;
+  EXPECT_EQ(SettledCalloutCounter(), before + 2);
 
   Control("press 27");  // Esc
   EXPECT_EQ(captain->Wait(10s), 0);
