@@ -607,6 +607,23 @@ TEST_F(AttiscopeAlone, SetUpSavesANewSizeAndRestartsAtIt) {
   EXPECT_TRUE(WaitUntil([&] { return Log().find("Main() - exiting") != std::string::npos; }, 5s)) << Log();
 }
 
+// Without a "stby" line there is no standby window, and its parameter file (here one that
+// would stop the start) is not read: the pack goes into one context only.
+TEST_F(AttiscopeAlone, OpensNoStandbyWindowNorReadsItsFileWithoutAStbyLine) {
+  PrepareDisplay(dir.path(), "Attiscope.cfg", ATTISCOPE_PATH, "attiscope.dat");
+  testkit::WriteFile(dir / "AttiscopeStby.cfg", "ip 127.0.0.1\nmask 255.0.0.0\ndebug loud\n");
+  Process display(ATTISCOPE_PATH, {"-rx"}, dir.path());
+  ASSERT_TRUE(Dump("frame.png")) << Log();
+  const std::string log = Log();
+  std::size_t loads = 0;
+  for (std::size_t at = log.find("Textures ver."); at != std::string::npos; at = log.find("Textures ver.", at + 1))
+    ++loads;
+  EXPECT_EQ(loads, 1u) << log;
+  EXPECT_EQ(log.find("Invalid modifier for debug"), std::string::npos) << log;
+  Control("press 27");  // Esc
+  EXPECT_EQ(display.Wait(10s), 0) << Log();
+}
+
 // The standby window has a parameter file of its own: read at start, and written by the
 // set-up mode of that window (F2 on it), whose new size restarts the whole program.
 TEST_F(AttiscopeAlone, StandbySetUpSavesItsOwnFileAndRestartsAtItsNewSize) {
