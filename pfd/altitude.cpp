@@ -152,24 +152,35 @@ AltitudeInputs ReadAltitudeInputs(const Side& side) {
   return in;
 }
 
+double StepAltitudeTape(AltitudeState& s, double altitude, int framesPerSecond) {
+  s.tape = std::max(0.0, s.tape + SmoothingGain(1.0, framesPerSecond) * (altitude - s.tape));
+  return s.tape;
+}
+
+std::array<TapeRow, 11> AltitudeRows(double A, const AltitudeRowGeometry& g) {
+  const double hundreds = 100 * std::floor(A / 100);
+  const double rolled = (A - hundreds) / 100 * g.step;
+  std::array<TapeRow, 11> rows;
+  for (std::size_t j = 0; j < rows.size(); ++j) {
+    TapeRow& r = rows[j];
+    r.value = long(hundreds) - 500 + 100 * long(j);
+    r.y = g.first + g.step * double(j) - rolled;
+    r.shown = r.y > g.bottom && r.y < g.top;
+    if (!r.shown) continue;
+    r.bars = r.value > 0 && r.value % 1000 == 0;
+    r.label = LabelOfRow(r.value);
+  }
+  return rows;
+}
+
 AltitudeFrame ComputeAltitude(AltitudeState& s, const AltitudeInputs& in, int framesPerSecond) {
   const double gain = SmoothingGain(1.0, framesPerSecond);
   AltitudeFrame f;
 
   // Tape, rows, labels and bars: the altitude itself on the fifth row, at 0.51.
-  s.tape = std::max(0.0, s.tape + gain * (in.altitude - s.tape));
-  const double A = s.tape;
-  const double hundreds = 100 * std::floor(A / 100);
-  f.tapeFeet = A - hundreds;
-  for (std::size_t j = 0; j < f.rows.size(); ++j) {
-    TapeRow& r = f.rows[j];
-    r.value = long(hundreds) - 500 + 100 * long(j);
-    r.y = kFirstRowY + kRowStep * double(j) - f.tapeFeet * kFeetPerRowStep;
-    r.shown = r.y > kWindowBottom && r.y < kWindowTop;
-    if (!r.shown) continue;
-    r.bars = r.value > 0 && r.value % 1000 == 0;
-    r.label = LabelOfRow(r.value);
-  }
+  const double A = StepAltitudeTape(s, in.altitude, framesPerSecond);
+  f.tapeFeet = A - 100 * std::floor(A / 100);
+  f.rows = AltitudeRows(A, {kFirstRowY, kRowStep, kWindowBottom, kWindowTop});
 
   // Ground marker, filtered only while it shows.
   f.ground = in.radioAltitude <= 1500;

@@ -89,6 +89,18 @@ struct TapeRow {
   AltitudeLabel label;
 };
 
+// Moves the tape's altitude A one frame towards the aircraft's (never below 0); A.
+double StepAltitudeTape(AltitudeState& s, double altitude, int framesPerSecond);
+
+// Where a window puts the tape's 100-ft rows (fractions of the height): the first row at
+// `first`, the rows `step` apart and rolled down with the tape; labels and bars only
+// between `bottom` and `top`.
+struct AltitudeRowGeometry {
+  double first, step, bottom, top;
+};
+// The 11 rows from 500 ft below A's hundreds upwards.
+std::array<TapeRow, 11> AltitudeRows(double A, const AltitudeRowGeometry& g);
+
 // Everything one frame of the group draws, positions as fractions of the window.
 struct AltitudeFrame {
   double tapeFeet = 0;  // A - 100 floor(A / 100): how far the tape and drum have rolled

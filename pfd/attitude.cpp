@@ -13,6 +13,7 @@
 #include "display/geometry.h"
 #include "display/text.h"
 #include "display/textures.h"
+#include "pfd/picture.h"
 
 namespace pfd {
 
@@ -67,16 +68,11 @@ std::string FormatInt(const char* format, int a) {
   return text;
 }
 
-// The horizon and the ladder move together: turned by the shown bank and pushed along
-// by the pitch displacement, from their pack placement shifted right by 0.015 w.
-void DrawTurned(const WindowRecord& w, int texture, const AttitudeState& s) {
-  const TextureRecord* rec = GetTextureRecord(w.contextIndex, texture);
-  if (!rec) return;
+// The pack placement of a turned image: the horizon centre is its placement moved right by
+// 0.015 w, and the pitch displacement moves it h / 750 a unit.
+HorizonPlace MainHorizonPlace(const WindowRecord& w, const TextureRecord& rec) {
   const float fw = float(w.drawWidth), fh = float(w.drawHeight);
-  const float push = float(s.pitch) * fh / 750.0f;
-  const float turn = float(s.bank);
-  Place(w.contextIndex, texture, fw * rec->sizeX, fh * rec->sizeY, turn,
-        fw * (rec->translateX + 0.015f) - std::sin(turn * kRadiansPerDegree) * push, fh * rec->translateY + push);
+  return {fw * (rec.translateX + 0.015f), fh * rec.translateY, 1.0f, 1.0f, 750.0f};
 }
 
 void DrawHorizonGroup(const WindowRecord& w, AttitudeState& s, const PfdTextures& t, const AttitudeInputs& in,
@@ -87,14 +83,14 @@ void DrawHorizonGroup(const WindowRecord& w, AttitudeState& s, const PfdTextures
   // The horizon sets the destination alpha, the bank backing takes it away again where it
   // covers, and the ladder shows only where alpha is left.
   SelectBlendState(ctx, 4);
-  const double gain = SmoothingGain(1.0, framesPerSecond);
-  s.bank += gain * (-in.bank - s.bank);
-  s.pitch += gain * (in.pitch * 6.2 - s.pitch);
-  DrawTurned(w, t.horizon, s);
+  StepHorizon(s, in, framesPerSecond);
+  if (const TextureRecord* rec = GetTextureRecord(ctx, t.horizon))
+    DrawHorizonTurned(w, t.horizon, s, MainHorizonPlace(w, *rec));
   SelectBlendState(ctx, 2);
   DrawTexture(ctx, w, t.bankBack);
   SelectBlendState(ctx, 3);
-  DrawTurned(w, t.horizonText, s);
+  if (const TextureRecord* rec = GetTextureRecord(ctx, t.horizonText))
+    DrawHorizonTurned(w, t.horizonText, s, MainHorizonPlace(w, *rec));
   SelectBlendState(ctx, 1);
   DrawTexture(ctx, w, t.bankScale);
   DrawTexture(ctx, w, t.horizonCorners);
@@ -124,19 +120,6 @@ void DrawHorizonGroup(const WindowRecord& w, AttitudeState& s, const PfdTextures
             cy + fh * 0.007f * float(s.fdPitch));
   PlacePart(ctx, t.parts, {0.812f, 0.015f, 0.18f, 0.5f}, 0.008f * fw, 0.31f * fh, 0,
             cx + fw * 0.0071f * float(s.fdBank), cy);
-}
-
-void DrawStatusWord(const WindowRecord& w, AttitudeState& s, const AttitudeInputs& in, double now) {
-  const AfdsWord word = SelectAfdsWord(in.linkConnected, in.interfaceConnected, in.simConnected, s.autoland,
-                                       in.autopilot, in.flightDirectorOn);
-  const float fw = float(w.drawWidth), fh = float(w.drawHeight);
-  const bool standby = w.contextIndex != 0;
-  DrawString(w, word.text, standby ? 0.04f : 0.027f, fw * (word.x + (standby ? 0.08f : 0.0f)),
-             fh * (standby ? 0.883f : 0.76f), word.code);
-  if (word.text != s.shownWord) {
-    s.shownWord = word.text;
-    s.wordChangedAt = now;
-  }
 }
 
 void DrawRadioAltitude(const WindowRecord& w, AttitudeState& s, const PfdTextures& t, const AttitudeInputs& in) {
@@ -188,6 +171,49 @@ void DrawDiagnostics(const WindowRecord& w, const AttitudeInputs& in, const Fram
 }
 
 }  // namespace
+
+void StepHorizon(AttitudeState& s, const AttitudeInputs& in, int framesPerSecond) {
+  const double gain = SmoothingGain(1.0, framesPerSecond);
+  s.bank += gain * (-in.bank - s.bank);
+  s.pitch += gain * (in.pitch * 6.2 - s.pitch);
+}
+
+Sprite HorizonSprite(int texture, float sizeX, float sizeY, const AttitudeState& s, const HorizonPlace& p,
+                     float height) {
+  const float push = float(s.pitch) * height / p.pitchDivisor;
+  const float turn = float(s.bank);
+  Sprite sprite;
+  sprite.texture = texture;
+  sprite.whole = true;
+  sprite.sizeX = sizeX * p.scaleX;
+  sprite.sizeY = sizeY * p.scaleY;
+  sprite.x = p.x - std::sin(turn * kRadiansPerDegree) * push;
+  sprite.y = p.y + push;
+  sprite.degrees = turn;
+  return sprite;
+}
+
+void DrawHorizonTurned(const WindowRecord& w, int texture, const AttitudeState& s, const HorizonPlace& p) {
+  const TextureRecord* rec = GetTextureRecord(w.contextIndex, texture);
+  if (!rec) return;
+  const float fw = float(w.drawWidth), fh = float(w.drawHeight);
+  DrawSprite(w, HorizonSprite(texture, fw * rec->sizeX, fh * rec->sizeY, s, p, fh));
+}
+
+void DrawStatusWord(const WindowRecord& w, AttitudeState& s, const AttitudeInputs& in, double now) {
+  const AfdsWord word = SelectAfdsWord(in.linkConnected, in.interfaceConnected, in.simConnected, s.autoland,
+                                       in.autopilot, in.flightDirectorOn);
+  DrawText(w, StatusWordText(word, float(w.drawWidth), float(w.drawHeight), w.contextIndex != 0));
+  if (word.text != s.shownWord) {
+    s.shownWord = word.text;
+    s.wordChangedAt = now;
+  }
+}
+
+Text StatusWordText(const AfdsWord& word, float width, float height, bool standby) {
+  return {word.text, standby ? 0.04f : 0.027f, width * (word.x + (standby ? 0.08f : 0.0f)),
+          height * (standby ? 0.883f : 0.76f), word.code};
+}
 
 double Sane(double value, double limit) {
   if (!std::isfinite(value)) return 0.0;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "display/context.h"
+#include "pfd/picture.h"
 #include "pfd/texture_set.h"
 
 namespace pfd {
@@ -28,6 +29,10 @@ struct AfdsWord {
 };
 AfdsWord SelectAfdsWord(bool linkConnected, int interfaceConnected, int simConnected, bool autoland, int autopilot,
                         int flightDirector);
+
+// The word as drawn: in the main window at y 0.76 h, scale 0.027; in the standby window
+// at y 0.883 h, scale 0.04 and 0.08 w further right.
+Text StatusWordText(const AfdsWord& word, float width, float height, bool standby);
 
 bool AutolandFlag(bool localizerValid, bool glideslopeValid, int approachHold, int autopilot, int headingHold,
                   int altitudeHold, double heightAboveGround);
@@ -90,6 +95,28 @@ struct AttitudeState {
 };
 
 inline constexpr double kHighlightSeconds = 10.0;
+
+// Moves the shown bank and the pitch displacement one frame towards the aircraft's.
+void StepHorizon(AttitudeState& s, const AttitudeInputs& in, int framesPerSecond);
+
+// Where a window puts the horizon and the ladder: the horizon centre in pixels, the
+// image's pack size times (scaleX, scaleY), and the pitch displacement moving it
+// h / pitchDivisor a unit.
+struct HorizonPlace {
+  float x, y;
+  float scaleX, scaleY;
+  float pitchDivisor;
+};
+// The horizon or the ladder, turned by the shown bank and pushed along by the pitch; its
+// pack size is (sizeX, sizeY) pixels in a window `height` pixels high.
+Sprite HorizonSprite(int texture, float sizeX, float sizeY, const AttitudeState& s, const HorizonPlace& p,
+                     float height);
+// The horizon or the ladder, turned by the shown bank and pushed along by the pitch.
+void DrawHorizonTurned(const display::WindowRecord& w, int texture, const AttitudeState& s, const HorizonPlace& p);
+
+// The status word over the attitude (in the second window larger, lower and further
+// right); a change of word starts its highlight time.
+void DrawStatusWord(const display::WindowRecord& w, AttitudeState& s, const AttitudeInputs& in, double now);
 
 // One frame of the attitude into the window's context. `now` is in seconds on any steady
 // clock; it times the status word's highlight.

@@ -54,11 +54,8 @@ void StepHeading(HeadingState& s, const HeadingInputs& in, int framesPerSecond) 
   s.bug += kBugGain * (d - s.bug);
 }
 
-HeadingPicture ComposeHeading(const HeadingState& s, const HeadingInputs& in, const PfdTextures& t,
-                              const HeadingLayout& l) {
+Sprite CompassCard(const HeadingState& s, const PfdTextures& t, const HeadingLayout& l, const CardPlace& at) {
   const float w = l.width, h = l.height;
-  HeadingPicture pic;
-
   // One card holds the headings round north, the other those round south.
   const double c = s.card;
   const bool north = c < 90 || c > 270;
@@ -66,12 +63,20 @@ HeadingPicture ComposeHeading(const HeadingState& s, const HeadingInputs& in, co
   Sprite card;
   card.texture = north ? t.compassA : t.compassB;
   card.whole = true;
-  card.sizeX = float(place.sizeX * w * (h / w) * kCardScale);
-  card.sizeY = float(place.sizeY * h * kCardScale);
-  card.x = float(w * (place.translateX + kCardShift));
-  card.y = float(h * place.translateY);
+  card.sizeX = float(place.sizeX * w * (h / w) * kCardScale) * at.scale;
+  card.sizeY = float(place.sizeY * h * kCardScale) * at.scale;
+  card.x = at.fixed ? at.x : float(w * (place.translateX + kCardShift));
+  card.y = at.fixed ? at.y : float(h * place.translateY);
   card.degrees = float(kCardExpand * (north ? (c > 270 ? c - 360 : c) : c - 180));
-  pic.sprites.push_back(card);
+  return card;
+}
+
+HeadingPicture ComposeHeading(const HeadingState& s, const HeadingInputs& in, const PfdTextures& t,
+                              const HeadingLayout& l) {
+  const float w = l.width, h = l.height;
+  HeadingPicture pic;
+
+  pic.sprites.push_back(CompassCard(s, t, l, {}));
 
   pic.sprites.push_back({t.parts, 0.705f, 0.04f, 0.5f, 0.2f, 0.04f * w, 0.14f * h, 0.462f * w, 0.125f * h});
   pic.sprites.push_back(

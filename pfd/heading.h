@@ -49,6 +49,15 @@ struct HeadingLayout {
   PackPlace cardA, cardB;
 };
 
+// The card turned to the shown heading: `scale` times its size, centred at its pack
+// placement moved right by 0.016 w or, when `fixed`, at (x, y) pixels.
+struct CardPlace {
+  float scale = 1;
+  bool fixed = false;
+  float x = 0, y = 0;
+};
+Sprite CompassCard(const HeadingState& s, const PfdTextures& t, const HeadingLayout& l, const CardPlace& at);
+
 // What one frame shows, in drawing order: the card, the pointer, the index, the bug, then
 // the readouts.
 struct HeadingPicture {

@@ -72,8 +72,27 @@ void DrawInstruments(PfdDisplay& d, double now) {
   DrawHeadingDisplay(w, d.heading, t, ReadHeadingInputs(), d.pacing.framesPerSecond);
 }
 
-// The standby layouts are not drawn yet: with power on the window stays black.
-void DrawStandbyLayout(PfdDisplay&) {}
+void DrawStandbyLayout(PfdDisplay& d, double now) {
+  PfdWindow& window = d.standby;
+  display::WindowRecord& w = window.rec;
+  const int ctx = w.contextIndex;
+  const auto layout = StandbyLayout(d.config.standbyMode);
+  const PlaceOf place = [ctx](int texture) {
+    const display::TextureRecord* r = display::GetTextureRecord(ctx, texture);
+    return r ? PackPlace{r->translateX, r->translateY, r->sizeX, r->sizeY} : PackPlace{0, 0, 0, 0};
+  };
+  const float fw = float(w.drawWidth), fh = float(w.drawHeight);
+  if (!window.stencilDone) {
+    display::ClearDepthStencil(ctx);
+    PaintStandby(w, ComposeStandbyMasks(layout, d.textures, place, fw, fh), true);
+    window.stencilDone = true;
+  }
+  display::BindTargetNoDepth(ctx);
+  if (!d.reload && (display::DrawSplash(w) || display::DrawMoveHint(w))) return;
+  const StandbyInputs in{ReadAttitudeInputs(), ReadAltitudeInputs(*d.side), ReadSpeedInputs(), ReadHeadingInputs()};
+  StepStandby(d.standbyState, in, d.ils, d.pacing.framesPerSecond, std::time_t(std::floor(now)));
+  PaintStandby(w, ComposeStandby(layout, d.standbyState, in, d.textures, place, fw, fh, w.bezel != 0));
+}
 
 void OpenWindow(PfdWindow& window, const char* title, const char* failure) {
   display::WindowRecord& w = window.rec;
@@ -262,14 +281,14 @@ void RenderMainFrame(PfdDisplay& d, double now) {
   EndFrame(w);
 }
 
-void RenderStandbyFrame(PfdDisplay& d) {
+void RenderStandbyFrame(PfdDisplay& d, double now) {
   display::WindowRecord& w = d.standby.rec;
   BeginFrame(w);
   if (w.normalMode == 2) {
     display::DrawSetupScreen(w);
     if (w.bezel) display::DrawTexture(w.contextIndex, w, d.textures.bezel);
   } else if (PowerOn()) {
-    DrawStandbyLayout(d);
+    DrawStandbyLayout(d, now);
   }
   EndFrame(w);
 }
@@ -355,7 +374,7 @@ int Run(const Side& side, int argc, char** argv) {
     const int delay = PaceFrame(d.pacing, std::time(nullptr));
     if (!PauseAndListen(d, delay, argc, argv) || common::ShutdownFlag) break;
     RenderMainFrame(d, SteadySeconds());
-    if (standby) RenderStandbyFrame(d);
+    if (standby) RenderStandbyFrame(d, SteadySeconds());
   }
 
   common::StopUdp();

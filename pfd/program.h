@@ -17,6 +17,7 @@
 #include "pfd/heading.h"
 #include "pfd/side.h"
 #include "pfd/speed.h"
+#include "pfd/standby.h"
 #include "pfd/texture_set.h"
 #include "platform/window/window.h"
 
@@ -89,6 +90,7 @@ struct PfdDisplay {
   AoaState aoa;
   HeadingState heading;
   FmaState fma;
+  StandbyState standbyState;  // the standby window's own filters
   FramePacing pacing;
   ProfileCopier profile;  // what the speed tape reads
 };
@@ -98,7 +100,7 @@ void WriteStencilMasks(PfdWindow& window, const PfdTextures& t);
 // One frame of each window, from the clear to the present (the pause is the caller's).
 // `now` is in seconds on a steady clock.
 void RenderMainFrame(PfdDisplay& d, double now);
-void RenderStandbyFrame(PfdDisplay& d);
+void RenderStandbyFrame(PfdDisplay& d, double now);
 
 // The whole program; its exit code.
 int Run(const Side& side, int argc, char** argv);

@@ -298,6 +298,20 @@ std::string MachText(double mach) {
   return text;
 }
 
+std::vector<SpeedText> SpeedTapeLabels(double S, const SpeedLabelRows& rows, float width, float height, float down) {
+  const Frame f{width, height};
+  const long tens = long(10 * std::floor(S / 10));
+  std::vector<SpeedText> labels;
+  for (int i = 0; i < kLabelRows; ++i) {
+    const long value = tens - 60 + 10 * i;
+    if (value < 0 || value % 20 != 0) continue;
+    SpeedText label = f.Text(FormatInt("%5ld", value), rows.scale, rows.x, rows.first + i * rows.step, -kWhite);
+    label.y -= down;
+    labels.push_back(std::move(label));
+  }
+  return labels;
+}
+
 SpeedPicture ComposeSpeedColumn(const SpeedState& s, const SpeedInputs& in, const common::AircraftProfile& p,
                                 const SpeedLayout& l) {
   const Frame f{l.width, l.height};
@@ -308,13 +322,7 @@ SpeedPicture ComposeSpeedColumn(const SpeedState& s, const SpeedInputs& in, cons
   const double tens = 10 * std::floor(S / 10);
   const double ones = S - tens;
   pic.tapeDown = float(ones / 10 * l.height * 0.054 / (l.tapeSizeY > 0 ? l.tapeSizeY : 1.0f));
-  for (int i = 0; i < kLabelRows; ++i) {
-    const long value = long(tens) - 60 + 10 * i;
-    if (value < 0 || value % 20 != 0) continue;
-    SpeedText label = f.Text(FormatInt("%5ld", value), 0.025f, 0.16, kFirstLabel + i * kLabelStep, -kWhite);
-    label.y -= pic.tapeDown;
-    pic.tapeLabels.push_back(std::move(label));
-  }
+  pic.tapeLabels = SpeedTapeLabels(S, {kFirstLabel, kLabelStep, 0.16, 0.025f}, l.width, l.height, pic.tapeDown);
 
   const double Q = s.selected;
   const double bugY = Q > S + 63 ? 0.85 : Q < S - 62 ? 0.18 : 0.18 + (Q - (S - 62)) / 125 * 0.67;

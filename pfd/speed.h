@@ -114,6 +114,15 @@ struct SpeedPicture {
   float rollerDown = 0;               // pixels the ones digits move down
 };
 
+// The tape's labels: 14 rows from 60 kt below the speed's tens upwards, 10 kt apart, the
+// multiples of 20 printed "%5d"; the first row at `first` (fraction of the height), the
+// rows `step` apart, right-aligned at `x`, all moved down `down` pixels with the tape.
+struct SpeedLabelRows {
+  double first, step, x;
+  float scale;
+};
+std::vector<SpeedText> SpeedTapeLabels(double S, const SpeedLabelRows& rows, float width, float height, float down);
+
 struct SpeedLayout {
   float width, height;  // drawing size
   float tapeSizeY;      // the tape texture's pack size y: its scroll is 0.054 h / that per 10 kt

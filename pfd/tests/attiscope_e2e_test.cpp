@@ -555,12 +555,14 @@ class AttiscopeAlone : public ::testing::Test {
   std::string Log() const { return testkit::ReadFile(dir / "Attiscope.log"); }
   // Waits until the display answers a frame dump; its picture. The control FIFO appearing is
   // the sign that the display reads it (a FIFO is whole when it is there at all).
-  std::optional<gfx::Image> Dump(const std::string& name) {
+  // With `standby` the standby window's picture, which lands beside the main one's.
+  std::optional<gfx::Image> Dump(const std::string& name, bool standby = false) {
     const std::string path = dir / name;
     if (!WaitUntil([&] { return testkit::FileExists(dir / "control"); }, kDumpTimeout)) return std::nullopt;
     Control("dump " + path);
-    if (!WaitUntil([&] { return testkit::DumpWritten(Log(), path); }, kDumpTimeout)) return std::nullopt;
-    return gfx::ReadPng(path);
+    const std::string shown = standby ? path.substr(0, path.size() - 4) + "-1.png" : path;
+    if (!WaitUntil([&] { return testkit::DumpWritten(Log(), shown); }, kDumpTimeout)) return std::nullopt;
+    return gfx::ReadPng(shown);
   }
   testkit::ScratchDir dir;
 };
@@ -613,6 +615,49 @@ TEST_F(AttiscopeAlone, SetUpSavesANewSizeAndRestartsAtIt) {
   EXPECT_EQ(std::make_pair(after->width, after->height), std::make_pair(609, 609));
   EXPECT_TRUE(WaitUntil([] { return !platform::instance::IsRunning(pfdClass); }, 10s));
   EXPECT_TRUE(WaitUntil([&] { return Log().find("Main() - exiting") != std::string::npos; }, 5s)) << Log();
+}
+
+// Without a "stby" line there is no standby window, and its parameter file (here one that
+// would stop the start) is not read: the pack goes into one context only.
+TEST_F(AttiscopeAlone, OpensNoStandbyWindowNorReadsItsFileWithoutAStbyLine) {
+  PrepareDisplay(dir.path(), "Attiscope.cfg", ATTISCOPE_PATH, "attiscope.dat");
+  testkit::WriteFile(dir / "AttiscopeStby.cfg", "ip 127.0.0.1\nmask 255.0.0.0\ndebug loud\n");
+  Process display(ATTISCOPE_PATH, {"-rx"}, dir.path());
+  ASSERT_TRUE(Dump("frame.png")) << Log();
+  const std::string log = Log();
+  std::size_t loads = 0;
+  for (std::size_t at = log.find("Textures ver."); at != std::string::npos; at = log.find("Textures ver.", at + 1))
+    ++loads;
+  EXPECT_EQ(loads, 1u) << log;
+  EXPECT_EQ(log.find("Invalid modifier for debug"), std::string::npos) << log;
+  Control("press 27");  // Esc
+  EXPECT_EQ(display.Wait(10s), 0) << Log();
+}
+
+// The standby window has a parameter file of its own: read at start, and written by the
+// set-up mode of that window (F2 on it), whose new size restarts the whole program.
+TEST_F(AttiscopeAlone, StandbySetUpSavesItsOwnFileAndRestartsAtItsNewSize) {
+  const std::string main = kLoopbackConfig + "stby mode1\n";
+  PrepareDisplay(dir.path(), "Attiscope.cfg", ATTISCOPE_PATH, "attiscope.dat", main);
+  testkit::WriteFile(dir / "AttiscopeStby.cfg", "ip 127.0.0.1\nmask 255.0.0.0\nwidth 300\nheight 300\n");
+  Process display(ATTISCOPE_PATH, {}, dir.path());
+  const auto before = Dump("before.png", true);
+  ASSERT_TRUE(before) << Log();
+  EXPECT_EQ(std::make_pair(before->width, before->height), std::make_pair(300, 300));
+
+  // On the standby window (the second opened): F2, a step of 9, "=", F3 saves, F2 leaves.
+  for (const char* key : {"press 113 1", "press 57 1", "press 187 1", "press 114 1", "press 113 1"}) Control(key);
+  EXPECT_EQ(display.Wait(10s), 0) << Log();
+  const std::string saved = testkit::ReadFile(dir / "AttiscopeStby.cfg");
+  EXPECT_NE(saved.find("width 309\nheight 309\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("ip 127.0.0.1"), std::string::npos) << saved;
+  EXPECT_EQ(testkit::ReadFile(dir / "Attiscope.cfg"), main);
+  ASSERT_TRUE(WaitUntil([&] { return Log().find("This is a reload") != std::string::npos; }, 10s)) << Log();
+  const auto after = Dump("after.png", true);
+  Control("quit");  // the new copy is not this test's child: it is asked to go
+  ASSERT_TRUE(after) << Log();
+  EXPECT_EQ(std::make_pair(after->width, after->height), std::make_pair(309, 309));
+  EXPECT_TRUE(WaitUntil([] { return !platform::instance::IsRunning(pfdClass); }, 10s));
 }
 
 // A program file replaced or removed while the display runs leaves nothing to start again: the

@@ -110,11 +110,19 @@ bool ParseCommand(State& s, std::string_view line) {
     s.events.push_back(KeyEvent(w[2] == "down" ? Event::Kind::KeyDown : Event::Kind::KeyUp, *vk));
     return true;
   }
-  if (verb == "press" && w.size() == 2) {
+  if (verb == "press" && (w.size() == 2 || w.size() == 3)) {
     const auto vk = Number(w[1], 1, kMaxVirtualKey);
     if (!vk) return false;
-    s.events.push_back(KeyEvent(Event::Kind::KeyDown, *vk));
-    s.events.push_back(KeyEvent(Event::Kind::KeyUp, *vk));
+    Event down = KeyEvent(Event::Kind::KeyDown, *vk), up = KeyEvent(Event::Kind::KeyUp, *vk);
+    if (w.size() == 3) {  // to the n-th window opened (0 the first)
+      const auto n = Number(w[2], 0, INT_MAX);
+      if (!n) return false;
+      const auto at = std::find_if(s.windows.begin(), s.windows.end(), [&](Window* x) { return x->index == *n; });
+      if (at == s.windows.end()) return false;
+      down.window = up.window = *at;
+    }
+    s.events.push_back(down);
+    s.events.push_back(up);
     return true;
   }
   if (verb == "click" && w.size() == 3) {

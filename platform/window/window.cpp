@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "common/log.h"
 #include "platform/window/window_state.h"
@@ -82,10 +83,17 @@ void WriteDump(const gfx::Target& t, int frame, const std::string& path) {
   }
 }
 
-void WriteDueDumps(State& s, const Window& w, const gfx::Target& t) {
+// A "dump" command writes the first window's next frame to its path and every other
+// window's next frame after that beside it ("-n" before ".png").
+void WriteDueDumps(State& s, Window& w, const gfx::Target& t) {
   if (s.dumpFrame == w.frames) WriteDump(t, w.frames, DumpPathFor(s.dumpPath, w.index));
+  for (const std::string& path : std::exchange(w.dumps, {})) WriteDump(t, w.frames, path);
   if (s.pendingDumps.empty() || s.windows.empty() || s.windows.front() != &w) return;
-  for (const std::string& path : s.pendingDumps) WriteDump(t, w.frames, path);
+  for (const std::string& path : s.pendingDumps) {
+    WriteDump(t, w.frames, path);
+    for (Window* other : s.windows)
+      if (other != &w) other->dumps.push_back(DumpPathFor(path, other->index));
+  }
   s.pendingDumps.clear();
 }
 

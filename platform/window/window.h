@@ -16,9 +16,11 @@
 //                 is written as PNG; the second window created writes "<path>-1.png", the
 //                 third "<path>-2.png" and so on.
 //   QEL_CONTROL   path of the control FIFO (made, mode 0600, when missing). One command a
-//                 line: "key <vk> down", "key <vk> up", "press <vk>", "click <x> <y>" (on
-//                 the first window), "dump <path.png>" (the first window's next presented
-//                 frame), "quit". Lines are read by PollEvent and WaitEvent.
+//                 line: "key <vk> down", "key <vk> up", "press <vk> [<n>]" (to the n-th
+//                 window opened, 0 the first), "click <x> <y>" (on the first window),
+//                 "dump <path.png>" (the first window's next presented frame; each other
+//                 window's next one beside it, named as for QEL_DUMP), "quit". Lines are
+//                 read by PollEvent and WaitEvent.
 #pragma once
 
 #include <cstddef>

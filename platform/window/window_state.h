@@ -39,10 +39,11 @@ struct Window {
   int textureWidth = 0, textureHeight = 0;
   std::uint32_t sdlId = 0;
   bool headless = true;
-  bool closed = false;         // Shutdown took its SDL objects
-  bool failureLogged = false;  // one log line per window, not one per frame
-  int frames = 0;              // presented frames
-  gfx::Target kept;            // headless: the last presented frame
+  bool closed = false;             // Shutdown took its SDL objects
+  bool failureLogged = false;      // one log line per window, not one per frame
+  int frames = 0;                  // presented frames
+  gfx::Target kept;                // headless: the last presented frame
+  std::vector<std::string> dumps;  // a "dump" command's copy for this window's next frame
 };
 
 }  // namespace platform::window

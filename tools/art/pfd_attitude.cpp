@@ -68,7 +68,7 @@ Surface PaintLadder() {
 // Opaque (it takes the alpha away) everywhere but the window in which the ladder shows; it
 // reaches down to the bottom of the attitude window.
 Surface PaintBankBack(Placement place) {
-  Canvas c = WindowCanvas(512, int(std::lround(512 * place.height / place.width)), place);
+  Canvas c = WindowCanvas(1536, int(std::lround(1536 * place.height / place.width)), place);
   cairo_t* cr = c.cr();
   SetGrey(cr, 0);
   cairo_paint(cr);
@@ -194,7 +194,9 @@ void AddAttitudeTextures(std::vector<PfdTexture>& out) {
   out.push_back({"HorizonText", PaintLadder(), ball, true});
   out.push_back({"HorizonStencil", SolidMask(), AttitudeWindow()});
   out.push_back({"HorizonCorners", PaintCorners(), AttitudeWindow()});
-  const Placement back{kCentreX, kBankBackY, 0.42, 2 * (kBankBackY - kAttBottom)};
+  // Far larger than the attitude window: the standby's large attitude draws the ladder
+  // twice its size but this only 1.5 times, and the ladder must not show beyond it.
+  const Placement back{kCentreX, kBankBackY, 1.4, 2 * (kBankBackY + 0.45)};
   out.push_back({"BankBack", PaintBankBack(back), back});
   const Placement scale{kCentreX, kBankScaleY, 0.46, 0.2875};
   out.push_back({"BankScale", PaintBankScale(scale), scale});

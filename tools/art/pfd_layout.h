@@ -87,6 +87,26 @@ inline constexpr double kAltTapeLift = 0.058;               // the program draws
 inline constexpr double kAltBoxShift = 0.01;                // ... and its boxes this much further left
 inline constexpr double kAltDrumX = 0.8415, kAltDrumY = 0.508, kAltDrumStep = 0.123 / 5;
 
+// ---------------------------------------------------------------- standby window
+
+// The standby window draws the readout boxes and rollers larger, each about its own
+// placement (the pack's centre of the image), with its readouts at fixed places. An image
+// whose centre is the point that stays put between the two windows lines up in both: for a
+// point at `main` in the main window and `standby` in the standby window, drawn `scale`
+// times larger there and moved `shift` further, that centre is:
+constexpr double StandbyFixedPoint(double main, double standby, double scale, double shift = 0) {
+  return (scale * main + shift - standby) / (scale - 1);
+}
+inline constexpr double kStbyScale = 1.7;
+// Speed: the ones roller at 0.19 w, its "0" level with the tens at 0.505 h when the roller
+// is drawn about 0.837 h.
+inline constexpr double kStbySpeedDrumX = 0.19, kStbySpeedY = 0.505, kStbySpeedDrumCentreY = 0.837;
+// Altitude: the roller at 0.9 w (2 x 1.9 times its size, 0.042 h above its placement), the
+// readout at 0.507 h; the box 0.011 w left of its placement; the tape drawn about
+// 0.568 h at 1.4 times its height.
+inline constexpr double kStbyAltDrumX = 0.9, kStbyAltY = 0.507, kStbyAltDrumScaleY = 1.9, kStbyAltDrumLift = 0.042;
+inline constexpr double kStbyAltBoxShift = 0.011, kStbyAltTapeY = 0.568, kStbyAltTapeScaleY = 1.4;
+
 // ---------------------------------------------------------------- heading
 
 // The card turns about (0.446 w + 0.016, 0.205 h - 0.35 h): its placement moved right by

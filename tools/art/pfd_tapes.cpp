@@ -1,5 +1,6 @@
 // The speed and altitude tapes, their readout boxes and digit rollers, the black covers
 // over the tape ends, and the masks of the tapes, boxes and vertical speed scale.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -115,7 +116,7 @@ Surface PaintAltitudeTape(Placement drawn) {
   SetColour(cr, kTapeGrey);
   cairo_paint(cr);
   SetColour(cr, kWhite);
-  for (int k = -6; k <= 6; ++k)
+  for (int k = -7; k <= 7; ++k)
     Stroke(cr, kAltLeft - 0.01, kAltLineY + k * kAltStep, kAltLeft + 0.017, kAltLineY + k * kAltStep, kTick);
   CheckStatus(cr, "altitude tape");
   return std::move(c.image);
@@ -145,16 +146,25 @@ void AddTapeTextures(std::vector<PfdTexture>& out) {
   // The masks are written at their placement as it stands, without the column's shift.
   out.push_back({"SpeedStencil", SolidMask(), Rect(kSpeedLeft, kSpeedRight, kTapeBottom, kTapeTop)});
   const SpeedBoxShape box;
-  const Placement speedBox =
-      Rect(box.left - 0.006, box.tip + 0.006, kSpeedBoxY - 0.052, kSpeedBoxY + 0.052, kSpeedPackShift);
+  // Centred where the standby's larger box meets the main one: its roller window then
+  // lies round the standby's roller.
+  const double boxX = StandbyFixedPoint((box.windowLeft + box.right) / 2, kStbySpeedDrumX, kStbyScale);
+  const double boxY = StandbyFixedPoint(kSpeedBoxY, kStbySpeedY, kStbyScale);
+  const double boxHalfW = std::max(boxX - (box.left - 0.006), box.tip + 0.006 - boxX);
+  const double boxHalfH = std::max(boxY - (kSpeedBoxY - 0.052), kSpeedBoxY + 0.052 - boxY);
+  const Placement speedBox = Rect(boxX - boxHalfW, boxX + boxHalfW, boxY - boxHalfH, boxY + boxHalfH, kSpeedPackShift);
   out.push_back({"SpeedBox", PaintSpeedBox(speedBox), speedBox});
   out.push_back({"SpeedBoxStencil", SolidMask(),
                  Rect(box.windowLeft + 0.002, box.right - 0.002, kSpeedBoxY - box.windowHalf + 0.002,
                       kSpeedBoxY + box.windowHalf - 0.002)});
   // Ones digits 0.036 apart, 0 at the box's centre when the speed is a multiple of ten;
   // the program moves the strip down by up to 0.36, so it runs from 9 below to 1 above.
+  // The "0" stands as far below the image's centre as puts it level with the standby's
+  // tens when the standby draws the strip 1.7 times larger about 0.837 h.
+  const double onesCentre = kSpeedBoxY - (kStbySpeedY - kStbySpeedDrumCentreY) / kStbyScale;
+  const double onesHalf = onesCentre - (kSpeedBoxY - 0.07);
   const Placement ones =
-      Rect(kSpeedDrumX - 0.015, kSpeedDrumX + 0.015, kSpeedBoxY - 0.07, kSpeedBoxY + 0.43, kSpeedPackShift);
+      Rect(kSpeedDrumX - 0.015, kSpeedDrumX + 0.015, onesCentre - onesHalf, onesCentre + onesHalf, kSpeedPackShift);
   out.push_back({"SpeedNumbers",
                  PaintRoller(ones, kSpeedPackShift, 64, 1024, kSpeedBoxY, kSpeedDigitStep, -1, 11, 1, 10, "%d", 0.02),
                  ones});
@@ -164,8 +174,12 @@ void AddTapeTextures(std::vector<PfdTexture>& out) {
   out.push_back({"BlackSpeedBottom", SolidMask(),
                  Rect(kSpeedLeft - 0.01, kSpeedRight + 0.077, kTapeBottom - 0.06, kTapeBottom, kSpeedPackShift)});
 
-  // Altitude: drawn 0.058 higher than placed, the 100-ft rows on the program's rows.
-  const Placement drawn{(kAltLeft + kAltRight) / 2, kAltLineY, kAltRight - kAltLeft, kAltTapeHeight};
+  // Altitude: drawn 0.058 higher than placed, the 100-ft rows on the program's rows. The
+  // image's centre lies as far above a row as puts a row on the standby's readout when the
+  // standby draws the tape 1.4 times taller about 0.568 h.
+  const double rowBelowCentre =
+      std::fmod(kStbyAltTapeY - kStbyAltY, kStbyAltTapeScaleY * kAltStep) / kStbyAltTapeScaleY;
+  const Placement drawn{(kAltLeft + kAltRight) / 2, kAltLineY + rowBelowCentre, kAltRight - kAltLeft, kAltTapeHeight};
   Placement altTape = drawn;
   altTape.y -= kAltTapeLift;
   out.push_back({"AltitudeTape", PaintAltitudeTape(drawn), altTape});
@@ -176,14 +190,23 @@ void AddTapeTextures(std::vector<PfdTexture>& out) {
   constexpr double kAltCoverTop = kTapeTop - 0.008;
   out.push_back({"BlackBox3", SolidMask(), Rect(0.70, 0.858, kAltCoverTop, 0.98, -kAltBoxShift)});
   out.push_back({"BlackBox4", SolidMask(), Rect(0.70, 0.858, 0.0, kTapeBottom, -kAltBoxShift)});
-  const Placement altBox = Rect(0.72, 0.862, kAltLineY - 0.055, kAltLineY + 0.055, -kAltBoxShift);
+  // Centred where the standby's larger box meets the main one, as the speed box.
+  const double altX = StandbyFixedPoint((kAltWindowLeft + kAltBoxRight) / 2, kStbyAltDrumX, kStbyScale,
+                                        kAltBoxShift - kStbyAltBoxShift);
+  const double altY = StandbyFixedPoint(kAltLineY, kStbyAltY, kStbyScale);
+  const double altHalfW = std::max(altX - 0.72, 0.862 - altX);
+  const double altHalfH = std::max(altY - (kAltLineY - 0.055), kAltLineY + 0.055 - altY);
+  const Placement altBox = Rect(altX - altHalfW, altX + altHalfW, altY - altHalfH, altY + altHalfH, -kAltBoxShift);
   out.push_back({"AltitudeBox", PaintAltitudeBox(altBox), altBox});
   out.push_back({"AltitudeBoxStencil", SolidMask(),
                  Rect(kAltWindowLeft + 0.002, kAltBoxRight - 0.002, kAltLineY - kAltWindowHalf + 0.002,
                       kAltLineY + kAltWindowHalf - 0.002)});
   // Last two digits every 20 ft, 0.0246 apart ("00" level with the hundreds digit); the
   // program moves the strip down by up to 0.123 per 100 ft.
-  const Placement tens = Rect(kAltDrumX - 0.017, kAltDrumX + 0.017, 0.44, 0.72);
+  // The "00" stands as far below the image's centre as puts it on the standby's readout.
+  const double tensCentre = kAltDrumY + (kStbyAltDrumLift + kAltDrumY - kStbyAltY) / (kStbyAltDrumScaleY - 1);
+  const double tensHalf = std::max(tensCentre - 0.44, 0.72 - tensCentre);
+  const Placement tens = Rect(kAltDrumX - 0.017, kAltDrumX + 0.017, tensCentre - tensHalf, tensCentre + tensHalf);
   out.push_back({"AltBoxNumbers",
                  PaintRoller(tens, 0, 128, 1024, kAltDrumY, kAltDrumStep, -2, 8, 20, 100, "%02d", 0.0145), tens});
   out.push_back({"VSIStencil", SolidMask(), Rect(0.876, 0.935, 0.29, 0.73)});

@@ -59,9 +59,11 @@ struct Expect {
   Kind kind;
   int key = 0, x = 0, y = 0;
   bool onFirst = false;
+  bool onSecond = false;
 };
 
-void ExpectEvents(const std::vector<Event>& got, const std::vector<Expect>& want, const Window* first) {
+void ExpectEvents(const std::vector<Event>& got, const std::vector<Expect>& want, const Window* first,
+                  const Window* second = nullptr) {
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE("event " + std::to_string(i));
@@ -69,7 +71,7 @@ void ExpectEvents(const std::vector<Event>& got, const std::vector<Expect>& want
     EXPECT_EQ(got[i].key, want[i].key);
     EXPECT_EQ(got[i].x, want[i].x);
     EXPECT_EQ(got[i].y, want[i].y);
-    EXPECT_EQ(got[i].window, want[i].onFirst ? first : nullptr);
+    EXPECT_EQ(got[i].window, want[i].onFirst ? first : want[i].onSecond ? second : nullptr);
   }
 }
 
@@ -146,7 +148,7 @@ TEST_P(ControlLines, GiveTheirEventsOrAreLoggedOnce) {
   WindowPtr first = CreateWindow("first", 0, 0, 8, 8);
   WindowPtr second = CreateWindow("second", 10, 0, 8, 8);
   FeedControlLine(c.line);
-  ExpectEvents(Drain(), c.events, first.get());
+  ExpectEvents(Drain(), c.events, first.get(), second.get());
   EXPECT_EQ(Count(Log(), "PollEvent() - bad control line: "), c.logged ? 1 : 0) << Log();
   EXPECT_EQ(QuitPosted(), !c.events.empty() && c.events.back().kind == Kind::Quit);
 }
@@ -158,6 +160,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"keyDown", "key 65 down", {{Kind::KeyDown, 65}}}, LineCase{"keyUp", "key 17 up", {{Kind::KeyUp, 17}}},
         LineCase{"press", "press 13", {{Kind::KeyDown, 13}, {Kind::KeyUp, 13}}},
+        LineCase{
+            "pressToTheFirstWindow", "press 13 0", {{Kind::KeyDown, 13, 0, 0, true}, {Kind::KeyUp, 13, 0, 0, true}}},
+        LineCase{"pressToTheSecondWindow",
+                 "press 113 1",
+                 {{Kind::KeyDown, 113, 0, 0, false, true}, {Kind::KeyUp, 113, 0, 0, false, true}}},
+        LineCase{"pressToNoSuchWindow", "press 13 2", {}, true},
         LineCase{"clickOnFirstWindow", "click 10 20", {{Kind::Click, 0, 10, 20, true}}},
         LineCase{"quit", "quit", {{Kind::Quit}}},
         LineCase{"blanksAndCarriageReturn", "  key\t40   down \r", {{Kind::KeyDown, 40}}},
@@ -414,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(window, BadDumpValue,
                                            DumpValueCase{"frameNotANumber", "3x:a.png"}, DumpValueCase{"noPath", "3:"}),
                          CaseName<DumpValueCase>);
 
-TEST_F(windowHeadless, DumpCommandWritesTheFirstWindowsNextFrame) {
+TEST_F(windowHeadless, DumpCommandWritesEachWindowsNextFrame) {
   ASSERT_TRUE(Init());
   WindowPtr first = CreateWindow("first", 0, 0, 4, 4);
   WindowPtr second = CreateWindow("second", 0, 0, 4, 4);
@@ -431,6 +439,14 @@ TEST_F(windowHeadless, DumpCommandWritesTheFirstWindowsNextFrame) {
   EXPECT_EQ(image->rgba[0], FrameColour(2, 0).r);
   EXPECT_EQ(image->rgba[1], FrameColour(2, 0).g);
   EXPECT_EQ(Count(Log(), "Present() - frame 2 written to " + path + "\n"), 1) << Log();
+  // The other window's next frame goes beside it, named as for QEL_DUMP.
+  ASSERT_EQ(Present(*second, Solid(4, 4, FrameColour(2, 1))), kPresentOk);
+  const std::string beside = dir / "with blank-1.png";
+  const auto other = gfx::ReadPng(beside);
+  ASSERT_TRUE(other) << Log();
+  EXPECT_EQ(other->rgba[0], FrameColour(2, 1).r);
+  EXPECT_EQ(other->rgba[1], FrameColour(2, 1).g);
+  EXPECT_EQ(Count(Log(), "Present() - frame 2 written to " + beside + "\n"), 1) << Log();
 
   // A dump that cannot be written is logged; the present still succeeds.
   FeedControlLine("dump " + (dir / "missing/dir/x.png"));

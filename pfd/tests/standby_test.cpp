@@ -1,0 +1,420 @@
+// The standby window: the masks each layout writes, where layout 1 puts its four
+// instruments and layout 2 its large attitude, the standby's own filters, the guards
+// against what the network may send, then both layouts drawn with the real pack and read
+// back.
+#include "pfd/standby.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <span>
+#include <string>
+
+#include "common/catalogue.h"
+#include "common/log.h"
+#include "common/registry.h"
+#include "display/context.h"
+#include "display/text.h"
+#include "display/textures.h"
+#include "pfd/program.h"
+#include "testkit/testkit.h"
+
+namespace pfd {
+namespace {
+
+namespace gfx = platform::gfx;
+using display::kGreen;
+using display::kWhite;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr float kW = 350, kH = 350;
+
+// Texture indexes a picture names; the numbers mean nothing but differ.
+PfdTextures Textures() {
+  PfdTextures t;
+  int next = 1;
+  for (const TextureName& n : kTextureNames) t.*n.slot = next++;
+  return t;
+}
+
+// Every texture placed at (0.4, 0.6) with size (0.2, 0.1), so that a sprite's size and place
+// tell the scale and shift it was drawn with.
+PackPlace Placed(int) { return {0.4f, 0.6f, 0.2f, 0.1f}; }
+
+const Sprite* FindSprite(const std::vector<StandbyLayer>& layers, int texture, int* stencil = nullptr) {
+  for (const StandbyLayer& l : layers)
+    for (const Sprite& s : l.sprites)
+      if (s.texture == texture) {
+        if (stencil) *stencil = l.stencil;
+        return &s;
+      }
+  return nullptr;
+}
+
+const Text* FindText(const std::vector<StandbyLayer>& layers, const std::string& text, float scale) {
+  for (const StandbyLayer& l : layers)
+    for (const Text& t : l.texts)
+      if (t.text == text && t.scale == scale) return &t;
+  return nullptr;
+}
+
+TEST(StandbyMasks, EachLayoutWritesItsShapesAtItsScalesOnce) {
+  const PfdTextures t = Textures();
+  struct Mask {
+    int reference;
+    int PfdTextures::*slot;
+    float scaleX, scaleY, x, y;  // x, y as fractions of the window
+  };
+  // The pack places each at (0.4, 0.6): the horizon's shifted 0.015 w right, the compass's
+  // 0.016 w, the speed tape's placed at 0.14 w, the altitude tape's 0.06 w like its tape;
+  // the roller windows round the rollers (0.19 w, 0.505 h and 0.9 w, 0.507 h).
+  const Mask group[] = {
+      {8, &PfdTextures::horizonStencil, 1.26f, 1.5f, 0.415f, 0.6f},
+      {13, &PfdTextures::compassStencil, 1.148f, 1.7f, 0.416f, 0.6f},
+      {9, &PfdTextures::speedStencil, 1.7f, 1.7f, 0.14f, 0.6f},
+      {10, &PfdTextures::speedBoxStencil, 1.7f, 1.7f, 0.19f, 0.505f},
+      {11, &PfdTextures::altitudeTapeStencil, 1.7f, 1.7f, 0.46f, 0.6f},
+      {12, &PfdTextures::altitudeBoxStencil, 1.7f, 1.7f, 0.9f, 0.507f},
+  };
+  const Mask large[] = {{14, &PfdTextures::horizonStencil, 2.35f, 2.35f, 0.415f, 0.6f}};
+  const auto check = [&](StandbyLayout layout, std::span<const Mask> want) {
+    const std::vector<StandbyLayer> got = ComposeStandbyMasks(layout, t, Placed, kW, kH);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(want[i].reference);
+      EXPECT_EQ(got[i].stencil, want[i].reference);
+      ASSERT_EQ(got[i].sprites.size(), 1u);
+      const Sprite& s = got[i].sprites[0];
+      EXPECT_EQ(s.texture, t.*want[i].slot);
+      EXPECT_NEAR(s.sizeX, 0.2 * kW * want[i].scaleX, 1e-3);
+      EXPECT_NEAR(s.sizeY, 0.1 * kH * want[i].scaleY, 1e-3);
+      EXPECT_NEAR(s.x, want[i].x * kW, 1e-3);
+      EXPECT_NEAR(s.y, want[i].y * kH, 1e-3);
+    }
+  };
+  check(kStandbyGroup, group);
+  check(kStandbyAttitude, large);
+  EXPECT_TRUE(ComposeStandbyMasks(kStandbyNone, t, Placed, kW, kH).empty());
+}
+
+StandbyInputs Flying() {
+  StandbyInputs in;
+  in.attitude.linkConnected = true;
+  in.attitude.interfaceConnected = in.attitude.simConnected = 1;
+  in.attitude.autopilot = 1;
+  in.attitude.bank = 20;
+  in.attitude.pitch = 5;
+  in.altitude.altitude = 5000;
+  in.altitude.radioAltitude = 1200;
+  in.altitude.altimeterInHg = 29.92;
+  in.speed.airspeed = 250;
+  in.heading.heading = 10;
+  in.heading.selectedHeading = 80;
+  return in;
+}
+
+TEST(StandbyGroup, FourInstrumentsWhereTheLayoutPutsThem) {
+  const PfdTextures t = Textures();
+  StandbyState s;
+  const StandbyInputs in = Flying();
+  StepStandby(s, in, {}, 0, 0);  // at 0 frames a second the filters reach their targets
+  const std::vector<StandbyLayer> pic = ComposeStandby(kStandbyGroup, s, in, t, Placed, kW, kH, false);
+
+  // Horizon: 1.5 times its size about (0.503 w, 0.5 h), turned by -bank, the pitch
+  // displacement 6.2 x pitch moving it h / 550 a unit.
+  int stencil = 0;
+  const Sprite* horizon = FindSprite(pic, t.horizon, &stencil);
+  ASSERT_TRUE(horizon);
+  EXPECT_EQ(stencil, 8);
+  const double push = 5 * 6.2 * kH / 550, turn = -20 * std::numbers::pi / 180;
+  EXPECT_NEAR(horizon->degrees, -20, 1e-4);
+  EXPECT_NEAR(horizon->sizeX, 0.2 * kW * 1.5, 1e-3);
+  EXPECT_NEAR(horizon->x, 0.503 * kW - std::sin(turn) * push, 1e-3);
+  EXPECT_NEAR(horizon->y, 0.5 * kH + push, 1e-3);
+  // The bank scale 1.5 x 1.7 times its size at (0.505 w, 0.7 h), and a second copy.
+  const Sprite* scale = FindSprite(pic, t.bankScale);
+  ASSERT_TRUE(scale);
+  EXPECT_NEAR(scale->sizeX, 0.2 * kW * 1.5, 1e-3);
+  EXPECT_NEAR(scale->sizeY, 0.1 * kH * 1.7, 1e-3);
+  EXPECT_NEAR(scale->x, 0.505 * kW, 1e-3);
+  EXPECT_NEAR(scale->y, 0.7 * kH, 1e-3);
+
+  struct Want {
+    const char* text;
+    float scale, x, y;
+    int code;
+  };
+  // The status word 0.08 w right of its main place at 0.883 h; the altitude 5000 on the
+  // box row at 0.507 h: "5" thousands at 0.814 w and "0" hundreds at 0.85 w (from A + 3);
+  // the radio altitude and baro setting at 0.26 h; the tens of 250 kt at (0.156 w,
+  // 0.505 h); "MAG" and the selected heading under the card.
+  const Want texts[] = {
+      {"A/P", 0.04f, 0.485f + 0.08f, 0.883f, -kGreen},
+      {" 5", 0.048f, 0.814f, 0.507f, kWhite},
+      {"0", 0.048f, 0.85f, 0.507f, kWhite},
+      {"1200", 0.042f, 0.388f, 0.26f, kGreen},
+      {"29.92", 0.042f, 0.708f, 0.26f, kGreen},
+      {" 25", 0.047f, 0.156f, 0.505f, kWhite},
+      {"MAG", 0.035f, 0.626f, 0.09f, kGreen},
+      {"080H", 0.039f, 0.466f, 0.09f, kGreen},
+  };
+  for (const Want& w : texts) {
+    SCOPED_TRACE(w.text);
+    const Text* got = FindText(pic, w.text, w.scale);
+    ASSERT_TRUE(got);
+    EXPECT_FLOAT_EQ(got->scale, w.scale);
+    EXPECT_NEAR(got->x, w.x * kW, 1e-3);
+    EXPECT_NEAR(got->y, w.y * kH, 1e-3);
+    EXPECT_EQ(got->code, w.code);
+  }
+  // The tape's labels: 200-ft rows 0.22 h apart right-aligned at 0.925 w, thousands 0.081 w
+  // further left at scale 0.045; 5200 one row pair above the box, shown up to 0.96 h.
+  const Text* hundreds = FindText(pic, "  200", 0.038f);
+  const Text* thousands = FindText(pic, " 5", 0.045f);
+  ASSERT_TRUE(hundreds && thousands);
+  EXPECT_NEAR(hundreds->x, 0.925 * kW, 1e-3);
+  EXPECT_NEAR(hundreds->y, (0.507 + 0.22) * kH, 1e-3);
+  EXPECT_NEAR(thousands->x, (0.925 - 0.081) * kW, 1e-3);
+  // Speed labels every 20 kt, 0.0908 h apart, right-aligned at 0.16 w at scale 0.042.
+  const Text* speed = FindText(pic, "  260", 0.042f);
+  ASSERT_TRUE(speed);
+  EXPECT_NEAR(speed->x, 0.16 * kW, 1e-3);
+  EXPECT_NEAR(speed->y, (0.036 - 0.0908 + 7 * 0.0908) * kH, 1e-3);
+
+  // The card 1.7 times its size about (0.501 w, -0.35 h) inside the compass mask; the
+  // roller of the ones at 0.19 w inside the speed box's mask; the bezel always last.
+  const Sprite* card = FindSprite(pic, t.compassA, &stencil);
+  ASSERT_TRUE(card);
+  EXPECT_EQ(stencil, 13);
+  EXPECT_NEAR(card->x, 0.501 * kW, 1e-3);
+  EXPECT_NEAR(card->y, -0.35 * kH, 1e-3);
+  const Sprite* ones = FindSprite(pic, t.speedNumbers, &stencil);
+  ASSERT_TRUE(ones);
+  EXPECT_EQ(stencil, 10);
+  EXPECT_NEAR(ones->x, 0.19 * kW, 1e-3);
+  EXPECT_NEAR(ones->y, 0.837 * kH, 1e-3);  // 250 kt: the roller not turned
+  ASSERT_FALSE(pic.empty());
+  ASSERT_EQ(pic.back().sprites.size(), 1u);
+  EXPECT_EQ(pic.back().sprites[0].texture, t.bezel);
+}
+
+TEST(StandbyAttitude, LargeHorizonAndSymbolWithoutStatusWord) {
+  const PfdTextures t = Textures();
+  StandbyState s;
+  const StandbyInputs in = Flying();
+  StepStandby(s, in, {}, 0, 0);
+  for (bool bezel : {false, true}) {
+    const std::vector<StandbyLayer> pic = ComposeStandby(kStandbyAttitude, s, in, t, Placed, kW, kH, bezel);
+    int stencil = 0;
+    const Sprite* horizon = FindSprite(pic, t.horizon, &stencil);
+    ASSERT_TRUE(horizon);
+    EXPECT_EQ(stencil, 14);
+    const double push = 5 * 6.2 * kH / 395;
+    EXPECT_NEAR(horizon->sizeX, 0.2 * kW * 2, 1e-3);
+    EXPECT_NEAR(horizon->y, 0.5 * kH + push, 1e-3);
+    const Sprite* symbol = FindSprite(pic, t.horizRef);
+    ASSERT_TRUE(symbol);
+    EXPECT_NEAR(symbol->sizeX, 0.2 * kW * 1.8, 1e-3);
+    EXPECT_NEAR(symbol->sizeY, 0.1 * kH * 1.9, 1e-3);
+    EXPECT_NEAR(symbol->x, 0.505 * kW, 1e-3);
+    EXPECT_NEAR(symbol->y, 0.49 * kH, 1e-3);
+    for (const StandbyLayer& l : pic) EXPECT_TRUE(l.texts.empty()) << "no status word, no tapes";
+    EXPECT_FALSE(FindSprite(pic, t.speedTape) || FindSprite(pic, t.altitudeTape) || FindSprite(pic, t.compassA));
+    EXPECT_EQ(FindSprite(pic, t.bezel) != nullptr, bezel);
+  }
+}
+
+// The standby keeps filters of its own: the main window's move once a main frame.
+TEST(StandbyFilters, OwnStateFollowsAtTheMainWindowsRate) {
+  StandbyState s;
+  StandbyInputs in = Flying();
+  StepStandby(s, in, {}, 3, 0);  // a quarter of the way at 3 frames a second
+  EXPECT_NEAR(s.attitude.bank, -20 / 4.0, 1e-9);
+  EXPECT_NEAR(s.attitude.pitch, 5 * 6.2 / 4, 1e-9);
+  EXPECT_NEAR(s.altitude.tape, 5000 / 4.0, 1e-9);
+  EXPECT_NEAR(s.speed.speed, 250 / 4.0, 1e-9);
+  // The autoland flag as the main attitude takes it, from the published ILS flags.
+  in.attitude.approachHold = 1;
+  in.attitude.heightAboveGround = 800;
+  StepStandby(s, in, {true, true}, 3, 0);
+  EXPECT_TRUE(s.attitude.autoland);
+  StepStandby(s, in, {true, false}, 3, 0);
+  EXPECT_FALSE(s.attitude.autoland);
+}
+
+TEST(StandbyInputsFromTheNetwork, NumbersThatAreNoneOrHugeLeaveEveryPlaceFinite) {
+  testkit::RunIsolated([] {
+    testkit::ScratchDir dir;
+    common::OpenLog("Attiscope.log");
+    common::InitDB();
+    const PfdTextures t = Textures();
+    for (double bad : {kNaN, kInf, -kInf, 1e300, -1e300}) {
+      SCOPED_TRACE(bad);
+      for (int index :
+           {common::VarBank, common::VarPitch, common::VarAltitude, common::VarIndicatedAirspeed, common::VarHeading,
+            common::VarMcpHeading, common::VarRadioAltitude, common::VarAltimeterSetting})
+        common::ReaderCopy[std::size_t(index)].DoubleValue = common::LiveTable[std::size_t(index)].DoubleValue = bad;
+      const StandbyInputs in{ReadAttitudeInputs(), ReadAltitudeInputs(kCaptain), ReadSpeedInputs(),
+                             ReadHeadingInputs()};
+      StandbyState s;
+      for (int frame = 0; frame < 3; ++frame) StepStandby(s, in, {}, 20, frame);
+      for (StandbyLayout layout : {kStandbyGroup, kStandbyAttitude})
+        for (const StandbyLayer& l : ComposeStandby(layout, s, in, t, Placed, kW, kH, true)) {
+          for (const Sprite& sprite : l.sprites)
+            EXPECT_TRUE(std::isfinite(sprite.x) && std::isfinite(sprite.y) && std::isfinite(sprite.degrees));
+          for (const Text& text : l.texts) {
+            EXPECT_TRUE(std::isfinite(text.x) && std::isfinite(text.y));
+            EXPECT_LE(text.text.size(), 8u) << text.text;
+          }
+        }
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// Both layouts drawn with the real pack, 350 x 350, and read back.
+
+enum class Colour { Sky, Ground, Tape, Card, Green, White, Black, Other };
+
+Colour Classify(gfx::Rgba8 p) {
+  const auto near = [&](int r, int g, int b, int tolerance) {
+    return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
+  };
+  if (p.b > p.r + 60 && p.b > 150) return Colour::Sky;
+  if (p.r > p.b + 60 && p.g < 0.75 * p.r && p.r < 200) return Colour::Ground;
+  if (near(74, 76, 80, 10)) return Colour::Tape;
+  if (near(58, 60, 64, 8)) return Colour::Card;
+  if (p.g > 150 && p.r < 100 && p.b < 100) return Colour::Green;
+  if (p.r > 200 && p.g > 200 && p.b > 200) return Colour::White;
+  if (p.r < 20 && p.g < 20 && p.b < 20) return Colour::Black;
+  return Colour::Other;
+}
+
+struct StandbyScene {
+  testkit::ScratchDir dir;
+  display::WindowRecord w;
+  PfdTextures textures;
+  StandbyScene() {
+    common::OpenLog("Attiscope.log");
+    display::InitWindowRecord(w, int(kW), int(kH));
+    EXPECT_EQ(display::InitDirect3D(w), 0);
+    EXPECT_TRUE(display::ReadResFile(0, w, PFD_PACK, display::kMaxTextures)) << PFD_PACK;
+    EXPECT_EQ(InitTextureIndexes(textures), 0);
+    display::InitFonts();
+  }
+  const gfx::Target& Draw(StandbyLayout layout, const StandbyInputs& in) {
+    const PlaceOf place = [](int texture) {
+      const display::TextureRecord* r = display::GetTextureRecord(0, texture);
+      return r ? PackPlace{r->translateX, r->translateY, r->sizeX, r->sizeY} : PackPlace{0, 0, 0, 0};
+    };
+    display::SelectFontSizeByHeight(int(kW));
+    display::ClearTarget(0);
+    display::SelectBlendState(0, 1);
+    display::ClearDepthStencil(0);
+    PaintStandby(w, ComposeStandbyMasks(layout, textures, place, kW, kH), true);
+    StandbyState s;
+    StepStandby(s, in, {}, 0, 0);
+    display::BindTargetNoDepth(0);
+    PaintStandby(w, ComposeStandby(layout, s, in, textures, place, kW, kH, true));
+    return display::GetDisplayContext(0).device.target;
+  }
+};
+
+// The pixel at fractions (x, y) of the window, y up.
+gfx::Rgba8 At(const gfx::Target& t, double x, double y) {
+  return gfx::PixelAt(t, int(x * kW), int(kH) - 1 - int(y * kH));
+}
+
+// Where a column crosses from sky to ground, fraction of the height (y up); -1 when it
+// does not.
+double HorizonAt(const gfx::Target& t, double x) {
+  int lastSky = -1;
+  for (int row = 0; row < int(kH); ++row) {
+    const Colour c = Classify(gfx::PixelAt(t, int(x * kW), row));
+    if (c == Colour::Sky) lastSky = row;
+    if (c == Colour::Ground && lastSky >= 0) return 1 - (lastSky + row + 1) / 2.0 / kH;
+  }
+  return -1;
+}
+
+TEST(StandbyFrame, LargeAttitudeTiltsAndMovesItsHorizon) {
+  testkit::RunIsolated([] {
+    StandbyScene scene;
+    struct Case {
+      double bank, pitch;
+    };
+    // Outside the aircraft symbol (0.199 w to 0.811 w) and the bank scale, 0.7 w apart.
+    constexpr double kLeft = 0.15, kRight = 0.85;
+    for (const Case c : {Case{0, 0}, Case{20, 0}, Case{-20, 0}, Case{0, 4}, Case{-10, -3}}) {
+      SCOPED_TRACE(testing::Message() << "bank " << c.bank << " pitch " << c.pitch);
+      StandbyInputs in = Flying();
+      in.attitude.bank = c.bank;
+      in.attitude.pitch = c.pitch;
+      const gfx::Target& t = scene.Draw(kStandbyAttitude, in);
+      const double left = HorizonAt(t, kLeft), right = HorizonAt(t, kRight);
+      ASSERT_GT(left, 0);
+      ASSERT_GT(right, 0);
+      // Turned by -bank (counter-clockwise positive), its centre at (0.503 w, 0.5 h) moved
+      // 6.2 x pitch x h / 395 along the turned vertical.
+      const double degrees = std::atan2((right - left) * kH, (kRight - kLeft) * kW) * 180 / std::numbers::pi;
+      EXPECT_NEAR(degrees, -c.bank, 1.5);
+      const double a = -c.bank * std::numbers::pi / 180, push = 6.2 * c.pitch / 395;
+      const double cx = 0.503 - std::sin(a) * push, cy = 0.5 + push;
+      const double mid = (left + right) / 2, midX = (kLeft + kRight) / 2;
+      EXPECT_NEAR(mid, cy + std::tan(a) * (midX - cx), 2.5 / kH);
+    }
+  });
+}
+
+TEST(StandbyFrame, GroupShowsItsFourInstrumentsInTheirPlaces) {
+  testkit::RunIsolated([] {
+    StandbyScene scene;
+    StandbyInputs in = Flying();
+    in.attitude.bank = 0;
+    in.attitude.pitch = 0;
+    const gfx::Target& t = scene.Draw(kStandbyGroup, in);
+    struct Probe {
+      const char* what;
+      double x, y;
+      Colour want;
+    };
+    // 5000 ft puts altitude rows at 0.507 h + k 0.11 h; 250 kt speed rows at 0.49 h +
+    // k 0.0908 h: the probes on the tapes stand between rows, clear of the labels.
+    const Probe probes[] = {
+        {"speed tape, above the box", 0.05, 0.49 + 2.5 * 0.0908, Colour::Tape},
+        {"speed tape, below the box", 0.05, 0.49 - 2.5 * 0.0908, Colour::Tape},
+        {"altitude tape, above the box", 0.8, 0.507 + 1.5 * 0.11, Colour::Tape},
+        {"altitude tape, below the box", 0.8, 0.507 - 2.5 * 0.11, Colour::Tape},
+        {"sky over the level horizon", 0.4, 0.6, Colour::Sky},
+        {"ground under it", 0.4, 0.4, Colour::Ground},
+        {"sky does not reach the speed tape", 0.2, 0.6, Colour::Tape},
+        {"card under the attitude", 0.3, 0.06, Colour::Card},
+        {"black above the card", 0.27, 0.29, Colour::Black},
+        {"speed box left of the tens", 0.08, 0.505, Colour::Black},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(Classify(At(t, p.x, p.y)), p.want) << p.what;
+    EXPECT_NEAR(HorizonAt(t, 0.45), 0.5, 2.5 / kH) << "the level horizon through 0.5 h";
+
+    // Texts: green status word at 0.883 h, white digits in both boxes and green radio
+    // altitude and baro setting at 0.26 h; counted in their bands.
+    const auto count = [&](double x0, double x1, double y0, double y1, Colour c) {
+      int n = 0;
+      for (double y = y0; y <= y1; y += 1 / kH)
+        for (double x = x0; x <= x1; x += 1 / kW) n += Classify(At(t, x, y)) == c;
+      return n;
+    };
+    EXPECT_GT(count(0.45, 0.65, 0.86, 0.91, Colour::Green), 20) << "A/P";
+    EXPECT_GT(count(0.08, 0.156, 0.48, 0.53, Colour::White), 20) << "the tens 25";
+    EXPECT_GT(count(0.17, 0.21, 0.48, 0.53, Colour::White), 10) << "the ones roller";
+    EXPECT_GT(count(0.77, 0.85, 0.48, 0.53, Colour::White), 20) << "5 and 0 in the box";
+    EXPECT_GT(count(0.87, 0.93, 0.48, 0.53, Colour::White), 10) << "the roller of the last two digits";
+    EXPECT_GT(count(0.28, 0.39, 0.24, 0.28, Colour::Green), 20) << "radio altitude";
+    EXPECT_GT(count(0.58, 0.71, 0.24, 0.28, Colour::Green), 20) << "baro setting";
+  });
+}
+
+}  // namespace
+}  // namespace pfd
