@@ -1,0 +1,54 @@
+// The pages of the navigation display: the mode dispatcher, the eight modes' renderers
+// and the blocks they share (compass card, range rings and marks, the range-to-altitude
+// arc, the map symbols from the proximity lists, legend, heading box, speed and wind,
+// status banner). Everything is drawn on the main thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "display/context.h"
+#include "navigation/settings.h"
+#include "navigation/side.h"
+#include "navigation/texture_set.h"
+
+namespace navigation {
+
+// What a frame's drawing reads besides the variables.
+struct PageFrame {
+  double framesPerSecond = 0;   // of the last whole second
+  double delayMs = 0;           // the pacing pause, for the frame statistics
+  std::int64_t wallSecond = 0;  // wall-clock second: mode override, declutter cycles
+  bool linkConnected = false;   // the node is connected to the hub
+  bool focused = false;         // the main window has the keyboard
+};
+
+struct ArcVertex {
+  float x, y;
+};
+
+// What the pages keep from frame to frame.
+struct PageState {
+  double heading = 0;      // the compass card's filtered heading
+  double markerAngle = 0;  // selected-heading marker, relative to the heading
+  double verticalSpeed = 0;
+  // Declutter cycle per list (navaids, waypoints, airports): 0..100, a step a second.
+  std::array<int, 3> declutter{};
+  std::array<std::int64_t, 3> declutterSecond{};
+  int unknownModeLogs = 0;
+  // Computed once by InitArcTables.
+  std::vector<ArcVertex> rings, circles;
+  // Sprite instances made on first use (-1 until then).
+  int aircraftInstance = -1, centredAircraftInstance = -1;
+};
+
+// The circles and half circles of 4-degree segments, once at start.
+void InitArcTables(PageState& s);
+
+// The mode dispatcher: nothing unless battery and avionics are on; the local mode while
+// its override lasts, else the side's mode variable (stored as the local mode).
+void RenderNavNormal(display::WindowRecord& w, PageState& s, LocalMode& mode, const Side& side,
+                     const NdSettings& settings, const NavTextures& t, const PageFrame& f);
+
+}  // namespace navigation

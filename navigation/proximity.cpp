@@ -1,0 +1,41 @@
+// The proximity lists and their manager threads.
+#include "navigation/proximity.h"
+
+#include <cstring>
+
+#include "common/catalogue.h"
+#include "common/registry.h"
+
+namespace navigation {
+
+std::uint32_t NextOf(const common::NavRecordHead& h) {
+  std::uint32_t v;
+  std::memcpy(&v, h.Links, sizeof v);
+  return v;
+}
+
+std::uint32_t PreviousOf(const common::NavRecordHead& h) {
+  std::uint32_t v;
+  std::memcpy(&v, h.Links + 4, sizeof v);
+  return v;
+}
+
+ProximityList& NavAidList() {
+  static ProximityList list;
+  return list;
+}
+ProximityList& WaypointList() {
+  static ProximityList list;
+  return list;
+}
+ProximityList& AirportList() {
+  static ProximityList list;
+  return list;
+}
+
+Position AircraftPosition() {
+  if (common::GetCRi(common::VarSimConnected) == 0) return {kDefaultLatitude, kDefaultLongitude};
+  return {common::GetCRd(common::VarLatitude), common::GetCRd(common::VarLongitude)};
+}
+
+}  // namespace navigation
