@@ -33,6 +33,19 @@ ProximityList& AirportList() {
   return list;
 }
 
+namespace {
+common::ResourceHandle navAidLock = nullptr, waypointLock = nullptr, airportLock = nullptr;
+}  // namespace
+
+void RegisterListLocks() {
+  waypointLock = common::RegisterResource("WAYMutex");
+  airportLock = common::RegisterResource("AIRMutex");
+  navAidLock = common::RegisterResource("NAVMutex");
+}
+common::ResourceHandle NavAidLock() { return navAidLock; }
+common::ResourceHandle WaypointLock() { return waypointLock; }
+common::ResourceHandle AirportLock() { return airportLock; }
+
 Position AircraftPosition() {
   if (common::GetCRi(common::VarSimConnected) == 0) return {kDefaultLatitude, kDefaultLongitude};
   return {common::GetCRd(common::VarLatitude), common::GetCRd(common::VarLongitude)};
