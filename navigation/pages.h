@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "display/context.h"
@@ -26,7 +27,11 @@ struct PageFrame {
 
 struct ArcVertex {
   float x, y;
+  float r, g, b;
 };
+
+// The symbol lists, in the order of PageState::declutter.
+enum SymbolList { kNavAidList = 0, kWaypointList = 1, kAirportList = 2 };
 
 // What the pages keep from frame to frame.
 struct PageState {
@@ -37,10 +42,15 @@ struct PageState {
   std::array<int, 3> declutter{};
   std::array<std::int64_t, 3> declutterSecond{};
   int unknownModeLogs = 0;
-  // Computed once by InitArcTables.
+  // Computed once by InitArcTables: the three ring pairs (half circles about the expanded
+  // pages' aircraft, 45 segments each, as line-list vertex pairs) and the plan page's four
+  // full circles.
   std::vector<ArcVertex> rings, circles;
   // Sprite instances made on first use (-1 until then).
   int aircraftInstance = -1, centredAircraftInstance = -1;
+  // The navaids the two receivers are tuned to (navaid table indexes, -1 none): the radio
+  // drawing finds them, the symbol drawers leave them out.
+  std::array<int, 2> tunedStations{-1, -1};
 };
 
 // The circles and half circles of 4-degree segments, once at start.
@@ -50,5 +60,10 @@ void InitArcTables(PageState& s);
 // its override lasts, else the side's mode variable (stored as the local mode).
 void RenderNavNormal(display::WindowRecord& w, PageState& s, LocalMode& mode, const Side& side,
                      const NdSettings& settings, const NavTextures& t, const PageFrame& f);
+
+// Called when a symbol drawer cannot have its list's lock: the program restarts. Until
+// the program sets it, it logs and ends the process (100). When it returns, the drawer
+// draws nothing this frame.
+std::function<void()>& PageRestartHook();
 
 }  // namespace navigation

@@ -1,0 +1,231 @@
+// The compass card with its heading filter, the selected-heading marker, the lubber mark
+// and the aircraft symbols, the range rings and range marks, the range-to-altitude arc,
+// the plan page's compass and the arc tables they are drawn from.
+#include <cmath>
+#include <cstdio>
+
+#include "common/catalogue.h"
+#include "common/navmath.h"
+#include "common/registry.h"
+#include "display/geometry.h"
+#include "display/text.h"
+#include "display/textures.h"
+#include "navigation/page_parts.h"
+
+namespace navigation {
+
+namespace {
+
+// 4-degree segments from -90 degrees, pi taken as 3.14159 as the tables always were.
+constexpr double kArcStep = 0.0698131111;
+constexpr double kArcStart = -90.0 * 3.14159 / 180.0;
+constexpr int kHalfSegments = 45, kFullSegments = 90;
+
+// Half circles about the expanded pages' aircraft, full circles about the window's centre.
+constexpr float kRingCentreY = -0.5f;
+constexpr float kRingRadii[] = {0.92f, 0.919f, 0.61f, 0.609f, 0.3f, 0.3f};
+constexpr float kCircleRadii[] = {0.7f, 0.699f, 0.35f, 0.349f};
+
+void AddArc(std::vector<ArcVertex>& out, float cx, float cy, float r, int segments, float red, float green,
+            float blue) {
+  for (int k = 0; k < segments; ++k) {
+    const double a0 = kArcStart + k * kArcStep, a1 = a0 + kArcStep;
+    out.push_back({float(cx + r * std::sin(a0)), float(cy + r * std::cos(a0)), red, green, blue});
+    out.push_back({float(cx + r * std::sin(a1)), float(cy + r * std::cos(a1)), red, green, blue});
+  }
+}
+
+}  // namespace
+
+void InitArcTables(PageState& s) {
+  s.rings.clear();
+  s.circles.clear();
+  for (float r : kRingRadii) AddArc(s.rings, 0.0f, kRingCentreY, r, kHalfSegments, 1, 1, 1);
+  for (float r : kCircleRadii) AddArc(s.circles, 0.0f, 0.0f, r, kFullSegments, 1, 1, 1);
+}
+
+namespace page {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+float Radians(double degrees) { return float(degrees) * kPi / 180.0f; }
+
+// The expanded card's centre, about which its marker and lubber sit.
+constexpr float kCardX = 0.515f, kCardY = 0.243f, kCardRadius = 0.64f;
+// The centred cards.
+constexpr float kFullX = 0.515f, kFullY = 0.45f, kFullW = 0.87f, kFullH = 0.655f;
+// The marker stays on the visible part of the expanded arc: 42 degrees either side.
+constexpr double kMarkerLeftEdge = 318, kMarkerRightEdge = 42;
+// Our own layout of the lubber mark and the aircraft symbols (sizes are fractions of the
+// window; the aircraft's nose sits at the card's centre).
+constexpr float kLubberW = 0.015f, kLubberH = 0.04f, kLubberY = 0.878f;
+constexpr float kAircraftW = 0.05f, kAircraftH = 0.07f, kAircraftY = 0.243f - 0.035f;
+constexpr float kCentredAircraftY = 0.45f - 0.035f;
+
+void DrawWholeTurned(const Page& p, int texture, float sizeX, float sizeY, float x, float y, double degrees) {
+  if (!display::GetTextureRecord(p.ctx, texture)) return;
+  display::LoadIdentity();
+  display::Scale(sizeX, sizeY, 1);
+  display::RotateZ(Radians(degrees));
+  display::Translate(x, y, 1);
+  display::DrawTextureSprite(p.ctx, texture);
+}
+
+int MakeInstance(const Page& p, const cells::Cell& c, float sizeX, float sizeY, float x, float y) {
+  if (!display::GetTextureRecord(p.ctx, p.t.parts)) return -1;
+  const int i = display::AddSpriteInstance0(p.t.parts, c.u, c.w, c.v, c.h);
+  if (i < 0) return -1;
+  display::ScaleSpriteInstance0(i, sizeX, sizeY, 1);
+  display::TranslateSpriteInstance0(i, x, y, 1);
+  return i;
+}
+
+void AddVertices(const Page& p, const std::vector<ArcVertex>& v) {
+  for (const ArcVertex& a : v) display::AddLineVertex(p.ctx, a.x, a.y, a.r, a.g, a.b);
+}
+
+}  // namespace
+
+void StepHeading(Page& p) {
+  const double target = Wrap360(common::GetCRd(common::VarHeading));
+  const double shown = Wrap360(p.s.heading);
+  p.s.heading = Wrap360(shown + common::CalcAngle(shown, target) / p.filterRate);
+}
+
+void DrawCompassMask(Page& p) { display::DrawTexture(p.ctx, p.w, p.t.compassMask); }
+
+void DrawExpandedCompass(Page& p) {
+  StepHeading(p);
+  const display::TextureRecord* r = display::GetTextureRecord(p.ctx, p.t.pfdCompass);
+  if (!r) return;
+  DrawWholeTurned(p, p.t.pfdCompass, p.width * r->sizeX, p.height * r->sizeY, p.width * r->translateX,
+                  p.height * r->translateY, p.s.heading);
+}
+
+void DrawFullCompass(Page& p, int texture) {
+  StepHeading(p);
+  DrawWholeTurned(p, texture, kFullW * p.width, kFullH * p.height, kFullX * p.width, kFullY * p.height, p.s.heading);
+}
+
+void DrawSelectedHeadingMarker(Page& p) {
+  double target = Wrap360(common::GetCRd(common::VarHeading)) - Wrap360(common::GetCRd(common::VarMcpHeading));
+  if (target < 0) target += 360;
+  const double m = Wrap360(p.s.markerAngle);
+  p.s.markerAngle = Wrap360(m + common::CalcAngle(m, target) / p.filterRate);
+
+  const float w = p.width, h = p.height;
+  const double a = p.s.markerAngle;
+  const float line = 0.32f * h;
+  DrawCell(p, p.t.parts, cells::kHeadingLine, 0.03f * w, 0.61f * h, kCardX * w - std::sin(Radians(a)) * line,
+           0.24f * h + std::cos(Radians(a)) * line, float(a));
+
+  double edge = a;
+  if (edge >= 180 && edge <= kMarkerLeftEdge) edge = kMarkerLeftEdge;
+  if (edge > kMarkerRightEdge && edge < 180) edge = kMarkerRightEdge;
+  const float r = kCardRadius * h;
+  DrawCell(p, p.t.parts, cells::kHeadingMarker, 0.1f * w, 0.06f * h, kCardX * w - std::sin(Radians(edge)) * r,
+           kCardY * h + std::cos(Radians(edge)) * r, float(edge));
+}
+
+void DrawLubber(Page& p) {
+  DrawCell(p, p.t.parts, cells::kLubber, kLubberW * p.width, kLubberH * p.height, kCardX * p.width,
+           kLubberY * p.height);
+}
+
+void DrawAircraft(Page& p) {
+  if (p.s.aircraftInstance < 0)
+    p.s.aircraftInstance = MakeInstance(p, cells::kAircraft, kAircraftW * p.width, kAircraftH * p.height,
+                                        kCardX * p.width, kAircraftY * p.height);
+  if (p.s.aircraftInstance >= 0) display::DrawSpriteInstance0(p.s.aircraftInstance);
+}
+
+void DrawCentredAircraft(Page& p) {
+  if (p.s.centredAircraftInstance < 0)
+    p.s.centredAircraftInstance = MakeInstance(p, cells::kAircraftCentred, kAircraftW * p.width, kAircraftH * p.height,
+                                               kFullX * p.width, kCentredAircraftY * p.height);
+  if (p.s.centredAircraftInstance >= 0) display::DrawSpriteInstance0(p.s.centredAircraftInstance);
+}
+
+void DrawRangeRings(Page& p) { AddVertices(p, p.s.rings); }
+
+void DrawRangeMarks(Page& p, bool dashes) {
+  const float w = p.width, h = p.height;
+  char text[32];
+  if (p.rangeNm < 9)
+    std::snprintf(text, sizeof text, "%3.1f", p.rangeNm / 2);
+  else
+    std::snprintf(text, sizeof text, "%2d", int(p.rangeNm / 2));
+  Text(p, text, 0.02f, 0.486f * w, 0.555f * h, display::kWhite);
+  if (!dashes) return;
+  for (float y : {0.555f, 0.71f, 0.403f}) Text(p, "-", 0.04f, 0.513f * w, y * h, display::kWhite);
+}
+
+void DrawCentredRangeMarks(Page& p) {
+  const float w = p.width, h = p.height;
+  char text[32];
+  if (p.rangeNm < 9)
+    std::snprintf(text, sizeof text, "%3.1f", p.rangeNm / 2);
+  else
+    std::snprintf(text, sizeof text, "%d", int(p.rangeNm / 2));
+  for (float y : {0.598f, 0.31f}) {
+    Text(p, text, 0.02f, 0.495f * w, (y - 0.003f) * h, display::kWhite);
+    Text(p, "-", 0.04f, 0.526f * w, y * h, display::kWhite);
+  }
+}
+
+void DisplayAltitudeArc(Page& p) {
+  using namespace common;
+  const double rate = Sane(GetCRd(VarVerticalSpeed), 1.0e5) * 60;  // ft/min
+  double& v = p.s.verticalSpeed;
+  if (!std::isfinite(v)) v = 0;
+  v = v + (rate - v) / p.filterRate * 0.5;
+
+  const double difference = Sane(GetCRd(VarMcpAltitude), 1.0e6) - Sane(GetCRd(VarAltitude), 1.0e6);
+  if (std::fabs(v) <= 10 || std::fabs(difference) < 50) return;
+  if (difference > 0 && v < 0) return;
+  if (difference < 0 && rate > 0) return;
+  const double distance = Sane(GetCRd(VarGroundSpeed), 1.0e4) / 60 * (std::fabs(difference) / std::fabs(v)) * 1.3;
+  if (distance > p.rangeNm) return;
+  const double radius = distance / p.rangeNm * 1.2;
+  if (radius < 0.01 || radius > 1.235) return;
+  for (double r : {radius, radius - 0.001})
+    for (int k = 0; k < kHalfSegments; ++k) {
+      const double a0 = kArcStart + k * kArcStep, a1 = a0 + kArcStep;
+      display::AddLine(p.ctx, float(r * std::sin(a0)), float(kRingCentreY + r * std::cos(a0)), float(r * std::sin(a1)),
+                       float(kRingCentreY + r * std::cos(a1)), 0, 1, 0);
+    }
+}
+
+void DrawPlanCompass(Page& p) {
+  const float w = p.width, h = p.height;
+  AddVertices(p, p.s.circles);
+  // The short marks above and below the centre.
+  display::AddLine(p.ctx, 0, 0.03f, 0, 0.09f, 1, 1, 1);
+  display::AddLine(p.ctx, 0, -0.03f, 0, -0.09f, 1, 1, 1);
+
+  // Digits right-aligned, moved by their count so that each label sits over the centre.
+  const auto label = [&](int value, float y) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    const float x = value >= 100 ? 0.517f : value >= 10 ? 0.51f : 0.505f;
+    Text(p, text, 0.025f, x * w, y * h, display::kWhite);
+  };
+  const int range = RangeNmOfCode(common::GetCRi(p.side.rangeVar));
+  label(range, 0.85f);
+  label(range, 0.15f);
+  for (float y : {0.675f, 0.325f}) {
+    if (range / 2.0 <= 4)
+      Text(p, "-", 0.025f, 0.505f * w, y * h, display::kWhite);
+    else
+      label(range / 2, y);
+  }
+  Text(p, "W", 0.024f, 0.1f * w, 0.5f * h, display::kWhite);
+  Text(p, "E", 0.024f, 0.9f * w, 0.5f * h, display::kWhite);
+  Text(p, "S", 0.024f, 0.5f * w, 0.1f * h, display::kWhite);
+  Text(p, "N", 0.024f, 0.5f * w, 0.9f * h, display::kWhite);
+  DrawCell(p, p.t.parts, cells::kNorthMark, 0.025f * w, 0.03f * h, 0.53f * w, 0.9f * h);
+}
+
+}  // namespace page
+}  // namespace navigation

@@ -1,0 +1,104 @@
+// What the page renderers share among themselves: the frame's context and the pieces each
+// page is composed of, in the files that draw them (compass.cpp, symbols.cpp, blocks.cpp,
+// seams.cpp). Not for use outside the pages.
+#pragma once
+
+#include <string_view>
+
+#include "navigation/pages.h"
+#include "navigation/parts.h"
+
+namespace navigation::page {
+
+// One frame of one page: where it draws and what it reads besides the variables.
+struct Page {
+  display::WindowRecord& w;
+  PageState& s;
+  const Side& side;
+  const NdSettings& settings;
+  const NavTextures& t;
+  const PageFrame& f;
+  float width, height;  // drawing size, pixels
+  int ctx;
+  double rangeNm;     // 5 .. 640
+  double filterRate;  // FramesPerSecond + 1, at least 1
+  int optionBits;     // VarNdOptionBits
+  bool Bit(int bit) const { return (optionBits & BitMask(bit)) != 0; }
+};
+
+// A finite value within +-limit; 0 for a value that is no number.
+double Sane(double v, double limit);
+// Degrees wrapped into 0..360 (360 excluded); 0 for a value that is no number.
+double Wrap360(double degrees);
+
+// A texture's cell stretched over size (pixels), turned `degrees` counter-clockwise about
+// its centre and put at (x, y) pixels, y up.
+void DrawCell(const Page& p, int texture, const cells::Cell& c, float sizeX, float sizeY, float x, float y,
+              float degrees = 0);
+void Text(const Page& p, std::string_view text, float size, float x, float y, int colour);
+void TextLeft(const Page& p, std::string_view text, float size, float x, float y, int colour);
+
+// ---------------------------------------------------------------- compass.cpp
+void StepHeading(Page& p);  // the card's filter, once a frame where a card is drawn
+void DrawCompassMask(Page& p);
+void DrawExpandedCompass(Page& p);
+void DrawFullCompass(Page& p, int texture);
+void DrawSelectedHeadingMarker(Page& p);
+void DrawLubber(Page& p);
+void DrawAircraft(Page& p);
+void DrawCentredAircraft(Page& p);
+void DrawRangeRings(Page& p);
+void DrawRangeMarks(Page& p, bool dashes);
+void DrawCentredRangeMarks(Page& p);
+void DisplayAltitudeArc(Page& p);
+void DrawPlanCompass(Page& p);
+
+// ---------------------------------------------------------------- symbols.cpp
+void DisplayNavAids(Page& p);
+void DisplayAirports(Page& p);
+void DisplayWayPoints(Page& p);
+void DisplayFullNavAids(Page& p);
+void DisplayFullAirports(Page& p);
+void DisplayFullWayPoints(Page& p);
+
+// ---------------------------------------------------------------- blocks.cpp
+void DisplayMapLegend(Page& p);
+// Expanded or centred; `diagnostics` adds the frame or network statistics.
+void DisplayHeadingBox(Page& p, bool diagnostics);
+void DisplayCentredHeadingBox(Page& p, bool diagnostics);
+void DisplayFrameRate(Page& p);
+void DisplayNetStats(Page& p);
+void DisplaySpeedWind(Page& p);
+void DisplayNoVorSignal(Page& p);
+void DisplayNoIlsSignal(Page& p);
+// The connection test that ends every page: true (and nothing drawn) when the hub, the
+// simulator interface and the simulator are all there, else the banner and false.
+bool DisplayStatusBanner(Page& p);
+
+// ---------------------------------------------------------------- seams.cpp
+// Drawn by the route drawing.
+void DrawRoutePasses(Page& p);         // expanded MAP: passes 1..3 and the approach point
+void DrawCentredRoutePasses(Page& p);  // centred MAP, when the plan copy is valid
+void DrawPlanRoute(Page& p);           // PLAN: the route, else "NO ACTIVE" / "FLIGHT PLAN"
+void DisplayActiveWaypoint(Page& p);   // the active-waypoint block
+void DrawPlanAircraft(Page& p);        // PLAN: the aircraft mark, while 270 is set
+// Drawn by the radio drawing.
+bool VorSignal(Page& p, bool centred);  // false until then: "NO VOR SIGNAL" shows
+bool IlsSignal(Page& p);                // expanded APP; false until then: "NO ILS SIGNAL"
+void DrawCourseAndBearingLines(Page& p);
+void DrawExpandedAdfPointers(Page& p);
+void DrawCentredBearingPointers(Page& p);  // the centred pages' VOR/ADF pointers
+void DrawVorDeviation(Page& p, bool centred);
+void DrawIlsDeviation(Page& p, bool centred);
+void DisplayAdfLabels(Page& p);
+void DisplayLowerRadioInfo(Page& p);
+void DisplayUpperVorInfo(Page& p);
+void DisplayUpperIlsInfo(Page& p);
+void DisplayCourseLines(Page& p, int pageKind);  // 1 PLAN, 2 centred MAP, 3 expanded MAP
+// Drawn by the traffic drawing.
+void DrawTraffic(Page& p);         // expanded: passes 1 and 2
+void DrawCentredTraffic(Page& p);  // centred: passes 1 and 2
+void DrawTrafficAlert(Page& p);    // expanded annunciation
+void DrawCentredTrafficAlert(Page& p);
+
+}  // namespace navigation::page

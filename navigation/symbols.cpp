@@ -1,0 +1,285 @@
+// The map symbols of navaids, airports and waypoints, taken from the proximity lists: the
+// expanded pages' drawers (ahead of the aircraft, to 1.1 x the range) and the centred
+// pages' (all round, to 1.5 x the range), with their labels and the declutter cycles.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "common/catalogue.h"
+#include "common/log.h"
+#include "common/navdata.h"
+#include "common/navmath.h"
+#include "common/registry.h"
+#include "common/resource.h"
+#include "display/text.h"
+#include "navigation/page_parts.h"
+#include "navigation/proximity.h"
+
+namespace navigation::page {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr double kFeetPerNm = 6076.12;
+
+// Where a drawer puts its symbols: the aircraft's point and the pixels per range, as
+// fractions of the window, and how far and in which directions it draws.
+struct Layout {
+  float x, y, perRange;
+  double rangeFactor;
+  bool aheadOnly;
+};
+constexpr Layout kExpandedNavAids{0.514f - 0.014f, 0.241f, 0.62f, 1.1, true};
+constexpr Layout kExpandedWaypoints{0.511f, 0.241f, 0.625f, 1.1, true};
+constexpr Layout kExpandedAirports{0.514f - 0.014f, 0.241f, 0.62f, 1.1, false};
+constexpr Layout kCentredNavAids{0.514f, 0.457f, 0.4f, 1.5, false};
+constexpr Layout kCentredWaypoints{0.511f, 0.458f, 0.29f, 1.5, false};
+// Centred airports share the waypoints' place and scale, which the range marks use.
+constexpr Layout kCentredAirports = kCentredWaypoints;
+
+// The identifier as stored: never read past its field, whether or not it ends in a NUL.
+std::string_view Ident(const common::NavRecordHead& h) { return {h.Ident, strnlen(h.Ident, sizeof h.Ident)}; }
+
+// One step a wall-clock second, 0..100 and round again.
+int StepDeclutter(PageState& s, SymbolList list, std::int64_t second) {
+  int& counter = s.declutter[std::size_t(list)];
+  std::int64_t& last = s.declutterSecond[std::size_t(list)];
+  if (second != last) {
+    last = second;
+    counter = counter >= 100 ? 0 : counter + 1;
+  }
+  return counter;
+}
+
+// Whether a record has its turn this second. A period of 0 or less has no cycle: always.
+bool InPhase(const common::NavRecordHead& h, int counter) {
+  return h.DeclutterPeriod <= 0 || counter % h.DeclutterPeriod == h.DeclutterPhase;
+}
+
+// What one drawer pass needs of the frame.
+struct Pass {
+  Page& p;
+  Layout at;
+  double latitude, longitude;  // the aircraft
+  double heading, variation;
+  int counter;
+  bool declutter, thinning;
+  float ox, oy, perRange;  // pixels
+};
+
+Pass StartPass(Page& p, const Layout& at, SymbolList list) {
+  using namespace common;
+  const Position ac = AircraftPosition();
+  return Pass{p,
+              at,
+              Sane(ac.latitude, 90),
+              Sane(ac.longitude, 180),
+              Wrap360(GetCRd(VarHeading)),
+              Sane(GetCRd(VarMagneticVariation), 360),
+              StepDeclutter(p.s, list, p.f.wallSecond),
+              p.Bit(p.side.declutterBit),
+              p.Bit(p.side.thinningBit),
+              at.x * p.width,
+              at.y * p.height,
+              at.perRange * p.height};
+}
+
+// Bearing from the aircraft made relative to the true heading, 0..360.
+double RelativeBearing(const Pass& a, double latitude, double longitude) {
+  const double bearing = common::CalcBearing(a.latitude, a.longitude, latitude, longitude);
+  return Wrap360(common::CalcAngle(a.heading, bearing) - a.variation);
+}
+
+struct Spot {
+  float x, y;
+};
+Spot Place(const Pass& a, double distance, double relative) {
+  const float d = float(distance / a.p.rangeNm) * a.perRange;
+  const float r = float(relative) * kPi / 180.0f;
+  return {a.ox + std::sin(r) * d, a.oy + std::cos(r) * d};
+}
+
+// Distance stored in the record; false when the record lies beyond the drawer's reach.
+bool InReach(const Pass& a, common::NavRecordHead& h) {
+  h.Distance = common::CalcDistance(a.latitude, a.longitude, h.Latitude, h.Longitude);
+  return h.Distance < a.at.rangeFactor * a.p.rangeNm;
+}
+
+// Something of this size at (x, y) shows in the window.
+bool OnScreen(const Page& p, float x, float y, float margin) {
+  return x > -margin && x < p.width + margin && y > -margin && y < p.height + margin;
+}
+
+// Walks a list under its lock, at most as many records as a list can hold.
+template <class Record, class Fn>
+bool WalkList(const char* failure, const char* caller, common::ResourceHandle lock, const ProximityList& list,
+              std::vector<Record>& records, Fn&& fn) {
+  common::ResourceLock held(lock, caller);
+  if (!held.held()) {
+    common::WriteLog(failure);
+    std::string alarm(failure);
+    if (!alarm.empty() && alarm.back() == '\n') alarm.pop_back();
+    common::SendAlarmText(common::AlarmFault, alarm);
+    if (PageRestartHook()) PageRestartHook()();
+    return false;
+  }
+  std::uint32_t i = list.head;
+  for (int n = 0; n < kMaxLinked && i != kNoLink && i < records.size(); ++n) {
+    Record& r = records[i];
+    i = NextOf(r.Head);
+    fn(r);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- navaids
+
+const cells::Cell& NavAidCell(std::uint32_t kind) {
+  switch (kind) {
+    case 3:
+      return cells::kVortac;
+    case 4:
+      return cells::kNdb;
+    case 7:
+      return cells::kDme;
+    default:
+      return cells::kStation;
+  }
+}
+
+void NavAids(Page& p, const Layout& at, bool centred) {
+  if (common::GetCRi(p.side.showStations) == 0) return;
+  const Pass a = StartPass(p, at, kNavAidList);
+  const double range = p.rangeNm;
+  float sx = 0.035f, sy = 0.03f, labelSize = 0.02f;
+  if (range > 10.01 && range < 80.1)
+    labelSize = 0.017f;
+  else if (range > 10.01)
+    sx = 0.025f, sy = 0.02f;
+  const bool labels = centred ? range < 75 : (range <= 75 || p.Bit(p.side.farLabelBit));
+  const bool frequencies = p.Bit(p.side.frequencyBit);
+  auto& records = common::NavData.NavAids;
+  const auto draw = [&](common::NavAidRecord& r) {
+    if (r.Kind == 13) return;
+    const int index = int(&r - records.data());
+    if (index == p.s.tunedStations[0] || index == p.s.tunedStations[1]) return;
+    if (!InReach(a, r.Head)) return;
+    r.Head.RelativeBearing = RelativeBearing(a, r.Head.Latitude, r.Head.Longitude);
+    if (at.aheadOnly && r.Head.RelativeBearing >= 90 && r.Head.RelativeBearing <= 270) return;
+    const bool turn = InPhase(r.Head, a.counter);
+    if (a.declutter && a.thinning && !turn) return;
+    float k = r.Kind == 7 ? 1.2f : 1.0f;
+    if (r.Kind == 3 && range >= 80.1) k = 1.1f;
+    const float w = sx * k * p.width, h = sy * k * p.height;
+    const Spot s = Place(a, r.Head.Distance, r.Head.RelativeBearing);
+    if (!OnScreen(p, s.x, s.y, std::max(w, h) + 0.1f * p.width)) return;
+    DrawCell(p, p.t.partsHalf, NavAidCell(r.Kind), w, h, s.x, s.y);
+    if (!labels || (a.declutter && !turn)) return;
+    if (frequencies) {
+      char text[32];
+      const double mhz = r.Kind == 4 ? double(r.Frequency) : r.Frequency / 100.0 + 0.0001;
+      std::snprintf(text, sizeof text, "%6.2f", mhz);
+      TextLeft(p, text, labelSize, s.x + w, s.y - h, display::kWhite);
+    } else {
+      TextLeft(p, Ident(r.Head), labelSize, s.x + w, s.y - h, display::kWhite);
+    }
+  };
+  WalkList(centred ? "DisplayFullNavAids() - GetResource() - failed. Restarting\n"
+                   : "DisplayNavAids() - GetResource() - failed. Restarting\n",
+           centred ? "DisplayFullNavAids()" : "DisplayNavAids()", NavAidLock(), NavAidList(), records, draw);
+}
+
+// ---------------------------------------------------------------- waypoints
+
+void WayPoints(Page& p, const Layout& at, bool centred) {
+  if (common::GetCRi(p.side.showWaypoints) == 0) return;
+  const Pass a = StartPass(p, at, kWaypointList);
+  const double range = p.rangeNm;
+  float sx = 0.035f, sy = 0.03f, labelSize = 0.02f;
+  if (range > 10.01) {
+    sx = 0.025f, sy = 0.02f;
+    labelSize = range <= 20.1 ? 0.017f : range <= 80.1 ? 0.013f : 0.02f;
+  }
+  const bool labels = range < (centred ? 11 : 39);
+  const float w = sx * p.width, h = sy * p.height;
+  const auto draw = [&](common::WaypointRecord& r) {
+    if (!InReach(a, r.Head)) return;
+    r.Head.RelativeBearing = RelativeBearing(a, r.Head.Latitude, r.Head.Longitude);
+    if (at.aheadOnly && r.Head.RelativeBearing >= 90 && r.Head.RelativeBearing <= 270) return;
+    const bool turn = InPhase(r.Head, a.counter);
+    if (a.declutter && a.thinning && !turn) return;
+    const Spot s = Place(a, r.Head.Distance, r.Head.RelativeBearing);
+    if (!OnScreen(p, s.x, s.y, std::max(w, h) + 0.1f * p.width)) return;
+    DrawCell(p, p.t.partsHalf, cells::kWaypoint, w, h, s.x, s.y);
+    if (labels && !(a.declutter && !turn)) TextLeft(p, Ident(r.Head), labelSize, s.x + w, s.y - h, display::kWhite);
+  };
+  WalkList(centred ? "DisplayFullWayPoints() - GetResource() - failed. Restarting\n"
+                   : "DisplayWayPoints() - GetResource() - failed. Restarting\n",
+           centred ? "DisplayFullWayPoints()" : "DisplayWayPoints()", WaypointLock(), WaypointList(),
+           common::NavData.Waypoints, draw);
+}
+
+// ---------------------------------------------------------------- airports
+
+constexpr float kRunwayWidth = 0.008f;  // of the window's height
+constexpr float kMinRunwayPixels = 1.9f;
+
+void Runways(const Pass& a, const common::AirportRecord& r) {
+  Page& p = a.p;
+  const int count = std::clamp(int(r.RunwayCount), 0, common::MAX_RUNWAYS);
+  for (int k = 0; k < count; ++k) {
+    const common::RunwayEntry& rw = r.Runways[k];
+    const double latitude = Sane(rw.Latitude, 90), longitude = Sane(rw.Longitude, 180);
+    const double distance = common::CalcDistance(a.latitude, a.longitude, latitude, longitude);
+    const Spot threshold = Place(a, distance, RelativeBearing(a, latitude, longitude));
+    // From the threshold along the runway's heading, as the display turns it.
+    const double heading = Wrap360(common::CalcAngle(a.heading, Wrap360(rw.Heading)) - a.variation);
+    const float length =
+        std::max(float(Sane(rw.Length, 1.0e6) / kFeetPerNm / p.rangeNm) * a.perRange, kMinRunwayPixels);
+    const float t = float(heading) * kPi / 180.0f;
+    const float x = threshold.x + std::sin(t) * length / 2, y = threshold.y + std::cos(t) * length / 2;
+    if (!OnScreen(p, x, y, length)) continue;
+    DrawCell(p, p.t.partsHalf, cells::kRunway, length, kRunwayWidth * p.height, x, y, float(90.0 - heading));
+  }
+}
+
+void Airports(Page& p, const Layout& at, bool centred) {
+  if (common::GetCRi(p.side.showAirports) == 0) return;
+  const Pass a = StartPass(p, at, kAirportList);
+  const double range = p.rangeNm;
+  const float size = range > 78 ? 0.02f : 0.03f;
+  const float w = size * p.width, h = size * p.height;
+  const bool labels = range < 41 || (range < 81 && p.Bit(p.side.farLabelBit));
+  const auto draw = [&](common::AirportRecord& r) {
+    if (!InReach(a, r.Head)) return;
+    r.Head.RelativeBearing = RelativeBearing(a, Sane(r.RefLatitude, 90), Sane(r.RefLongitude, 180));
+    const bool turn = InPhase(r.Head, a.counter);
+    if (a.declutter && a.thinning && !turn) return;
+    const Spot s = Place(a, r.Head.Distance, r.Head.RelativeBearing);
+    if (range < 38) {
+      Runways(a, r);
+    } else {
+      if (!OnScreen(p, s.x, s.y, std::max(w, h) + 0.1f * p.width)) return;
+      DrawCell(p, p.t.partsHalf, cells::kStation, w, h, s.x, s.y);
+    }
+    if (labels && !(a.declutter && !turn) && OnScreen(p, s.x, s.y, 0.1f * p.width))
+      TextLeft(p, Ident(r.Head), 0.018f, s.x + w, s.y - h, display::kGreen);
+  };
+  WalkList(
+      centred ? "DisplayFullAirports() - GetResource() - failed\n" : "DisplayAirports() - GetResource() - failed\n",
+      centred ? "DisplayFullAirports()" : "DisplayAirports()", AirportLock(), AirportList(), common::NavData.Airports,
+      draw);
+}
+
+}  // namespace
+
+void DisplayNavAids(Page& p) { NavAids(p, kExpandedNavAids, false); }
+void DisplayAirports(Page& p) { Airports(p, kExpandedAirports, false); }
+void DisplayWayPoints(Page& p) { WayPoints(p, kExpandedWaypoints, false); }
+void DisplayFullNavAids(Page& p) { NavAids(p, kCentredNavAids, true); }
+void DisplayFullAirports(Page& p) { Airports(p, kCentredAirports, true); }
+void DisplayFullWayPoints(Page& p) { WayPoints(p, kCentredWaypoints, true); }
+
+}  // namespace navigation::page

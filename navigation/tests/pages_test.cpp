@@ -1,0 +1,552 @@
+// The pages drawn headless with the stand-in pack and read back: where each mode puts its
+// card, the map symbols at their bearing and distance, the range and direction rules, the
+// filters, the labels and the declutter cycle.
+#include "navigation/pages.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "common/catalogue.h"
+#include "common/log.h"
+#include "common/navmath.h"
+#include "common/registry.h"
+#include "display/context.h"
+#include "display/text.h"
+#include "display/textures.h"
+#include "navigation/proximity.h"
+#include "navigation/tests/nav_fill.h"
+#include "navigation/tests/test_pack.h"
+#include "testkit/testkit.h"
+
+namespace navigation {
+namespace {
+
+namespace gfx = platform::gfx;
+using testfill::LatLon;
+constexpr double kDegree = 3.14159265358979 / 180;
+constexpr LatLon kAircraft{39.0, -104.7};
+
+void Put(int index, double value) {
+  common::LiveTable[std::size_t(index)].DoubleValue = common::ReaderCopy[std::size_t(index)].DoubleValue = value;
+}
+void Put(int index, int value) {
+  common::LiveTable[std::size_t(index)].IntValue = common::ReaderCopy[std::size_t(index)].IntValue = value;
+}
+
+bool Near(gfx::Rgba8 a, gfx::Rgba8 b) {
+  return std::abs(a.r - b.r) < 8 && std::abs(a.g - b.g) < 8 && std::abs(a.b - b.b) < 8;
+}
+
+// A captain's display of the given size, powered, linked, over a simulator at kAircraft
+// heading north; the stand-in pack read; nothing in the lists.
+struct Scene {
+  testkit::ScratchDir dir;
+  display::WindowRecord w;
+  NavTextures t;
+  PageState s;
+  LocalMode mode;
+  NdSettings settings;
+  PageFrame f;
+  const Side& side = kCaptain;
+  float width, height;
+
+  explicit Scene(int width = 600, int height = 600) : width(float(width)), height(float(height)) {
+    common::OpenLog("Mapscope.log");
+    common::InitDB();
+    RegisterListLocks();
+    testfill::Clear();
+    display::InitWindowRecord(w, width, height);
+    EXPECT_EQ(display::InitDirect3D(w), 0);
+    const std::string pack = dir / "mapscope.dat";
+    EXPECT_TRUE(testpack::WritePack(pack));
+    EXPECT_TRUE(display::ReadResFile(0, w, pack, display::kMaxTextures));
+    EXPECT_EQ(InitTextureIndexes(t), 0);
+    display::InitFonts();
+    InitArcTables(s);
+    using namespace common;
+    for (int var : {VarBatteryMaster, VarAvionicsMaster, VarInterfaceConnected, VarSimConnected}) Put(var, 1);
+    for (int var : {side.showAirports, side.showStations, side.showWaypoints}) Put(var, 0);
+    Put(VarLatitude, kAircraft.latitude);
+    Put(VarLongitude, kAircraft.longitude);
+    Put(VarNdOptionBits, 0);
+    Put(side.rangeVar, 3);  // 40 NM
+    f.linkConnected = true;
+    f.wallSecond = 1000;
+  }
+
+  const gfx::Target& Frame(int pageMode) {
+    Put(side.modeVar, pageMode);
+    display::ClearTarget(0);
+    display::SelectBlendState(0, 1);
+    RenderNavNormal(w, s, mode, side, settings, t, f);
+    return display::GetDisplayContext(0).device.target;
+  }
+
+  // The pixel at (x, y) pixels, y up.
+  gfx::Rgba8 At(float x, float y) const {
+    const gfx::Target& target = display::GetDisplayContext(0).device.target;
+    return gfx::PixelAt(target, int(std::lround(x)), int(std::lround(height - y)));
+  }
+  // Whether a pixel within `r` of (x, y) has the colour.
+  bool Around(float x, float y, gfx::Rgba8 colour, int r = 2) const {
+    for (int dy = -r; dy <= r; ++dy)
+      for (int dx = -r; dx <= r; ++dx) {
+        const float px = x + float(dx), py = y + float(dy);
+        if (px < 0 || py < 1 || px >= width || py > height) continue;
+        if (Near(At(px, py), colour)) return true;
+      }
+    return false;
+  }
+  // Centre of the pixels of a colour, y up; false when there are none.
+  bool Centroid(gfx::Rgba8 colour, float& x, float& y) const {
+    const gfx::Target& target = display::GetDisplayContext(0).device.target;
+    double sx = 0, sy = 0;
+    long n = 0;
+    for (int row = 0; row < target.height; ++row)
+      for (int col = 0; col < target.width; ++col)
+        if (Near(gfx::PixelAt(target, col, row), colour)) sx += col, sy += height - row, ++n;
+    if (n == 0) return false;
+    x = float(sx / double(n));
+    y = float(sy / double(n));
+    return true;
+  }
+  bool Black() const {
+    for (std::uint32_t p : display::GetDisplayContext(0).device.target.pixels)
+      if ((p & 0xFFFFFFu) != 0) return false;
+    return true;
+  }
+  // Writes the frame when ND_PNG_DIR names a folder (for looking at the layout).
+  void Save(const std::string& name) const {
+    const char* folder = std::getenv("ND_PNG_DIR");
+    if (!folder || !*folder) return;
+    gfx::Target opaque = display::GetDisplayContext(0).device.target;  // as the window shows it
+    for (std::uint32_t& p : opaque.pixels) p |= 0xFF000000u;
+    gfx::WritePng(opaque, std::string(folder) + "/" + name + ".png");
+  }
+};
+
+// ---------------------------------------------------------------------------------------
+
+TEST(NdModes, EachModeDrawsItsCardWhereThePageHasIt) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    const float w = scene.width, h = scene.height;
+    struct Case {
+      int mode;
+      gfx::Rgba8 north;  // the card's north dot; none for the plan page
+      float x, y;        // where it is at heading 0 (fractions)
+      const char* note;  // a text the page shows at its place, if any
+    };
+    // Dot at kNorthDot of the card's size above its centre: the expanded card is 1.3 h
+    // tall about (0.515 w, 0.243 h), the centred ones 0.655 h about (0.515 w, 0.45 h).
+    const float expandedY = 0.243f + testpack::kNorthDot * testpack::kExpandedSize;
+    const float centredY = 0.45f + testpack::kNorthDot * 0.655f;
+    const Case cases[] = {
+        {0, testpack::kExpandedNorth, 0.515f, expandedY, nullptr},
+        {1, testpack::kExpandedNorth, 0.515f, expandedY, nullptr},
+        {2, testpack::kExpandedNorth, 0.515f, expandedY, "NO VOR SIGNAL"},
+        {3, testpack::kExpandedNorth, 0.515f, expandedY, "NO ILS SIGNAL"},
+        {4, testpack::kFullNorth, 0.515f, centredY, "NO VOR SIGNAL"},
+        {5, testpack::kFullMapNorth, 0.515f, centredY, nullptr},
+        {6, testpack::kFullNorth, 0.515f, centredY, "NO ILS SIGNAL"},
+        {7, {}, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.mode);
+      scene.Frame(c.mode);
+      scene.Save("mode" + std::to_string(c.mode));
+      if (c.mode == 7) {
+        // The plan circles about the window's centre: 0.35 h and 0.175 h across at 600 x 600.
+        EXPECT_TRUE(scene.Around(0.85f * w, 0.5f * h, testpack::kRing, 1));
+        EXPECT_TRUE(scene.Around(0.675f * w, 0.5f * h, testpack::kRing, 1));
+        EXPECT_FALSE(scene.Around(0.76f * w, 0.5f * h, testpack::kRing, 3));
+        continue;
+      }
+      float x = 0, y = 0;
+      ASSERT_TRUE(scene.Centroid(c.north, x, y));
+      EXPECT_NEAR(x, c.x * w, 2.0);
+      EXPECT_NEAR(y, c.y * h, 2.0);
+      // The no-signal notes end at 0.66 w: white there, not past it.
+      if (c.note) {
+        const float noteY = std::string(c.note) == "NO VOR SIGNAL" ? 0.46f : 0.51f;
+        EXPECT_TRUE(scene.Around(0.66f * w - 2, noteY * h, testpack::kWhiteText, 1)) << c.note;
+        EXPECT_FALSE(scene.Around(0.66f * w + 12, noteY * h, testpack::kWhiteText, 1)) << c.note;
+      }
+    }
+  });
+}
+
+TEST(NdModes, NothingWithoutPowerAndNoPageForAnUnknownModeLoggedTenTimes) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    for (int var : {common::VarBatteryMaster, common::VarAvionicsMaster}) {
+      SCOPED_TRACE(var);
+      Put(var, 0);
+      for (int m = 0; m < 8; ++m) {
+        scene.Frame(m);
+        EXPECT_TRUE(scene.Black()) << "mode " << m;
+      }
+      Put(var, 1);
+    }
+    for (int i = 0; i < 12; ++i) {
+      scene.Frame(9);
+      EXPECT_TRUE(scene.Black());
+    }
+    const std::string log = testkit::ReadFile(common::LogPath());
+    int lines = 0;
+    for (auto at = log.find("RenderNavNormal() - Unknown Mode\n"); at != std::string::npos;
+         at = log.find("RenderNavNormal() - Unknown Mode\n", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, 10);
+  });
+}
+
+TEST(NdModes, LocalModeHoldsUntilItsSecondHasPassed) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    scene.mode = {0, 1001};
+    scene.Frame(7);  // second 1000: still the local mode 0, the expanded card
+    float x, y;
+    EXPECT_TRUE(scene.Centroid(testpack::kExpandedNorth, x, y));
+    scene.f.wallSecond = 1002;
+    scene.Frame(7);
+    EXPECT_EQ(scene.mode.mode, 7);
+    EXPECT_FALSE(scene.Centroid(testpack::kExpandedNorth, x, y));
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// Map symbols.
+
+struct Expected {
+  bool drawn;
+  float x, y;  // pixels
+};
+
+// Where the expanded MAP page puts a navaid: distance / range x 0.62 h from (0.5 w, 0.241 h)
+// along the bearing less heading and variation.
+Expected ExpandedSpot(const Scene& s, LatLon at, double heading, double variation, double range) {
+  const double d = common::CalcDistance(kAircraft.latitude, kAircraft.longitude, at.latitude, at.longitude);
+  double rel =
+      common::CalcBearing(kAircraft.latitude, kAircraft.longitude, at.latitude, at.longitude) - heading - variation;
+  rel = std::fmod(rel + 720, 360);
+  const bool drawn = d < 1.1 * range && (rel < 90 || rel > 270);
+  const double r = d / range * 0.62 * s.height;
+  return {drawn, float(0.5 * s.width + std::sin(rel * kDegree) * r),
+          float(0.241 * s.height + std::cos(rel * kDegree) * r)};
+}
+
+TEST(NdSymbols, NavAidAtItsBearingAndDistanceForTheRangeTurnedWithTheHeading) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    Put(scene.side.showStations, 1);
+    const LatLon vor = testfill::Destination(kAircraft.latitude, kAircraft.longitude, 45, 18);
+    testfill::SetNavAids({vor}, 1);
+    struct Case {
+      int rangeCode;
+      double heading, variation;
+    };
+    // 18 NM out: inside 1.1 x 20 and 1.1 x 40, not 1.1 x 10; behind at heading 180.
+    const Case cases[] = {{3, 0, 0}, {3, 30, 0}, {3, 0, -10}, {2, 0, 0}, {1, 0, 0}, {3, 180, 0}, {3, 300, 0}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "range code " << c.rangeCode << " heading " << c.heading << " variation "
+                                      << c.variation);
+      Put(scene.side.rangeVar, c.rangeCode);
+      Put(common::VarHeading, c.heading);
+      Put(common::VarMagneticVariation, c.variation);
+      scene.Frame(0);
+      const Expected e = ExpandedSpot(scene, vor, c.heading, c.variation, RangeNmOfCode(c.rangeCode));
+      float x = 0, y = 0;
+      ASSERT_EQ(scene.Centroid(testpack::kStation, x, y), e.drawn);
+      if (!e.drawn) continue;
+      EXPECT_NEAR(x, e.x, 1.5);
+      EXPECT_NEAR(y, e.y, 1.5);
+      // The distance and bearing are kept in the record.
+      EXPECT_NEAR(common::NavData.NavAids[0].Head.Distance, 18.0, 0.05);
+    }
+  });
+}
+
+TEST(NdSymbols, CentredMapDrawsAllRoundToOneAndAHalfTimesTheRange) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    Put(scene.side.showStations, 1);
+    Put(scene.side.rangeVar, 1);  // 10 NM: 14 NM is in, 16 NM out
+    struct Case {
+      double bearing, distance;
+      bool drawn;
+    };
+    const Case cases[] = {{135, 14, true}, {225, 14, true}, {135, 16, false}, {250, 8, true}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.bearing << " " << c.distance);
+      const LatLon at = testfill::Destination(kAircraft.latitude, kAircraft.longitude, c.bearing, c.distance);
+      testfill::SetNavAids({at}, 1);
+      scene.Frame(5);
+      float x = 0, y = 0;
+      ASSERT_EQ(scene.Centroid(testpack::kStation, x, y), c.drawn);
+      if (!c.drawn) continue;
+      const double d = common::CalcDistance(kAircraft.latitude, kAircraft.longitude, at.latitude, at.longitude);
+      const double rel = common::CalcBearing(kAircraft.latitude, kAircraft.longitude, at.latitude, at.longitude);
+      const double r = d / 10 * 0.4 * scene.height;
+      EXPECT_NEAR(x, 0.514 * scene.width + std::sin(rel * kDegree) * r, 1.5);
+      EXPECT_NEAR(y, 0.457 * scene.height + std::cos(rel * kDegree) * r, 1.5);
+      // Behind the aircraft the expanded page shows nothing.
+      scene.Frame(0);
+      EXPECT_EQ(scene.Centroid(testpack::kStation, x, y), c.bearing < 90);
+    }
+  });
+}
+
+// White beside a navaid symbol: its label.
+bool Labelled(const Scene& s, const Expected& e, float symbolW, float symbolH) {
+  return s.Around(e.x + symbolW * s.width + 4, e.y - symbolH * s.height, testpack::kWhiteText, 2);
+}
+
+TEST(NdSymbols, NavAidLabelsBy40And80NmAndTheFarLabelBit) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    Put(scene.side.showStations, 1);
+    const LatLon vor = testfill::Destination(kAircraft.latitude, kAircraft.longitude, 40, 30);
+    testfill::SetNavAids({vor}, 1);
+    struct Case {
+      int rangeCode;
+      bool farBit, labelled;
+    };
+    const Case cases[] = {{3, false, true}, {4, false, false}, {4, true, true}, {5, false, false}, {5, true, true}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "range code " << c.rangeCode << " far " << c.farBit);
+      Put(scene.side.rangeVar, c.rangeCode);
+      Put(common::VarNdOptionBits, c.farBit ? BitMask(scene.side.farLabelBit) : 0);
+      scene.Frame(0);
+      scene.Save("label" + std::to_string(c.rangeCode) + (c.farBit ? "far" : ""));
+      const Expected e = ExpandedSpot(scene, vor, 0, 0, RangeNmOfCode(c.rangeCode));
+      ASSERT_TRUE(scene.Around(e.x, e.y, testpack::kStation));
+      const float size = RangeNmOfCode(c.rangeCode) < 80.1 ? 0.035f : 0.025f;
+      EXPECT_EQ(Labelled(scene, e, size, size == 0.035f ? 0.03f : 0.02f), c.labelled);
+    }
+  });
+}
+
+TEST(NdSymbols, DeclutterShowsEachLabelOneSecondInItsPeriodAndAPeriodOfNoneAlways) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    Put(scene.side.showStations, 1);
+    Put(scene.side.rangeVar, 2);  // 20 NM
+    const LatLon near = testfill::Destination(kAircraft.latitude, kAircraft.longitude, 330, 10);
+    const LatLon far = testfill::Destination(kAircraft.latitude, kAircraft.longitude, 30, 10);
+    testfill::SetNavAids({near, far}, 1);
+    auto& cycled = common::NavData.NavAids[0].Head;
+    cycled.DeclutterPeriod = 3;
+    cycled.DeclutterPhase = 1;
+    common::NavData.NavAids[1].Head.DeclutterPeriod = 0;  // no cycle: always
+    const Expected a = ExpandedSpot(scene, near, 0, 0, 20), b = ExpandedSpot(scene, far, 0, 0, 20);
+    for (bool thinning : {false, true}) {
+      Put(common::VarNdOptionBits, BitMask(scene.side.declutterBit) | (thinning ? BitMask(scene.side.thinningBit) : 0));
+      for (int second = 0; second < 7; ++second) {
+        scene.f.wallSecond = 2000 + (thinning ? 100 : 0) + second;
+        scene.Frame(0);
+        scene.Frame(0);  // a second frame in the same second keeps the counter
+        const int counter = scene.s.declutter[kNavAidList];
+        SCOPED_TRACE(testing::Message() << "thinning " << thinning << " counter " << counter);
+        const bool turn = counter % 3 == 1;
+        EXPECT_EQ(Labelled(scene, a, 0.035f, 0.03f), turn);
+        EXPECT_EQ(scene.Around(a.x, a.y, testpack::kStation), turn || !thinning);
+        EXPECT_TRUE(Labelled(scene, b, 0.035f, 0.03f));
+        EXPECT_TRUE(scene.Around(b.x, b.y, testpack::kStation));
+      }
+    }
+    // The counter runs 0..100 and round again.
+    scene.s.declutter[kNavAidList] = 100;
+    scene.f.wallSecond += 1;
+    scene.Frame(0);
+    EXPECT_EQ(scene.s.declutter[kNavAidList], 0);
+  });
+}
+
+TEST(NdSymbols, RunwayCountAndIdentifiersFromTheDatabaseAreReadBounded) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    Put(scene.side.showAirports, 1);
+    Put(scene.side.rangeVar, 2);
+    const LatLon at = testfill::Destination(kAircraft.latitude, kAircraft.longitude, 0, 10);
+    testfill::SetAirports({at}, 3);
+    auto& r = common::NavData.Airports[0];
+    std::memset(r.Head.Ident, 'K', sizeof r.Head.Ident);  // no NUL in the field
+    for (int count : {-7, 0, 3, 1000000}) {
+      r.RunwayCount = count;
+      scene.Frame(0);
+      float x, y;
+      EXPECT_EQ(scene.Centroid(testpack::kRunway, x, y), count > 0) << count;
+    }
+    // Values that are no numbers draw nothing odd and do not stop the page.
+    Put(common::VarHeading, std::numeric_limits<double>::quiet_NaN());
+    Put(common::VarMagneticVariation, std::numeric_limits<double>::infinity());
+    Put(common::VarVerticalSpeed, std::numeric_limits<double>::quiet_NaN());
+    Put(common::VarGroundSpeed, 1e308);
+    for (int m = 0; m < 8; ++m) scene.Frame(m);
+    EXPECT_TRUE(std::isfinite(scene.s.heading));
+    EXPECT_TRUE(std::isfinite(scene.s.verticalSpeed));
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// Filters and the altitude arc.
+
+TEST(NdCompass, NinetyDegreeTurnAt20FpsTurnsTheCardBy90Over21InTheFirstFrame) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    scene.Frame(0);
+    scene.f.framesPerSecond = 20;
+    Put(common::VarHeading, 90.0);
+    scene.Frame(0);
+    EXPECT_NEAR(scene.s.heading, 90.0 / 21, 1e-9);
+    // The north dot has turned that far to the left about the card's centre.
+    float x = 0, y = 0;
+    ASSERT_TRUE(scene.Centroid(testpack::kExpandedNorth, x, y));
+    const double turned = std::atan2(0.515 * scene.width - x, y - 0.243 * scene.height) / kDegree;
+    EXPECT_NEAR(turned, 90.0 / 21, 0.3);
+    // A turn through north takes the short way.
+    scene.s.heading = 350;
+    Put(common::VarHeading, 10.0);
+    scene.Frame(0);
+    EXPECT_NEAR(scene.s.heading, 350 + 20.0 / 21, 1e-9);
+  });
+}
+
+TEST(NdCompass, SelectedHeadingMarkerPinnedAtTheEdgesOfTheArc) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    struct Case {
+      double heading, selected;
+      double shown;  // degrees right of the top where the marker stands
+    };
+    const Case cases[] = {{0, 100, 42}, {0, 260, -42}, {50, 70, 20}, {350, 10, 20}, {0, 180, 42}, {0, 181, -42}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.heading << " selected " << c.selected);
+      Put(common::VarHeading, c.heading);
+      Put(common::VarMcpHeading, c.selected);
+      scene.s.markerAngle = std::fmod(c.heading - c.selected + 720, 360);
+      scene.Frame(0);
+      const float x = float(0.515 * scene.width + std::sin(c.shown * kDegree) * 0.64 * scene.height);
+      const float y = float(0.243 * scene.height + std::cos(c.shown * kDegree) * 0.64 * scene.height);
+      float cx = 0, cy = 0;
+      ASSERT_TRUE(scene.Centroid(testpack::kMarker, cx, cy));
+      EXPECT_NEAR(cx, x, 1.5);
+      EXPECT_NEAR(cy, y, 1.5);
+    }
+  });
+}
+
+TEST(NdCompass, AltitudeArcWhereTheClimbLevelsOff) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    const gfx::Rgba8 green{0, 255, 0, 255};
+    struct Case {
+      double feetPerMinute, below;  // below the selected altitude
+      int rangeCode;
+      double arcNm;  // 0: none
+    };
+    const Case cases[] = {
+        {1000, 2000, 3, 10.4},                      // 240 / 60 x 2 min x 1.3
+        {1000, 2000, 1, 10.4},                      // 10.4 > 10 NM: none
+        {-1000, 2000, 3, 0},                        // descending away from it
+        {1000, -2000, 3, 0},                        // climbing away from it
+        {-1500, -3000, 3, 10.4}, {1000, 40, 3, 0},  // within 50 ft
+        {5, 2000, 3, 0},                            // 5 ft/min is level
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.feetPerMinute << " ft/min " << c.below << " below");
+      Put(scene.side.rangeVar, c.rangeCode);
+      Put(common::VarVerticalSpeed, c.feetPerMinute / 60);
+      Put(common::VarAltitude, 5000.0);
+      Put(common::VarMcpAltitude, 5000.0 + c.below);
+      Put(common::VarGroundSpeed, 240.0);
+      scene.s.verticalSpeed = 0;
+      for (int frame = 0; frame < 25; ++frame) scene.Frame(0);
+      const double range = RangeNmOfCode(c.rangeCode);
+      if (c.arcNm == 0 || c.arcNm > range) {
+        float x, y;
+        EXPECT_FALSE(scene.Centroid(green, x, y));
+        continue;
+      }
+      // Half circles about (0, -0.5) of the line list, radius nm / range x 1.2; looked at
+      // 60 degrees off the top, clear of the range marks.
+      const double r = c.arcNm / range * 1.2;
+      const float x = float((1 + r * std::sin(60 * kDegree)) / 2 * scene.width);
+      const float y = float((1 - 0.5 + r * std::cos(60 * kDegree)) / 2 * scene.height);
+      EXPECT_TRUE(scene.Around(x, y, green, 2));
+      const float inside = float((1 - 0.5 + 0.9 * r * std::cos(60 * kDegree)) / 2 * scene.height);
+      EXPECT_FALSE(scene.Around(float((1 + 0.9 * r * std::sin(60 * kDegree)) / 2 * scene.width), inside, green, 1));
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// Blocks.
+
+TEST(NdBlocks, BannerByConnectionAndTheLegendOfTheSetOptions) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    const float w = scene.width, h = scene.height;
+    const float bannerX = 0.9f * w - 0.014f * h - 2, bannerY = 0.92f * h;
+    struct Case {
+      bool link;
+      int interface, sim;
+      bool banner;
+    };
+    const Case cases[] = {{false, 1, 1, true}, {true, 0, 1, true}, {true, 1, 0, true}, {true, 1, 1, false}};
+    for (const Case& c : cases) {
+      scene.f.linkConnected = c.link;
+      Put(common::VarInterfaceConnected, c.interface);
+      Put(common::VarSimConnected, c.sim);
+      for (int m = 0; m < 8; ++m) {
+        scene.Frame(m);
+        EXPECT_EQ(scene.Around(bannerX, bannerY, testpack::kYellowText, 1), c.banner) << m;
+      }
+    }
+    // ARPT, WPT, STA from 0.52 h down by 0.025 h, only the set ones.
+    Put(scene.side.showAirports, 0);
+    Put(scene.side.showWaypoints, 1);
+    Put(scene.side.showStations, 1);
+    scene.Frame(0);
+    scene.Save("legend");
+    EXPECT_TRUE(scene.Around(0.1f * w, 0.52f * h, testpack::kGreenText, 1));
+    EXPECT_TRUE(scene.Around(0.1f * w, 0.495f * h, testpack::kGreenText, 1));
+    EXPECT_FALSE(scene.Around(0.1f * w, 0.47f * h, testpack::kGreenText, 1));
+  });
+}
+
+TEST(NdBlocks, LockNotHadLogsAndRestarts) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    Put(scene.side.showStations, 1);
+    testfill::SetNavAids({testfill::Destination(kAircraft.latitude, kAircraft.longitude, 0, 10)}, 1);
+    int restarts = 0;
+    PageRestartHook() = [&] { ++restarts; };
+    // Another thread holds the list for longer than the wait.
+    std::atomic<bool> taken{false}, done{false};
+    std::thread holder([&] {
+      common::ResourceLock lock(NavAidLock(), "test");
+      taken = true;
+      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    while (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    scene.Frame(0);
+    done = true;
+    holder.join();
+    EXPECT_EQ(restarts, 1);
+    EXPECT_NE(testkit::ReadFile(common::LogPath()).find("DisplayNavAids() - GetResource() - failed. Restarting\n"),
+              std::string::npos);
+  });
+}
+
+}  // namespace
+}  // namespace navigation

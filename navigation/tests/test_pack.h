@@ -1,0 +1,47 @@
+// A stand-in texture pack for the navigation display's tests and benchmark: the 16
+// textures the program looks up and the 18 font atlases, in plain colours a test can look
+// for. Cards are rings with a dot at north; the symbol sheets paint each cell the pages
+// use in a colour of its own; text comes out as solid blocks of its colour.
+#pragma once
+
+#include <string>
+
+#include "platform/gfx/renderer.h"
+
+namespace navigation::testpack {
+
+namespace gfx = platform::gfx;
+
+// The cards: a ring and, at north, a dot of the card's own colour.
+inline constexpr gfx::Rgba8 kRing{255, 255, 255, 255};
+inline constexpr gfx::Rgba8 kExpandedNorth{230, 40, 40, 255};  // "PFDCompass"
+inline constexpr gfx::Rgba8 kFullNorth{40, 40, 230, 255};      // "FullCompass"
+inline constexpr gfx::Rgba8 kFullMapNorth{40, 160, 230, 255};  // "FullMapCompass"
+// Ring radius and the dot's distance from the centre, as fractions of the card's size.
+inline constexpr float kRingRadius = 0.477f, kNorthDot = 0.46f;
+// "PFDCompass" placement: centred on the card's centre, 1.3 x the window.
+inline constexpr float kExpandedX = 0.515f, kExpandedY = 0.243f, kExpandedSize = 1.3f;
+
+// "Parts" cells.
+inline constexpr gfx::Rgba8 kMarker{255, 0, 160, 255};
+inline constexpr gfx::Rgba8 kMarkerLine{128, 0, 128, 255};
+inline constexpr gfx::Rgba8 kAircraft{255, 160, 0, 255};
+inline constexpr gfx::Rgba8 kLubber{200, 255, 200, 255};
+inline constexpr gfx::Rgba8 kNorthMark{100, 100, 255, 255};
+// "PartsHalf" cells.
+inline constexpr gfx::Rgba8 kStation{0, 200, 255, 255};  // other navaids, airports
+inline constexpr gfx::Rgba8 kVortac{0, 150, 255, 255};
+inline constexpr gfx::Rgba8 kNdb{150, 100, 255, 255};
+inline constexpr gfx::Rgba8 kDme{0, 255, 150, 255};
+inline constexpr gfx::Rgba8 kWaypoint{255, 120, 0, 255};
+inline constexpr gfx::Rgba8 kRunway{200, 90, 140, 255};
+// Fonts.
+inline constexpr gfx::Rgba8 kWhiteText{255, 255, 255, 255};
+inline constexpr gfx::Rgba8 kGreenText{0, 230, 0, 255};
+inline constexpr gfx::Rgba8 kMagentaText{255, 0, 255, 255};
+inline constexpr gfx::Rgba8 kYellowText{255, 230, 0, 255};
+
+// Writes the pack to `path`. False when a file cannot be written.
+bool WritePack(const std::string& path);
+
+}  // namespace navigation::testpack
