@@ -54,6 +54,7 @@ void DisplayAltitudeArc(Page& p);
 void DrawPlanCompass(Page& p);
 
 // ---------------------------------------------------------------- symbols.cpp
+void ResetCovered(Page& p);  // once a page, before the symbols
 void DisplayNavAids(Page& p);
 void DisplayAirports(Page& p);
 void DisplayWayPoints(Page& p);

@@ -41,6 +41,7 @@ void BeginPage(Page& p) {
   display::BindTargetNoDepth(p.ctx);
   display::BeginSprites(p.ctx);
   display::ResetVertexLists(p.ctx);
+  ResetCovered(p);
 }
 
 void EndPage(Page& p) { display::DrawVerticies(p.ctx); }

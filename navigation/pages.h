@@ -51,6 +51,12 @@ struct PageState {
   // The navaids the two receivers are tuned to (navaid table indexes, -1 none): the radio
   // drawing finds them, the symbol drawers leave them out.
   std::array<int, 2> tunedStations{-1, -1};
+  // What the map symbols have covered this frame, in 4-pixel cells, one bit per layer (the
+  // three lists' symbols and the labels): a symbol wholly under earlier ones of its list
+  // and a label that would land on another are not drawn, so a crowded map costs a
+  // bounded amount of drawing.
+  std::vector<std::uint8_t> covered;
+  int coveredColumns = 0, coveredRows = 0;
 };
 
 // The circles and half circles of 4-degree segments, once at start.

@@ -107,6 +107,67 @@ bool InReach(const Pass& a, common::NavRecordHead& h) {
   return h.Distance < a.at.rangeFactor * a.p.rangeNm;
 }
 
+// ---------------------------------------------------------------- coverage
+
+constexpr int kCell = 4;  // pixels
+constexpr std::uint8_t kLabelLayer = 0x08;
+constexpr std::uint8_t LayerOf(SymbolList list) { return std::uint8_t(1u << int(list)); }
+
+struct Box {
+  int c0, r0, c1, r1;  // cells, inclusive; empty when c0 > c1 or r0 > r1
+};
+Box CellsOf(const Page& p, float x0, float y0, float x1, float y1) {
+  const auto cell = [](float v, int n) { return std::clamp(int(std::floor(v / kCell)), -1, n); };
+  Box b{cell(x0, p.s.coveredColumns), cell(y0, p.s.coveredRows), cell(x1, p.s.coveredColumns),
+        cell(y1, p.s.coveredRows)};
+  b.c0 = std::max(b.c0, 0), b.r0 = std::max(b.r0, 0);
+  b.c1 = std::min(b.c1, p.s.coveredColumns - 1), b.r1 = std::min(b.r1, p.s.coveredRows - 1);
+  return b;
+}
+std::uint8_t& CellAt(const Page& p, int c, int r) {
+  return p.s.covered[std::size_t(r) * std::size_t(p.s.coveredColumns) + std::size_t(c)];
+}
+
+// Every cell of the box already holds the layer (an empty box counts as covered).
+bool AllCovered(const Page& p, const Box& b, std::uint8_t layer) {
+  for (int r = b.r0; r <= b.r1; ++r)
+    for (int c = b.c0; c <= b.c1; ++c)
+      if (!(CellAt(p, c, r) & layer)) return false;
+  return true;
+}
+bool AnyCovered(const Page& p, const Box& b, std::uint8_t layer) {
+  for (int r = b.r0; r <= b.r1; ++r)
+    for (int c = b.c0; c <= b.c1; ++c)
+      if (CellAt(p, c, r) & layer) return true;
+  return false;
+}
+void Cover(const Page& p, const Box& b, std::uint8_t layer) {
+  for (int r = b.r0; r <= b.r1; ++r)
+    for (int c = b.c0; c <= b.c1; ++c) CellAt(p, c, r) |= layer;
+}
+
+// A symbol of size (w, h) centred at (x, y) that still shows above the earlier ones of
+// its list: drawn, and its place noted.
+bool SymbolShows(const Page& p, SymbolList list, float x, float y, float w, float h) {
+  const Box b = CellsOf(p, x - w / 2, y - h / 2, x + w / 2, y + h / 2);
+  if (AllCovered(p, b, LayerOf(list))) return false;
+  Cover(p, b, LayerOf(list));
+  return true;
+}
+
+// A left-aligned label whose first glyph is centred at (x, y) that lands on no other label.
+bool LabelFits(const Page& p, std::string_view text, float size, float x, float y) {
+  const float gw = size * p.width, gh = size * p.height * 0.9f;
+  const Box b = CellsOf(p, x - gw / 2, y - gh / 2, x - gw / 2 + gw * float(text.size()), y + gh / 2);
+  if (b.c0 > b.c1 || b.r0 > b.r1 || AnyCovered(p, b, kLabelLayer)) return false;
+  Cover(p, b, kLabelLayer);
+  return true;
+}
+
+void Label(const Page& p, std::string_view text, float size, float x, float y, int colour) {
+  if (LabelFits(p, text, size, x, y)) TextLeft(p, text, size, x, y, colour);
+}
+
 // Something of this size at (x, y) shows in the window.
 bool OnScreen(const Page& p, float x, float y, float margin) {
   return x > -margin && x < p.width + margin && y > -margin && y < p.height + margin;
@@ -175,15 +236,16 @@ void NavAids(Page& p, const Layout& at, bool centred) {
     const float w = sx * k * p.width, h = sy * k * p.height;
     const Spot s = Place(a, r.Head.Distance, r.Head.RelativeBearing);
     if (!OnScreen(p, s.x, s.y, std::max(w, h) + 0.1f * p.width)) return;
+    if (!SymbolShows(p, kNavAidList, s.x, s.y, w, h)) return;
     DrawCell(p, p.t.partsHalf, NavAidCell(r.Kind), w, h, s.x, s.y);
     if (!labels || (a.declutter && !turn)) return;
     if (frequencies) {
       char text[32];
       const double mhz = r.Kind == 4 ? double(r.Frequency) : r.Frequency / 100.0 + 0.0001;
       std::snprintf(text, sizeof text, "%6.2f", mhz);
-      TextLeft(p, text, labelSize, s.x + w, s.y - h, display::kWhite);
+      Label(p, text, labelSize, s.x + w, s.y - h, display::kWhite);
     } else {
-      TextLeft(p, Ident(r.Head), labelSize, s.x + w, s.y - h, display::kWhite);
+      Label(p, Ident(r.Head), labelSize, s.x + w, s.y - h, display::kWhite);
     }
   };
   WalkList(centred ? "DisplayFullNavAids() - GetResource() - failed. Restarting\n"
@@ -212,8 +274,9 @@ void WayPoints(Page& p, const Layout& at, bool centred) {
     if (a.declutter && a.thinning && !turn) return;
     const Spot s = Place(a, r.Head.Distance, r.Head.RelativeBearing);
     if (!OnScreen(p, s.x, s.y, std::max(w, h) + 0.1f * p.width)) return;
+    if (!SymbolShows(p, kWaypointList, s.x, s.y, w, h)) return;
     DrawCell(p, p.t.partsHalf, cells::kWaypoint, w, h, s.x, s.y);
-    if (labels && !(a.declutter && !turn)) TextLeft(p, Ident(r.Head), labelSize, s.x + w, s.y - h, display::kWhite);
+    if (labels && !(a.declutter && !turn)) Label(p, Ident(r.Head), labelSize, s.x + w, s.y - h, display::kWhite);
   };
   WalkList(centred ? "DisplayFullWayPoints() - GetResource() - failed. Restarting\n"
                    : "DisplayWayPoints() - GetResource() - failed. Restarting\n",
@@ -241,6 +304,9 @@ void Runways(const Pass& a, const common::AirportRecord& r) {
     const float t = float(heading) * kPi / 180.0f;
     const float x = threshold.x + std::sin(t) * length / 2, y = threshold.y + std::cos(t) * length / 2;
     if (!OnScreen(p, x, y, length)) continue;
+    const float ex = std::max(std::fabs(std::sin(t)) * length, 2.0f),
+                ey = std::max(std::fabs(std::cos(t)) * length, 2.0f);
+    if (!SymbolShows(p, kAirportList, x, y, ex, ey)) continue;
     DrawCell(p, p.t.partsHalf, cells::kRunway, length, kRunwayWidth * p.height, x, y, float(90.0 - heading));
   }
 }
@@ -262,10 +328,11 @@ void Airports(Page& p, const Layout& at, bool centred) {
       Runways(a, r);
     } else {
       if (!OnScreen(p, s.x, s.y, std::max(w, h) + 0.1f * p.width)) return;
+      if (!SymbolShows(p, kAirportList, s.x, s.y, w, h)) return;
       DrawCell(p, p.t.partsHalf, cells::kStation, w, h, s.x, s.y);
     }
     if (labels && !(a.declutter && !turn) && OnScreen(p, s.x, s.y, 0.1f * p.width))
-      TextLeft(p, Ident(r.Head), 0.018f, s.x + w, s.y - h, display::kGreen);
+      Label(p, Ident(r.Head), 0.018f, s.x + w, s.y - h, display::kGreen);
   };
   WalkList(
       centred ? "DisplayFullAirports() - GetResource() - failed\n" : "DisplayAirports() - GetResource() - failed\n",
@@ -274,6 +341,12 @@ void Airports(Page& p, const Layout& at, bool centred) {
 }
 
 }  // namespace
+
+void ResetCovered(Page& p) {
+  p.s.coveredColumns = std::max(0, int(p.width) / kCell + 1);
+  p.s.coveredRows = std::max(0, int(p.height) / kCell + 1);
+  p.s.covered.assign(std::size_t(p.s.coveredColumns) * std::size_t(p.s.coveredRows), 0);
+}
 
 void DisplayNavAids(Page& p) { NavAids(p, kExpandedNavAids, false); }
 void DisplayAirports(Page& p) { Airports(p, kExpandedAirports, false); }

@@ -59,10 +59,10 @@ std::vector<Entry> Entries() {
   std::vector<Entry> e = {
       {"PFDCompass", {kExpandedX, kExpandedY, kExpandedSize, kExpandedSize}, 256, 256, Card(kExpandedNorth)},
       {"NDBezel", whole, 100, 100, Frame},
-      {"NavAid", whole, 4, 4, Solid(kClear)},
-      {"Stencil", whole, 4, 4, Solid({255, 255, 255, 255})},
-      {"NDVor", whole, 4, 4, Solid(kClear)},
-      {"VorMark", whole, 4, 4, Solid(kClear)},
+      {"NavAid", whole, 64, 64, Solid(kClear)},
+      {"Stencil", whole, 64, 64, Solid({255, 255, 255, 255})},
+      {"NDVor", whole, 64, 64, Solid(kClear)},
+      {"VorMark", whole, 64, 64, Solid(kClear)},
       {"Parts", whole, 256, 256,
        Cells({{cells::kHeadingMarker, kMarker},
               {cells::kHeadingLine, kMarkerLine},
@@ -70,7 +70,7 @@ std::vector<Entry> Entries() {
               {cells::kAircraftCentred, testpack::kAircraft},
               {cells::kLubber, testpack::kLubber},
               {cells::kNorthMark, testpack::kNorthMark}})},
-      {"CompassMask", whole, 4, 4, Solid(kClear)},
+      {"CompassMask", whole, 64, 64, Solid(kClear)},
       {"BlackBezel", whole, 100, 100, Frame},
       {"PartsHalf", whole, 256, 256,
        Cells({{cells::kStation, testpack::kStation},
@@ -80,11 +80,11 @@ std::vector<Entry> Entries() {
               {cells::kWaypoint, testpack::kWaypoint},
               {cells::kRunway, testpack::kRunway}})},
       {"FullCompass", whole, 256, 256, Card(kFullNorth)},
-      {"CenteredVOR", whole, 4, 4, Solid(kClear)},
+      {"CenteredVOR", whole, 64, 64, Solid(kClear)},
       {"FullMapCompass", whole, 256, 256, Card(kFullMapNorth)},
-      {"PlanPlane", whole, 4, 4, Solid(kClear)},
-      {"StbyBorder", whole, 4, 4, Solid(kClear)},
-      {"StbyCompass", whole, 4, 4, Solid(kClear)},
+      {"PlanPlane", whole, 64, 64, Solid(kClear)},
+      {"StbyBorder", whole, 64, 64, Solid(kClear)},
+      {"StbyCompass", whole, 64, 64, Solid(kClear)},
   };
   const std::array<std::pair<const char*, gfx::Rgba8>, 6> colours = {{{"White", kWhiteText},
                                                                       {"Green", kGreenText},
@@ -94,7 +94,7 @@ std::vector<Entry> Entries() {
                                                                       {"Cyan", {0, 230, 230, 255}}}};
   for (const auto& [colour, rgba] : colours)
     for (const char* size : {"Small", "Medium", "Large"})
-      e.push_back({std::string("Font") + colour + size, {0.5f, 0.5f, 0.1f, 0.1f}, 4, 4, Solid(rgba)});
+      e.push_back({std::string("Font") + colour + size, {0.5f, 0.5f, 0.1f, 0.1f}, 64, 64, Solid(rgba)});
   return e;
 }
 
