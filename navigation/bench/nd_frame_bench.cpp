@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -67,6 +68,7 @@ struct Display {
   NdSettings settings;
   PageFrame f;
   bool stencilDone = false;
+  std::string pack;
 
   Display() {
     StayOnThisCore();
@@ -80,8 +82,14 @@ struct Display {
     window = platform::window::CreateWindow("Nav Display", 0, 0, 1024, 768);
     w.window = window.get();
     if (display::InitDirect3D(w) < 0) std::abort();
-    const std::string pack = dir / "mapscope.dat";
-    if (!testpack::WritePack(pack)) std::abort();
+    // The painted pack when the packs target has made it, else the stand-in.
+    pack = ND_PACK;
+    if (std::FILE* f = std::fopen(pack.c_str(), "rb")) {
+      std::fclose(f);
+    } else {
+      pack = dir / "mapscope.dat";
+      if (!testpack::WritePack(pack)) std::abort();
+    }
     display::DecodeTexturesOnUse() = true;  // as the program reads its pack
     if (!display::ReadResFile(w.contextIndex, w, pack, display::kMaxTextures)) std::abort();
     if (InitTextureIndexes(t) != 0) std::abort();
@@ -143,6 +151,7 @@ Display& TheDisplay() {
 // Arguments: mode, range code, records in each list (negative: spread over 100 NM).
 void BM_NdFrame(benchmark::State& state) {
   Display& d = TheDisplay();
+  state.SetLabel(d.pack == ND_PACK ? "painted pack" : "stand-in pack");
   const int pageMode = int(state.range(0)), code = int(state.range(1));
   Put(kCaptain.modeVar, pageMode);
   Put(kCaptain.rangeVar, code);

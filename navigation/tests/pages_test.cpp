@@ -550,3 +550,55 @@ TEST(NdBlocks, LockNotHadLogsAndRestarts) {
 
 }  // namespace
 }  // namespace navigation
+
+namespace navigation {
+namespace {
+
+// A map as the demo area gives it, every option on: each page shows its symbols and
+// blocks together (ND_PNG_DIR keeps the pictures for a look at the layout).
+TEST(NdLayout, EveryPageWithAFullMap) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    using namespace common;
+    for (int var : {scene.side.showAirports, scene.side.showStations, scene.side.showWaypoints, VarShowFrameStats})
+      Put(var, 1);
+    Put(VarNdOptionBits, BitMask(scene.side.farLabelBit));
+    Put(VarGroundSpeed, 240.0);
+    Put(VarTrueAirspeed, 262.0);
+    Put(VarWindDirection, 270.0);
+    Put(VarWindSpeed, 25.0);
+    Put(VarHeading, 20.0);
+    Put(VarMcpHeading, 40.0);
+    Put(VarVerticalSpeed, 1000.0 / 60);
+    Put(VarAltitude, 5000.0);
+    Put(VarMcpAltitude, 7000.0);
+    scene.f.framesPerSecond = 20;
+    scene.f.delayMs = 31;
+    std::vector<LatLon> navaids, waypoints, airports;
+    for (int i = 0; i < 8; ++i) {
+      navaids.push_back(testfill::Destination(kAircraft.latitude, kAircraft.longitude, 20 + 45 * i, 8 + 4 * i));
+      waypoints.push_back(testfill::Destination(kAircraft.latitude, kAircraft.longitude, 40 + 45 * i, 6 + 3 * i));
+      airports.push_back(testfill::Destination(kAircraft.latitude, kAircraft.longitude, 5 + 45 * i, 12 + 3 * i));
+    }
+    testfill::SetNavAids(navaids, 1, "DEN");
+    testfill::SetWaypoints(waypoints, "TOMSN");
+    testfill::SetAirports(airports, 2, "KCOS");
+    for (int code : {2, 3}) {
+      Put(scene.side.rangeVar, code);
+      for (int m = 0; m < 8; ++m) {
+        SCOPED_TRACE(testing::Message() << "mode " << m << " range code " << code);
+        for (int frame = 0; frame < 3; ++frame) scene.Frame(m);
+        scene.Save("layout" + std::to_string(m) + "-" + std::to_string(code));
+        float x, y;
+        const bool map = m <= 1 || m == 5;
+        EXPECT_EQ(scene.Centroid(testpack::kStation, x, y), map);
+        EXPECT_EQ(scene.Centroid(testpack::kWaypoint, x, y), map);
+        // The heading box everywhere but on the plan page.
+        EXPECT_EQ(scene.Centroid(testpack::kGreenText, x, y), m != 7) << "green";
+      }
+    }
+  });
+}
+
+}  // namespace
+}  // namespace navigation
