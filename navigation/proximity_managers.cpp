@@ -137,6 +137,13 @@ Managers& TheManagers() {
 }  // namespace
 
 void StartListManagers() {
+  // What the threads use is made first, so that at exit it is destroyed after the threads
+  // have been stopped and joined.
+  ListManagerTiming();
+  ListRestartHook();
+  NavAidList();
+  WaypointList();
+  AirportList();
   Managers& m = TheManagers();
   std::lock_guard guard(m.mutex);
   if (m.threads[0].joinable()) return;

@@ -192,6 +192,7 @@ class ProximityTest : public ::testing::Test {
     ResetProximityLists();
   }
   void TearDown() override {
+    StopListManagers();
     ListManagerTiming() = savedTiming;
     ListRestartHook() = savedRestart;
   }
@@ -705,7 +706,7 @@ TEST_F(ProximityTest, ManagersBuildTheListsAndStopCleanly) {
 TEST_F(ProximityTest, AStopCutsTheFirstWaitShort) {
   ListManagerTiming() = savedTiming;  // the real five-second first waits
   StartListManagers();
-  ASSERT_TRUE(testkit::WaitUntil([&] { return Log().find("Airport Manager started\n") != std::string::npos; }, 30s));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return Log().find("Airport Manager started\n") != std::string::npos; }, 30s));
   StopListManagers();
   // Had the stop waited out the first wait, the other two would have started.
   EXPECT_EQ(Log().find("NavAid Manager started\n"), std::string::npos);
