@@ -207,15 +207,15 @@ class ProximityTest : public ::testing::Test {
 // ---- the pass as a table ----------------------------------------------------------------
 
 struct PassCase {
-  std::string name;
-  std::vector<Position> records;
-  std::vector<size_t> linkedBefore;  // linked by hand before the passes
-  Position aircraft;
-  int passes;
-  int linked, highWater, cursor;
-  std::vector<size_t> in, out;      // linked / not linked afterwards
-  std::vector<size_t> notExamined;  // distance never written
-  size_t maxLines;                  // "Max Linked" lines in the log
+  std::string name{};
+  std::vector<Position> records{};
+  std::vector<size_t> linkedBefore{};  // linked by hand before the passes
+  Position aircraft{};
+  int passes = 0;
+  int linked = 0, highWater = 0, cursor = 0;
+  std::vector<size_t> in{}, out{};    // linked / not linked afterwards
+  std::vector<size_t> notExamined{};  // distance never written
+  size_t maxLines = 0;                // "Max Linked" lines in the log
 };
 
 std::vector<PassCase> PassCases() {
@@ -227,43 +227,70 @@ std::vector<PassCase> PassCases() {
   const Position defaultPosition{kDefaultLatitude, kDefaultLongitude};
 
   std::vector<PassCase> cases;
-  cases.push_back({"exactly 100 NM, unlinked, stays out", {onEdge}, {}, at, 1, 0, 0, 0, {}, {0}, {}, 0});
-  cases.push_back({"exactly 100 NM, linked, stays in", {onEdge}, {0}, at, 1, 1, 1, 0, {0}, {}, {}, 0});
-  cases.push_back({"just inside links, just outside unlinks",
-                   {Offset(at, 99.9, 0), Offset(at, -100.1, 0), Offset(at, 0, 100.2)},
-                   {1},
-                   at,
-                   1,
-                   1,
-                   2,  // record 0 is linked before record 1 leaves
-                   3000 % 3,
-                   {0},
-                   {1, 2},
-                   {},
-                   0});
+  cases.push_back(
+      {.name = "exactly 100 NM, unlinked, stays out", .records = {onEdge}, .aircraft = at, .passes = 1, .out = {0}});
+  cases.push_back({.name = "exactly 100 NM, linked, stays in",
+                   .records = {onEdge},
+                   .linkedBefore = {0},
+                   .aircraft = at,
+                   .passes = 1,
+                   .linked = 1,
+                   .highWater = 1,
+                   .in = {0}});
+  cases.push_back({.name = "just inside links, just outside unlinks",
+                   .records = {Offset(at, 99.9, 0), Offset(at, -100.1, 0), Offset(at, 0, 100.2)},
+                   .linkedBefore = {1},
+                   .aircraft = at,
+                   .passes = 1,
+                   .linked = 1,
+                   .highWater = 2,  // record 0 is linked before record 1 leaves
+                   .cursor = 3000 % 3,
+                   .in = {0},
+                   .out = {1, 2}});
   // 3000 = 7 x 428 + 4: the table is walked round 428 times and more; nothing is linked twice.
   std::vector<Position> seven;
   for (int i = 0; i < 6; ++i) seven.push_back(Offset(at, 10.0 * i, 80.0 - 20.0 * i));
   seven.push_back(Offset(at, 150, 0));
-  cases.push_back({"a small table is walked round", seven, {}, at, 1, 6, 6, 4, {0, 1, 2, 3, 4, 5}, {6}, {}, 0});
-  cases.push_back({"twice round the small table", seven, {}, at, 2, 6, 6, 6000 % 7, {0, 1, 2, 3, 4, 5}, {6}, {}, 0});
+  cases.push_back({.name = "a small table is walked round",
+                   .records = seven,
+                   .aircraft = at,
+                   .passes = 1,
+                   .linked = 6,
+                   .highWater = 6,
+                   .cursor = 4,
+                   .in = {0, 1, 2, 3, 4, 5},
+                   .out = {6}});
+  cases.push_back({.name = "twice round the small table",
+                   .records = seven,
+                   .aircraft = at,
+                   .passes = 2,
+                   .linked = 6,
+                   .highWater = 6,
+                   .cursor = 6000 % 7,
+                   .in = {0, 1, 2, 3, 4, 5},
+                   .out = {6}});
   // 5000 records: the first pass examines 0..2999 only; the second wraps to 1000.
   std::vector<Position> five(5000, Offset(at, 300, 0));
   five[10] = five[4500] = at;
-  cases.push_back({"a large table is examined 3000 records a pass",
-                   five,
-                   {},
-                   at,
-                   1,
-                   1,
-                   1,
-                   3000,
-                   {10},
-                   {4500},
-                   {3000, 4500, 4999},
-                   0});
-  cases.push_back({"the cursor wraps at the count", five, {}, at, 2, 2, 2, 1000, {10, 4500}, {}, {}, 0});
-  cases.push_back({"an empty table is not walked", {}, {}, at, 3, 0, 0, 0, {}, {}, {}, 0});
+  cases.push_back({.name = "a large table is examined 3000 records a pass",
+                   .records = five,
+                   .aircraft = at,
+                   .passes = 1,
+                   .linked = 1,
+                   .highWater = 1,
+                   .cursor = 3000,
+                   .in = {10},
+                   .out = {4500},
+                   .notExamined = {3000, 4500, 4999}});
+  cases.push_back({.name = "the cursor wraps at the count",
+                   .records = five,
+                   .aircraft = at,
+                   .passes = 2,
+                   .linked = 2,
+                   .highWater = 2,
+                   .cursor = 1000,
+                   .in = {10, 4500}});
+  cases.push_back({.name = "an empty table is not walked", .aircraft = at, .passes = 3});
   // 1200 records within 50 NM and 300 far away: the first 1000 found are kept.
   std::vector<Position> dense;
   for (int i = 0; i < 1500; ++i) {
@@ -272,19 +299,24 @@ std::vector<PassCase> PassCases() {
   }
   std::vector<size_t> firstThousand, refused;
   for (size_t i = 0; i < 1200; ++i) (i < 1000 ? firstThousand : refused).push_back(i);
-  cases.push_back({"the cap of 1000", dense, {}, at, 3, 1000, 1000, (3 * 3000) % 1500, firstThousand, refused, {}, 1});
-  cases.push_back({"no simulator: the lists are built around the default position",
-                   {Offset(defaultPosition, 99.5, 0), catalogueStart, Offset(defaultPosition, 0, -100.5)},
-                   {},
-                   AircraftPosition(),
-                   1,
-                   2,
-                   2,
-                   0,
-                   {0, 1},
-                   {2},
-                   {},
-                   0});
+  cases.push_back({.name = "the cap of 1000",
+                   .records = dense,
+                   .aircraft = at,
+                   .passes = 3,
+                   .linked = 1000,
+                   .highWater = 1000,
+                   .cursor = (3 * 3000) % 1500,
+                   .in = firstThousand,
+                   .out = refused,
+                   .maxLines = 1});
+  cases.push_back({.name = "no simulator: the lists are built around the default position",
+                   .records = {Offset(defaultPosition, 99.5, 0), catalogueStart, Offset(defaultPosition, 0, -100.5)},
+                   .aircraft = AircraftPosition(),
+                   .passes = 1,
+                   .linked = 2,
+                   .highWater = 2,
+                   .in = {0, 1},
+                   .out = {2}});
   return cases;
 }
 
