@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -19,190 +17,15 @@
 #include "common/log.h"
 #include "common/nodelink.h"
 #include "common/registry.h"
+#include "navigation/tests/proximity_testing.h"
 #include "testkit/fakehub.h"
 #include "testkit/testkit.h"
-#include "tools/navdbgen/navdb_writer.h"
 
 using namespace navigation;
+using namespace proximity_testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-// ---- the three lists behind one face ---------------------------------------------------
-
-template <class Record>
-std::vector<Record>& Table();
-template <>
-std::vector<common::NavAidRecord>& Table() {
-  return common::NavData.NavAids;
-}
-template <>
-std::vector<common::WaypointRecord>& Table() {
-  return common::NavData.Waypoints;
-}
-template <>
-std::vector<common::AirportRecord>& Table() {
-  return common::NavData.Airports;
-}
-template <class Record>
-int& Count();
-template <>
-int& Count<common::NavAidRecord>() {
-  return common::NavData.NavAidCount;
-}
-template <>
-int& Count<common::WaypointRecord>() {
-  return common::NavData.WaypointCount;
-}
-template <>
-int& Count<common::AirportRecord>() {
-  return common::NavData.AirportCount;
-}
-
-// Distance -1 marks a record no pass has examined yet.
-template <class Record>
-void Fill(const std::vector<Position>& at) {
-  auto& t = Table<Record>();
-  t.assign(at.size() + 1, Record{});
-  for (size_t i = 0; i < at.size(); ++i) {
-    auto& h = t[i].Head;
-    std::snprintf(h.Ident, sizeof h.Ident, "P%05u", static_cast<unsigned>(i % 100000));
-    h.Latitude = at[i].latitude;
-    h.Longitude = at[i].longitude;
-    h.Distance = -1;
-  }
-  Count<Record>() = static_cast<int>(at.size());
-}
-
-struct Lane {
-  const char* name;
-  ProximityList& (*list)();
-  common::ResourceHandle (*lock)();
-  void (*pass)(Position);
-  void (*fill)(const std::vector<Position>&);
-  common::NavRecordHead& (*head)(size_t);
-  int (*count)();
-  void (*link)(size_t);
-  void (*unlink)(size_t);
-  const char* maxLine;
-  const char* lockFailedLine;
-};
-
-template <class Record>
-common::NavRecordHead& HeadAt(size_t i) {
-  return Table<Record>()[i].Head;
-}
-template <class Record>
-int CountOf() {
-  return Count<Record>();
-}
-
-const Lane kLanes[] = {
-    {"NavAids", NavAidList, NavAidLock, NavAidPass, Fill<common::NavAidRecord>, HeadAt<common::NavAidRecord>,
-     CountOf<common::NavAidRecord>, [](size_t i) { LinkNavAid(common::NavData.NavAids[i]); },
-     [](size_t i) { UnlinkNavAid(common::NavData.NavAids[i]); }, "LinkNavAid() - Error: Max Linked Navaids exceeded\n",
-     "NavAidMgr() - GetResource() failed\n"},
-    {"Waypoints", WaypointList, WaypointLock, WayPointPass, Fill<common::WaypointRecord>,
-     HeadAt<common::WaypointRecord>, CountOf<common::WaypointRecord>,
-     [](size_t i) { LinkWayPoint(common::NavData.Waypoints[i]); },
-     [](size_t i) { UnlinkWayPoint(common::NavData.Waypoints[i]); },
-     "LinkWayPoint() - Error: Max Linked Waypoints exceeded\n", "WayPointMgr() - GetResource() - failed. Restarting\n"},
-    {"Airports", AirportList, AirportLock, AirportPass, Fill<common::AirportRecord>, HeadAt<common::AirportRecord>,
-     CountOf<common::AirportRecord>, [](size_t i) { LinkAirport(common::NavData.Airports[i]); },
-     [](size_t i) { UnlinkAirport(common::NavData.Airports[i]); },
-     "LinkAirport() - Error: Max Linked Airports exceeded\n", "AirportMgr() - GetResource() - failed. Restarting\n"},
-};
-
-// Walks the list both ways and checks it against the records' marks; the linked indexes.
-std::set<size_t> CheckedMembers(const Lane& lane) {
-  const ProximityList& list = lane.list();
-  std::set<size_t> walked;
-  std::uint32_t previous = kNoLink;
-  for (std::uint32_t i = list.head; i != kNoLink; i = NextOf(lane.head(i))) {
-    EXPECT_LT(i, static_cast<std::uint32_t>(lane.count())) << lane.name;
-    if (i >= static_cast<std::uint32_t>(lane.count())) break;
-    EXPECT_TRUE(walked.insert(i).second) << lane.name << ": record " << i << " twice in the list";
-    if (walked.size() > static_cast<size_t>(kMaxLinked) + 1) break;
-    EXPECT_EQ(PreviousOf(lane.head(i)), previous) << lane.name << ": record " << i;
-    EXPECT_TRUE(lane.head(i).InList) << lane.name << ": record " << i;
-    previous = i;
-  }
-  EXPECT_EQ(static_cast<int>(walked.size()), list.linked) << lane.name;
-  for (int i = 0; i < lane.count(); ++i) {
-    EXPECT_EQ(lane.head(static_cast<size_t>(i)).InList != 0, walked.count(static_cast<size_t>(i)) == 1)
-        << lane.name << ": mark of record " << i;
-  }
-  EXPECT_LE(list.linked, kMaxLinked);
-  EXPECT_GE(list.highWater, list.linked);
-  return walked;
-}
-
-// ---- positions ---------------------------------------------------------------------------
-
-Position Offset(Position from, double northNm, double eastNm) {
-  return {from.latitude + northNm / 60.0, from.longitude + eastNm / (60.0 * std::cos(from.latitude * M_PI / 180.0))};
-}
-
-double Distance(Position from, Position to) {
-  common::NavRecordHead h{};
-  h.Latitude = to.latitude;
-  h.Longitude = to.longitude;
-  return DistanceFrom(from, h);
-}
-
-// A point about north of `from` whose distance, as a pass computes it, is exactly 100 NM.
-std::optional<Position> ExactlyAt100(Position from) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const double lon = from.longitude + attempt * 0.003;
-    double lo = from.latitude, hi = from.latitude + 3.0;
-    for (int i = 0; i < 200; ++i) {
-      const double mid = lo + (hi - lo) / 2;
-      (Distance(from, {mid, lon}) < kProximityNm ? lo : hi) = mid;
-    }
-    double lat = lo;
-    for (int i = 0; i < 8; ++i) lat = std::nextafter(lat, -1e9);
-    for (int i = 0; i < 16; ++i, lat = std::nextafter(lat, 1e9)) {
-      if (Distance(from, {lat, lon}) == kProximityNm) return Position{lat, lon};
-    }
-  }
-  return std::nullopt;
-}
-
-size_t Occurrences(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-// ---- fixture -------------------------------------------------------------------------------
-
-std::chrono::steady_clock::time_point fakeNow{};
-
-class ProximityTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(common::OpenLog("Proximity.log"));
-    static const bool registered = (RegisterListLocks(), true);
-    (void)registered;
-    savedTiming = ListManagerTiming();
-    savedRestart = ListRestartHook();
-    ListManagerTiming().now = [] { return fakeNow; };
-    ListRestartHook() = [this] { ++restarts; };
-    common::NavData = {};
-    ResetProximityLists();
-  }
-  void TearDown() override {
-    StopListManagers();
-    ListManagerTiming() = savedTiming;
-    ListRestartHook() = savedRestart;
-  }
-  std::string Log() const { return testkit::ReadFile(dir / "Proximity.log"); }
-
-  testkit::ScratchDir dir;
-  ListTiming savedTiming;
-  std::function<void()> savedRestart;
-  std::atomic<int> restarts{0};
-};
 
 // ---- the pass as a table ----------------------------------------------------------------
 
@@ -643,106 +466,6 @@ TEST(ProximityRunwayTest, RunwayCountIsClampedToTheRecordsRoom) {
     a.RunwayCount = stored;
     EXPECT_EQ(RunwayCountOf(a), read) << stored;
   }
-}
-
-// ---- the demo database ----------------------------------------------------------------------
-
-// Around either start the lists give every map range (5 to 640 NM) navaids, waypoints and
-// airports to draw, all around the aircraft, with every symbol kind and varied declutter.
-TEST_F(ProximityTest, TheDemoDatabaseFillsEveryRangeAroundTheStart) {
-  const Position starts[] = {{38.8339, -104.8214}, {kDefaultLatitude, kDefaultLongitude}};
-  for (const Position& start : starts) {
-    SCOPED_TRACE(std::to_string(start.latitude) + " " + std::to_string(start.longitude));
-    common::NavData = tools::navdb::DemoDatabase();
-    ResetProximityLists();
-    for (int p = 0; p < 3; ++p) {
-      for (const Lane& lane : kLanes) lane.pass(start);
-    }
-    std::set<uint32_t> kinds;
-    ForEachLinked(NavAidList(), common::NavData.NavAids, [&](const common::NavAidRecord& r) { kinds.insert(r.Kind); });
-    for (uint32_t kind : {1u, 3u, 4u, 7u, 9u}) EXPECT_EQ(kinds.count(kind), 1u) << "kind " << kind;
-    int runways = 0;
-    ForEachLinked(AirportList(), common::NavData.Airports,
-                  [&](const common::AirportRecord& r) { runways += RunwayCountOf(r); });
-    EXPECT_GT(runways, 10);
-    for (const Lane& lane : kLanes) {
-      const std::set<size_t> members = CheckedMembers(lane);
-      EXPECT_LT(lane.list().linked, kMaxLinked) << lane.name;
-      for (double range : {5.0, 10.0, 20.0, 40.0, 80.0, 160.0, 320.0, 640.0}) {
-        // Which quarters around the aircraft hold something within the range.
-        std::set<int> quarters;
-        for (size_t i : members) {
-          const auto& h = lane.head(i);
-          if (h.Distance > range) continue;
-          quarters.insert((h.Latitude >= start.latitude ? 0 : 2) + (h.Longitude >= start.longitude ? 0 : 1));
-        }
-        EXPECT_GE(quarters.size(), range < 10 ? 1u : range < 40 ? 2u : 4u) << lane.name << " within " << range;
-      }
-    }
-  }
-  // Declutter periods 1..4 with phases inside them, all of them in use.
-  std::set<int> periods;
-  for (const Lane& lane : kLanes) {
-    std::set<std::string> idents;
-    for (int i = 0; i < lane.count(); ++i) {
-      const auto& h = lane.head(static_cast<size_t>(i));
-      EXPECT_TRUE(idents.insert(h.Ident).second) << lane.name << " " << h.Ident << " twice";
-      EXPECT_GE(h.DeclutterPeriod, 1);
-      EXPECT_LE(h.DeclutterPeriod, 4);
-      EXPECT_GE(h.DeclutterPhase, 0);
-      EXPECT_LT(h.DeclutterPhase, h.DeclutterPeriod);
-      periods.insert(h.DeclutterPeriod);
-    }
-  }
-  EXPECT_EQ(periods.size(), 4u);
-}
-
-// ---- the threads -------------------------------------------------------------------------------
-
-TEST_F(ProximityTest, ManagersBuildTheListsAndStopCleanly) {
-  common::NavData = tools::navdb::DemoDatabase();
-  // Every wait a millisecond, still cut short by a stop.
-  ListManagerTiming().wait = [](std::stop_token stop, std::chrono::milliseconds) {
-    std::mutex m;
-    std::condition_variable_any cv;
-    std::unique_lock lock(m);
-    cv.wait_for(lock, stop, 1ms, [] { return false; });
-    return !stop.stop_requested();
-  };
-  // What a pass at the default position gives, worked out apart.
-  int expected[3] = {};
-  const Position home = AircraftPosition();
-  for (int k = 0; k < 3; ++k) {
-    for (int i = 0; i < kLanes[k].count(); ++i) {
-      expected[k] += DistanceFrom(home, kLanes[k].head(static_cast<size_t>(i))) < kProximityNm;
-    }
-    ASSERT_GT(expected[k], 0) << kLanes[k].name;
-  }
-
-  StartListManagers();
-  auto linked = [&](int k) {
-    const Lane& lane = kLanes[k];
-    common::ResourceLock lock(lane.lock(), "Test");
-    return lock.held() ? lane.list().linked : -1;
-  };
-  EXPECT_TRUE(testkit::WaitUntil(
-      [&] { return linked(0) == expected[0] && linked(1) == expected[1] && linked(2) == expected[2]; }, 60s));
-  StopListManagers();
-  const std::string log = Log();
-  EXPECT_NE(log.find("Airport Manager started\n"), std::string::npos);
-  EXPECT_NE(log.find("WayPoint Manager started\n"), std::string::npos);
-  EXPECT_NE(log.find("NavAid Manager started\n"), std::string::npos);
-  for (const Lane& lane : kLanes) CheckedMembers(lane);
-}
-
-TEST_F(ProximityTest, AStopCutsTheFirstWaitShort) {
-  ListManagerTiming() = savedTiming;  // the real five-second first waits
-  StartListManagers();
-  EXPECT_TRUE(testkit::WaitUntil([&] { return Log().find("Airport Manager started\n") != std::string::npos; }, 30s));
-  StopListManagers();
-  // Had the stop waited out the first wait, the other two would have started.
-  EXPECT_EQ(Log().find("NavAid Manager started\n"), std::string::npos);
-  EXPECT_EQ(Log().find("WayPoint Manager started\n"), std::string::npos);
 }
 
 }  // namespace
