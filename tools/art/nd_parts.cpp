@@ -4,6 +4,7 @@
 // inside the cell navigation/parts.h gives; and the plan page's aircraft mark.
 #include <array>
 #include <cmath>
+#include <span>
 
 #include "navigation/parts.h"
 #include "tools/art/nd_layout.h"
@@ -141,17 +142,145 @@ const std::array<PaintedCell, 7> kHalfCells = {{
     {cells::kTunedStation, kSymbolQuadW, kSymbolQuadH, [](cairo_t* cr) { Hexagon(cr, kGreen, 0.0085, kSymbolLine); }},
 }};
 
-template <std::size_t N>
-Surface PaintCells(int width, int height, const std::array<PaintedCell, N>& list, const char* what) {
-  Surface image = NewImage(width, height);
-  Context c = NewContext(image.get());
-  for (const PaintedCell& p : list) {
-    BeginSubRect(c.get(), width, height, Rect(p));
-    p.paint(c.get());
-    cairo_restore(c.get());
+// ---------------------------------------------------------------- cells of later drawing
+
+// The route, radio, traffic and standby drawing cut these at fixed places, on quads of
+// the sizes given with each.
+constexpr cells::Cell kActivePoint{0.54f, 0.578f, 0.066f, 0.077f}, kRoutePoint{0.54f, 0.71f, 0.066f, 0.077f};
+constexpr cells::Cell kCourseLine{0.264f, 0.2f, 0.02f, 0.5f};
+constexpr cells::Cell kTrafficOther{0.453f, 0.18f, 0.07f, 0.086f}, kTrafficProximate{0.453f, 0.056f, 0.07f, 0.086f};
+constexpr cells::Cell kTrafficAdvisory{0.453f, 0.305f, 0.07f, 0.086f}, kTrafficResolution{0.453f, 0.43f, 0.07f, 0.086f};
+constexpr cells::Cell kClimbArrow{0.453f, 0.545f, 0.07f, 0.086f}, kDescentArrow{0.453f, 0.747f, 0.07f, 0.086f};
+constexpr cells::Cell kNeedle1{0.036f, 0.08f, 0.1f, 0.4f}, kNeedle2{0.112f, 0.086f, 0.1f, 0.48f};
+constexpr cells::Cell kFlag1{0.332f, 0.62f, 0.07f, 0.357f}, kFlag2{0.165f, 0.62f, 0.07f, 0.357f};
+constexpr cells::Cell kLeftKnob{0.046f, 0.58f, 0.08f, 0.16f}, kRightKnob{0.046f, 0.78f, 0.08f, 0.16f};
+constexpr cells::Cell kCentreCap{0.545f, 0.855f, 0.063f, 0.085f};
+
+constexpr double kTraffic = 0.025, kNeedleW = 0.12, kNeedleH = 0.53, kFlagW = 0.06, kFlagH = 0.45;
+constexpr double kKnobW = 0.14, kKnobH = 0.23;
+
+void Star(cairo_t* cr, Rgb colour) {
+  constexpr double a = 0.011, b = 0.0033;
+  Polygon(cr, {{0, a}, {b, b}, {a, 0}, {b, -b}, {0, -a}, {-b, -b}, {-a, 0}, {-b, b}});
+  SetColour(cr, colour);
+  cairo_set_line_width(cr, 0.0028);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_stroke(cr);
+}
+
+void Arrow(cairo_t* cr, double direction) {
+  SetColour(cr, kWhite);
+  Stroke(cr, 0, -0.009 * direction, 0, 0.003 * direction, 0.0026);
+  Polygon(cr, {{0, 0.0105 * direction}, {0.0048, 0.002 * direction}, {-0.0048, 0.002 * direction}});
+  Fill(cr, kWhite);
+}
+
+// A red warning flag with its needle's number.
+void Flag(cairo_t* cr, const char* number) {
+  RoundedRect(cr, -0.022, -0.2, 0.044, 0.4, 0.006);
+  Fill(cr, kRed);
+  const FontFace font = B612(true);
+  SetColour(cr, kWhite);
+  pfd::Label(cr, font.get(), number, 0, 0.16, 0.022);
+}
+
+// A selector knob: a knurled grey dome with one index line (left knob) or two (right).
+void Knob(cairo_t* cr, int lines) {
+  constexpr double r = 0.05;
+  for (int k = 0; k < 36; ++k) {
+    const double a = k * kPi / 18;
+    Circle(cr, r * std::cos(a), r * std::sin(a), 0.0035);
   }
-  CheckStatus(c.get(), what);
-  return image;
+  SetGrey(cr, 0.18);
+  cairo_fill(cr);
+  Pattern dome = Radial(-0.015, 0.015, 0.004, 0, 0, r);
+  AddStop(dome.get(), 0, 0.55);
+  AddStop(dome.get(), 1, 0.2);
+  Circle(cr, 0, 0, r);
+  cairo_set_source(cr, dome.get());
+  cairo_fill(cr);
+  SetColour(cr, kWhite);
+  for (int i = 0; i < lines; ++i) {
+    const double x = lines == 1 ? 0 : (i == 0 ? -0.005 : 0.005);
+    Stroke(cr, x, 0.008, x, r - 0.006, 0.0035);
+  }
+}
+
+// The needles' centre cap.
+void CentreCap(cairo_t* cr) {
+  Pattern dome = Radial(-0.008, 0.008, 0.002, 0, 0, 0.028);
+  AddStop(dome.get(), 0, 0.5);
+  AddStop(dome.get(), 1, 0.1);
+  Circle(cr, 0, 0, 0.028);
+  cairo_set_source(cr, dome.get());
+  cairo_fill(cr);
+}
+
+const std::array<PaintedCell, 16> kLaterCells = {{
+    // Route points: the active one magenta, the others white.
+    {kActivePoint, 0.03, 0.03, [](cairo_t* cr) { Star(cr, kMagenta); }},
+    {kRoutePoint, 0.03, 0.03, [](cairo_t* cr) { Star(cr, kWhite); }},
+    // A receiver's course line through its station.
+    {kCourseLine, 0.03, 0.81,
+     [](cairo_t* cr) {
+       SetColour(cr, kMagenta);
+       Stroke(cr, 0, -0.398, 0, 0.398, 0.0025);
+     }},
+    // Traffic: other (hollow white diamond), proximate (filled), advisory (amber circle),
+    // resolution advisory (red square); the climb and descent arrows.
+    {kTrafficOther, kTraffic, kTraffic,
+     [](cairo_t* cr) {
+       Polygon(cr, {{0, 0.0085}, {0.0085, 0}, {0, -0.0085}, {-0.0085, 0}});
+       Outline(cr, kWhite, 0.0022);
+     }},
+    {kTrafficProximate, kTraffic, kTraffic,
+     [](cairo_t* cr) {
+       Polygon(cr, {{0, 0.0095}, {0.0095, 0}, {0, -0.0095}, {-0.0095, 0}});
+       Fill(cr, kWhite);
+     }},
+    {kTrafficAdvisory, kTraffic, kTraffic,
+     [](cairo_t* cr) {
+       Circle(cr, 0, 0, 0.0072);
+       Fill(cr, kAmber);
+     }},
+    {kTrafficResolution, kTraffic, kTraffic,
+     [](cairo_t* cr) {
+       cairo_rectangle(cr, -0.0068, -0.0068, 0.0136, 0.0136);
+       Fill(cr, kRed);
+     }},
+    {kClimbArrow, kTraffic, kTraffic, [](cairo_t* cr) { Arrow(cr, 1); }},
+    {kDescentArrow, kTraffic, kTraffic, [](cairo_t* cr) { Arrow(cr, -1); }},
+    // Standby needles, their heads up: number 1 a single bar, number 2 a double one.
+    {kNeedle1, kNeedleW, kNeedleH,
+     [](cairo_t* cr) {
+       cairo_rectangle(cr, -0.004, -0.245, 0.008, 0.44);
+       Fill(cr, kWhite);
+       Polygon(cr, {{0, 0.255}, {0.015, 0.19}, {-0.015, 0.19}});
+       Fill(cr, kWhite);
+       SetColour(cr, kWhite);
+       Stroke(cr, -0.012, -0.24, 0.012, -0.24, 0.005);
+     }},
+    {kNeedle2, kNeedleW, kNeedleH,
+     [](cairo_t* cr) {
+       SetColour(cr, kWhite);
+       for (double x : {-0.009, 0.009}) Stroke(cr, x, -0.245, x, 0.184, 0.004);
+       Polygon(cr, {{0, 0.247}, {0.019, 0.182}, {-0.019, 0.182}});
+       Outline(cr, kWhite, 0.004);
+       Stroke(cr, -0.016, -0.24, 0.016, -0.24, 0.005);
+     }},
+    {kFlag1, kFlagW, kFlagH, [](cairo_t* cr) { Flag(cr, "1"); }},
+    {kFlag2, kFlagW, kFlagH, [](cairo_t* cr) { Flag(cr, "2"); }},
+    {kLeftKnob, kKnobW, kKnobH, [](cairo_t* cr) { Knob(cr, 1); }},
+    {kRightKnob, kKnobW, kKnobH, [](cairo_t* cr) { Knob(cr, 2); }},
+    {kCentreCap, 0.1, 0.1, CentreCap},
+}};
+
+void PaintList(cairo_t* cr, int width, int height, std::span<const PaintedCell> list) {
+  for (const PaintedCell& p : list) {
+    BeginSubRect(cr, width, height, Rect(p));
+    p.paint(cr);
+    cairo_restore(cr);
+  }
 }
 
 // The plan page's aircraft mark, turned about its apex (the aircraft) at the quad's centre.
@@ -167,8 +296,18 @@ Surface PaintPlanPlane() {
 
 void AddPartTextures(std::vector<NdTexture>& out) {
   // The pages draw these by cell only: the placements are never used.
-  out.push_back({"Parts", PaintCells(1024, 1024, kPartCells, "parts"), {}});
-  out.push_back({"PartsHalf", PaintCells(1024, 512, kHalfCells, "map symbols"), {}});
+  Surface parts = NewImage(1024, 1024), half = NewImage(1024, 512);
+  {
+    Context c = NewContext(parts.get());
+    PaintList(c.get(), 1024, 1024, kPartCells);
+    PaintList(c.get(), 1024, 1024, kLaterCells);
+    CheckStatus(c.get(), "parts");
+    Context h = NewContext(half.get());
+    PaintList(h.get(), 1024, 512, kHalfCells);
+    CheckStatus(h.get(), "map symbols");
+  }
+  out.push_back({"Parts", std::move(parts), {}});
+  out.push_back({"PartsHalf", std::move(half), {}});
   out.push_back({"PlanPlane", PaintPlanPlane(), {0.5, 0.5, 0.065, 0.13}});
 }
 

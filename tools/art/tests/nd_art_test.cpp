@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "display/geometry.h"
 #include "navigation/parts.h"
@@ -87,16 +88,39 @@ const NamedCell kCells[] = {
     {"PartsHalf", cells::kTunedStation, "tuned station"},
 };
 
+// And those the route, radio, traffic and standby drawing cut out of "Parts".
+const NamedCell kLaterCells[] = {
+    {"Parts", {0.54f, 0.578f, 0.066f, 0.077f}, "active route point"},
+    {"Parts", {0.54f, 0.71f, 0.066f, 0.077f}, "route point"},
+    {"Parts", {0.264f, 0.2f, 0.02f, 0.5f}, "course line"},
+    {"Parts", {0.453f, 0.18f, 0.07f, 0.086f}, "other traffic"},
+    {"Parts", {0.453f, 0.056f, 0.07f, 0.086f}, "proximate traffic"},
+    {"Parts", {0.453f, 0.305f, 0.07f, 0.086f}, "traffic advisory"},
+    {"Parts", {0.453f, 0.43f, 0.07f, 0.086f}, "resolution advisory"},
+    {"Parts", {0.453f, 0.545f, 0.07f, 0.086f}, "climb arrow"},
+    {"Parts", {0.453f, 0.747f, 0.07f, 0.086f}, "descent arrow"},
+    {"Parts", {0.036f, 0.08f, 0.1f, 0.4f}, "needle 1"},
+    {"Parts", {0.112f, 0.086f, 0.1f, 0.48f}, "needle 2"},
+    {"Parts", {0.332f, 0.62f, 0.07f, 0.357f}, "flag 1"},
+    {"Parts", {0.165f, 0.62f, 0.07f, 0.357f}, "flag 2"},
+    {"Parts", {0.046f, 0.78f, 0.08f, 0.16f}, "right knob"},
+    {"Parts", {0.046f, 0.58f, 0.08f, 0.16f}, "left knob"},
+    {"Parts", {0.545f, 0.855f, 0.063f, 0.085f}, "centre cap"},
+};
+
 bool Overlap(const cells::Cell& a, const cells::Cell& b) {
   return a.u < b.u + b.w && b.u < a.u + a.w && a.v < b.v + b.h && b.v < a.v + a.h;
 }
 
 // Ink inside each cell, and none in its outer two texels: the renderer filters across the
-// cell's edge, and the neighbouring cells must not bleed in.
+// cell's edge, and the neighbouring cells must not bleed in. The map's cells keep clear of
+// each other and of the cells later drawing takes.
 TEST(NdArt, EveryCellThePagesDrawHasInkAndAClearMargin) {
   testkit::RunIsolated([] {
     LoadedPack pack(QEL_ND_PACK, "NdArt.log");
-    for (const NamedCell& c : kCells) {
+    std::vector<NamedCell> all(std::begin(kCells), std::end(kCells));
+    all.insert(all.end(), std::begin(kLaterCells), std::end(kLaterCells));
+    for (const NamedCell& c : all) {
       const Tex t = Find(c.texture);
       if (!t.level) continue;
       const int x0 = int(std::ceil(c.cell.u * t.width())), x1 = int((c.cell.u + c.cell.w) * t.width());

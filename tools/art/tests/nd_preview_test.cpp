@@ -71,6 +71,30 @@ void TopRows(Scene& s, double heading, double y, double digitsX) {
   s.Text("MAG", 0.022, 0.603, y, kGreen);
 }
 
+using C = cells::Cell;
+
+// Route points and traffic, at the cells their drawing takes.
+void RouteAndTraffic(Scene& s) {
+  s.Cell("Parts", C{0.54f, 0.578f, 0.066f, 0.077f}, 0.025, 0.025, 0.66, 0.62);
+  s.TextLeft("TOMSN", 0.017, 0.634, 0.593, kWhite);
+  s.Cell("Parts", C{0.54f, 0.71f, 0.066f, 0.077f}, 0.025, 0.025, 0.6, 0.78);
+  const struct {
+    C cell;
+    double x, y;
+    const char* label;
+    bool climbing;
+  } traffic[] = {{{0.453f, 0.18f, 0.07f, 0.086f}, 0.25, 0.62, "+12", true},
+                 {{0.453f, 0.056f, 0.07f, 0.086f}, 0.7, 0.45, "-08", false},
+                 {{0.453f, 0.305f, 0.07f, 0.086f}, 0.38, 0.33, "+03", true},
+                 {{0.453f, 0.43f, 0.07f, 0.086f}, 0.58, 0.3, " 00", false}};
+  for (const auto& t : traffic) {
+    s.Cell("Parts", t.cell, 0.025, 0.025, t.x, t.y);
+    s.Cell("Parts", t.climbing ? C{0.453f, 0.545f, 0.07f, 0.086f} : C{0.453f, 0.747f, 0.07f, 0.086f}, 0.025, 0.025,
+           t.x + 0.027, t.y);
+    s.TextLeft(t.label, 0.017, t.x - 0.02, t.y + (t.climbing ? 0.025 : -0.035), kWhite);
+  }
+}
+
 void ExpandedMap(const std::string& out, double heading) {
   Scene s(600);
   s.Clear();
@@ -78,6 +102,7 @@ void ExpandedMap(const std::string& out, double heading) {
   s.Inside();
   MapSymbols(s, 0.5, 0.241, 0.62);
   s.Cell("PartsHalf", cells::kRunway, 0.05, 0.01, 0.42, 0.47, 30);
+  RouteAndTraffic(s);
   s.Pack("CompassMask");
   s.Turned("PFDCompass", heading, 0.515, 0.243);
   HeadingMarker(s, heading, heading + 25);
@@ -177,7 +202,13 @@ void Standby(const std::string& out, double heading) {
   Scene s(350);
   s.Clear();
   s.Turned("StbyCompass", heading, 0.5, 0.52, 0.87, 0.67, true);
+  s.Cell("Parts", C{0.036f, 0.08f, 0.1f, 0.4f}, 0.12, 0.53, 0.5, 0.52, -40);
+  s.Cell("Parts", C{0.112f, 0.086f, 0.1f, 0.48f}, 0.12, 0.53, 0.5, 0.52, 90);
   s.Turned("StbyBorder", 0, 0.5, 0.52, 1.66, 1.24, true);
+  s.Cell("Parts", C{0.165f, 0.62f, 0.07f, 0.357f}, 0.06, 0.45, 0.79, 0.43);
+  s.Cell("Parts", C{0.046f, 0.58f, 0.08f, 0.16f}, 0.14, 0.23, 0.12, 0.24);
+  s.Cell("Parts", C{0.046f, 0.78f, 0.08f, 0.16f}, 0.14, 0.23, 0.817, 0.18, 90);
+  s.Cell("Parts", C{0.545f, 0.855f, 0.063f, 0.085f}, 0.1, 0.1, 0.5, 0.525);
   s.Pack("NDBezel");
   EXPECT_TRUE(s.Write(out));
 }
