@@ -95,8 +95,8 @@ void RouteAndTraffic(Scene& s) {
   }
 }
 
-void ExpandedMap(const std::string& out, double heading) {
-  Scene s(600);
+void ExpandedMap(const std::string& out, double heading, int size = 600) {
+  Scene s(size);
   s.Clear();
   s.LayStencil();
   s.Inside();
@@ -152,8 +152,8 @@ void ExpandedVor(const std::string& out, double heading, double course) {
   EXPECT_TRUE(s.Write(out));
 }
 
-void Centred(const std::string& out, double heading, bool map) {
-  Scene s(600);
+void Centred(const std::string& out, double heading, bool map, int size = 600) {
+  Scene s(size);
   s.Clear();
   s.LayStencil();
   s.Inside();
@@ -220,6 +220,8 @@ TEST(NdArtPreview, ComposedPages) {
   // One display context per page: each draws in a process of its own.
   testkit::RunIsolated([&] { ExpandedMap(f + "/nd_map.png", 87); });
   testkit::RunIsolated([&] { ExpandedMap(f + "/nd_map_north.png", 0); });
+  testkit::RunIsolated([&] { ExpandedMap(f + "/nd_map_1024.png", 87, 1024); });
+  testkit::RunIsolated([&] { Centred(f + "/nd_centred_map_1024.png", 87, true, 1024); });
   testkit::RunIsolated([&] { ExpandedVor(f + "/nd_vor.png", 128, 140); });
   testkit::RunIsolated([&] { Centred(f + "/nd_centred_map.png", 87, true); });
   testkit::RunIsolated([&] { Centred(f + "/nd_centred_vor.png", 211, false); });
