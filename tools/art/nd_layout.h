@@ -61,10 +61,11 @@ inline constexpr double kSymbolQuadW = 0.032, kSymbolQuadH = 0.028;
 // ---------------------------------------------------------------- radio textures
 
 // "NDVor" and "CenteredVOR": course pointers with their deviation dots, placed on the
-// rose's centre and turned about it; "VorMark" the deviation bar laid across them. Dots
-// every kDotStep either side of the pointer (two dots: full deviation).
+// rose's centre and turned about it; "VorMark" the deviation bar moved across them (its
+// placement 0.22 long, for the expanded pointer's gap). Dots every step either side of the
+// pointer: two dots are full deviation.
 inline constexpr double kVorDotStep = 0.08, kCentredDotStep = 0.06;
-inline constexpr double kVorBarLength = 0.22, kCentredBarLength = 0.16;
+inline constexpr double kVorBarLength = 0.22;
 
 // ---------------------------------------------------------------- standby window
 

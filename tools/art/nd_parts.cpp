@@ -73,7 +73,8 @@ const std::array<PaintedCell, 6> kPartCells = {{
     // Lubber: a white wedge pointing down at the top of the rose.
     {cells::kLubber, kLubberQuadW, kLubberQuadH,
      [](cairo_t* cr) {
-       Polygon(cr, {{0, -0.017}, {0.0065, 0.018}, {-0.0065, 0.018}});
+       constexpr double kTip = kRoseY + kRoseRadius - kLubberY;  // on the rose's circle
+       Polygon(cr, {{0, kTip}, {0.0065, kTip + 0.035}, {-0.0065, kTip + 0.035}});
        Fill(cr, kWhite);
      }},
     // North mark beside the plan page's "N": a green arrow pointing up.
