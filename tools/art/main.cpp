@@ -14,6 +14,7 @@
 #include "tools/art/canvas.h"
 #include "tools/art/clock.h"
 #include "tools/art/fonts.h"
+#include "tools/art/nd.h"
 #include "tools/art/pfd.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct TextureSet {
 constexpr TextureSet kSets[] = {
     {"clock", art::AddClockSet},
     {"pfd", art::AddPfdSet},
+    {"nd", art::AddNdSet},
 };
 
 int Usage() {
