@@ -24,6 +24,7 @@
 #include "navigation/tests/test_pack.h"
 #include "platform/window/window.h"
 #include "testkit/testkit.h"
+#include "tools/navdbgen/navdb_writer.h"
 
 namespace {
 
@@ -121,6 +122,21 @@ struct Display {
     testfill::SetAirports(Spread(n, range, aheadOnly, 3), 3, "KXYZ");
   }
 
+  // The lists as the managers fill them over a full-size database (20 MB, a dense grid:
+  // the waypoint list reaches its cap, navaids and airports hold about 150 and 200).
+  void FillFromDatabase() {
+    static const common::NavDatabase full = tools::navdb::SyntheticDatabase(20199, 180000, 27000);
+    testfill::Clear();
+    common::NavData = full;
+    ResetProximityLists();
+    const Position at{kAircraft.latitude, kAircraft.longitude};
+    for (int pass = 0; pass * kRecordsPerPass < 2 * 180000; ++pass) {
+      NavAidPass(at);
+      WayPointPass(at);
+      AirportPass(at);
+    }
+  }
+
   // The program's frame: clear, blend state 1, the mask at the first frame, the page, the
   // bezel, the blend state back, present.
   void Frame() {
@@ -148,7 +164,10 @@ Display& TheDisplay() {
   return d;
 }
 
-// Arguments: mode, range code, records in each list (negative: spread over 100 NM).
+constexpr int kFromDatabase = 1;
+
+// Arguments: mode, range code, records in each list (negative: spread over 100 NM; 1: as
+// the managers find them in a full-size database).
 void BM_NdFrame(benchmark::State& state) {
   Display& d = TheDisplay();
   state.SetLabel(d.pack == ND_PACK ? "painted pack" : "stand-in pack");
@@ -158,7 +177,9 @@ void BM_NdFrame(benchmark::State& state) {
   // A negative count: that many records spread over the lists' whole 100 NM, as the
   // managers fill them; else all of them within the display's range.
   const int n = int(state.range(2));
-  if (n < 0)
+  if (n == kFromDatabase)
+    d.FillFromDatabase();
+  else if (n < 0)
     d.Fill(-n, kProximityNm, false);
   else
     d.Fill(n, RangeNmOfCode(code), pageMode <= 1);
@@ -189,6 +210,8 @@ BENCHMARK(BM_NdFrame)
     ->Args({5, 2, -kMaxLinked})
     ->Args({5, 3, -kMaxLinked})
     ->Args({5, 4, -kMaxLinked})
+    ->ArgsProduct({{0, 5}, {0, 1, 2, 3, 4, 5, 6, 7}, {kFromDatabase}})
+    ->Args({5, 4, 0})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -203,7 +203,10 @@ Device MakeDevice(int width, int height) {
 void BindTargetNoDepth(Device& d) { d.depthBound = false; }
 void BindTargetWithDepth(Device& d) { d.depthBound = true; }
 
-void ClearTarget(Device& d, Rgba8 colour) { std::fill(d.target.pixels.begin(), d.target.pixels.end(), Pack(colour)); }
+void ClearTarget(Device& d, Rgba8 colour) {
+  std::fill(d.target.pixels.begin(), d.target.pixels.end(), Pack(colour));
+  d.alphaClear = colour.a == 0;
+}
 
 namespace {
 
@@ -641,7 +644,7 @@ void DrawSpan(Device& d, const DepthStencilStage& ds, const SpanSetup& s, int ro
     const bool onTexels = (at(fx, dfx, kLo) & 0xFFFF) == 0 && (at(fy, dfy, kLo) & 0xFFFF) == 0;
     inner = !unitStep ? shade::Fetch::Inside : onTexels ? shade::Fetch::Aligned : shade::Fetch::ConstantWeights;
   }
-  const int blend = d.blendState;
+  const int blend = d.blendState == 1 && d.alphaClear ? shade::kOverClearAlpha : d.blendState;
   const auto shadeRange = [&](int a, int b) {
     const auto part = [&](int lo, int hi, shade::Fetch f) {
       lo = std::max(lo, a);
@@ -734,24 +737,30 @@ bool DrawSpriteImpl(Device& d, const Sprite& sp, int times = 1) {
     keep = &plain[li];
   }
   shade::TileCache tiles(*s.level, keep);
+  // Narrow [lo, hi) to the screen x where base + slope * x lies in [-0.5, 0.5).
+  const auto narrow = [](double& lo, double& hi, bool& empty, double base, double slope) {
+    if (slope > 0) {
+      lo = std::max(lo, (-0.5 - base) / slope);
+      hi = std::min(hi, (0.5 - base) / slope);
+    } else if (slope < 0) {
+      lo = std::max(lo, (0.5 - base) / slope);
+      hi = std::min(hi, (-0.5 - base) / slope);
+    } else if (!(base >= -0.5 && base < 0.5)) {
+      empty = true;
+    }
+  };
+  // An upright quad (text, map symbols) covers the same columns on every row: s does not
+  // change down the screen (its y term is a zero), so its bounds are worked out once.
+  const bool upright = dsdy == 0 && dtdx == 0;
+  double uprightLo = -1e300, uprightHi = 1e300;
+  bool uprightEmpty = false;
+  if (upright) narrow(uprightLo, uprightHi, uprightEmpty, sAt(0, r0 + 0.5), dsdx);
   for (int row = r0; row < r1; ++row) {
     const double yc = row + 0.5;
-    double lo = -1e300, hi = 1e300;
-    bool empty = false;
-    // Narrow [lo, hi) to the screen x where base + slope * x lies in [-0.5, 0.5).
-    const auto narrow = [&](double base, double slope) {
-      if (slope > 0) {
-        lo = std::max(lo, (-0.5 - base) / slope);
-        hi = std::min(hi, (0.5 - base) / slope);
-      } else if (slope < 0) {
-        lo = std::max(lo, (0.5 - base) / slope);
-        hi = std::min(hi, (-0.5 - base) / slope);
-      } else if (!(base >= -0.5 && base < 0.5)) {
-        empty = true;
-      }
-    };
-    narrow(sAt(0, yc), dsdx);
-    narrow(tAt(0, yc), dtdx);
+    double lo = uprightLo, hi = uprightHi;
+    bool empty = uprightEmpty;
+    if (!upright) narrow(lo, hi, empty, sAt(0, yc), dsdx);
+    narrow(lo, hi, empty, tAt(0, yc), dtdx);
     if (empty || !(lo < hi)) continue;
     const int x0 = int(std::clamp(std::ceil(lo - 0.5), 0.0, W));
     const int x1 = int(std::clamp(std::ceil(hi - 0.5), 0.0, W));
@@ -763,6 +772,7 @@ bool DrawSpriteImpl(Device& d, const Sprite& sp, int times = 1) {
 }  // namespace
 
 void DrawLines(Device& d, std::span<const ColourVertex> vertices) {
+  if (d.blendState != 1) d.alphaClear = false;
   switch (d.blendState) {
     case 1:
       return DrawLinesT<1>(d, vertices);
@@ -779,11 +789,13 @@ void DrawLines(Device& d, std::span<const ColourVertex> vertices) {
 
 void DrawSprite(Device& d, const Sprite& s) {
   if (s.texture == nullptr || s.texture->levels.empty()) return;
+  if (d.blendState != 1) d.alphaClear = false;
   DrawSpriteImpl(d, s);
 }
 
 void DrawSpriteTimes(Device& d, const Sprite& s, int times) {
   if (s.texture == nullptr || s.texture->levels.empty() || times <= 0) return;
+  if (d.blendState != 1) d.alphaClear = false;
   if (DrawSpriteImpl(d, s, times)) return;
   for (int k = 0; k < times; ++k) DrawSpriteImpl(d, s);
 }

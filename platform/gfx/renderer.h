@@ -156,6 +156,10 @@ struct Device {
   DepthStencil depthStencil;
   bool depthBound = false;  // whether the depth-stencil view is bound with the target
   int blendState = 0;
+  // Every target pixel's alpha is 0: a clear to alpha 0 makes it so, and blend state 1
+  // writes alpha 0, so it holds until a draw under another state (or a direct write).
+  // Transparent texels under state 1 then leave the target as it is, and are skipped.
+  bool alphaClear = false;
   int depthStencilState = 0;
   std::uint8_t stencilRef = 0;
   Matrix spriteProjection = Identity();

@@ -14,6 +14,19 @@ namespace platform::gfx::shade {
 
 namespace {
 
+// The blend state whose arithmetic a shading state uses.
+template <int B>
+inline constexpr int kArith = B == kOverClearAlpha ? 1 : B;
+
+// True when texel c leaves any destination pixel as it is under shading state B.
+template <int B>
+[[gnu::always_inline]] inline bool Leaves(std::uint32_t c) {
+  if constexpr (B == kOverClearAlpha)
+    return (c >> 24) == 0;
+  else
+    return blend::LeavesDest<B>(c);
+}
+
 // ---------------------------------------------------------------- per-pixel reference
 
 [[gnu::always_inline]] inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
@@ -78,9 +91,9 @@ QEL_GFX_SCALAR_LOOP void ScalarRun(const MipLevel& L, const Modulate& mod, const
     else
       c = SampleInside(L, std::int32_t(fx), std::int32_t(fy));
     if constexpr (Mod) c = mod(c);
-    if (blend::LeavesDest<B>(c)) continue;
+    if (Leaves<B>(c)) continue;
     std::uint32_t p = r.px[k];
-    for (int t = 0; t < r.times; ++t) p = blend::BlendFast<B>(c, p);
+    for (int t = 0; t < r.times; ++t) p = blend::BlendFast<kArith<B>>(c, p);
     r.px[k] = p;
   }
 }
@@ -172,13 +185,13 @@ template <int B>
   } else {
     const V alpha = _mm_set1_epi32(int(0xFF000000u));
     const V a = _mm_and_si128(src, alpha);
-    if constexpr (B == 1 || B == 4) {
+    if constexpr (B == 1 || B == 4 || B == kOverClearAlpha) {
       if (All(_mm_cmpeq_epi32(a, alpha))) {  // opaque: the source colour as it is
-        _mm_storeu_si128(p, B == 1 ? _mm_andnot_si128(alpha, src) : src);
+        _mm_storeu_si128(p, B == 4 ? src : _mm_andnot_si128(alpha, src));
         return;
       }
     }
-    if constexpr (B == 2 || B == 4) {
+    if constexpr (B == 2 || B == 4 || B == kOverClearAlpha) {
       if (All(_mm_cmpeq_epi32(a, _mm_setzero_si128()))) return;
     }
     if constexpr (B == 3) {
@@ -191,7 +204,7 @@ template <int B>
         return;
       }
     }
-    _mm_storeu_si128(p, Blend4<B>(src, dst));
+    _mm_storeu_si128(p, Blend4<kArith<B>>(src, dst));
   }
 }
 
@@ -211,7 +224,7 @@ template <int B, bool Repeat>
 // alpha, whatever the colour sampled, which is done here.
 template <int B>
 [[gnu::always_inline]] inline bool SkipOrClear(V any, std::uint32_t* px) {
-  if constexpr (B == 1 || B == 2 || B == 3 || B == 4) {
+  if constexpr (B == 1 || B == 2 || B == 3 || B == 4 || B == kOverClearAlpha) {
     const V alpha = _mm_set1_epi32(int(0xFF000000u));
     const V keep = B == 3 ? _mm_set1_epi32(-1) : alpha;
     if (!All(_mm_cmpeq_epi32(_mm_and_si128(any, keep), _mm_setzero_si128()))) return false;
@@ -378,7 +391,7 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
   if constexpr (F == Fetch::Single) {
     std::uint32_t c = T[0];
     if constexpr (Mod) c = mod(c);
-    if (blend::LeavesDest<B>(c)) return;
+    if (Leaves<B>(c)) return;
     const V src = _mm_set1_epi32(int(c));
     for (int k = 0; k < n4; k += 4) PutTimes<B, Repeat>(r.px + k, src, r.times);
   } else if constexpr (F == Fetch::Aligned) {
@@ -427,7 +440,7 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
           continue;
         }
         if constexpr (Mod) c = mod(c);
-        if (blend::LeavesDest<B>(c)) continue;
+        if (Leaves<B>(c)) continue;
         const V src = _mm_set1_epi32(int(c));
         for (int j = 0; j < kChunk; j += 4) PutTimes<B, Repeat>(r.px + k + j, src, r.times);
       }
@@ -484,6 +497,8 @@ void Shade(int blend, Fetch fetch, const MipLevel& L, const Modulate& mod, const
       return ShadeState<3, Vector>(fetch, L, mod, r, tiles);
     case 4:
       return ShadeState<4, Vector>(fetch, L, mod, r, tiles);
+    case kOverClearAlpha:
+      return ShadeState<kOverClearAlpha, Vector>(fetch, L, mod, r, tiles);
     default:
       return ShadeState<0, Vector>(fetch, L, mod, r, tiles);
   }

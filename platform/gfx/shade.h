@@ -67,6 +67,10 @@ class TileCache {
 
 // Blends the run's samples into the target under blend state 0..4. `tiles`, for the
 // same level, lets long runs skip sampling where the level is plain.
+// Blend state 1 over a target whose alpha is all 0 (the device keeps track): the same
+// colours, but a transparent texel leaves its pixel untouched and is skipped.
+inline constexpr int kOverClearAlpha = 5;
+
 void ShadeRun(int blend, Fetch fetch, const MipLevel& level, const Modulate& mod, const Run& run,
               TileCache* tiles = nullptr);
 void ShadeRunScalar(int blend, Fetch fetch, const MipLevel& level, const Modulate& mod, const Run& run);

@@ -105,19 +105,21 @@ TEST_P(VectorRun, MatchesThePerPixelRunForEveryStateColourAndLength) {
   TileCache tiles(L);
   // Lengths around the four-pixel groups and the 32-pixel chunks.
   const int lengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 13, 31, 32, 33, 35, 36, 63, 64, 65, 97, 100};
-  for (int blend = 0; blend <= 4; ++blend)
+  // State 1 over a target whose alpha is all 0 must draw exactly as state 1 does there.
+  for (int blend = 0; blend <= kOverClearAlpha; ++blend)
     for (int n : lengths)
       for (int trial = 0; trial < 12; ++trial) {
         const Modulate mod = Colour(rng);
         shade::Run r = RunFor(c.fetch, L, std::min(n, c.width - 2), rng);
         std::vector<std::uint32_t> want(std::size_t(r.n) + 2), got;
-        for (std::uint32_t& p : want) p = EdgePixel(rng);
+        for (std::uint32_t& p : want) p = EdgePixel(rng) & (blend == kOverClearAlpha ? 0x00FFFFFFu : ~0u);
         got = want;
         r.px = want.data() + 1;
         // Every third trial blends each sample twice over; the plain reading does the run twice.
         const bool twice = trial % 3 == 2;
-        ShadeRunScalar(blend, c.fetch, L, mod, r);
-        if (twice) ShadeRunScalar(blend, c.fetch, L, mod, r);
+        const int reference = blend == kOverClearAlpha ? 1 : blend;
+        ShadeRunScalar(reference, c.fetch, L, mod, r);
+        if (twice) ShadeRunScalar(reference, c.fetch, L, mod, r);
         r.px = got.data() + 1;
         r.times = twice ? 2 : 1;
         ShadeRun(blend, c.fetch, L, mod, r, trial % 2 ? &tiles : nullptr);
