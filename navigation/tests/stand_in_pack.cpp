@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "navigation/texture_set.h"
@@ -51,24 +52,33 @@ bool WritePack(const std::string& path, std::string_view leaveOut) {
     if (name == "NDBezel")
       entries.push_back({name, kBezel, kClear});
     else if (name == "BlackBezel")
-      entries.push_back({name, {0, 0, 0, 255}, kClear});
+      entries.push_back({name, kBlackBezel, kClear});
     else
       entries.push_back({name, kGrey, kGrey});
   }
-  for (const char* colour : {"White", "Green", "Magenta", "Red", "Yellow", "Cyan"})
+  // Each glyph comes out as a block of its font's colour.
+  const std::array<std::pair<const char*, gfx::Rgba8>, 6> fonts = {{{"White", {255, 255, 255, 255}},
+                                                                    {"Green", {0, 230, 0, 255}},
+                                                                    {"Magenta", {255, 0, 255, 255}},
+                                                                    {"Red", {255, 0, 0, 255}},
+                                                                    {"Yellow", {255, 230, 0, 255}},
+                                                                    {"Cyan", {0, 230, 230, 255}}}};
+  for (const auto& [colour, rgba] : fonts)
     for (const char* size : {"Small", "Medium", "Large"})
-      entries.push_back({std::string("Font") + colour + size, kGrey, kGrey});
+      entries.push_back({std::string("Font") + colour + size, rgba, rgba});
 
   std::ofstream pack(path, std::ios::binary | std::ios::trunc);
   if (!pack) return false;
   std::vector<char> png;
   const std::array<float, 4> whole{0.5f, 0.5f, 1.0f, 1.0f};  // centred, the window's size
+  const std::array<float, 4> middle{0.5f, 0.5f, kStencilSize, kStencilSize};
   for (const Entry& e : entries) {
     if (e.name == leaveOut) continue;
+    const std::array<float, 4>& place = e.name == "Stencil" ? middle : whole;
     if (!EncodePng(e.edge, e.inside, path + ".part.png", png)) return false;
     Raw(pack, std::uint32_t(e.name.size() + 1));
     pack.write(e.name.c_str(), std::streamsize(e.name.size() + 1));
-    Raw(pack, whole);
+    Raw(pack, place);
     Raw(pack, std::uint32_t(png.size()));
     pack.write(png.data(), std::streamsize(png.size()));
   }
