@@ -38,6 +38,8 @@ namespace {
 int savedArgc = 0;
 char** savedArgv = nullptr;
 
+common::ResourceHandle databaseLock = nullptr, flightPlanLock = nullptr;
+
 // Start-up failures that end the process at once with their code.
 [[noreturn]] void StopNow(const char* box, const char* logLine, int code) {
   if (logLine) common::WriteLog(logLine);
@@ -196,6 +198,9 @@ void GetFlightPlanCopy(std::stop_token stop) {
   wake.wait(lock, stop, [] { return false; });
 }
 
+common::ResourceHandle DatabaseLock() { return databaseLock; }
+common::ResourceHandle FlightPlanLock() { return flightPlanLock; }
+
 void Restart() {
   common::SendAlarmText(common::AlarmFault, "ND Restarting");
   std::this_thread::sleep_for(500ms);
@@ -245,6 +250,7 @@ int Run(const Side& side, int argc, char** argv) {
   const bool standby = d.settings.standby;
   if (standby) ReadParmFile(d.standby.rec, WindowKind::Standby, d.settings);
   // The set-up mode's save writes this program's keywords too.
+  const auto genericWriter = display::ParmFileWriter();
   display::ParmFileWriter() = [&d](const display::WindowRecord& w) {
     return WriteParmFile(w, &w == &d.standby.rec ? WindowKind::Standby : WindowKind::Main, d.settings);
   };
@@ -282,11 +288,13 @@ int Run(const Side& side, int argc, char** argv) {
   common::LoadNavData();
   common::SetCRi(side.rangeVar, 3);  // 40 NM
   common::SetCRi(side.var227, 2);
-  common::RegisterResource("DBMutex");
-  common::RegisterResource("FltPlnMutex");
+  databaseLock = common::RegisterResource("DBMutex");
+  flightPlanLock = common::RegisterResource("FltPlnMutex");
   RegisterListLocks();
   d.flightPlanCopy = std::jthread(GetFlightPlanCopy);
-  // ---- the proximity list managers start here: StartListManagers();
+  // ---- the proximity list managers start here, once the lists' code is in:
+  //   ListRestartHook() = [] { Restart(); };
+  //   StartListManagers();
 
   const std::string pack = display::PackPath(side.pack);
   if (!LoadPack(d.main, pack))
@@ -306,6 +314,7 @@ int Run(const Side& side, int argc, char** argv) {
   while (!common::ShutdownFlag && RenderFrame(d))
     if (standby) DrawStandbyFrame(d);
 
+  // ---- and stop here: StopListManagers();
   common::StopUdp();
   d.flightPlanCopy = {};
   display::ReleaseDirect3D(d.main.rec.contextIndex);
@@ -313,6 +322,7 @@ int Run(const Side& side, int argc, char** argv) {
   d.standby.handle.reset();
   d.main.handle.reset();
   win::Shutdown();
+  display::ParmFileWriter() = genericWriter;
   common::WriteLog("Main() - exiting\n");
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "common/resource.h"
 #include "navigation/pages.h"
 #include "navigation/settings.h"
 #include "navigation/side.h"
@@ -51,6 +52,11 @@ bool RenderFrame(NavDisplay& d);
 
 // Keeps the program's copy of the flight plan for the route drawing; ends on `stop`.
 void GetFlightPlanCopy(std::stop_token stop);
+
+// The locks registered at start-up: "DBMutex" (station look-up and radio update) and
+// "FltPlnMutex" (the program's flight-plan copy); null before.
+common::ResourceHandle DatabaseLock();
+common::ResourceHandle FlightPlanLock();
 
 // Starts this program again with "-rx" and ends this copy. Every failure after which the
 // display restarts ends here.
