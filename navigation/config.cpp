@@ -117,7 +117,7 @@ void UnknownKeyword(const std::string& word) {
   std::printf("%s\n", text);
   std::fflush(stdout);
   common::WriteLogF("%s\n", text);
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  UnknownKeywordPause()();
 }
 
 bool IsComment(std::string_view token) { return token.substr(0, 2) == "//"; }
@@ -145,8 +145,7 @@ bool WriteScratch(const std::string& text) {
     ok = n > 0;
     if (ok) rest.remove_prefix(std::size_t(n));
   }
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;  // the save step writes its copy durably
   return ok;
 }
 
@@ -157,6 +156,11 @@ void SaveFailure(const char* format, const std::string& name) {
 }
 
 }  // namespace
+
+std::function<void()>& UnknownKeywordPause() {
+  static std::function<void()> pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
+  return pause;
+}
 
 bool ParmTokens::Next(std::string& token) {
   while (at < text.size() && IsBlank(text[at])) ++at;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ struct ParmTokens {
   // What is left of the current line, without its line end.
   std::string RestOfLine();
 };
+
+// The short pause after an unknown keyword's message (10 ms); tests and the fuzzer may
+// put their own in.
+std::function<void()>& UnknownKeywordPause();
 
 // Skips the value after a keyword: true when there was one.
 bool SkipParameter(ParmTokens& in);

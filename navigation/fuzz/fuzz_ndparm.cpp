@@ -1,5 +1,7 @@
 // Any text as the navigation display's parameter files: read as the main and the standby
 // file, then saved as each. Reads stay bounded; a save either succeeds or leaves the file.
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -9,8 +11,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnterFuzzScratchDirectory();
-  static const bool logged = common::OpenLog("fuzz.log");
-  (void)logged;
+  static const bool ready = [] {
+    navigation::UnknownKeywordPause() = [] {};
+    if (!std::freopen("/dev/null", "w", stdout)) std::abort();  // the reader prints each unknown keyword
+    return common::OpenLog("fuzz.log");
+  }();
+  (void)ready;
   const std::string text(reinterpret_cast<const char*>(data), size);
   for (const auto kind : {navigation::WindowKind::Main, navigation::WindowKind::Standby}) {
     {
