@@ -11,13 +11,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/catalogue.h"
 #include "common/messages.h"
 #include "navigation/side.h"
 #include "navigation/tests/stand_in_pack.h"
+#include "platform/gfx/renderer.h"
 #include "platform/instance/instance.h"
+#include "testkit/dumps.h"
 #include "testkit/fakehub.h"
 #include "testkit/netns.h"
 #include "testkit/process.h"
@@ -189,6 +192,40 @@ TEST_F(MapscopeE2E, EachBuildsKeysReachTheHubAsItsSidesVariables) {
     Control(where, "press 27");  // Esc
     EXPECT_EQ(display->Wait(20s), 0) << testkit::ReadFile(log);
   }
+}
+
+// With "stby yes" in the main file the standby window opens at the size of its own file,
+// with the pack in a context of its own, and its keys go to the same handler.
+TEST_F(MapscopeE2E, TheStandbyWindowHasItsOwnFileContextAndTheSameKeys) {
+  testkit::FakeHub hub;
+  const navigation::Side& s = navigation::kFirstOfficer;
+  const std::string where = dir / "fo";
+  PrepareDisplay(where, s, kLoopbackConfig + "stby yes\n");
+  testkit::WriteFile(where + "/MapscopeFoStby.cfg", kLoopbackConfig + "width 300\nheight 300\nstby no\n");
+  auto display = Start(MAPSCOPEFO_PATH, where, {"-rx"});
+  const std::string log = LogOf(where, s);
+  ASSERT_TRUE(WaitUntil([&] { return Contains(log, kConnected); }, kStartTimeout)) << testkit::ReadFile(log);
+  ASSERT_TRUE(WaitUntil([&] { return testkit::FileExists(where + "/control"); }, kStartTimeout));
+  Control(where, "dump " + where + "/shot.png");
+  ASSERT_TRUE(
+      WaitUntil([&] { return testkit::DumpWritten(testkit::ReadFile(log), where + "/shot-1.png"); }, kStartTimeout))
+      << testkit::ReadFile(log);
+  const auto main = platform::gfx::ReadPng(where + "/shot.png");
+  const auto standby = platform::gfx::ReadPng(where + "/shot-1.png");
+  ASSERT_TRUE(main && standby);
+  EXPECT_EQ(std::make_pair(main->width, main->height), std::make_pair(600, 600));
+  EXPECT_EQ(std::make_pair(standby->width, standby->height), std::make_pair(300, 300));
+  std::size_t loads = 0;
+  const std::string text = testkit::ReadFile(log);
+  for (auto at = text.find("Textures ver."); at != std::string::npos; at = text.find("Textures ver.", at + 1)) ++loads;
+  EXPECT_EQ(loads, 2u) << text;
+
+  // Up on the standby window (the second opened) raises this side's range.
+  hub.SendKeepAlive(s.monitorPort);
+  Control(where, "press 38 1");
+  EXPECT_TRUE(WaitUntil([&] { return UpdateCount(hub, s.rangeVar, s.nodeId) == 1; }, 10s));
+  Control(where, "press 27 1");  // Esc
+  EXPECT_EQ(display->Wait(20s), 0) << testkit::ReadFile(log);
 }
 
 // Set-up mode saves the main file with the program's keywords; a new size restarts it.
