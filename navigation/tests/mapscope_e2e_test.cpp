@@ -277,8 +277,18 @@ TEST_F(MapscopeE2E, StartUpStopsWithTheirCodes) {
     bool pack, database;
     int code;
     std::vector<const char*> logged;
+    std::string config = kLoopbackConfig, standby = "";  // the main file; the standby file, if any
   };
   const Case cases[] = {
+      // No window of no size: each window's failure has its own code.
+      {"window",
+       "",
+       true,
+       true,
+       6,
+       {"main() - Error initializing main window.\n", "Unable to create main window. Exiting"},
+       kLoopbackConfig + "width 0\n"},
+      {"standby", "", true, true, 7, {}, kLoopbackConfig + "stby on\n", kLoopbackConfig + "height 0\n"},
       {"texture", "Stencil", true, true, 100, {"InitTextureIndexes() failed\n", "Failure to initialize textures"}},
       {"bezel", "StbyCompass", true, true, 100, {"InitTextureIndexes() failed\n"}},
       {"pack", "", false, true, 100, {"Unable to load main textures, exiting", "Main() - ReadResFile() failed\n"}},
@@ -288,7 +298,8 @@ TEST_F(MapscopeE2E, StartUpStopsWithTheirCodes) {
     SCOPED_TRACE(c.name);
     const navigation::Side& s = navigation::kCaptain;
     const std::string where = dir / c.name;
-    PrepareDisplay(where, s, kLoopbackConfig, c.leaveOut);
+    PrepareDisplay(where, s, c.config, c.leaveOut);
+    if (!c.standby.empty()) testkit::WriteFile(where + "/MapscopeStby.cfg", c.standby);
     if (!c.pack) std::filesystem::remove(where + "/" + s.pack);
     if (!c.database) std::filesystem::remove(where + "/QelData.dat");
     // A pack beside the program would stand in for the missing one.
@@ -298,7 +309,10 @@ TEST_F(MapscopeE2E, StartUpStopsWithTheirCodes) {
     EXPECT_EQ(display.Wait(60s), c.code);
     const std::string log = testkit::ReadFile(LogOf(where, s));
     for (const char* line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
-    EXPECT_NE(log.find("ExitCode: " + std::to_string(c.code) + "\n"), std::string::npos) << log;
+    // Only the library's fatal exits log their code; the window failures end at once.
+    if (c.code > 9) {
+      EXPECT_NE(log.find("ExitCode: " + std::to_string(c.code) + "\n"), std::string::npos) << log;
+    }
   }
 }
 
