@@ -83,6 +83,11 @@ SetupState& SetupModeState() {
   return state;
 }
 
+std::function<int(const WindowRecord&)>& ParmFileWriter() {
+  static std::function<int(const WindowRecord&)> writer = [](const WindowRecord& w) { return WriteParmFile(w); };
+  return writer;
+}
+
 std::function<long()>& SetupClock() {
   static std::function<long()> clock = [] { return long(std::time(nullptr)); };
   return clock;
@@ -171,7 +176,7 @@ void SetupKeyHandler(WindowRecord& w, int key) {
       if (s.resized) s.restart = true;
       break;
     case kKeyF3:
-      if (WriteParmFile(w) != 0) {
+      if (ParmFileWriter()(w) != 0) {
         common::ShowMessageBox("Info", "Error Writing Parameter File");
         break;
       }

@@ -35,5 +35,7 @@ bool DrawMoveHint(WindowRecord& w);
 bool DrawMoveHintLarge(WindowRecord& w);
 // Saves position, size and bezel into w.parmFile; 0 on success, -1 on failure.
 int WriteParmFile(const WindowRecord& w);
+// What F3 saves with: WriteParmFile unless a program whose files hold more puts its own in.
+std::function<int(const WindowRecord&)>& ParmFileWriter();
 
 }  // namespace display

@@ -179,13 +179,6 @@ void RenderPlanMode(Page& p) {
 
 }  // namespace
 
-std::function<void()>& PageRestartHook() {
-  static std::function<void()> hook = [] {
-    common::WriteLog("PageRestartHook() - no restart set. Exiting\n");
-    common::ExitCode(100);
-  };
-  return hook;
-}
 
 void RenderNavNormal(display::WindowRecord& w, PageState& s, LocalMode& mode, const Side& side,
                      const NdSettings& settings, const NavTextures& t, const PageFrame& f) {

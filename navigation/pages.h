@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "display/context.h"
@@ -66,10 +65,5 @@ void InitArcTables(PageState& s);
 // its override lasts, else the side's mode variable (stored as the local mode).
 void RenderNavNormal(display::WindowRecord& w, PageState& s, LocalMode& mode, const Side& side,
                      const NdSettings& settings, const NavTextures& t, const PageFrame& f);
-
-// Called when a symbol drawer cannot have its list's lock: the program restarts. Until
-// the program sets it, it logs and ends the process (100). When it returns, the drawer
-// draws nothing this frame.
-std::function<void()>& PageRestartHook();
 
 }  // namespace navigation

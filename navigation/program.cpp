@@ -1,8 +1,329 @@
-// The navigation display program.
+// The navigation display program: start-up in its fixed order, the paced frame loop, the
+// window procedure's events and the restart.
 #include "navigation/program.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+#include "common/catalogue.h"
+#include "common/log.h"
+#include "common/navdata.h"
+#include "common/nodelink.h"
+#include "common/registry.h"
+#include "common/resource.h"
+#include "display/geometry.h"
+#include "display/setup.h"
+#include "display/text.h"
+#include "display/textures.h"
+#include "navigation/config.h"
+#include "navigation/keys.h"
+#include "navigation/proximity.h"
+#include "platform/instance/instance.h"
+#include "platform/process/process.h"
 
 namespace navigation {
 
-int Run(const Side&, int, char**) { return 0; }
+namespace win = platform::window;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The command line, kept for Restart.
+int savedArgc = 0;
+char** savedArgv = nullptr;
+
+common::ResourceHandle databaseLock = nullptr, flightPlanLock = nullptr;
+
+// Start-up failures that end the process at once with their code.
+[[noreturn]] void StopNow(const char* box, const char* logLine, int code) {
+  if (logLine) common::WriteLog(logLine);
+  if (box) common::ShowMessageBox("Error", box);
+  std::exit(code);
+}
+
+// Start-up failures that end through the library's fatal exit.
+[[noreturn]] void StopFatal(const char* caption, const char* box, const char* logLine, int code) {
+  if (box) common::ShowMessageBox(caption, box);
+  if (logLine) common::WriteLog(logLine);
+  common::ExitCode(code);
+}
+
+std::int64_t WallSecond() { return std::int64_t(std::time(nullptr)); }
+
+void OpenWindow(NavWindow& window, const char* title) {
+  display::WindowRecord& w = window.rec;
+  window.handle = win::CreateWindow(title, w.x, w.y, w.drawWidth, w.drawHeight);
+  if (!window.handle) return;
+  w.window = window.handle.get();
+  const win::Size size = win::ClientSize(*w.window);
+  w.drawWidth = w.windowWidth = size.width;
+  w.drawHeight = w.windowHeight = size.height;
+}
+
+void BeginFrame(const display::WindowRecord& w) {
+  display::ClearTarget(w.contextIndex);
+  display::SaveBlendState(w.contextIndex);
+  display::SelectBlendState(w.contextIndex, 1);
+}
+
+void EndFrame(const display::WindowRecord& w) {
+  display::RestoreBlendState(w.contextIndex);
+  display::PresentFrame(w.contextIndex);
+}
+
+void DrawBezel(const display::WindowRecord& w, const NavTextures& t) {
+  display::DrawTexture(w.contextIndex, w, w.bezel ? t.ndBezel : t.blackBezel);
+}
+
+// The window procedure's part for one event; false when the program is to end.
+bool OnEvent(NavDisplay& d, const win::Event& e) {
+  if (e.kind == win::Event::Kind::Quit) return false;
+  NavWindow& window = d.standby.handle && e.window == d.standby.handle.get() ? d.standby : d.main;
+  if (e.kind == win::Event::Kind::FocusGained || e.kind == win::Event::Kind::FocusLost) {
+    window.focused = e.kind == win::Event::Kind::FocusGained;
+    return true;
+  }
+  if (e.kind != win::Event::Kind::KeyDown && e.kind != win::Event::Kind::KeyUp) return true;
+  switch (NavKey(window, *d.side, d.mode, e.key, e.kind == win::Event::Kind::KeyDown, WallSecond())) {
+    case KeyAction::Quit:
+      return false;
+    case KeyAction::Restart:
+      Restart();
+    case KeyAction::None:
+      break;
+  }
+  return true;
+}
+
+// Answers input until the frame's pause is over; false when the program is to end.
+bool PauseAndListen(NavDisplay& d, int delayMs) {
+  win::Event e;
+  while (win::PollEvent(e))
+    if (!OnEvent(d, e)) return false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return true;
+    if (win::WaitEvent(e, int(left.count())) && !OnEvent(d, e)) return false;
+  }
+}
+
+// The pack into a window's context; the failure's log line and code differ per window.
+bool LoadPack(NavWindow& window, const std::string& pack) {
+  return display::ReadResFile(window.rec.contextIndex, window.rec, pack, display::kMaxTextures);
+}
+
+}  // namespace
+
+int PaceFrame(FramePacing& p, std::int64_t now) {
+  ++p.frames;
+  if (now != p.second) {
+    p.second = now;
+    p.framesPerSecond = p.frames;
+    p.frames = 0;
+    if (p.framesPerSecond > kMaxFramesPerSecond) p.delayMs += 1;
+    if (p.framesPerSecond < kMinFramesPerSecond) p.delayMs = p.delayMs >= 1 ? p.delayMs - 1 : 0;
+  }
+  return p.delayMs >= 1 ? int(p.delayMs) : 0;
+}
+
+int GetRangeNm(const Side& side) { return RangeNmOfCode(common::GetCRi(side.rangeVar)); }
+
+void DrawStencilMask(NavWindow& window, const NavTextures& t) {
+  const display::WindowRecord& w = window.rec;
+  const int ctx = w.contextIndex;
+  display::ClearDepthStencil(ctx);
+  display::BindTargetWithDepth(ctx);
+  display::SelectDepthStencilState(ctx, 1, 1);
+  if (const display::TextureRecord* r = display::GetTextureRecord(ctx, t.stencil)) {
+    const float fw = float(w.drawWidth), fh = float(w.drawHeight);
+    display::LoadIdentity();
+    display::Scale(fw * r->sizeX, fh * r->sizeY, 1);
+    display::Translate(r->translateX * fw - 0.014f * fw, r->translateY * fh, 1);
+    display::DrawTextureSprite(ctx, t.stencil);
+  }
+  display::BindTargetNoDepth(ctx);
+  window.firstFrameDone = true;
+}
+
+void DrawNavFrame(NavDisplay& d) {
+  display::WindowRecord& w = d.main.rec;
+  if (!d.reload && (display::DrawSplash(w) || display::DrawMoveHint(w))) return;
+  if (w.normalMode == 2) {
+    display::BindTargetNoDepth(w.contextIndex);
+    display::DrawSetupScreen(w);
+  } else {
+    const PageFrame frame{d.pacing.framesPerSecond, d.pacing.delayMs, WallSecond(), common::ConnectedFlag.load(),
+                          d.main.focused};
+    RenderNavNormal(w, d.pages, d.mode, *d.side, d.settings, d.textures, frame);
+  }
+  DrawBezel(w, d.textures);
+}
+
+void DrawMainFrame(NavDisplay& d) {
+  const display::WindowRecord& w = d.main.rec;
+  BeginFrame(w);
+  if (!d.main.firstFrameDone) DrawStencilMask(d.main, d.textures);
+  DrawNavFrame(d);
+  EndFrame(w);
+}
+
+void DrawStandbyFrame(NavDisplay& d) {
+  NavWindow& window = d.standby;
+  const display::WindowRecord& w = window.rec;
+  BeginFrame(w);
+  window.firstFrameDone = true;
+  display::BindTargetNoDepth(w.contextIndex);
+  if (w.normalMode == 2) display::DrawSetupScreen(w);
+  if (w.bezel) display::DrawTexture(w.contextIndex, w, d.textures.ndBezel);
+  EndFrame(w);
+}
+
+bool RenderFrame(NavDisplay& d) {
+  if (!PauseAndListen(d, PaceFrame(d.pacing, WallSecond()))) return false;
+  DrawMainFrame(d);
+  return true;
+}
+
+void GetFlightPlanCopy(std::stop_token stop) {
+  std::mutex m;
+  std::condition_variable_any wake;
+  std::unique_lock lock(m);
+  wake.wait(lock, stop, [] { return false; });
+}
+
+common::ResourceHandle DatabaseLock() { return databaseLock; }
+common::ResourceHandle FlightPlanLock() { return flightPlanLock; }
+
+void Restart() {
+  common::SendAlarmText(common::AlarmFault, "ND Restarting");
+  std::this_thread::sleep_for(500ms);
+  common::SysLog("ND Restarting");
+  std::this_thread::sleep_for(500ms);
+  if (!platform::process::RestartSelf(savedArgc, savedArgv)) {
+    // Ending as if restarted would leave the cockpit without its display and say all is well.
+    common::WriteLog("Restart() - Unable to start the new copy\n");
+    common::ExitCode(100);
+  }
+  common::StopUdp();
+  common::ExitCode(0);
+}
+
+int Run(const Side& side, int argc, char** argv) {
+  savedArgc = argc;
+  savedArgv = argv;
+  const bool reload = argc == 2 && std::strcmp(argv[1], "-rx") == 0;
+  common::SetOwnNodeId(side.nodeId);
+  // A restarted copy gives the one that started it a moment to end. A copy that is refused
+  // adds its exit to the running copy's log rather than starting a log of its own.
+  if (!platform::instance::AcquireWaiting(side.mainClass, reload ? 5s : 0s)) {
+    common::ContinueLog(side.logFile);
+    common::ExitCode(777);
+  }
+  // A restarted copy goes on with the log that tells why it was restarted.
+  if (reload) {
+    common::ContinueLog(side.logFile);
+    common::WriteLog("This is a reload\n");
+  } else {
+    common::OpenLog(side.logFile);
+  }
+  const int minor = common::GetBuildNumber();
+  common::WriteLogF("QELNav (%s) Ver. %d.%03d started\n", side.sideWord, 1, minor);
+
+  NavDisplay d;
+  d.side = &side;
+  d.reload = reload;
+  display::InitWindowRecord(d.main.rec, 600, 600);
+  display::InitWindowRecord(d.standby.rec, 350, 350);
+  d.main.rec.parmFile = side.mainParmFile;
+  d.standby.rec.parmFile = side.standbyParmFile;
+  d.standby.kind = WindowKind::Standby;
+  d.standby.label = "Standby";
+
+  ReadParmFile(d.main.rec, WindowKind::Main, d.settings);
+  const bool standby = d.settings.standby;
+  if (standby) ReadParmFile(d.standby.rec, WindowKind::Standby, d.settings);
+  // The set-up mode's save writes this program's keywords too.
+  const auto genericWriter = display::ParmFileWriter();
+  display::ParmFileWriter() = [&d](const display::WindowRecord& w) {
+    return WriteParmFile(w, &w == &d.standby.rec ? WindowKind::Standby : WindowKind::Main, d.settings);
+  };
+  if (d.settings.debugConsole) {
+    std::printf("Console Started\n");
+    std::fflush(stdout);
+  }
+
+  if (!win::Init()) StopNow("RegisterClassEx() - fail", "InitMainWindow() - RegisterClassEx() failed\n", 100);
+  OpenWindow(d.main, "Nav Display");
+  if (!d.main.handle) StopNow("Unable to create main window. Exiting", "main() - Error initializing main window.\n", 6);
+  if (standby) {
+    OpenWindow(d.standby, "WinName");
+    if (!d.standby.handle) StopNow(nullptr, nullptr, 7);
+  }
+
+  display::ShowStatusLine(d.main.rec.window, 20, "Loading Nav Display");
+  d.main.firstFrameDone = d.standby.firstFrameDone = false;
+  display::DecodeTexturesOnUse() = true;  // a window shows few mip levels of each image
+  if (display::InitDirect3D(d.main.rec) < 0)
+    StopNow("Unable to initialize main 3d graphics. See log file.", nullptr, 8);
+  if (standby && display::InitDirect3D(d.standby.rec) < 0)
+    StopNow("Unable to initialize stby 3d graphics. See log file.", nullptr, 9);
+
+  common::UdpSettings udp;
+  udp.nodeId = side.nodeId;
+  udp.monitorPort = side.monitorPort;
+  udp.ip = d.settings.ip;
+  udp.mask = d.settings.mask;
+  udp.versionMajor = 1;
+  udp.versionMinor = minor;
+  udp.onShutdown = [] { win::PostQuit(); };
+  if (common::InitUdp(udp) != 0) StopFatal("Error", "Error initializing network\nPlease check log file", nullptr, 100);
+  std::this_thread::sleep_for(2000ms);
+  common::LoadNavData();
+  common::SetCRi(side.rangeVar, 3);  // 40 NM
+  common::SetCRi(side.var227, 2);
+  databaseLock = common::RegisterResource("DBMutex");
+  flightPlanLock = common::RegisterResource("FltPlnMutex");
+  RegisterListLocks();
+  d.flightPlanCopy = std::jthread(GetFlightPlanCopy);
+  ListRestartHook() = [] { Restart(); };
+  StartListManagers();
+
+  const std::string pack = display::PackPath(side.pack);
+  if (!LoadPack(d.main, pack))
+    StopFatal("Error", "Unable to load main textures, exiting", "Main() - ReadResFile() failed\n", 100);
+  if (standby) {
+    if (!LoadPack(d.standby, pack))
+      StopFatal("Error", "Unable to load main textures, exiting", "Main() - ReadResFile() - returned error\n", 848);
+    display::ShowStatusLine(d.standby.rec.window, 80, "Textures Loaded");
+  }
+  if (InitTextureIndexes(d.textures) != 0)
+    StopFatal("Note", "Failure to initialize textures", "InitTextureIndexes() failed\n", 100);
+  if (display::InitFonts() == 0)
+    StopFatal("Note", "Main() - Unable to initialize fonts", "Main() - Unable to initialize fonts\n", 100);
+  display::SelectFontSizeByHeight(d.main.rec.drawWidth);
+  InitArcTables(d.pages);
+
+  while (!common::ShutdownFlag && RenderFrame(d))
+    if (standby) DrawStandbyFrame(d);
+
+  StopListManagers();
+  common::StopUdp();
+  d.flightPlanCopy = {};
+  display::ReleaseDirect3D(d.main.rec.contextIndex);
+  if (standby) display::ReleaseDirect3D(d.standby.rec.contextIndex);
+  d.standby.handle.reset();
+  d.main.handle.reset();
+  win::Shutdown();
+  display::ParmFileWriter() = genericWriter;
+  common::WriteLog("Main() - exiting\n");
+  return 0;
+}
 
 }  // namespace navigation

@@ -2,9 +2,65 @@
 // the parameter files and the restart.
 #pragma once
 
+#include <cstdint>
+#include <stop_token>
+#include <thread>
+
+#include "common/resource.h"
+#include "navigation/pages.h"
+#include "navigation/settings.h"
 #include "navigation/side.h"
+#include "navigation/texture_set.h"
+#include "navigation/window.h"
 
 namespace navigation {
+
+// The frame rate is held between these by a pause that moves 1 ms a second.
+inline constexpr int kMinFramesPerSecond = 18, kMaxFramesPerSecond = 22;
+
+// Counts one frame at wall-clock second `now`; the whole milliseconds this frame pauses.
+int PaceFrame(FramePacing& p, std::int64_t now);
+
+struct NavDisplay {
+  const Side* side = &kCaptain;
+  NdSettings settings;
+  bool reload = false;  // started with "-rx": no splash, no move hint
+  NavWindow main, standby;
+  NavTextures textures;
+  PageState pages;
+  LocalMode mode;
+  FramePacing pacing;
+  std::jthread flightPlanCopy;
+};
+
+// The range in NM the side's range variable selects.
+int GetRangeNm(const Side& side);
+
+// Draws the "Stencil" texture into the stencil buffer (reference 1): the pages draw only
+// inside it.
+void DrawStencilMask(NavWindow& window, const NavTextures& t);
+// What the main window shows this frame: the splash or the move hint at start, else the
+// page or the set-up screen, then the bezel.
+void DrawNavFrame(NavDisplay& d);
+// The main window's frame from the clear to the present (the pause is RenderFrame's).
+void DrawMainFrame(NavDisplay& d);
+// The standby window's frame.
+void DrawStandbyFrame(NavDisplay& d);
+// One paced frame of the main window: the pause (answering input meanwhile), then the
+// frame. False when the program is to end.
+bool RenderFrame(NavDisplay& d);
+
+// Keeps the program's copy of the flight plan for the route drawing; ends on `stop`.
+void GetFlightPlanCopy(std::stop_token stop);
+
+// The locks registered at start-up: "DBMutex" (station look-up and radio update) and
+// "FltPlnMutex" (the program's flight-plan copy); null before.
+common::ResourceHandle DatabaseLock();
+common::ResourceHandle FlightPlanLock();
+
+// Starts this program again with "-rx" and ends this copy. Every failure after which the
+// display restarts ends here.
+[[noreturn]] void Restart();
 
 // The whole program; its exit code.
 int Run(const Side& side, int argc, char** argv);

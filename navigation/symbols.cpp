@@ -183,7 +183,7 @@ bool WalkList(const char* failure, const char* caller, common::ResourceHandle lo
     std::string alarm(failure);
     if (!alarm.empty() && alarm.back() == '\n') alarm.pop_back();
     common::SendAlarmText(common::AlarmFault, alarm);
-    if (PageRestartHook()) PageRestartHook()();
+    if (ListRestartHook()) ListRestartHook()();
     return false;
   }
   std::uint32_t i = list.head;

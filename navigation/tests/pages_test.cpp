@@ -530,7 +530,7 @@ TEST(NdBlocks, LockNotHadLogsAndRestarts) {
     Put(scene.side.showStations, 1);
     testfill::SetNavAids({testfill::Destination(kAircraft.latitude, kAircraft.longitude, 0, 10)}, 1);
     int restarts = 0;
-    PageRestartHook() = [&] { ++restarts; };
+    ListRestartHook() = [&] { ++restarts; };
     // Another thread holds the list for longer than the wait.
     std::atomic<bool> taken{false}, done{false};
     std::thread holder([&] {
