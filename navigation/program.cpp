@@ -133,6 +133,11 @@ int PaceFrame(FramePacing& p, std::int64_t now) {
   return p.delayMs >= 1 ? int(p.delayMs) : 0;
 }
 
+bool SetStartValues(const Side& side) {
+  const bool range = common::SetCRi(side.rangeVar, 3);  // 40 NM
+  return common::SetCRi(side.var227, 2) && range;
+}
+
 int GetRangeNm(const Side& side) { return RangeNmOfCode(common::GetCRi(side.rangeVar)); }
 
 void DrawStencilMask(NavWindow& window, const NavTextures& t) {
@@ -286,8 +291,7 @@ int Run(const Side& side, int argc, char** argv) {
   if (common::InitUdp(udp) != 0) StopFatal("Error", "Error initializing network\nPlease check log file", nullptr, 100);
   std::this_thread::sleep_for(2000ms);
   common::LoadNavData();
-  common::SetCRi(side.rangeVar, 3);  // 40 NM
-  common::SetCRi(side.var227, 2);
+  d.startValuesSent = SetStartValues(side);
   databaseLock = common::RegisterResource("DBMutex");
   flightPlanLock = common::RegisterResource("FltPlnMutex");
   RegisterListLocks();
@@ -310,8 +314,10 @@ int Run(const Side& side, int argc, char** argv) {
   display::SelectFontSizeByHeight(d.main.rec.drawWidth);
   InitArcTables(d.pages);
 
-  while (!common::ShutdownFlag && RenderFrame(d))
+  while (!common::ShutdownFlag && RenderFrame(d)) {
     if (standby) DrawStandbyFrame(d);
+    if (!d.startValuesSent && common::ConnectedFlag) d.startValuesSent = SetStartValues(side);
+  }
 
   StopListManagers();
   common::StopUdp();

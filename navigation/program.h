@@ -30,8 +30,14 @@ struct NavDisplay {
   PageState pages;
   LocalMode mode;
   FramePacing pacing;
+  // The start values (range 40 NM, 227 or 226 at 2) reach the hub only over a link that is
+  // up; when the hub was not there yet they are sent again once it is.
+  bool startValuesSent = false;
   std::jthread flightPlanCopy;
 };
+
+// Sets the side's start values; true when they went to the hub.
+bool SetStartValues(const Side& side);
 
 // The range in NM the side's range variable selects.
 int GetRangeNm(const Side& side);

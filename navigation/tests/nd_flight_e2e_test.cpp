@@ -1,0 +1,258 @@
+// Both navigation displays in flight: simhost, hubkeeper and orvane in a network namespace
+// of the test's own, mapscope and mapscopefo headless beside them with the painted pack and
+// the demo database, photographed through their control channels. The navaids around the
+// model's position show on the map, and when the autopilot turns the aircraft the compass
+// card turns with it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "navigation/side.h"
+#include "platform/gfx/renderer.h"
+#include "testkit/dumps.h"
+#include "testkit/netns.h"
+#include "testkit/process.h"
+#include "testkit/simcontrol.h"
+#include "testkit/testkit.h"
+#include "tools/navdbgen/navdb_writer.h"
+
+using namespace std::chrono_literals;
+using testkit::Process;
+using testkit::WaitUntil;
+namespace gfx = platform::gfx;
+
+namespace {
+
+constexpr std::uint32_t kMcpHeading = 0x07CC, kModelHeading = 0x2B00;
+constexpr int kSize = 600;
+constexpr const char* kConnected = "GetUdpMsg() - Connected to Hubkeeper";
+// The first pass of the navaid manager, five seconds after start: the list is filled.
+constexpr const char* kNavAidsLinked = "NavAidMgr() - NavAidsLinked:";
+// Generous: other suites build and test on the same cores.
+constexpr auto kDumpTimeout = 45s;
+
+bool Contains(const std::string& path, const std::string& text) {
+  return testkit::ReadFile(path).find(text) != std::string::npos;
+}
+
+gfx::Rgba8 At(const gfx::Image& image, int x, int row) {
+  const std::uint8_t* p = &image.rgba[(std::size_t(row) * std::size_t(image.width) + std::size_t(x)) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+bool IsWhite(gfx::Rgba8 p) { return p.r > 170 && p.g > 170 && p.b > 170; }
+bool IsCyan(gfx::Rgba8 p) { return p.g > 150 && p.b > 150 && p.r < 110; }
+
+// The centred pages' card turns about (0.515 w, 0.45 h).
+constexpr double kCentreX = 0.515 * kSize, kCentreRow = kSize - 0.45 * kSize;
+
+// White pixels of the card (ticks and numbers) by angle, 1 degree a bin, clockwise from
+// the top, in the ring between 0.22 h and 0.34 h from the centre: clear of the aircraft,
+// the range marks and the texts at the edges.
+std::array<double, 360> CardProfile(const gfx::Image& frame) {
+  std::array<double, 360> bins{};
+  for (int row = 0; row < frame.height; ++row)
+    for (int x = 0; x < frame.width; ++x) {
+      const double dx = x + 0.5 - kCentreX, dy = kCentreRow - (row + 0.5);
+      const double r = std::hypot(dx, dy) / kSize;
+      if (r < 0.22 || r > 0.34 || !IsWhite(At(frame, x, row))) continue;
+      const double degrees = std::atan2(dx, dy) * 180.0 / std::numbers::pi;
+      bins[std::size_t(int(std::floor(degrees + 360.0)) % 360)] += 1;
+    }
+  return bins;
+}
+
+// The turn, clockwise in degrees 0..359, that best lays profile `a` onto profile `b`.
+int CardTurn(const std::array<double, 360>& a, const std::array<double, 360>& b) {
+  int best = 0;
+  double bestSum = -1;
+  for (int k = 0; k < 360; ++k) {
+    double sum = 0;
+    for (int i = 0; i < 360; ++i) sum += a[std::size_t(i)] * b[std::size_t((i + k) % 360)];
+    if (sum > bestSum) bestSum = sum, best = k;
+  }
+  return best;
+}
+
+// Separate cyan symbols on the page (4-connected blobs of at least 6 pixels).
+int CyanSymbols(const gfx::Image& frame) {
+  std::vector<std::uint8_t> seen(std::size_t(frame.width) * std::size_t(frame.height));
+  int count = 0;
+  for (int row = 0; row < frame.height; ++row)
+    for (int x = 0; x < frame.width; ++x) {
+      const std::size_t at = std::size_t(row) * std::size_t(frame.width) + std::size_t(x);
+      if (seen[at] || !IsCyan(At(frame, x, row))) continue;
+      int size = 0;
+      std::vector<std::pair<int, int>> stack{{x, row}};
+      seen[at] = 1;
+      while (!stack.empty()) {
+        const auto [px, py] = stack.back();
+        stack.pop_back();
+        ++size;
+        for (const auto& [nx, ny] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
+          if (nx < 0 || ny < 0 || nx >= frame.width || ny >= frame.height) continue;
+          const std::size_t n = std::size_t(ny) * std::size_t(frame.width) + std::size_t(nx);
+          if (!seen[n] && IsCyan(At(frame, nx, ny))) {
+            seen[n] = 1;
+            stack.push_back({nx, ny});
+          }
+        }
+      }
+      count += size >= 6;
+    }
+  return count;
+}
+
+class NdFlightE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+    const struct {
+      std::unique_ptr<Process>& process;
+      const char *program, *where, *file, *text;
+      std::vector<std::string> args;
+      std::function<bool(Process&)> up;
+    } suite[] = {
+        {sim,
+         SIMHOST_PATH,
+         "sim",
+         nullptr,
+         nullptr,
+         {"--rate", "20"},
+         [](Process& p) { return p.WaitForLine("simhost: serving", 5s); }},
+        {hub,
+         HUBKEEPER_PATH,
+         "hub",
+         "QelCom.cfg",
+         "ipaddress 127.0.0.1\n",
+         {"-nochk"},
+         [this](Process&) { return WaitUntil([&] { return Contains(dir / "hub/QelMgr.log", "Port Number"); }, 5s); }},
+        {orvane,
+         ORVANE_PATH,
+         "orv",
+         "Orvane.cfg",
+         "ipaddress 127.0.0.1\nipmask 255.0.0.0\n",
+         {},
+         [](Process&) { return true; }},
+    };
+    for (const auto& s : suite) {
+      testkit::MakeDirectory(dir / s.where);
+      if (s.file) testkit::WriteFile(dir / s.where + "/" + s.file, s.text);
+      s.process = std::make_unique<Process>(s.program, s.args, dir / s.where);
+      ASSERT_TRUE(s.up(*s.process)) << s.program;
+    }
+    setenv("QEL_HEADLESS", "1", 1);
+  }
+  void TearDown() override {
+    unsetenv("QEL_CONTROL");
+    captain.reset();
+    firstOfficer.reset();
+    orvane.reset();
+    if (hub) hub->Signal(SIGTERM);
+    hub.reset();
+    sim.reset();
+  }
+
+  // A display's folder: loopback parameter file, the demo database, the painted pack.
+  std::unique_ptr<Process> Start(const char* program, const navigation::Side& side) {
+    const std::string where = dir / side.mainParmFile;
+    testkit::MakeDirectory(where);
+    testkit::WriteFile(where + "/" + side.mainParmFile + ".cfg",
+                       "// loopback only\nip 127.0.0.1\nmask 255.0.0.0\nwinx 0\nwiny 0\nwidth 600\nheight 600\n");
+    EXPECT_TRUE(tools::navdb::WriteNavDatabase(where + "/QelData.dat", tools::navdb::DemoDatabase()));
+    std::filesystem::copy_file(std::filesystem::path(ND_PACK_DIR) / side.pack, where + "/" + side.pack);
+    setenv("QEL_CONTROL", (where + "/control").c_str(), 1);
+    auto p = std::make_unique<Process>(program, std::vector<std::string>{"-rx"}, where);
+    unsetenv("QEL_CONTROL");
+    return p;
+  }
+  void Control(const std::string& line) {
+    std::ofstream fifo(dir / "Mapscope/control");
+    fifo << line << '\n';
+  }
+  // The captain's next frame once its log says the picture is written.
+  std::optional<gfx::Image> Dump(const std::string& name) {
+    const std::string path = dir / ("Mapscope/" + name);
+    Control("dump " + path);
+    if (!WaitUntil([&] { return testkit::DumpWritten(testkit::ReadFile(CaptainLog()), path); }, kDumpTimeout))
+      return std::nullopt;
+    return gfx::ReadPng(path);
+  }
+  std::string CaptainLog() const { return dir / "Mapscope/Mapscope.log"; }
+  std::string FirstOfficerLog() const { return dir / "MapscopeFo/MapscopeFo.log"; }
+
+  testkit::ScratchDir dir;
+  std::unique_ptr<Process> sim, hub, orvane, captain, firstOfficer;
+};
+
+TEST_F(NdFlightE2E, BothSidesRegisterTheNavaidsAroundShowAndTheCardTurnsWithTheAircraft) {
+  captain = Start(MAPSCOPE_PATH, navigation::kCaptain);
+  firstOfficer = Start(MAPSCOPEFO_PATH, navigation::kFirstOfficer);
+  for (const std::string& log : {CaptainLog(), FirstOfficerLog()})
+    ASSERT_TRUE(WaitUntil([&] { return Contains(log, kConnected); }, kDumpTimeout)) << testkit::ReadFile(log);
+  EXPECT_TRUE(Contains(CaptainLog(), "QELNav (Captain) Ver. 1."));
+  EXPECT_TRUE(Contains(FirstOfficerLog(), "QELNav (First Officer) Ver. 1."));
+  ASSERT_TRUE(WaitUntil([&] { return Contains(CaptainLog(), kNavAidsLinked); }, kDumpTimeout))
+      << testkit::ReadFile(CaptainLog());
+
+  // Centred MAP ("6"), at the 40 NM the display starts with: the stations and airports of
+  // the demo database around Colorado Springs, cyan, all round the aircraft.
+  Control("press 54");
+  std::optional<gfx::Image> map;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        map = Dump("map.png");
+        return map && CyanSymbols(*map) >= 6;
+      },
+      kDumpTimeout))
+      << "symbols on the map: " << (map ? CyanSymbols(*map) : -1);
+
+  // Centred VOR ("5"): the card alone. The autopilot turns 90 degrees right; the card
+  // turns by what the heading turned, the other way (north moves left).
+  Control("press 53");
+  testkit::SimControl control(9190);
+  const auto heading = [&] { return control.Get<double>(kModelHeading); };
+  const auto settledCard = [&](const std::string& name) {
+    std::optional<gfx::Image> frame;
+    // Two frames in a row that do not turn against each other: the card's filter has
+    // caught up with the heading.
+    std::array<double, 360> last{};
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          frame = Dump(name);
+          if (!frame) return false;
+          const auto profile = CardProfile(*frame);
+          const bool same = CardTurn(last, profile) == 0;
+          last = profile;
+          return same;
+        },
+        kDumpTimeout));
+    return last;
+  };
+  const double before = heading();
+  const auto cardBefore = settledCard("before.png");
+  const double target = std::fmod(before + 90.0, 360.0);
+  const long encoded = std::lround(target * 65536.0 / 360.0) & 0xFFFF;
+  ASSERT_EQ(control.Ask("seti " + std::to_string(kMcpHeading) + " 2 " + std::to_string(encoded)), "ok");
+  const auto turned = [&] { return std::abs(std::remainder(heading() - target, 360.0)) < 0.5; };
+  ASSERT_TRUE(WaitUntil(turned, 90s)) << "heading " << heading() << " target " << target;
+  const double after = heading();
+  const auto cardAfter = settledCard("after.png");
+  const int turn = CardTurn(cardBefore, cardAfter);
+  const double expected = std::fmod(360.0 - std::remainder(after - before, 360.0), 360.0);
+  EXPECT_LE(std::abs(std::remainder(turn - expected, 360.0)), 3.0)
+      << "card turned " << turn << " for a heading change of " << after - before;
+}
+
+}  // namespace
