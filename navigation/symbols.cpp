@@ -34,7 +34,9 @@ struct Layout {
 constexpr Layout kExpandedNavAids{0.514f - 0.014f, 0.241f, 0.62f, 1.1, true};
 constexpr Layout kExpandedWaypoints{0.511f, 0.241f, 0.625f, 1.1, true};
 constexpr Layout kExpandedAirports{0.514f - 0.014f, 0.241f, 0.62f, 1.1, false};
-constexpr Layout kCentredNavAids{0.514f, 0.457f, 0.4f, 1.5, false};
+// Centred navaids on the card's scale too (0.29 h per range, where the range marks and
+// the waypoints are): at 0.4 h a station showed at 1.4 times its distance.
+constexpr Layout kCentredNavAids{0.514f, 0.457f, 0.29f, 1.5, false};
 constexpr Layout kCentredWaypoints{0.511f, 0.458f, 0.29f, 1.5, false};
 // Centred airports share the waypoints' place and scale, which the range marks use.
 constexpr Layout kCentredAirports = kCentredWaypoints;

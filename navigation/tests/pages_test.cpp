@@ -295,7 +295,7 @@ TEST(NdSymbols, CentredMapDrawsAllRoundToOneAndAHalfTimesTheRange) {
       if (!c.drawn) continue;
       const double d = common::CalcDistance(kAircraft.latitude, kAircraft.longitude, at.latitude, at.longitude);
       const double rel = common::CalcBearing(kAircraft.latitude, kAircraft.longitude, at.latitude, at.longitude);
-      const double r = d / 10 * 0.4 * scene.height;
+      const double r = d / 10 * 0.29 * scene.height;  // the card's scale, as the waypoints
       EXPECT_NEAR(x, 0.514 * scene.width + std::sin(rel * kDegree) * r, 1.5);
       EXPECT_NEAR(y, 0.457 * scene.height + std::cos(rel * kDegree) * r, 1.5);
       // Behind the aircraft the expanded page shows nothing.
