@@ -134,8 +134,11 @@ int PaceFrame(FramePacing& p, std::int64_t now) {
 }
 
 bool SetStartValues(const Side& side) {
-  const bool range = common::SetCRi(side.rangeVar, 3);  // 40 NM
-  return common::SetCRi(side.var227, 2) && range;
+  // SetCRi keeps a value only locally while the link is down (and says nothing either way).
+  const bool linked = common::ConnectedFlag;
+  common::SetCRi(side.rangeVar, 3);  // 40 NM
+  common::SetCRi(side.var227, 2);
+  return linked;
 }
 
 int GetRangeNm(const Side& side) { return RangeNmOfCode(common::GetCRi(side.rangeVar)); }

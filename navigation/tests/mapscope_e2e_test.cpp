@@ -151,8 +151,12 @@ TEST_F(MapscopeE2E, EachBuildsKeysReachTheHubAsItsSidesVariables) {
       int index, sent;
       std::size_t updates = 1;  // how many Updates the lines send
     };
+    // Once linked the display sets its start range, 40 NM, and 227 (226) to 2.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return LastUpdate(hub, s.rangeVar, s.nodeId) == 3 && LastUpdate(hub, s.var227, s.nodeId) == 2; }, 10s));
     const int own = navigation::BitMask(s.thinningBit);
-    // The fake hub sends no values: the catalogue's own are where the keys start from.
+    // The fake hub sends no values: the start range and the catalogue's own are where the
+    // keys start from.
     const Press presses[] = {
         {std::vector<const char*>(8, "press 40"), s.rangeVar, 0, 8},
         {{"press 40"}, s.rangeVar, 0},                              // Down stops at 0
@@ -192,6 +196,25 @@ TEST_F(MapscopeE2E, EachBuildsKeysReachTheHubAsItsSidesVariables) {
     Control(where, "press 27");  // Esc
     EXPECT_EQ(display->Wait(20s), 0) << testkit::ReadFile(log);
   }
+}
+
+// The start values go to the hub even when it comes up after the display: a pilot who
+// starts the displays first still gets the 40 NM map.
+TEST_F(MapscopeE2E, StartValuesReachAHubThatComesUpLate) {
+  const navigation::Side& s = navigation::kCaptain;
+  const std::string where = dir / s.mainParmFile;
+  PrepareDisplay(where, s);
+  auto display = Start(MAPSCOPE_PATH, where, {"-rx"});
+  const std::string log = LogOf(where, s);
+  ASSERT_TRUE(WaitUntil([&] { return Contains(log, "Airport Manager started"); }, kStartTimeout))
+      << testkit::ReadFile(log);
+  EXPECT_FALSE(Contains(log, kConnected));
+  testkit::FakeHub hub;
+  ASSERT_TRUE(WaitUntil([&] { return Contains(log, kConnected); }, kStartTimeout)) << testkit::ReadFile(log);
+  EXPECT_TRUE(WaitUntil(
+      [&] { return LastUpdate(hub, s.rangeVar, s.nodeId) == 3 && LastUpdate(hub, s.var227, s.nodeId) == 2; }, 10s));
+  Control(where, "press 27");
+  EXPECT_EQ(display->Wait(20s), 0) << testkit::ReadFile(log);
 }
 
 // With "stby yes" in the main file the standby window opens at the size of its own file,
