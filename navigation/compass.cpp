@@ -57,11 +57,11 @@ constexpr float kCardX = 0.515f, kCardY = 0.243f, kCardRadius = 0.64f;
 constexpr float kFullX = 0.515f, kFullY = 0.45f, kFullW = 0.87f, kFullH = 0.655f;
 // The marker stays on the visible part of the expanded arc: 42 degrees either side.
 constexpr double kMarkerLeftEdge = 318, kMarkerRightEdge = 42;
-// Our own layout of the lubber mark and the aircraft symbols (sizes are fractions of the
-// window; the aircraft's nose sits at the card's centre).
-constexpr float kLubberW = 0.015f, kLubberH = 0.04f, kLubberY = 0.878f;
-constexpr float kAircraftW = 0.05f, kAircraftH = 0.07f, kAircraftY = 0.243f - 0.035f;
-constexpr float kCentredAircraftY = 0.45f - 0.035f;
+// Our own layout of the lubber mark and the aircraft symbols, as the art paints them: the
+// aircraft's nose at the card's centre.
+constexpr float kLubberW = cells::kLubberQuad.w, kLubberH = cells::kLubberQuad.h, kLubberY = cells::kLubberY;
+constexpr float kAircraftW = cells::kAircraftQuad.w, kAircraftH = cells::kAircraftQuad.h, kAircraftY = kCardY;
+constexpr float kCentredAircraftY = kFullY;
 
 void DrawWholeTurned(const Page& p, int texture, float sizeX, float sizeY, float x, float y, double degrees) {
   if (!display::GetTextureRecord(p.ctx, texture)) return;
@@ -96,7 +96,6 @@ void StepHeading(Page& p) {
 void DrawCompassMask(Page& p) { display::DrawTexture(p.ctx, p.w, p.t.compassMask); }
 
 void DrawExpandedCompass(Page& p) {
-  StepHeading(p);
   const display::TextureRecord* r = display::GetTextureRecord(p.ctx, p.t.pfdCompass);
   if (!r) return;
   DrawWholeTurned(p, p.t.pfdCompass, p.width * r->sizeX, p.height * r->sizeY, p.width * r->translateX,
@@ -104,7 +103,6 @@ void DrawExpandedCompass(Page& p) {
 }
 
 void DrawFullCompass(Page& p, int texture) {
-  StepHeading(p);
   DrawWholeTurned(p, texture, kFullW * p.width, kFullH * p.height, kFullX * p.width, kFullY * p.height, p.s.heading);
 }
 
@@ -224,7 +222,8 @@ void DrawPlanCompass(Page& p) {
   Text(p, "E", 0.024f, 0.9f * w, 0.5f * h, display::kWhite);
   Text(p, "S", 0.024f, 0.5f * w, 0.1f * h, display::kWhite);
   Text(p, "N", 0.024f, 0.5f * w, 0.9f * h, display::kWhite);
-  DrawCell(p, p.t.parts, cells::kNorthMark, 0.025f * w, 0.03f * h, 0.53f * w, 0.9f * h);
+  DrawCell(p, p.t.parts, cells::kNorthMark, cells::kNorthMarkQuad.w * w, cells::kNorthMarkQuad.h * h, 0.53f * w,
+           0.9f * h);
 }
 
 }  // namespace page

@@ -39,7 +39,7 @@ void Text(const Page& p, std::string_view text, float size, float x, float y, in
 void TextLeft(const Page& p, std::string_view text, float size, float x, float y, int colour);
 
 // ---------------------------------------------------------------- compass.cpp
-void StepHeading(Page& p);  // the card's filter, once a frame where a card is drawn
+void StepHeading(Page& p);  // the card's filter, once a frame of any page
 void DrawCompassMask(Page& p);
 void DrawExpandedCompass(Page& p);
 void DrawFullCompass(Page& p, int texture);
@@ -89,6 +89,7 @@ bool IlsSignal(Page& p);                // expanded APP; false until then: "NO I
 void DrawCourseAndBearingLines(Page& p);
 void DrawExpandedAdfPointers(Page& p);
 void DrawCentredBearingPointers(Page& p);  // the centred pages' VOR/ADF pointers
+void DrawCentredAdfPointers(Page& p);      // the centred APP page's ADF pointers, over the aircraft
 void DrawVorDeviation(Page& p, bool centred);
 void DrawIlsDeviation(Page& p, bool centred);
 void DisplayAdfLabels(Page& p);

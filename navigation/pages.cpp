@@ -160,6 +160,7 @@ void RenderCentredApp(Page& p) {
     DisplayNoIlsSignal(p);
   DrawCentredBearingPointers(p);
   DrawCentredAircraft(p);
+  DrawCentredAdfPointers(p);
   DisplayAdfLabels(p);
   DisplayCentredHeadingBox(p, false);
   if (DisplayStatusBanner(p)) DisplayUpperIlsInfo(p);
@@ -179,12 +180,14 @@ void RenderPlanMode(Page& p) {
 
 }  // namespace
 
-
 void RenderNavNormal(display::WindowRecord& w, PageState& s, LocalMode& mode, const Side& side,
                      const NdSettings& settings, const NavTextures& t, const PageFrame& f) {
   if (!Set(common::VarBatteryMaster) || !Set(common::VarAvionicsMaster)) return;
   if (f.wallSecond > mode.overrideUntil) mode.mode = common::GetCRi(side.modeVar);
   Page p = MakePage(w, s, side, settings, t, f);
+  // The card's heading follows every frame of a page, drawn on it or not (the plan page
+  // has no card; the standby compass reads it too).
+  if (mode.mode >= 0 && mode.mode <= 7) StepHeading(p);
   switch (mode.mode) {
     case 0:
     case 1:

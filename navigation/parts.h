@@ -23,6 +23,17 @@ inline constexpr Cell kAircraftCentred{0.62f, 0.30f, 0.1f, 0.12f};
 inline constexpr Cell kLubber{0.63f, 0.16f, 0.04f, 0.1f};
 inline constexpr Cell kNorthMark{0.80f, 0.40f, 0.06f, 0.08f};
 
+// The quads (fractions of the window) those cells are painted for and drawn over: the
+// aircraft symbols' apex is the aircraft point, at the quad's centre; the lubber mark sits
+// at kLubberY, its tip on the expanded card's circle.
+struct Quad {
+  float w, h;
+};
+inline constexpr Quad kAircraftQuad{0.05f, 0.1f};
+inline constexpr Quad kLubberQuad{0.02f, 0.05f};
+inline constexpr float kLubberY = 0.243f + 0.62f + 0.017f;
+inline constexpr Quad kNorthMarkQuad{0.03f, 0.045f};
+
 // Taken by later drawing (route points, course line, traffic, standby needles, flags,
 // knobs, centre cap): the art leaves them to those, the map pages never draw them.
 inline constexpr Cell kReserved[] = {

@@ -35,7 +35,6 @@ using namespace std::chrono_literals;
 namespace {
 
 // The command line, kept for Restart.
-int savedArgc = 0;
 char** savedArgv = nullptr;
 
 common::ResourceHandle databaseLock = nullptr, flightPlanLock = nullptr;
@@ -214,17 +213,21 @@ void Restart() {
   std::this_thread::sleep_for(500ms);
   common::SysLog("ND Restarting");
   std::this_thread::sleep_for(500ms);
-  if (!platform::process::RestartSelf(savedArgc, savedArgv)) {
+  // The program alone with "-rx": the new copy knows itself for a reload whatever this one
+  // was started with.
+  if (!platform::process::RestartSelf(1, savedArgv)) {
     // Ending as if restarted would leave the cockpit without its display and say all is well.
     common::WriteLog("Restart() - Unable to start the new copy\n");
     common::ExitCode(100);
   }
   common::StopUdp();
-  common::ExitCode(0);
+  // A plain end, no fatal-error report: other threads may still hold locks, so no static
+  // destructors either.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 int Run(const Side& side, int argc, char** argv) {
-  savedArgc = argc;
   savedArgv = argv;
   const bool reload = argc == 2 && std::strcmp(argv[1], "-rx") == 0;
   common::SetOwnNodeId(side.nodeId);

@@ -19,6 +19,7 @@ bool IlsSignal(Page&) { return false; }
 void DrawCourseAndBearingLines(Page&) {}
 void DrawExpandedAdfPointers(Page&) {}
 void DrawCentredBearingPointers(Page&) {}
+void DrawCentredAdfPointers(Page&) {}
 void DrawVorDeviation(Page&, bool) {}
 void DrawIlsDeviation(Page&, bool) {}
 void DisplayAdfLabels(Page&) {}

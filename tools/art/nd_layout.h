@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "navigation/parts.h"
 #include "tools/art/canvas.h"
 #include "tools/art/pfd_layout.h"
 
@@ -47,10 +48,13 @@ inline constexpr double kStencilShift = 0.014;
 // The quads (window fractions) the pages stretch our own "Parts" cells over, each centred
 // on the point named. The aircraft symbols' apex is the aircraft point, at the quad's
 // centre; the lubber mark's tip touches the top of the expanded rose.
-inline constexpr double kAircraftQuadW = 0.05, kAircraftQuadH = 0.1;
-inline constexpr double kLubberQuadW = 0.02, kLubberQuadH = 0.05;
-inline constexpr double kLubberY = kRoseY + kRoseRadius + 0.017;
-inline constexpr double kNorthQuadW = 0.03, kNorthQuadH = 0.045;
+inline constexpr double kAircraftQuadW = navigation::cells::kAircraftQuad.w;
+inline constexpr double kAircraftQuadH = navigation::cells::kAircraftQuad.h;
+inline constexpr double kLubberQuadW = navigation::cells::kLubberQuad.w;
+inline constexpr double kLubberQuadH = navigation::cells::kLubberQuad.h;
+inline constexpr double kLubberY = navigation::cells::kLubberY;
+inline constexpr double kNorthQuadW = navigation::cells::kNorthMarkQuad.w;
+inline constexpr double kNorthQuadH = navigation::cells::kNorthMarkQuad.h;
 // The quads the program gives: heading line 0.03 x 0.61, heading marker 0.1 x 0.06.
 inline constexpr double kHeadingLineQuadW = 0.03, kHeadingLineQuadH = 0.61;
 inline constexpr double kMarkerQuadW = 0.1, kMarkerQuadH = 0.06;
