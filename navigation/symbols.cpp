@@ -293,7 +293,7 @@ constexpr float kMinRunwayPixels = 1.9f;
 
 void Runways(const Pass& a, const common::AirportRecord& r) {
   Page& p = a.p;
-  const int count = std::clamp(int(r.RunwayCount), 0, common::MAX_RUNWAYS);
+  const int count = RunwayCountOf(r);
   for (int k = 0; k < count; ++k) {
     const common::RunwayEntry& rw = r.Runways[k];
     const double latitude = Sane(rw.Latitude, 90), longitude = Sane(rw.Longitude, 180);
