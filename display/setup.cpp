@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "common/log.h"
 #include "common/parmfile.h"
 #include "display/text.h"
+#include "platform/instance/instance.h"
 
 namespace display {
 
@@ -258,6 +260,22 @@ bool DrawMoveHintLarge(WindowRecord& w) {
   if (!StillShowing(done, start)) return false;
   Hint(w, 0.04f, {0.754f, 0.83f, 0.73f}, 0.08f);
   return true;
+}
+
+// ---------------------------------------------------------------- program start
+
+void OpenDisplayLog(std::string_view windowClass, const char* logFile, bool reload) {
+  using namespace std::chrono_literals;
+  if (!platform::instance::AcquireWaiting(windowClass, reload ? 5s : 0s)) {
+    common::ContinueLog(logFile);
+    common::ExitCode(777);
+  }
+  if (reload) {
+    common::ContinueLog(logFile);
+    common::WriteLog("This is a reload\n");
+  } else {
+    common::OpenLog(logFile);
+  }
 }
 
 // ---------------------------------------------------------------- parameter file

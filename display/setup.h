@@ -33,6 +33,12 @@ bool DrawSplash(WindowRecord& w);
 bool DrawSplashBold(WindowRecord& w);
 bool DrawMoveHint(WindowRecord& w);
 bool DrawMoveHintLarge(WindowRecord& w);
+// The start of a display program: one copy per window class runs on a machine (a second
+// copy adds "ExitCode: 777" to the running one's log and ends; a reload waits up to 5 s
+// for the copy that started it to let go), and its log is opened, or continued with
+// "This is a reload" by a copy started with "-rx" so that the log tells why.
+void OpenDisplayLog(std::string_view windowClass, const char* logFile, bool reload);
+
 // Saves position, size and bezel into w.parmFile; 0 on success, -1 on failure.
 int WriteParmFile(const WindowRecord& w);
 // What F3 saves with: WriteParmFile unless a program whose files hold more puts its own in.

@@ -24,7 +24,6 @@
 #include "navigation/config.h"
 #include "navigation/keys.h"
 #include "navigation/proximity.h"
-#include "platform/instance/instance.h"
 #include "platform/process/process.h"
 
 namespace navigation {
@@ -231,19 +230,7 @@ int Run(const Side& side, int argc, char** argv) {
   savedArgv = argv;
   const bool reload = argc == 2 && std::strcmp(argv[1], "-rx") == 0;
   common::SetOwnNodeId(side.nodeId);
-  // A restarted copy gives the one that started it a moment to end. A copy that is refused
-  // adds its exit to the running copy's log rather than starting a log of its own.
-  if (!platform::instance::AcquireWaiting(side.mainClass, reload ? 5s : 0s)) {
-    common::ContinueLog(side.logFile);
-    common::ExitCode(777);
-  }
-  // A restarted copy goes on with the log that tells why it was restarted.
-  if (reload) {
-    common::ContinueLog(side.logFile);
-    common::WriteLog("This is a reload\n");
-  } else {
-    common::OpenLog(side.logFile);
-  }
+  display::OpenDisplayLog(side.mainClass, side.logFile, reload);
   const int minor = common::GetBuildNumber();
   common::WriteLogF("QELNav (%s) Ver. %d.%03d started\n", side.sideWord, 1, minor);
 

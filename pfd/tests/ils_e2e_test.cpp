@@ -187,9 +187,12 @@ TEST_F(AttiscopeIlsE2E, PointersFollowTheReceiverWithTheBeamOnTheScaleItsDeviati
     Tune(kNav1, c.nav1Localizer, c.nav1Glideslope, c.nav1Across, c.nav1UpDown);
     Tune(kNav2, c.nav2Localizer, c.nav2Glideslope, c.nav2Across, c.nav2UpDown);
     RadioAltitude(c.radioAltitude);
+    // The frame where both pointers and the scale show this case: under load a frame can
+    // still carry the last case's scale while the pointers have already arrived.
     const auto frame = WatchUntil(
         [&](const gfx::Image& f) {
-          return Near(LocalizerPointer(f), c.locX, 0.265, 3) && Near(GlideslopePointer(f), 0.697, c.gsY, 3);
+          return Near(LocalizerPointer(f), c.locX, 0.265, 3) && Near(GlideslopePointer(f), 0.697, c.gsY, 3) &&
+                 (FirstDotWhite(f) > 10) == c.normalScale;
         },
         c.name);
     ASSERT_TRUE(frame) << Log();
