@@ -721,7 +721,8 @@ void DrawUprightRows(Device& d, const SpanSetup& s, int r0, int r1, int x0, int 
       PickInner(p, x0, n, inY ? kLoX : n, inY ? kHiX : n);
     }
     std::uint32_t* px = d.target.pixels.data() + std::size_t(row) * std::size_t(d.target.width);
-    if (p.inner != shade::Fetch::Inside || p.xb - p.xa > shade::kBlockWidth || p.xa == p.xb) {
+    // Every inside fetch samples as the bilinear one does; the block takes them all.
+    if (p.inner == shade::Fetch::Single || p.xb - p.xa > shade::kBlockWidth || p.xa == p.xb) {
       ShadeSpan(s, blend, px, x0, x1, p, x0, x1, tiles);
       continue;
     }

@@ -329,11 +329,22 @@ void InsideBlock(const MipLevel& L, const Modulate& mod, V m16, const Block& b) 
     wx[k / 2] = _mm_setr_epi16(w0, w0, w0, w0, w1, w1, w1, w1);
     iwx[k / 2] = _mm_sub_epi16(k256, wx[k / 2]);
   }
+  // One texel a pixel (the sprite drawn at its own size), and then perhaps on the texel
+  // columns: every x weight 0, where the blend in x gives the left texel itself.
+  const bool unit = udx == 65536, unweighted = unit && ((ux >> 8) & 0xFF) == 0;
   const auto fill = [&](XRow& row, int y) {
     row.y = y;
     const std::uint32_t* t = T + std::ptrdiff_t(y) * W;
     for (int g = 0; g < groups; ++g) {
       const std::int32_t* c = col.data() + 4 * g;
+      if (unit) {  // the columns follow one another: two overlapping loads
+        const V a = Load4(t + c[0]), b = Load4(t + c[0] + 1);
+        row.any[g] = _mm_or_si128(a, b);
+        row.mixed[g] = unweighted ? a
+                                  : _mm_packus_epi16(Lerp16(Lo16(a), Lo16(b), wx[2 * g], iwx[2 * g]),
+                                                     Lerp16(Hi16(a), Hi16(b), wx[2 * g + 1], iwx[2 * g + 1]));
+        continue;
+      }
       const V top01 = _mm_unpacklo_epi64(Load2(t + c[0]), Load2(t + c[1]));
       const V top23 = _mm_unpacklo_epi64(Load2(t + c[2]), Load2(t + c[3]));
       const V any = _mm_or_si128(top01, top23);

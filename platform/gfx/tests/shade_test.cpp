@@ -138,8 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Fetches, VectorRun,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A block of rows drawn at once against its rows drawn one by one: widths around the
-// four-pixel groups, rows stepping down the level by less than, about and more than a
-// texel, upwards (a mirrored sprite), repeating a row, and on whole texel rows.
+// four-pixel groups, columns a texel apart or not, rows stepping down the level by less
+// than, about and more than a texel, upwards (a mirrored sprite), repeating a row, and on
+// whole texel rows.
 TEST(InsideBlock, MatchesItsRowsDrawnOneByOne) {
   std::mt19937 rng(23);
   const MipLevel L = PatchyLevel(90, 70, rng);
@@ -152,11 +153,16 @@ TEST(InsideBlock, MatchesItsRowsDrawnOneByOne) {
         for (int trial = 0; trial < 4; ++trial) {
           const Modulate mod = Colour(rng);
           const int rows = 1 + int(rng() % 20);
-          const std::int32_t fx = inside(L.width);
-          const std::int32_t dfx = (inside(L.width) - fx) / std::max(n - 1, 1);
+          std::int32_t fx = inside(L.width);
+          std::int32_t dfx = (inside(L.width) - fx) / std::max(n - 1, 1);
+          if (trial >= 2) {  // a texel a pixel, the last trial on the texel columns
+            dfx = 65536;
+            fx = std::int32_t(rng() % std::uint32_t((L.width - n) << 16));
+            if (trial == 3) fx &= ~0xFFFF;
+          }
           std::vector<std::int32_t> fy(static_cast<std::size_t>(rows));
           std::int32_t y = inside(L.height);
-          if (trial == 1) y &= ~0xFFFF;  // on whole texel rows
+          if (trial % 2 == 1) y &= ~0xFFFF;  // on whole texel rows
           for (std::int32_t& v : fy) {
             v = std::clamp<std::int32_t>(y, 0, ((L.height - 1) << 16) - 1);
             y += step;
