@@ -756,6 +756,20 @@ bool DrawSpriteImpl(Device& d, const Sprite& sp, int times = 1) {
   const auto sAt = [&](double X, double Y) { return dsdx * (X - cx) + dsdy * (Y - cy); };
   const auto tAt = [&](double X, double Y) { return dtdx * (X - cx) + dtdy * (Y - cy); };
 
+  // The quad's box on the screen; one wholly off it (a symbol past the edge) is not set up.
+  double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+  for (double cs : {-0.5, 0.5})
+    for (double ct : {-0.5, 0.5}) {
+      const double x = cs * ax + ct * bx + cx, y = cs * ay + ct * by + cy;
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+    }
+  const int r0 = int(std::clamp(std::floor(minY), 0.0, H));
+  const int r1 = int(std::clamp(std::ceil(maxY), 0.0, H));
+  if (r0 >= r1 || maxX < -1.0 || minX > W + 1.0) return true;
+
   // Level-0 texel coordinates: X = (u + (s + 0.5) w) TW, Y = (v + (0.5 - t) h) TH.
   const double TW = tex.Width(), TH = tex.Height();
   const double gxdx = sp.w * TW * dsdx, gxdy = sp.w * TW * dsdy;
@@ -792,15 +806,6 @@ bool DrawSpriteImpl(Device& d, const Sprite& sp, int times = 1) {
   s.mod.on = col[0] != 1.0f || col[1] != 1.0f || col[2] != 1.0f || col[3] != 1.0f;
   for (std::size_t k = 0; k < 4; ++k) s.mod.m[k] = std::uint32_t(std::lround(std::clamp(col[k], 0.0f, 1.0f) * 256.0f));
 
-  double minY = 1e300, maxY = -1e300;
-  for (double cs : {-0.5, 0.5})
-    for (double ct : {-0.5, 0.5}) {
-      const double y = cs * ay + ct * by + cy;
-      minY = std::min(minY, y);
-      maxY = std::max(maxY, y);
-    }
-  const int r0 = int(std::clamp(std::floor(minY), 0.0, H));
-  const int r1 = int(std::clamp(std::ceil(maxY), 0.0, H));
   const DepthStencilStage ds = Resolve(d, front);
   if (times > 1 && ds.active && (ds.depthTest || ds.depthWrite || ds.failWrites || ds.passWrites)) return false;
   s.times = times;
