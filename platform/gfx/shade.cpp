@@ -182,9 +182,15 @@ inline V ModulateLanes(const Modulate& mod) {
   return _mm_setr_epi16(f(0), f(1), f(2), f(3), f(0), f(1), f(2), f(3));
 }
 
-// Blends four samples into px[0..3], sparing the loads and stores the state makes needless.
-template <int B>
-[[gnu::always_inline]] inline void Put4(std::uint32_t* px, V src) {
+// Blends four samples into px[0..3] `times` times over (once without Repeat), sparing
+// the loads and stores the state makes needless. The shortcuts give the same pixels
+// however often they are taken, so they are taken once; a blend keeps the pixels in a
+// register between the times.
+template <int B, bool Repeat>
+[[gnu::always_inline]] inline void PutTimes(std::uint32_t* px, V src, int times) {
+  if constexpr (Repeat) {
+    if (times <= 0) return;
+  }
   V* p = reinterpret_cast<V*>(px);
   if constexpr (B == 0) {
     _mm_storeu_si128(p, src);
@@ -203,24 +209,18 @@ template <int B>
     if constexpr (B == 3) {
       if (All(_mm_cmpeq_epi32(src, _mm_setzero_si128()))) return;
     }
-    const V dst = _mm_loadu_si128(p);
+    V dst = _mm_loadu_si128(p);
     if constexpr (B == 1) {
       if (All(_mm_cmpeq_epi32(a, _mm_setzero_si128()))) {  // transparent: colour kept, alpha 0
         _mm_storeu_si128(p, _mm_andnot_si128(alpha, dst));
         return;
       }
     }
-    _mm_storeu_si128(p, Blend4<kArith<B>>(src, dst));
-  }
-}
-
-// Put4 as often as the run is drawn over itself; once without Repeat.
-template <int B, bool Repeat>
-[[gnu::always_inline]] inline void PutTimes(std::uint32_t* px, V src, int times) {
-  if constexpr (Repeat) {
-    for (int t = 0; t < times; ++t) Put4<B>(px, src);
-  } else {
-    Put4<B>(px, src);
+    dst = Blend4<kArith<B>>(src, dst);
+    if constexpr (Repeat) {
+      for (int t = 1; t < times; ++t) dst = Blend4<kArith<B>>(src, dst);
+    }
+    _mm_storeu_si128(p, dst);
   }
 }
 
