@@ -606,61 +606,136 @@ void ForEachRun(const std::uint8_t* pass, int n, F&& f) {
   }
 }
 
+// Where a span samples: the texel coordinates at its first pixel and their step a
+// pixel; [xa, xb) samples with `inner`, the pixels either side of it clamped.
+struct SpanPlan {
+  std::int32_t fx = 0, fy = 0, dfx = 0, dfy = 0;
+  int xa = 0, xb = 0;
+  shade::Fetch inner = shade::Fetch::Single;
+};
+
+inline std::int32_t StepAt(std::int32_t v, std::int32_t dv, std::int64_t k) { return std::int32_t(v + dv * k); }
+
+// The fetch for [xa, xb) given the steps k in [kLo, kHi) of n that sample inside.
+inline void PickInner(SpanPlan& p, int x0, std::int64_t n, std::int64_t kLo, std::int64_t kHi) {
+  if (kLo >= kHi) kLo = kHi = n;
+  p.xa = x0 + int(kLo);
+  p.xb = x0 + int(kHi);
+  const bool unitStep = p.dfx == 65536 && p.dfy == 0;
+  const bool onTexels = (StepAt(p.fx, p.dfx, kLo) & 0xFFFF) == 0 && (StepAt(p.fy, p.dfy, kLo) & 0xFFFF) == 0;
+  p.inner = !unitStep ? shade::Fetch::Inside : onTexels ? shade::Fetch::Aligned : shade::Fetch::ConstantWeights;
+}
+
+SpanPlan PlanSpan(const SpanSetup& s, int row, int x0, int x1) {
+  SpanPlan p;
+  const double yc = row + 0.5, xc = x0 + 0.5;
+  p.fx = ToFixed(s.sx + s.sdx * xc + s.sdy * yc);
+  p.fy = ToFixed(s.tx + s.tdx * xc + s.tdy * yc);
+  p.dfx = ToFixed(s.sdx);
+  p.dfy = ToFixed(s.tdx);
+  p.xa = x0;
+  p.xb = x1;
+  const MipLevel& L = *s.level;
+  if (L.width == 1 && L.height == 1) return p;
+  // The steps k in [kLo, kHi) whose samples sit inside [0, size - 1) in both directions
+  // need no clamping; the ends of the span (the quad's border) take the clamped sampler.
+  const std::int64_t n = x1 - x0;
+  const std::int64_t mx = std::int64_t(L.width - 1) << 16, my = std::int64_t(L.height - 1) << 16;
+  const std::int64_t ex = p.fx + (n - 1) * std::int64_t(p.dfx), ey = p.fy + (n - 1) * std::int64_t(p.dfy);
+  std::int64_t kLo = 0, kHi = n;
+  // Most spans lie wholly inside: both ends inside means every sample between is.
+  const bool allInside = std::min<std::int64_t>(p.fx, ex) >= 0 && std::max<std::int64_t>(p.fx, ex) < mx &&
+                         std::min<std::int64_t>(p.fy, ey) >= 0 && std::max<std::int64_t>(p.fy, ey) < my;
+  if (!allInside) {
+    InsideSteps(p.fx, p.dfx, mx, kLo, kHi);
+    InsideSteps(p.fy, p.dfy, my, kLo, kHi);
+  }
+  PickInner(p, x0, n, kLo, kHi);
+  return p;
+}
+
+// Shades [a, b) of a planned span: the clamped ends and the inner part.
+void ShadeSpan(const SpanSetup& s, int blend, std::uint32_t* px, int x0, int x1, const SpanPlan& p, int a, int b,
+               shade::TileCache& tiles) {
+  const auto part = [&](int lo, int hi, shade::Fetch f) {
+    lo = std::max(lo, a);
+    hi = std::min(hi, b);
+    if (lo >= hi) return;
+    const std::int64_t k = lo - x0;
+    shade::ShadeRun(blend, f, *s.level, s.mod,
+                    {px + lo, hi - lo, StepAt(p.fx, p.dfx, k), StepAt(p.fy, p.dfy, k), p.dfx, p.dfy, s.times}, &tiles);
+  };
+  part(x0, p.xa, shade::Fetch::Clamped);
+  part(p.xa, p.xb, p.inner);
+  part(p.xb, x1, shade::Fetch::Clamped);
+}
+
+int ShadeState(const Device& d) { return d.blendState == 1 && d.alphaClear ? shade::kOverClearAlpha : d.blendState; }
+
 void DrawSpan(Device& d, const DepthStencilStage& ds, const SpanSetup& s, int row, int x0, int x1, std::uint8_t* pass,
               shade::TileCache& tiles) {
   const std::size_t rowBase = std::size_t(row) * std::size_t(d.target.width);
   // [p0, p1): the pixels the depth-stencil stage has to look at.
   int p0 = x0, p1 = x1;
   if (ds.equalOnly && !s.clipZ && !EqualOnlyBounds(ds, rowBase, p0, p1)) return;
-  const double yc = row + 0.5, xc = x0 + 0.5;
-  const std::int32_t fx = ToFixed(s.sx + s.sdx * xc + s.sdy * yc);
-  const std::int32_t fy = ToFixed(s.tx + s.tdx * xc + s.tdy * yc);
-  const std::int32_t dfx = ToFixed(s.sdx);
-  const std::int32_t dfy = ToFixed(s.tdx);
+  const SpanPlan plan = PlanSpan(s, row, x0, x1);
   std::uint32_t* px = d.target.pixels.data() + rowBase;
-  const MipLevel& L = *s.level;
-  const auto at = [](std::int32_t v, std::int32_t dv, std::int64_t k) { return std::int32_t(v + dv * k); };
-  // [x0, xa) and [xb, x1) sample clamped, [xa, xb) with `inner`.
-  int xa = x0, xb = x1;
-  shade::Fetch inner = shade::Fetch::Single;
-  if (L.width > 1 || L.height > 1) {
-    // The steps k in [kLo, kHi) whose samples sit inside [0, size - 1) in both directions
-    // need no clamping; the ends of the span (the quad's border) take the clamped sampler.
-    const std::int64_t n = x1 - x0;
-    const std::int64_t mx = std::int64_t(L.width - 1) << 16, my = std::int64_t(L.height - 1) << 16;
-    const std::int64_t ex = fx + (n - 1) * std::int64_t(dfx), ey = fy + (n - 1) * std::int64_t(dfy);
-    std::int64_t kLo = 0, kHi = n;
-    // Most spans lie wholly inside: both ends inside means every sample between is.
-    const bool allInside = std::min<std::int64_t>(fx, ex) >= 0 && std::max<std::int64_t>(fx, ex) < mx &&
-                           std::min<std::int64_t>(fy, ey) >= 0 && std::max<std::int64_t>(fy, ey) < my;
-    if (!allInside) {
-      InsideSteps(fx, dfx, mx, kLo, kHi);
-      InsideSteps(fy, dfy, my, kLo, kHi);
-    }
-    if (kLo >= kHi) kLo = kHi = n;
-    xa = x0 + int(kLo);
-    xb = x0 + int(kHi);
-    const bool unitStep = dfx == 65536 && dfy == 0;
-    const bool onTexels = (at(fx, dfx, kLo) & 0xFFFF) == 0 && (at(fy, dfy, kLo) & 0xFFFF) == 0;
-    inner = !unitStep ? shade::Fetch::Inside : onTexels ? shade::Fetch::Aligned : shade::Fetch::ConstantWeights;
-  }
-  const int blend = d.blendState == 1 && d.alphaClear ? shade::kOverClearAlpha : d.blendState;
-  const auto shadeRange = [&](int a, int b) {
-    const auto part = [&](int lo, int hi, shade::Fetch f) {
-      lo = std::max(lo, a);
-      hi = std::min(hi, b);
-      if (lo >= hi) return;
-      const std::int64_t k = lo - x0;
-      shade::ShadeRun(blend, f, L, s.mod, {px + lo, hi - lo, at(fx, dfx, k), at(fy, dfy, k), dfx, dfy, s.times},
-                      &tiles);
-    };
-    part(x0, xa, shade::Fetch::Clamped);
-    part(xa, xb, inner);
-    part(xb, x1, shade::Fetch::Clamped);
-  };
+  const int blend = ShadeState(d);
+  const auto shadeRange = [&](int a, int b) { ShadeSpan(s, blend, px, x0, x1, plan, a, b, tiles); };
   if (!ds.active && !s.clipZ) return shadeRange(x0, x1);
+  const double yc = row + 0.5;
   if (ds.Span(rowBase, p0, p1, s.z0 + s.zdy * yc, s.zdx, s.clipZ, pass)) return shadeRange(p0, p1);
   ForEachRun(pass, p1 - p0, [&](int a, int b) { shadeRange(p0 + a, p0 + b); });
+}
+
+// The rows of an upright sprite with no depth-stencil work: texel x does not change
+// down the screen and texel y not along a row (s.sdy and s.tdx are 0), so every row
+// spans [x0, x1) with the same texel columns and the same clamped ends; only texel y,
+// and with it whether the row samples inside the level, is worked out a row. The
+// planning is PlanSpan's, with the terms that are 0 left as they are. Rows sampled
+// inside the level go to the shader a block at a time.
+template <typename Shows>
+void DrawUprightRows(Device& d, const SpanSetup& s, int r0, int r1, int x0, int x1, Shows&& shows,
+                     shade::TileCache& tiles) {
+  const MipLevel& L = *s.level;
+  const int blend = ShadeState(d);
+  const SpanPlan first = PlanSpan(s, r0, x0, x1);
+  const std::int64_t n = x1 - x0;
+  const std::int64_t mx = std::int64_t(L.width - 1) << 16, my = std::int64_t(L.height - 1) << 16;
+  std::int64_t kLoX = 0, kHiX = n;
+  InsideSteps(first.fx, first.dfx, mx, kLoX, kHiX);
+  const double xc = x0 + 0.5;
+  std::array<std::int32_t, 64> fys;
+  shade::Block block;
+  int blockRow = 0;
+  const auto flush = [&] {
+    shade::ShadeInsideBlock(blend, L, s.mod, block);
+    block.rows = 0;
+  };
+  for (int row = r0; row < r1; ++row) {
+    if (!shows(row)) continue;
+    SpanPlan p = first;
+    p.fy = ToFixed(s.tx + s.tdx * xc + s.tdy * (row + 0.5));
+    if (L.width > 1 || L.height > 1) {
+      const bool inY = p.fy >= 0 && p.fy < my;
+      PickInner(p, x0, n, inY ? kLoX : n, inY ? kHiX : n);
+    }
+    std::uint32_t* px = d.target.pixels.data() + std::size_t(row) * std::size_t(d.target.width);
+    // Every inside fetch samples as the bilinear one does; the block takes them all.
+    if (p.inner == shade::Fetch::Single || p.xb - p.xa > shade::kBlockWidth || p.xa == p.xb) {
+      ShadeSpan(s, blend, px, x0, x1, p, x0, x1, tiles);
+      continue;
+    }
+    ShadeSpan(s, blend, px, x0, x1, p, x0, p.xa, tiles);
+    ShadeSpan(s, blend, px, x0, x1, p, p.xb, x1, tiles);
+    if (block.rows > 0 && (row != blockRow + block.rows || block.rows == int(fys.size()))) flush();
+    if (block.rows == 0) {
+      blockRow = row;
+      block = {px + p.xa, d.target.width, p.xb - p.xa, StepAt(p.fx, p.dfx, p.xa - x0), p.dfx, fys.data(), 0, s.times};
+    }
+    fys[std::size_t(block.rows++)] = p.fy;
+  }
+  if (block.rows > 0) flush();
 }
 
 // Draws the sprite `times` times over; false, having drawn nothing, when the depth-stencil
@@ -680,6 +755,20 @@ bool DrawSpriteImpl(Device& d, const Sprite& sp, int times = 1) {
   const double dsdx = by / det, dsdy = -bx / det, dtdx = -ay / det, dtdy = ax / det;
   const auto sAt = [&](double X, double Y) { return dsdx * (X - cx) + dsdy * (Y - cy); };
   const auto tAt = [&](double X, double Y) { return dtdx * (X - cx) + dtdy * (Y - cy); };
+
+  // The quad's box on the screen; one wholly off it (a symbol past the edge) is not set up.
+  double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+  for (double cs : {-0.5, 0.5})
+    for (double ct : {-0.5, 0.5}) {
+      const double x = cs * ax + ct * bx + cx, y = cs * ay + ct * by + cy;
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+    }
+  const int r0 = int(std::clamp(std::floor(minY), 0.0, H));
+  const int r1 = int(std::clamp(std::ceil(maxY), 0.0, H));
+  if (r0 >= r1 || maxX < -1.0 || minX > W + 1.0) return true;
 
   // Level-0 texel coordinates: X = (u + (s + 0.5) w) TW, Y = (v + (0.5 - t) h) TH.
   const double TW = tex.Width(), TH = tex.Height();
@@ -717,15 +806,6 @@ bool DrawSpriteImpl(Device& d, const Sprite& sp, int times = 1) {
   s.mod.on = col[0] != 1.0f || col[1] != 1.0f || col[2] != 1.0f || col[3] != 1.0f;
   for (std::size_t k = 0; k < 4; ++k) s.mod.m[k] = std::uint32_t(std::lround(std::clamp(col[k], 0.0f, 1.0f) * 256.0f));
 
-  double minY = 1e300, maxY = -1e300;
-  for (double cs : {-0.5, 0.5})
-    for (double ct : {-0.5, 0.5}) {
-      const double y = cs * ay + ct * by + cy;
-      minY = std::min(minY, y);
-      maxY = std::max(maxY, y);
-    }
-  const int r0 = int(std::clamp(std::floor(minY), 0.0, H));
-  const int r1 = int(std::clamp(std::ceil(maxY), 0.0, H));
   const DepthStencilStage ds = Resolve(d, front);
   if (times > 1 && ds.active && (ds.depthTest || ds.depthWrite || ds.failWrites || ds.passWrites)) return false;
   s.times = times;
@@ -755,6 +835,20 @@ bool DrawSpriteImpl(Device& d, const Sprite& sp, int times = 1) {
   double uprightLo = -1e300, uprightHi = 1e300;
   bool uprightEmpty = false;
   if (upright) narrow(uprightLo, uprightHi, uprightEmpty, sAt(0, r0 + 0.5), dsdx);
+  if (upright && s.sdy == 0 && s.tdx == 0 && !ds.active && !s.clipZ) {
+    if (uprightEmpty || !(uprightLo < uprightHi)) return true;
+    const int x0 = int(std::clamp(std::ceil(uprightLo - 0.5), 0.0, W));
+    const int x1 = int(std::clamp(std::ceil(uprightHi - 0.5), 0.0, W));
+    if (x0 >= x1) return true;
+    const auto shows = [&](int row) {
+      double lo = uprightLo, hi = uprightHi;
+      bool empty = false;
+      narrow(lo, hi, empty, tAt(0, row + 0.5), dtdx);
+      return !empty && lo < hi;
+    };
+    DrawUprightRows(d, s, r0, r1, x0, x1, shows, tiles);
+    return true;
+  }
   for (int row = r0; row < r1; ++row) {
     const double yc = row + 0.5;
     double lo = uprightLo, hi = uprightHi;

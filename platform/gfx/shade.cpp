@@ -176,9 +176,21 @@ template <int B>
   }
 }
 
-// Blends four samples into px[0..3], sparing the loads and stores the state makes needless.
-template <int B>
-[[gnu::always_inline]] inline void Put4(std::uint32_t* px, V src) {
+// The sprite colour's factors, a channel a lane, for Modulate4.
+inline V ModulateLanes(const Modulate& mod) {
+  const auto f = [&](int k) { return short(mod.m[std::size_t(k)]); };
+  return _mm_setr_epi16(f(0), f(1), f(2), f(3), f(0), f(1), f(2), f(3));
+}
+
+// Blends four samples into px[0..3] `times` times over (once without Repeat), sparing
+// the loads and stores the state makes needless. The shortcuts give the same pixels
+// however often they are taken, so they are taken once; a blend keeps the pixels in a
+// register between the times.
+template <int B, bool Repeat>
+[[gnu::always_inline]] inline void PutTimes(std::uint32_t* px, V src, int times) {
+  if constexpr (Repeat) {
+    if (times <= 0) return;
+  }
   V* p = reinterpret_cast<V*>(px);
   if constexpr (B == 0) {
     _mm_storeu_si128(p, src);
@@ -197,24 +209,18 @@ template <int B>
     if constexpr (B == 3) {
       if (All(_mm_cmpeq_epi32(src, _mm_setzero_si128()))) return;
     }
-    const V dst = _mm_loadu_si128(p);
+    V dst = _mm_loadu_si128(p);
     if constexpr (B == 1) {
       if (All(_mm_cmpeq_epi32(a, _mm_setzero_si128()))) {  // transparent: colour kept, alpha 0
         _mm_storeu_si128(p, _mm_andnot_si128(alpha, dst));
         return;
       }
     }
-    _mm_storeu_si128(p, Blend4<kArith<B>>(src, dst));
-  }
-}
-
-// Put4 as often as the run is drawn over itself; once without Repeat.
-template <int B, bool Repeat>
-[[gnu::always_inline]] inline void PutTimes(std::uint32_t* px, V src, int times) {
-  if constexpr (Repeat) {
-    for (int t = 0; t < times; ++t) Put4<B>(px, src);
-  } else {
-    Put4<B>(px, src);
+    dst = Blend4<kArith<B>>(src, dst);
+    if constexpr (Repeat) {
+      for (int t = 1; t < times; ++t) dst = Blend4<kArith<B>>(src, dst);
+    }
+    _mm_storeu_si128(p, dst);
   }
 }
 
@@ -291,6 +297,103 @@ void InsideGroups(const MipLevel& L, V m16, const Run& r, int n) {
     }
     if constexpr (Mod) src = Modulate4(src, m16);
     PutTimes<B, Repeat>(r.px + k, src, r.times);
+  }
+}
+
+// One texel row of a block weighted in x: per four pixels their samples from that row
+// alone, and the OR of the texels read (for the shortcuts that look at texels only).
+struct XRow {
+  int y = -1;
+  V mixed[kBlockWidth / 4], any[kBlockWidth / 4];
+};
+
+// The bilinear sample is the x blends of its two texel rows blended in y, with the
+// scalar Lerp's arithmetic at each step, so the rows of an upright block, which share
+// their columns and weights, blend each texel row in x once. Rows of weight 0 in y take
+// the upper row as it is, as the scalar sample does.
+template <int B, bool Mod, bool Repeat>
+void InsideBlock(const MipLevel& L, const Modulate& mod, V m16, const Block& b) {
+  const int n4 = b.n & ~3, groups = n4 / 4;
+  const std::uint32_t* T = L.texels.data();
+  const std::ptrdiff_t W = L.width;
+  // The texel column and x weight of each pixel, as the run's 16.16 steps give them.
+  std::array<std::int32_t, kBlockWidth> col{};
+  V wx[kBlockWidth / 2], iwx[kBlockWidth / 2];  // pixels 0-1 and 2-3 of each group, a channel a lane
+  const std::uint32_t ux = std::uint32_t(b.fx), udx = std::uint32_t(b.dfx);
+  const V k256 = _mm_set1_epi16(256);
+  for (int k = 0; k < n4; k += 2) {
+    const std::uint32_t f0 = ux + std::uint32_t(k) * udx, f1 = f0 + udx;
+    col[std::size_t(k)] = std::int32_t(f0 >> 16);
+    col[std::size_t(k) + 1] = std::int32_t(f1 >> 16);
+    const short w0 = short((f0 >> 8) & 0xFF), w1 = short((f1 >> 8) & 0xFF);
+    wx[k / 2] = _mm_setr_epi16(w0, w0, w0, w0, w1, w1, w1, w1);
+    iwx[k / 2] = _mm_sub_epi16(k256, wx[k / 2]);
+  }
+  // One texel a pixel (the sprite drawn at its own size), and then perhaps on the texel
+  // columns: every x weight 0, where the blend in x gives the left texel itself.
+  const bool unit = udx == 65536, unweighted = unit && ((ux >> 8) & 0xFF) == 0;
+  const auto fill = [&](XRow& row, int y) {
+    row.y = y;
+    const std::uint32_t* t = T + std::ptrdiff_t(y) * W;
+    for (int g = 0; g < groups; ++g) {
+      const std::int32_t* c = col.data() + 4 * g;
+      if (unit) {  // the columns follow one another: two overlapping loads
+        const V a = Load4(t + c[0]), b = Load4(t + c[0] + 1);
+        row.any[g] = _mm_or_si128(a, b);
+        row.mixed[g] = unweighted ? a
+                                  : _mm_packus_epi16(Lerp16(Lo16(a), Lo16(b), wx[2 * g], iwx[2 * g]),
+                                                     Lerp16(Hi16(a), Hi16(b), wx[2 * g + 1], iwx[2 * g + 1]));
+        continue;
+      }
+      const V top01 = _mm_unpacklo_epi64(Load2(t + c[0]), Load2(t + c[1]));
+      const V top23 = _mm_unpacklo_epi64(Load2(t + c[2]), Load2(t + c[3]));
+      const V any = _mm_or_si128(top01, top23);
+      row.any[g] = any;
+      if (All(_mm_cmpeq_epi32(any, _mm_setzero_si128()))) {
+        row.mixed[g] = any;  // all zero: so is every blend of them
+        continue;
+      }
+      // top01 = a0 b0 a1 b1: the left texels, then the right ones.
+      const V ab01 = _mm_shuffle_epi32(top01, _MM_SHUFFLE(3, 1, 2, 0));
+      const V ab23 = _mm_shuffle_epi32(top23, _MM_SHUFFLE(3, 1, 2, 0));
+      const int h = 2 * g;
+      row.mixed[g] = _mm_packus_epi16(Lerp16(Lo16(ab01), Hi16(ab01), wx[h], iwx[h]),
+                                      Lerp16(Lo16(ab23), Hi16(ab23), wx[h + 1], iwx[h + 1]));
+    }
+  };
+  // The last two texel rows weighted; a pixel row needs its own and the one below.
+  std::array<XRow, 2> rows;
+  const auto get = [&](int y, int keepY) -> const XRow& {
+    for (XRow& r : rows)
+      if (r.y == y) return r;
+    XRow& r = rows[0].y == keepY ? rows[1] : rows[0];
+    fill(r, y);
+    return r;
+  };
+  for (int k = 0; k < b.rows; ++k) {
+    const std::int32_t fy = b.fy[k];
+    std::uint32_t* px = b.px + std::ptrdiff_t(k) * b.stride;
+    const short wy = short((fy >> 8) & 0xFF);
+    if (groups > 0) {
+      const int y = fy >> 16;
+      const XRow& top = get(y, y + 1);
+      const XRow* bottom = wy != 0 ? &get(y + 1, y) : nullptr;
+      const V wy16 = _mm_set1_epi16(wy), iwy16 = _mm_set1_epi16(short(256 - wy));
+      for (int g = 0; g < groups; ++g) {
+        const int gi = g;
+        V src = top.mixed[gi];
+        if (bottom == nullptr) {
+          if (SkipOrClear<B>(top.any[gi], px + 4 * g)) continue;
+        } else {
+          if (SkipOrClear<B>(_mm_or_si128(top.any[gi], bottom->any[gi]), px + 4 * g)) continue;
+          const V c = bottom->mixed[gi];
+          src = _mm_packus_epi16(Lerp16(Lo16(src), Lo16(c), wy16, iwy16), Lerp16(Hi16(src), Hi16(c), wy16, iwy16));
+        }
+        if constexpr (Mod) src = Modulate4(src, m16);
+        PutTimes<B, Repeat>(px + 4 * g, src, b.times);
+      }
+    }
+    if (n4 < b.n) ScalarRun<B, Fetch::Inside, Mod>(L, mod, Rest({px, b.n, b.fx, fy, b.dfx, 0, b.times}, n4));
   }
 }
 
@@ -382,10 +485,7 @@ namespace {
 template <int B, Fetch F, bool Mod, bool Repeat>
 void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unused]] TileCache* tiles) {
   const int n4 = r.n & ~3;
-  const auto f = [&](int k) { return std::int32_t(mod.m[std::size_t(k)]); };
-  const V m16 = Mod ? _mm_setr_epi16(short(f(0)), short(f(1)), short(f(2)), short(f(3)), short(f(0)), short(f(1)),
-                                     short(f(2)), short(f(3)))
-                    : _mm_setzero_si128();
+  const V m16 = Mod ? ModulateLanes(mod) : _mm_setzero_si128();
   const std::ptrdiff_t W = L.width;
   const std::uint32_t* T = L.texels.data();
   if constexpr (F == Fetch::Single) {
@@ -512,6 +612,48 @@ void ShadeRun(int blend, Fetch fetch, const MipLevel& level, const Modulate& mod
 
 void ShadeRunScalar(int blend, Fetch fetch, const MipLevel& level, const Modulate& mod, const Run& run) {
   Shade<false>(blend, fetch, level, mod, run, nullptr);
+}
+
+namespace {
+
+template <int B>
+void BlockState(const MipLevel& L, const Modulate& mod, const Block& b) {
+#if defined(__SSE2__)
+  const V m16 = ModulateLanes(mod);
+  if (mod.on)
+    return b.times == 1 ? InsideBlock<B, true, false>(L, mod, m16, b) : InsideBlock<B, true, true>(L, mod, m16, b);
+  return b.times == 1 ? InsideBlock<B, false, false>(L, mod, m16, b) : InsideBlock<B, false, true>(L, mod, m16, b);
+#else
+  for (int k = 0; k < b.rows; ++k)
+    ShadeRun(B, Fetch::Inside, L, mod, {b.px + std::ptrdiff_t(k) * b.stride, b.n, b.fx, b.fy[k], b.dfx, 0, b.times});
+#endif
+}
+
+}  // namespace
+
+void ShadeInsideBlock(int blend, const MipLevel& level, const Modulate& mod, const Block& block) {
+  if (block.n <= 0 || block.rows <= 0) return;
+  if (block.n > kBlockWidth) {
+    for (int k = 0; k < block.rows; ++k)
+      ShadeRun(
+          blend, Fetch::Inside, level, mod,
+          {block.px + std::ptrdiff_t(k) * block.stride, block.n, block.fx, block.fy[k], block.dfx, 0, block.times});
+    return;
+  }
+  switch (blend) {
+    case 1:
+      return BlockState<1>(level, mod, block);
+    case 2:
+      return BlockState<2>(level, mod, block);
+    case 3:
+      return BlockState<3>(level, mod, block);
+    case 4:
+      return BlockState<4>(level, mod, block);
+    case kOverClearAlpha:
+      return BlockState<kOverClearAlpha>(level, mod, block);
+    default:
+      return BlockState<0>(level, mod, block);
+  }
 }
 
 }  // namespace platform::gfx::shade

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -73,6 +74,24 @@ inline constexpr int kOverClearAlpha = 5;
 
 void ShadeRun(int blend, Fetch fetch, const MipLevel& level, const Modulate& mod, const Run& run,
               TileCache* tiles = nullptr);
+
+// Rows of an upright sprite, one under the other, that sample the same texel columns:
+// row k is the inside run {px + k stride, n, fx, fy[k], dfx, 0, times}. Small sprites
+// (text, symbols) are drawn as blocks so that each texel row is read and weighted in x
+// once for the rows that share it.
+struct Block {
+  std::uint32_t* px = nullptr;  // first pixel of the first row
+  std::ptrdiff_t stride = 0;    // target pixels from one row to the next
+  int n = 0;                    // pixels a row, at most kBlockWidth
+  std::int32_t fx = 0, dfx = 0;
+  const std::int32_t* fy = nullptr;  // texel y of each row
+  int rows = 0;
+  int times = 1;
+};
+inline constexpr int kBlockWidth = 64;
+
+// The same pixels as ShadeRun(blend, Fetch::Inside, ...) on each row of the block.
+void ShadeInsideBlock(int blend, const MipLevel& level, const Modulate& mod, const Block& block);
 void ShadeRunScalar(int blend, Fetch fetch, const MipLevel& level, const Modulate& mod, const Run& run);
 
 }  // namespace platform::gfx::shade

@@ -137,6 +137,53 @@ INSTANTIATE_TEST_SUITE_P(Fetches, VectorRun,
                                            FetchCase{"single", Fetch::Single, 1, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A block of rows drawn at once against its rows drawn one by one: widths around the
+// four-pixel groups, columns a texel apart or not, rows stepping down the level by less
+// than, about and more than a texel, upwards (a mirrored sprite), repeating a row, and on
+// whole texel rows.
+TEST(InsideBlock, MatchesItsRowsDrawnOneByOne) {
+  std::mt19937 rng(23);
+  const MipLevel L = PatchyLevel(90, 70, rng);
+  const auto inside = [&](int size) { return std::int32_t(rng() % std::uint32_t((size - 1) << 16)); };
+  const int widths[] = {1, 3, 4, 5, 8, 13, 31, 32, 33, 63, kBlockWidth};
+  const std::int32_t steps[] = {0, 30000, 65536, 70000, 100000, -50000};
+  for (int blend = 0; blend <= kOverClearAlpha; ++blend)
+    for (int n : widths)
+      for (std::int32_t step : steps)
+        for (int trial = 0; trial < 4; ++trial) {
+          const Modulate mod = Colour(rng);
+          const int rows = 1 + int(rng() % 20);
+          std::int32_t fx = inside(L.width);
+          std::int32_t dfx = (inside(L.width) - fx) / std::max(n - 1, 1);
+          if (trial >= 2) {  // a texel a pixel, the last trial on the texel columns
+            dfx = 65536;
+            fx = std::int32_t(rng() % std::uint32_t((L.width - n) << 16));
+            if (trial == 3) fx &= ~0xFFFF;
+          }
+          std::vector<std::int32_t> fy(static_cast<std::size_t>(rows));
+          std::int32_t y = inside(L.height);
+          if (trial % 2 == 1) y &= ~0xFFFF;  // on whole texel rows
+          for (std::int32_t& v : fy) {
+            v = std::clamp<std::int32_t>(y, 0, ((L.height - 1) << 16) - 1);
+            y += step;
+          }
+          const int stride = n + 3;
+          std::vector<std::uint32_t> want(std::size_t(stride * rows) + 2), got;
+          for (std::uint32_t& p : want) p = EdgePixel(rng) & (blend == kOverClearAlpha ? 0x00FFFFFFu : ~0u);
+          got = want;
+          const bool twice = trial % 2 == 1;
+          const int reference = blend == kOverClearAlpha ? 1 : blend;
+          for (int k = 0; k < rows; ++k) {
+            const shade::Run r{want.data() + 1 + k * stride, n, fx, fy[std::size_t(k)], dfx, 0, 1};
+            ShadeRunScalar(reference, Fetch::Inside, L, mod, r);
+            if (twice) ShadeRunScalar(reference, Fetch::Inside, L, mod, r);
+          }
+          ShadeInsideBlock(blend, L, mod, {got.data() + 1, stride, n, fx, dfx, fy.data(), rows, twice ? 2 : 1});
+          ASSERT_EQ(got, want) << "state " << blend << " n " << n << " at " << fx << "," << fy[0] << " step " << dfx
+                               << "," << step << " rows " << rows << " colour " << mod.on;
+        }
+}
+
 // The vector fade divides by 255 the way the blend word arithmetic does; the two readings
 // must agree on every product of two bytes.
 TEST(VectorArithmetic, RoundedDivisionBy255AgreesForEveryProductOfTwoBytes) {
