@@ -17,7 +17,7 @@
 #include "common/catalogue.h"
 #include "common/messages.h"
 #include "navigation/side.h"
-#include "navigation/tests/stand_in_pack.h"
+#include "navigation/tests/test_pack.h"
 #include "platform/gfx/renderer.h"
 #include "platform/instance/instance.h"
 #include "testkit/dumps.h"
@@ -54,7 +54,7 @@ void PrepareDisplay(const std::string& dir, const navigation::Side& side, const 
   testkit::MakeDirectory(dir);
   testkit::WriteFile(dir + "/" + side.mainParmFile + ".cfg", config);
   ASSERT_TRUE(tools::navdb::WriteNavDatabase(dir + "/QelData.dat", tools::navdb::DemoDatabase()));
-  ASSERT_TRUE(navigation::standin::WritePack(dir + "/" + side.pack, leaveOut));
+  ASSERT_TRUE(navigation::testpack::WritePack(dir + "/" + side.pack, leaveOut));
 }
 
 std::string LogOf(const std::string& dir, const navigation::Side& side) { return dir + "/" + side.logFile; }

@@ -1,12 +1,14 @@
 // The stand-in texture pack.
 #include "navigation/tests/test_pack.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
 
 #include "navigation/parts.h"
+#include "navigation/texture_set.h"
 #include "testkit/pack.h"
 
 namespace navigation::testpack {
@@ -37,15 +39,14 @@ Painter Cells(std::vector<std::pair<cells::Cell, gfx::Rgba8>> painted) {
   };
 }
 
+// Every texture the program looks up, in its table's order; those the pages do not paint
+// with anything a test looks for are left clear.
 std::vector<Entry> Entries() {
-  const Painter frame = testkit::pack::Frame({90, 90, 90, 255}, 0.02f);
-  std::vector<Entry> e = {
+  const std::vector<Entry> painted = {
       {"PFDCompass", {kExpandedX, kExpandedY, kExpandedSize, kExpandedSize}, 256, 256, Card(kExpandedNorth)},
-      {"NDBezel", kWhole, 100, 100, frame},
-      {"NavAid", kWhole, 64, 64, Solid(kClear)},
-      {"Stencil", kWhole, 64, 64, Solid({255, 255, 255, 255})},
-      {"NDVor", kWhole, 64, 64, Solid(kClear)},
-      {"VorMark", kWhole, 64, 64, Solid(kClear)},
+      {"NDBezel", kWhole, 100, 100, testkit::pack::Frame(kBezel, 0.02f)},
+      {"BlackBezel", kWhole, 100, 100, testkit::pack::Frame(kBlackBezel, 0.02f)},
+      {"Stencil", {0.5f, 0.5f, kStencilSize, kStencilSize}, 64, 64, Solid({255, 255, 255, 255})},
       {"Parts", kWhole, 256, 256,
        Cells({{cells::kHeadingMarker, kMarker},
               {cells::kHeadingLine, kMarkerLine},
@@ -53,8 +54,6 @@ std::vector<Entry> Entries() {
               {cells::kAircraftCentred, testpack::kAircraft},
               {cells::kLubber, testpack::kLubber},
               {cells::kNorthMark, testpack::kNorthMark}})},
-      {"CompassMask", kWhole, 64, 64, Solid(kClear)},
-      {"BlackBezel", kWhole, 100, 100, frame},
       {"PartsHalf", kWhole, 256, 256,
        Cells({{cells::kStation, testpack::kStation},
               {cells::kVortac, testpack::kVortac},
@@ -63,18 +62,21 @@ std::vector<Entry> Entries() {
               {cells::kWaypoint, testpack::kWaypoint},
               {cells::kRunway, testpack::kRunway}})},
       {"FullCompass", kWhole, 256, 256, Card(kFullNorth)},
-      {"CenteredVOR", kWhole, 64, 64, Solid(kClear)},
       {"FullMapCompass", kWhole, 256, 256, Card(kFullMapNorth)},
-      {"PlanPlane", kWhole, 64, 64, Solid(kClear)},
-      {"StbyBorder", kWhole, 64, 64, Solid(kClear)},
-      {"StbyCompass", kWhole, 64, 64, Solid(kClear)},
   };
+  std::vector<Entry> e;
+  for (const TextureName& n : kTextureNames) {
+    const auto it = std::find_if(painted.begin(), painted.end(), [&](const Entry& p) { return p.name == n.name; });
+    e.push_back(it != painted.end() ? *it : Entry{n.name, kWhole, 64, 64, Solid(kClear)});
+  }
   testkit::pack::AddFonts(e, 64, {0.5f, 0.5f, 0.1f, 0.1f});
   return e;
 }
 
 }  // namespace
 
-bool WritePack(const std::string& path) { return testkit::pack::Write(path, Entries()); }
+bool WritePack(const std::string& path, std::string_view leaveOut) {
+  return testkit::pack::Write(path, Entries(), leaveOut);
+}
 
 }  // namespace navigation::testpack
