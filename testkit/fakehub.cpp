@@ -6,8 +6,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
+
+#include "common/nodelink.h"
+#include "common/registry.h"
+#include "testkit/testkit.h"
 
 namespace testkit {
 
@@ -193,6 +198,34 @@ std::vector<Datagram> UdpPeer::Received() const {
 void UdpPeer::ClearReceived() {
   std::lock_guard lock(mutex_);
   received_.clear();
+}
+
+std::vector<int> IntUpdates(const UdpPeer& peer, int index, std::optional<int> from) {
+  std::vector<int> values;
+  for (const Datagram& d : peer.Received()) {
+    if (!d.Is(common::MsgClassData, common::MsgTypeUpdate) || d.bytes.size() != sizeof(common::IntUpdateMessage))
+      continue;
+    common::IntUpdateMessage m;
+    std::memcpy(&m, d.bytes.data(), sizeof m);
+    if (m.index == index && (!from || m.header.From == *from)) values.push_back(m.value);
+  }
+  return values;
+}
+
+std::optional<int> LastIntUpdate(const UdpPeer& peer, int index, std::optional<int> from) {
+  const std::vector<int> values = IntUpdates(peer, index, from);
+  return values.empty() ? std::nullopt : std::optional<int>(values.back());
+}
+
+bool ConnectNode(UdpPeer& hub, int16_t nodeId, uint16_t monitorPort) {
+  common::UdpSettings udp;
+  udp.nodeId = nodeId;
+  udp.monitorPort = monitorPort;
+  udp.ip = "127.0.0.1";
+  udp.mask = "255.0.0.0";
+  if (common::InitUdp(udp) != 0) return false;
+  hub.SendAddress(monitorPort);
+  return WaitUntil([] { return common::ConnectedFlag.load(); }, std::chrono::seconds(3));
 }
 
 }  // namespace testkit

@@ -91,6 +91,15 @@ class UdpPeer {
 
 using FakeHub = UdpPeer;
 
+// The values of the one-entry integer Updates for `index` that `peer` received, in order;
+// only those from node `from` when it is given.
+std::vector<int> IntUpdates(const UdpPeer& peer, int index, std::optional<int> from = std::nullopt);
+std::optional<int> LastIntUpdate(const UdpPeer& peer, int index, std::optional<int> from = std::nullopt);
+
+// Starts this process's node link as node `nodeId` on `monitorPort`, on loopback, and has
+// `hub` tell it the hub's address; true once the link says it is connected.
+bool ConnectNode(UdpPeer& hub, int16_t nodeId, uint16_t monitorPort);
+
 // A copy of a message with another sender.
 std::vector<uint8_t> WithFrom(std::vector<uint8_t> message, int16_t from);
 

@@ -14,6 +14,7 @@
 #include "display/context.h"
 #include "display/text.h"
 #include "display/textures.h"
+#include "testkit/cast.h"
 #include "testkit/dumps.h"
 #include "testkit/netns.h"
 #include "testkit/process.h"
@@ -32,29 +33,18 @@ class TimepieceE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
-    for (const char* d : {"sim", "hub", "orv", "clk"}) testkit::MakeDirectory(dir / d);
-    testkit::WriteFile(dir / "hub/QelCom.cfg", "ipaddress 127.0.0.1\n");
-    testkit::WriteFile(dir / "orv/Orvane.cfg", "ipaddress 127.0.0.1\nipmask 255.0.0.0\n");
+    testkit::MakeDirectory(dir / "clk");
     testkit::WriteFile(dir / "clk/Timepiece.cfg",
                        "// loopback only\nip 127.0.0.1\nmask 255.0.0.0\nwinx 0\nwiny 0\nwidth 400\nheight 400\n");
-    sim = std::make_unique<Process>(SIMHOST_PATH, std::vector<std::string>{"--rate", "20"}, dir / "sim");
-    ASSERT_TRUE(sim->WaitForLine("simhost: serving", 5s));
-    hub = std::make_unique<Process>(HUBKEEPER_PATH, std::vector<std::string>{"-nochk"}, dir / "hub");
-    ASSERT_TRUE(WaitUntil([&] { return Contains(dir / "hub/QelMgr.log", "Port Number"); }, 5s));
-    orvane = std::make_unique<Process>(ORVANE_PATH, std::vector<std::string>{}, dir / "orv");
+    cast = std::make_unique<testkit::CommonCast>(dir, testkit::CastPrograms{SIMHOST_PATH, HUBKEEPER_PATH, ORVANE_PATH});
+    ASSERT_TRUE(cast->StartAll());
     setenv("QEL_HEADLESS", "1", 1);
     setenv("QEL_CONTROL", (dir / "clk/control").c_str(), 1);
   }
   void TearDown() override {
     unsetenv("QEL_CONTROL");
     clock.reset();
-    orvane.reset();
-    if (hub) hub->Signal(SIGTERM);
-    hub.reset();
-    sim.reset();
-  }
-  static bool Contains(const std::string& path, const std::string& text) {
-    return testkit::ReadFile(path).find(text) != std::string::npos;
+    cast.reset();
   }
   std::string ClockLog() const { return testkit::ReadFile(dir / "clk/VizUrizo.log"); }
   void Control(const std::string& line) {
@@ -71,7 +61,8 @@ class TimepieceE2E : public ::testing::Test {
   }
 
   testkit::ScratchDir dir;
-  std::unique_ptr<Process> sim, hub, orvane, clock;
+  std::unique_ptr<testkit::CommonCast> cast;
+  std::unique_ptr<Process> clock;
 };
 
 // Where the clock's own text of `text` would put ink on a 400x400 window: the same pack,
@@ -146,12 +137,12 @@ TEST_F(TimepieceE2E, RegistersShowsTheSimulatorTimeAndEndsOnShutdown) {
   EXPECT_NE(testkit::ReadFile(dir / "clk2/VizUrizo.log").find("ExitCode: 777\n"), std::string::npos);
 
   // The hub going down sends Shutdown: the clock ends by itself, cleanly.
-  hub->Signal(SIGTERM);
-  EXPECT_EQ(hub->Wait(5s), 0);
+  cast->hub->Signal(SIGTERM);
+  EXPECT_EQ(cast->hub->Wait(5s), 0);
   EXPECT_EQ(clock->Wait(5s), 0) << ClockLog();
   EXPECT_NE(ClockLog().find("Shutdown Message Received"), std::string::npos);
   EXPECT_NE(ClockLog().find("Main() - exiting"), std::string::npos);
-  hub.reset();
+  cast->hub.reset();
 }
 
 // Start-up stops: each with its message and the exit line in the log, and its exit code.

@@ -3,7 +3,6 @@
 // into the headless window's memory), with the lists full: 1000 navaids, 1000 waypoints
 // and 1000 airports of three runways within the range, every option and label on.
 #include <benchmark/benchmark.h>
-#include <sched.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,26 +22,17 @@
 #include "navigation/tests/nav_fill.h"
 #include "navigation/tests/test_pack.h"
 #include "platform/window/window.h"
+#include "testkit/bench.h"
 #include "testkit/testkit.h"
+#include "testkit/values.h"
 #include "tools/navdbgen/navdb_writer.h"
 
 namespace {
 
+using testkit::Put;
+using testkit::StayOnThisCore;
+
 using namespace navigation;
-
-void StayOnThisCore() {
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(sched_getcpu(), &one);
-  sched_setaffinity(0, sizeof one, &one);
-}
-
-void Put(int index, double value) {
-  common::LiveTable[std::size_t(index)].DoubleValue = common::ReaderCopy[std::size_t(index)].DoubleValue = value;
-}
-void Put(int index, int value) {
-  common::LiveTable[std::size_t(index)].IntValue = common::ReaderCopy[std::size_t(index)].IntValue = value;
-}
 
 constexpr testfill::LatLon kAircraft{39.0, -104.7};
 

@@ -9,7 +9,7 @@
 #include "display/text.h"
 #include "display/textures.h"
 #include "navigation/program.h"
-#include "navigation/tests/stand_in_pack.h"
+#include "navigation/tests/test_pack.h"
 #include "testkit/testkit.h"
 
 namespace navigation {
@@ -29,7 +29,7 @@ struct Frame {
     d.main.rec.bezel = bezel ? 1 : 0;
     d.reload = reload;
     EXPECT_EQ(display::InitDirect3D(d.main.rec), 0);
-    EXPECT_TRUE(standin::WritePack(dir / "mapscope.dat"));
+    EXPECT_TRUE(testpack::WritePack(dir / "mapscope.dat"));
     EXPECT_TRUE(display::ReadResFile(0, d.main.rec, dir / "mapscope.dat", display::kMaxTextures));
     EXPECT_EQ(InitTextureIndexes(d.textures), 0);
     display::InitFonts();
@@ -73,7 +73,7 @@ TEST(NdFrame, TheBezelOrTheBlackBezel) {
   for (const bool bezel : {true, false})
     testkit::RunIsolated([bezel] {
       Frame f(true, bezel);
-      EXPECT_TRUE(Is(Edge(f.Draw()), bezel ? standin::kBezel : standin::kBlackBezel));
+      EXPECT_TRUE(Is(Edge(f.Draw()), bezel ? testpack::kBezel : testpack::kBlackBezel));
     });
 }
 
@@ -86,7 +86,7 @@ TEST(NdFrame, NothingButTheSplashAndTheHintAtAFirstStart) {
     f.now += 3;
     EXPECT_TRUE(Is(Edge(f.Draw()), {0, 0, 0, 255}));
     f.now += 3;
-    EXPECT_TRUE(Is(Edge(f.Draw()), standin::kBezel));
+    EXPECT_TRUE(Is(Edge(f.Draw()), testpack::kBezel));
   });
 }
 
@@ -95,7 +95,7 @@ TEST(NdFrame, SetUpModeDrawsItsScreenInsideTheBezel) {
     Frame f(true);
     f.d.main.rec.normalMode = 2;
     const gfx::Target& t = f.Draw();
-    EXPECT_TRUE(Is(Edge(t), standin::kBezel));
+    EXPECT_TRUE(Is(Edge(t), testpack::kBezel));
     // The stand-in font draws each glyph as a block of its colour: the set-up screen's
     // green lines are there.
     int green = 0;

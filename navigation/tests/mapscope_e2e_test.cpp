@@ -17,7 +17,7 @@
 #include "common/catalogue.h"
 #include "common/messages.h"
 #include "navigation/side.h"
-#include "navigation/tests/stand_in_pack.h"
+#include "navigation/tests/test_pack.h"
 #include "platform/gfx/renderer.h"
 #include "platform/instance/instance.h"
 #include "testkit/dumps.h"
@@ -54,7 +54,7 @@ void PrepareDisplay(const std::string& dir, const navigation::Side& side, const 
   testkit::MakeDirectory(dir);
   testkit::WriteFile(dir + "/" + side.mainParmFile + ".cfg", config);
   ASSERT_TRUE(tools::navdb::WriteNavDatabase(dir + "/QelData.dat", tools::navdb::DemoDatabase()));
-  ASSERT_TRUE(navigation::standin::WritePack(dir + "/" + side.pack, leaveOut));
+  ASSERT_TRUE(navigation::testpack::WritePack(dir + "/" + side.pack, leaveOut));
 }
 
 std::string LogOf(const std::string& dir, const navigation::Side& side) { return dir + "/" + side.logFile; }
@@ -114,25 +114,9 @@ TEST_F(MapscopeE2E, BothSidesStartRegisterWithTheHubAndEndOnItsShutdown) {
   }
 }
 
-// The one-entry Updates for `index` from node `from`, in order.
-std::vector<int> Updates(const testkit::FakeHub& hub, int index, int from) {
-  std::vector<int> values;
-  for (const testkit::Datagram& d : hub.Received()) {
-    if (!d.Is(common::MsgClassData, common::MsgTypeUpdate) || d.bytes.size() != sizeof(common::IntUpdateMessage))
-      continue;
-    common::IntUpdateMessage m;
-    std::memcpy(&m, d.bytes.data(), sizeof m);
-    if (m.index == index && m.header.From == from) values.push_back(m.value);
-  }
-  return values;
+std::size_t UpdateCount(const testkit::FakeHub& hub, int index, int from) {
+  return testkit::IntUpdates(hub, index, from).size();
 }
-
-std::optional<int> LastUpdate(const testkit::FakeHub& hub, int index, int from) {
-  const std::vector<int> values = Updates(hub, index, from);
-  return values.empty() ? std::nullopt : std::optional<int>(values.back());
-}
-
-std::size_t UpdateCount(const testkit::FakeHub& hub, int index, int from) { return Updates(hub, index, from).size(); }
 
 TEST_F(MapscopeE2E, EachBuildsKeysReachTheHubAsItsSidesVariables) {
   testkit::FakeHub hub;
@@ -188,10 +172,11 @@ TEST_F(MapscopeE2E, EachBuildsKeysReachTheHubAsItsSidesVariables) {
       for (const char* line : p.lines) Control(where, line);
       EXPECT_TRUE(WaitUntil(
           [&] {
-            return UpdateCount(hub, p.index, s.nodeId) == p.updates && LastUpdate(hub, p.index, s.nodeId) == p.sent;
+            return UpdateCount(hub, p.index, s.nodeId) == p.updates &&
+                   testkit::LastIntUpdate(hub, p.index, s.nodeId) == p.sent;
           },
           10s))
-          << "the hub got " << LastUpdate(hub, p.index, s.nodeId).value_or(-1);
+          << "the hub got " << testkit::LastIntUpdate(hub, p.index, s.nodeId).value_or(-1);
     }
     Control(where, "press 27");  // Esc
     EXPECT_EQ(display->Wait(20s), 0) << testkit::ReadFile(log);

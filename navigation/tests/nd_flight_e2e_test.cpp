@@ -20,6 +20,7 @@
 
 #include "navigation/side.h"
 #include "platform/gfx/renderer.h"
+#include "testkit/cast.h"
 #include "testkit/dumps.h"
 #include "testkit/netns.h"
 #include "testkit/process.h"
@@ -118,50 +119,15 @@ class NdFlightE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
-    const struct {
-      std::unique_ptr<Process>& process;
-      const char *program, *where, *file, *text;
-      std::vector<std::string> args;
-      std::function<bool(Process&)> up;
-    } suite[] = {
-        {sim,
-         SIMHOST_PATH,
-         "sim",
-         nullptr,
-         nullptr,
-         {"--rate", "20"},
-         [](Process& p) { return p.WaitForLine("simhost: serving", 5s); }},
-        {hub,
-         HUBKEEPER_PATH,
-         "hub",
-         "QelCom.cfg",
-         "ipaddress 127.0.0.1\n",
-         {"-nochk"},
-         [this](Process&) { return WaitUntil([&] { return Contains(dir / "hub/QelMgr.log", "Port Number"); }, 5s); }},
-        {orvane,
-         ORVANE_PATH,
-         "orv",
-         "Orvane.cfg",
-         "ipaddress 127.0.0.1\nipmask 255.0.0.0\n",
-         {},
-         [](Process&) { return true; }},
-    };
-    for (const auto& s : suite) {
-      testkit::MakeDirectory(dir / s.where);
-      if (s.file) testkit::WriteFile(dir / s.where + "/" + s.file, s.text);
-      s.process = std::make_unique<Process>(s.program, s.args, dir / s.where);
-      ASSERT_TRUE(s.up(*s.process)) << s.program;
-    }
+    cast = std::make_unique<testkit::CommonCast>(dir, testkit::CastPrograms{SIMHOST_PATH, HUBKEEPER_PATH, ORVANE_PATH});
+    ASSERT_TRUE(cast->StartAll());
     setenv("QEL_HEADLESS", "1", 1);
   }
   void TearDown() override {
     unsetenv("QEL_CONTROL");
     captain.reset();
     firstOfficer.reset();
-    orvane.reset();
-    if (hub) hub->Signal(SIGTERM);
-    hub.reset();
-    sim.reset();
+    cast.reset();
   }
 
   // A display's folder: loopback parameter file, the demo database, the painted pack.
@@ -193,7 +159,8 @@ class NdFlightE2E : public ::testing::Test {
   std::string FirstOfficerLog() const { return dir / "MapscopeFo/MapscopeFo.log"; }
 
   testkit::ScratchDir dir;
-  std::unique_ptr<Process> sim, hub, orvane, captain, firstOfficer;
+  std::unique_ptr<testkit::CommonCast> cast;
+  std::unique_ptr<Process> captain, firstOfficer;
 };
 
 TEST_F(NdFlightE2E, BothSidesRegisterTheNavaidsAroundShowAndTheCardTurnsWithTheAircraft) {

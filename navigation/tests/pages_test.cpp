@@ -25,21 +25,17 @@
 #include "navigation/tests/nav_fill.h"
 #include "navigation/tests/test_pack.h"
 #include "testkit/testkit.h"
+#include "testkit/values.h"
 
 namespace navigation {
 namespace {
+
+using testkit::Put;
 
 namespace gfx = platform::gfx;
 using testfill::LatLon;
 constexpr double kDegree = 3.14159265358979 / 180;
 constexpr LatLon kAircraft{39.0, -104.7};
-
-void Put(int index, double value) {
-  common::LiveTable[std::size_t(index)].DoubleValue = common::ReaderCopy[std::size_t(index)].DoubleValue = value;
-}
-void Put(int index, int value) {
-  common::LiveTable[std::size_t(index)].IntValue = common::ReaderCopy[std::size_t(index)].IntValue = value;
-}
 
 bool Near(gfx::Rgba8 a, gfx::Rgba8 b) {
   return std::abs(a.r - b.r) < 8 && std::abs(a.g - b.g) < 8 && std::abs(a.b - b.b) < 8;

@@ -76,37 +76,13 @@ TEST(NdRange, CodesToNauticalMiles) {
   });
 }
 
-// The value of the last one-entry Update for `index` the hub received.
-std::optional<int> LastUpdate(testkit::FakeHub& hub, int index) {
-  std::optional<int> value;
-  for (const testkit::Datagram& d : hub.Received()) {
-    if (!d.Is(common::MsgClassData, common::MsgTypeUpdate) || d.bytes.size() != sizeof(common::IntUpdateMessage))
-      continue;
-    common::IntUpdateMessage m;
-    std::memcpy(&m, d.bytes.data(), sizeof m);
-    if (m.index == index) value = m.value;
-  }
-  return value;
-}
-
-bool Connect(testkit::FakeHub& hub) {
-  common::UdpSettings udp;
-  udp.nodeId = kCaptain.nodeId;
-  udp.monitorPort = kCaptain.monitorPort;
-  udp.ip = "127.0.0.1";
-  udp.mask = "255.0.0.0";
-  if (common::InitUdp(udp) != 0) return false;
-  hub.SendAddress(kCaptain.monitorPort);
-  return testkit::WaitUntil([] { return common::ConnectedFlag.load(); }, 3s);
-}
-
 TEST(NdKeys, EachKeySendsItsSidesVariable) {
   testkit::RunIsolated([] {
     if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
     testkit::ScratchDir dir;
     common::OpenLog(kCaptain.logFile);
     testkit::FakeHub hub;
-    ASSERT_TRUE(Connect(hub));
+    ASSERT_TRUE(testkit::ConnectNode(hub, kCaptain.nodeId, kCaptain.monitorPort));
 
     for (const Side* side : {&kCaptain, &kFirstOfficer}) {
       const Side& s = *side;
@@ -156,7 +132,7 @@ TEST(NdKeys, EachKeySendsItsSidesVariable) {
                                         << p.before[0].second);
         for (const auto& [index, value] : p.before) {
           common::SetCRi(index, value);
-          ASSERT_TRUE(testkit::WaitUntil([&] { return LastUpdate(hub, index) == value; }, 2s));
+          ASSERT_TRUE(testkit::WaitUntil([&] { return testkit::LastIntUpdate(hub, index) == value; }, 2s));
         }
         hub.SendKeepAlive(kCaptain.monitorPort);
         hub.ClearReceived();
@@ -165,8 +141,8 @@ TEST(NdKeys, EachKeySendsItsSidesVariable) {
         LocalMode mode;
         EXPECT_EQ(HandleNavKey(p.key, w, s, mode, p.ctrl, 1000), KeyAction::None);
         EXPECT_EQ(common::GetCRi(p.index), p.sent);
-        EXPECT_TRUE(testkit::WaitUntil([&] { return LastUpdate(hub, p.index) == p.sent; }, 2s))
-            << "the hub got " << LastUpdate(hub, p.index).value_or(-1);
+        EXPECT_TRUE(testkit::WaitUntil([&] { return testkit::LastIntUpdate(hub, p.index) == p.sent; }, 2s))
+            << "the hub got " << testkit::LastIntUpdate(hub, p.index).value_or(-1);
       }
     }
     common::StopUdp();

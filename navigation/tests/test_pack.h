@@ -1,10 +1,12 @@
-// A stand-in texture pack for the navigation display's tests and benchmark: the 16
-// textures the program looks up and the 18 font atlases, in plain colours a test can look
-// for. Cards are rings with a dot at north; the symbol sheets paint each cell the pages
-// use in a colour of its own; text comes out as solid blocks of its colour.
+// A stand-in texture pack for the navigation display's tests and benchmark: every texture
+// the program looks up and the 18 font atlases, in plain colours a test can look for.
+// Cards are rings with a dot at north; the symbol sheets paint each cell the pages use in a
+// colour of its own; the bezels are frames along the window's edges; text comes out as
+// solid blocks of its colour.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/gfx/renderer.h"
 
@@ -41,7 +43,15 @@ inline constexpr gfx::Rgba8 kGreenText{0, 230, 0, 255};
 inline constexpr gfx::Rgba8 kMagentaText{255, 0, 255, 255};
 inline constexpr gfx::Rgba8 kYellowText{255, 230, 0, 255};
 
-// Writes the pack to `path`. False when a file cannot be written.
-bool WritePack(const std::string& path);
+// The bezels' frame colours: "NDBezel" grey, "BlackBezel" a dark blue a test can tell from
+// nothing drawn.
+inline constexpr gfx::Rgba8 kBezel{90, 90, 90, 255};
+inline constexpr gfx::Rgba8 kBlackBezel{0, 0, 60, 255};
+// Every texture covers the window but "Stencil", which covers its middle half.
+inline constexpr float kStencilSize = 0.5f;
+
+// Writes the pack to `path`, leaving out the texture named `leaveOut` (if any). False when
+// a file cannot be written.
+bool WritePack(const std::string& path, std::string_view leaveOut = {});
 
 }  // namespace navigation::testpack

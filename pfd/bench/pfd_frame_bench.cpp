@@ -1,7 +1,6 @@
 // One whole frame of the captain's flight display at 1024 x 768, headless, on one core:
 // with the painted pack when the packs target has made it, else with the stand-in.
 #include <benchmark/benchmark.h>
-#include <sched.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,23 +14,14 @@
 #include "display/textures.h"
 #include "pfd/program.h"
 #include "pfd/tests/test_pack.h"
+#include "testkit/bench.h"
 #include "testkit/testkit.h"
+#include "testkit/values.h"
 
 namespace {
 
-void StayOnThisCore() {
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(sched_getcpu(), &one);
-  sched_setaffinity(0, sizeof one, &one);
-}
-
-void Put(int index, double value) {
-  common::LiveTable[std::size_t(index)].DoubleValue = common::ReaderCopy[std::size_t(index)].DoubleValue = value;
-}
-void Put(int index, int value) {
-  common::LiveTable[std::size_t(index)].IntValue = common::ReaderCopy[std::size_t(index)].IntValue = value;
-}
+using testkit::Put;
+using testkit::StayOnThisCore;
 
 // A display in a turn on an ILS approach, with everything the attitude shows switched on.
 struct Display {

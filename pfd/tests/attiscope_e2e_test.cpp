@@ -16,6 +16,7 @@
 #include "pfd/tests/test_pack.h"
 #include "platform/gfx/renderer.h"
 #include "platform/instance/instance.h"
+#include "testkit/cast.h"
 #include "testkit/dumps.h"
 #include "testkit/netns.h"
 #include "testkit/process.h"
@@ -110,50 +111,15 @@ class AttiscopeE2E : public ::testing::Test {
     PrepareDisplay(dir / "cpt", "Attiscope.cfg", ATTISCOPE_PATH, "attiscope.dat");
     PrepareDisplay(dir / "fo", "AttiscopeFo.cfg", ATTISCOPEFO_PATH, "attiscopefo.dat");
     // The rest of the suite on loopback, each in a folder of its own and up before the next.
-    const struct {
-      std::unique_ptr<Process>& process;
-      const char *program, *where, *file, *text;
-      std::vector<std::string> args;
-      std::function<bool(Process&)> up;
-    } suite[] = {
-        {sim,
-         SIMHOST_PATH,
-         "sim",
-         nullptr,
-         nullptr,
-         {"--rate", "20"},
-         [](Process& p) { return p.WaitForLine("simhost: serving", 5s); }},
-        {hub,
-         HUBKEEPER_PATH,
-         "hub",
-         "QelCom.cfg",
-         "ipaddress 127.0.0.1\n",
-         {"-nochk"},
-         [this](Process&) { return WaitUntil([&] { return Contains(dir / "hub/QelMgr.log", "Port Number"); }, 5s); }},
-        {orvane,
-         ORVANE_PATH,
-         "orv",
-         "Orvane.cfg",
-         "ipaddress 127.0.0.1\nipmask 255.0.0.0\n",
-         {},
-         [](Process&) { return true; }},
-    };
-    for (const auto& s : suite) {
-      testkit::MakeDirectory(dir / s.where);
-      if (s.file) testkit::WriteFile(dir / s.where + "/" + s.file, s.text);
-      s.process = std::make_unique<Process>(s.program, s.args, dir / s.where);
-      ASSERT_TRUE(s.up(*s.process)) << s.program;
-    }
+    cast = std::make_unique<testkit::CommonCast>(dir, testkit::CastPrograms{SIMHOST_PATH, HUBKEEPER_PATH, ORVANE_PATH});
+    ASSERT_TRUE(cast->StartAll());
     setenv("QEL_HEADLESS", "1", 1);
   }
   void TearDown() override {
     unsetenv("QEL_CONTROL");
     captain.reset();
     firstOfficer.reset();
-    orvane.reset();
-    if (hub) hub->Signal(SIGTERM);
-    hub.reset();
-    sim.reset();
+    cast.reset();
   }
   // Starts a display in its directory, reloaded (no splash) unless asked otherwise.
   std::unique_ptr<Process> Start(const char* program, const std::string& where, bool reload = true) {
@@ -193,7 +159,8 @@ class AttiscopeE2E : public ::testing::Test {
   std::string FirstOfficerLog() const { return dir / "fo/AttiscopeFo.log"; }
 
   testkit::ScratchDir dir;
-  std::unique_ptr<Process> sim, hub, orvane, captain, firstOfficer;
+  std::unique_ptr<testkit::CommonCast> cast;
+  std::unique_ptr<Process> captain, firstOfficer;
 };
 
 TEST_F(AttiscopeE2E, BothSidesRegisterTheHorizonFollowsTheTurnsAndBothEndOnShutdown) {
@@ -244,15 +211,15 @@ TEST_F(AttiscopeE2E, BothSidesRegisterTheHorizonFollowsTheTurnsAndBothEndOnShutd
   EXPECT_LT(*left, -40) << "left turn: the horizon's left side should be up";
 
   // The hub going down sends Shutdown: both displays end by themselves, cleanly.
-  hub->Signal(SIGTERM);
-  EXPECT_EQ(hub->Wait(5s), 0);
+  cast->hub->Signal(SIGTERM);
+  EXPECT_EQ(cast->hub->Wait(5s), 0);
   EXPECT_EQ(captain->Wait(10s), 0) << testkit::ReadFile(CaptainLog());
   EXPECT_EQ(firstOfficer->Wait(10s), 0) << testkit::ReadFile(FirstOfficerLog());
   for (const std::string& log : {CaptainLog(), FirstOfficerLog()}) {
     EXPECT_TRUE(Contains(log, "Shutdown Message Received")) << log;
     EXPECT_TRUE(Contains(log, "Main() - exiting")) << log;
   }
-  hub.reset();
+  cast->hub.reset();
 }
 
 TEST_F(AttiscopeE2E, ShowsNoComInYellowOnceTheHubIsGone) {
@@ -266,9 +233,9 @@ TEST_F(AttiscopeE2E, ShowsNoComInYellowOnceTheHubIsGone) {
   EXPECT_EQ(*linked, 0);
 
   // Killed, the hub says nothing: the link times out after 10 s without a keep-alive.
-  hub->Signal(SIGKILL);
-  hub->Wait(5s);
-  hub.reset();
+  cast->hub->Signal(SIGKILL);
+  cast->hub->Wait(5s);
+  cast->hub.reset();
   ASSERT_TRUE(WaitUntil([&] { return Contains(CaptainLog(), "Monitor() - Disconnected"); }, 25s));
   // The word changes with the next frame drawn after the link dropped.
   const auto lost = WatchCaptain(

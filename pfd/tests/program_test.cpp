@@ -44,38 +44,13 @@ TEST(PfdKeys, SelectedAltitudeStepsAndStaysInRange) {
   for (const Case& c : cases) EXPECT_EQ(SteppedMcpAltitude(c.current, c.step), c.result) << c.current << " " << c.step;
 }
 
-// The value of the last Update for `index` the hub received.
-std::optional<int> LastUpdate(testkit::FakeHub& hub, int index) {
-  std::optional<int> value;
-  for (const testkit::Datagram& d : hub.Received()) {
-    if (!d.Is(common::MsgClassData, common::MsgTypeUpdate) || d.bytes.size() != sizeof(common::IntUpdateMessage))
-      continue;
-    common::IntUpdateMessage m;
-    std::memcpy(&m, d.bytes.data(), sizeof m);
-    if (m.index == index) value = m.value;
-  }
-  return value;
-}
-
-// The captain's node link, connected to `hub` over loopback.
-bool ConnectCaptain(testkit::FakeHub& hub) {
-  common::UdpSettings udp;
-  udp.nodeId = kCaptain.nodeId;
-  udp.monitorPort = kCaptain.monitorPort;
-  udp.ip = "127.0.0.1";
-  udp.mask = "255.0.0.0";
-  if (common::InitUdp(udp) != 0) return false;
-  hub.SendAddress(kCaptain.monitorPort);
-  return testkit::WaitUntil([] { return common::ConnectedFlag.load(); }, 3s);
-}
-
 TEST(PfdKeys, AltitudeAndBaroKeysReachTheHub) {
   testkit::RunIsolated([] {
     if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
     testkit::ScratchDir dir;
     common::OpenLog(kCaptain.logFile);
     testkit::FakeHub hub;
-    ASSERT_TRUE(ConnectCaptain(hub));
+    ASSERT_TRUE(testkit::ConnectNode(hub, kCaptain.nodeId, kCaptain.monitorPort));
 
     PfdWindow window;
     display::InitWindowRecord(window.rec, 600, 600);
@@ -90,8 +65,9 @@ TEST(PfdKeys, AltitudeAndBaroKeysReachTheHub) {
       ASSERT_TRUE(testkit::WaitUntil([&] { return common::GetCRd(common::VarMcpAltitude) == s.mcp; }, 2s));
       hub.ClearReceived();
       EXPECT_EQ(HandleKey(kCaptain, window, s.key, true), KeyAction::None);
-      ASSERT_TRUE(testkit::WaitUntil([&] { return LastUpdate(hub, common::VarMcpAltitudeSet).has_value(); }, 2s));
-      EXPECT_EQ(LastUpdate(hub, common::VarMcpAltitudeSet), s.sent);
+      ASSERT_TRUE(
+          testkit::WaitUntil([&] { return testkit::LastIntUpdate(hub, common::VarMcpAltitudeSet).has_value(); }, 2s));
+      EXPECT_EQ(testkit::LastIntUpdate(hub, common::VarMcpAltitudeSet), s.sent);
       EXPECT_EQ(HandleKey(kCaptain, window, s.key, false), KeyAction::None);  // releases do nothing
     }
 
@@ -106,8 +82,9 @@ TEST(PfdKeys, AltitudeAndBaroKeysReachTheHub) {
       hub.ClearReceived();
       EXPECT_EQ(HandleKey(*p.side, window, 'M', true), KeyAction::None);
       EXPECT_EQ(common::GetCRi(common::VarBaroHpaBits), p.bits);
-      ASSERT_TRUE(testkit::WaitUntil([&] { return LastUpdate(hub, common::VarBaroHpaBits).has_value(); }, 2s));
-      EXPECT_EQ(LastUpdate(hub, common::VarBaroHpaBits), p.bits);
+      ASSERT_TRUE(
+          testkit::WaitUntil([&] { return testkit::LastIntUpdate(hub, common::VarBaroHpaBits).has_value(); }, 2s));
+      EXPECT_EQ(testkit::LastIntUpdate(hub, common::VarBaroHpaBits), p.bits);
     }
     common::StopUdp();
   });
@@ -215,7 +192,7 @@ TEST(PfdProfileCopy, FollowsTheHubsProfileAndSkipsWhenItsLockIsHeld) {
     testkit::ScratchDir dir;
     common::OpenLog(kCaptain.logFile);
     testkit::FakeHub hub;
-    ASSERT_TRUE(ConnectCaptain(hub));
+    ASSERT_TRUE(testkit::ConnectNode(hub, kCaptain.nodeId, kCaptain.monitorPort));
 
     // The thread refreshes the copy by itself.
     ProfileCopier periodic;

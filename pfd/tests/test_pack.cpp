@@ -3,11 +3,9 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <vector>
+
+#include "testkit/pack.h"
 
 namespace pfd::testpack {
 
@@ -15,21 +13,12 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-using Painter = std::function<gfx::Rgba8(float u, float v)>;  // texture coordinates, v down
+using testkit::pack::Entry;
+using testkit::pack::kClear;
+using testkit::pack::Painter;
+using testkit::pack::Solid;
 
-struct Entry {
-  std::string name;
-  std::array<float, 4> place;  // translate x, y, size x, y
-  int width, height;
-  Painter paint;
-};
-
-constexpr gfx::Rgba8 kClear{0, 0, 0, 0};
 constexpr gfx::Rgba8 kWhite{255, 255, 255, 255};
-
-Painter Solid(gfx::Rgba8 c) {
-  return [c](float, float) { return c; };
-}
 
 // Sky over ground, split at the middle.
 gfx::Rgba8 Horizon(float, float v) { return v < 0.5f ? kSky : kGround; }
@@ -52,17 +41,13 @@ gfx::Rgba8 AircraftSymbol(float u, float v) {
 // colour at a point of the box tells how far the drum has rolled.
 gfx::Rgba8 DrumRamp(float, float v) { return {std::uint8_t(v * 256.0f), 0, 0, 255}; }
 
-gfx::Rgba8 Frame(float u, float v) {
-  return u < 0.02f || u > 0.98f || v < 0.02f || v > 0.98f ? gfx::Rgba8{90, 90, 90, 255} : kClear;
-}
-
 std::vector<Entry> Entries() {
   const gfx::Rgba8 grey{70, 70, 70, 255};
   std::vector<Entry> e = {
       {"Horizon", {0.45f, 0.51f, 1.0f, 1.4f}, 32, 256, Horizon},
       {"HorizonText", {0.45f, 0.51f, 0.3f, 0.6f}, 64, 64, Ladder},
       {"HorizonStencil", {0.465f, 0.51f, 0.42f, 0.5f}, 4, 4, Solid(kClear)},
-      {"EFISBezel", {0.5f, 0.5f, 1.0f, 1.0f}, 100, 100, Frame},
+      {"EFISBezel", {0.5f, 0.5f, 1.0f, 1.0f}, 100, 100, testkit::pack::Frame({90, 90, 90, 255}, 0.02f)},
       {"HorizonCorners", {0.465f, 0.51f, 0.42f, 0.5f}, 4, 4, Solid(kClear)},
       {"PFDCompass", {0.47f, 0.12f, 0.6f, 0.2f}, 4, 4, Solid(grey)},
       {"PFDCompassA", {0.47f, 0.12f, 0.6f, 0.6f}, 4, 4, Solid(grey)},
@@ -91,53 +76,14 @@ std::vector<Entry> Entries() {
       {"PFDPartsHalf", {0.5f, 0.5f, 0.2f, 0.2f}, 4, 4, Solid(kParts)},
       {"VsiAndAnnunHalf", {0.93f, 0.51f, 0.09f, 0.45f}, 4, 4, Solid(grey)},
   };
-  const std::array<std::pair<const char*, gfx::Rgba8>, 6> colours = {{{"White", kWhite},
-                                                                      {"Green", {0, 230, 0, 255}},
-                                                                      {"Magenta", {255, 0, 255, 255}},
-                                                                      {"Red", {255, 0, 0, 255}},
-                                                                      {"Yellow", {255, 230, 0, 255}},
-                                                                      {"Cyan", {0, 230, 230, 255}}}};
-  for (const auto& [colour, rgba] : colours)
-    for (const char* size : {"Small", "Medium", "Large"})
-      e.push_back({std::string("Font") + colour + size, {0.5f, 0.5f, 0.1f, 0.1f}, 4, 4, Solid(rgba)});
+  testkit::pack::AddFonts(e, 4, {0.5f, 0.5f, 0.1f, 0.1f});
   return e;
-}
-
-// The entry's image as PNG bytes (through a scratch file beside the pack).
-bool EncodePng(const Entry& e, const std::string& scratch, std::vector<char>& out) {
-  gfx::Target t{e.width, e.height, std::vector<std::uint32_t>(std::size_t(e.width) * std::size_t(e.height))};
-  for (int row = 0; row < e.height; ++row)
-    for (int x = 0; x < e.width; ++x)
-      t.pixels[std::size_t(row) * std::size_t(e.width) + std::size_t(x)] =
-          gfx::Pack(e.paint((float(x) + 0.5f) / float(e.width), (float(row) + 0.5f) / float(e.height)));
-  if (!gfx::WritePng(t, scratch)) return false;
-  std::ifstream in(scratch, std::ios::binary);
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  std::remove(scratch.c_str());
-  return !out.empty();
-}
-
-template <typename T>
-void Raw(std::ofstream& out, const T& value) {
-  out.write(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
 }  // namespace
 
 bool WritePack(const std::string& path, std::string_view leaveOut) {
-  std::ofstream pack(path, std::ios::binary | std::ios::trunc);
-  if (!pack) return false;
-  std::vector<char> png;
-  for (const Entry& e : Entries()) {
-    if (e.name == leaveOut) continue;
-    if (!EncodePng(e, path + ".part.png", png)) return false;
-    Raw(pack, std::uint32_t(e.name.size() + 1));
-    pack.write(e.name.c_str(), std::streamsize(e.name.size() + 1));
-    Raw(pack, e.place);
-    Raw(pack, std::uint32_t(png.size()));
-    pack.write(png.data(), std::streamsize(png.size()));
-  }
-  return bool(pack.flush());
+  return testkit::pack::Write(path, Entries(), leaveOut);
 }
 
 }  // namespace pfd::testpack

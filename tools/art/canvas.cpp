@@ -68,6 +68,24 @@ void Circle(cairo_t* cr, double cx, double cy, double r) {
   cairo_close_path(cr);
 }
 
+void Polygon(cairo_t* cr, std::initializer_list<std::array<double, 2>> points) {
+  cairo_new_sub_path(cr);
+  for (const auto& p : points) cairo_line_to(cr, p[0], p[1]);
+  cairo_close_path(cr);
+}
+
+void Fill(cairo_t* cr, Rgb c) {
+  SetColour(cr, c);
+  cairo_fill(cr);
+}
+
+void Outline(cairo_t* cr, Rgb c, double width) {
+  SetColour(cr, c);
+  cairo_set_line_width(cr, width);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  cairo_stroke(cr);
+}
+
 FontFace B612(bool bold) {
   FontFace face(cairo_toy_font_face_create("B612", CAIRO_FONT_SLANT_NORMAL,
                                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL));

@@ -4,8 +4,10 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +54,12 @@ Pattern Radial(double cx0, double cy0, double r0, double cx1, double cy1, double
 
 void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double radius);
 void Circle(cairo_t* cr, double cx, double cy, double r);
+// A closed polygon path through the points, as a sub-path of its own.
+void Polygon(cairo_t* cr, std::initializer_list<std::array<double, 2>> points);
+// Fills the path in `c`.
+void Fill(cairo_t* cr, Rgb c);
+// Strokes the path in `c`, `width` wide, with mitred corners.
+void Outline(cairo_t* cr, Rgb c, double width);
 
 // B612 (bold or regular), checked to be the real font: fontconfig quietly substitutes
 // another family when it is not installed, and the displays must not change face.

@@ -11,6 +11,7 @@ namespace art::nd {
 
 namespace {
 
+using pfd::HeadingLabel;
 using pfd::Label;
 using pfd::LocalCanvas;
 using pfd::Stroke;
@@ -106,21 +107,6 @@ Surface PaintCompassMask() {
   return std::move(c.image);
 }
 
-std::string CardLabel(int heading) {
-  switch (heading) {
-    case 0:
-      return "N";
-    case 90:
-      return "E";
-    case 180:
-      return "S";
-    case 270:
-      return "W";
-    default:
-      return std::to_string(heading / 10);
-  }
-}
-
 // The standby card: black, ticks in from its rim every 5 degrees, the cardinal letters
 // and the headings in tens every 30 degrees.
 Surface PaintStandbyCard() {
@@ -141,7 +127,7 @@ Surface PaintStandbyCard() {
     cairo_save(cr);
     cairo_translate(cr, 0.262 * sn, 0.262 * cs);
     cairo_rotate(cr, -a);
-    Label(cr, font.get(), CardLabel(heading), 0, 0, heading % 90 == 0 ? 0.045 : 0.038);
+    Label(cr, font.get(), HeadingLabel(heading), 0, 0, heading % 90 == 0 ? 0.045 : 0.038);
     cairo_restore(cr);
   }
   CheckStatus(cr, "standby card");

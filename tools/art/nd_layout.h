@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -101,10 +100,5 @@ std::vector<NdTexture> PaintNdTextures();
 void AddCompassTextures(std::vector<NdTexture>& out);
 void AddPartTextures(std::vector<NdTexture>& out);
 void AddRadioTextures(std::vector<NdTexture>& out);
-
-// A polygon path through the points.
-void Polygon(cairo_t* cr, std::initializer_list<std::array<double, 2>> points);
-void Fill(cairo_t* cr, Rgb c);
-void Outline(cairo_t* cr, Rgb c, double width);
 
 }  // namespace art::nd

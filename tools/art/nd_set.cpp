@@ -9,32 +9,20 @@ namespace art {
 
 namespace nd {
 
-void Polygon(cairo_t* cr, std::initializer_list<std::array<double, 2>> points) {
-  cairo_new_sub_path(cr);
-  for (const auto& p : points) cairo_line_to(cr, p[0], p[1]);
-  cairo_close_path(cr);
-}
-
-void Fill(cairo_t* cr, Rgb c) {
-  SetColour(cr, c);
-  cairo_fill(cr);
-}
-
-void Outline(cairo_t* cr, Rgb c, double width) {
-  SetColour(cr, c);
-  cairo_set_line_width(cr, width);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-  cairo_stroke(cr);
-}
-
 namespace {
 
-// The frame's outline with the opening cut out of it.
-void FramePath(cairo_t* cr) {
-  RoundedRect(cr, 0, 0, 1, 1, 0.03);
-  RoundedRect(cr, kOpeningInset, kOpeningInset, 1 - 2 * kOpeningInset, 1 - 2 * kOpeningInset, kOpeningCorner);
-  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-}
+const pfd::Moulding kMoulding{.outerCorner = 0.03,
+                              .inset = kOpeningInset,
+                              .corner = kOpeningCorner,
+                              .bodyLit = 0.27,
+                              .bodyDark = 0.15,
+                              .edgeLit = 0.5,
+                              .edgeDark = 0.08,
+                              .edgeAt = 0.003,
+                              .edgeCorner = 0.028,
+                              .edgeWidth = 0.004,
+                              .lipDark = 0.04,
+                              .lipLit = 0.42};
 
 // A screw head: a domed grey disc with a dark slot.
 void Screw(cairo_t* cr, double x, double y, double angle) {
@@ -62,29 +50,7 @@ void Screw(cairo_t* cr, double x, double y, double angle) {
 Surface PaintBezel() {
   Canvas c = pfd::WindowCanvas(1024, 1024, {0.5, 0.5, 1, 1});
   cairo_t* cr = c.cr();
-  FramePath(cr);
-  Pattern body = Linear(0, 1, 1, 0);
-  AddStop(body.get(), 0, 0.27);
-  AddStop(body.get(), 1, 0.15);
-  cairo_set_source(cr, body.get());
-  cairo_fill(cr);
-  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-  // The outer edge catches the light; the lip of the opening is in shadow above, lit below.
-  Pattern edge = Linear(0, 1, 1, 0);
-  AddStop(edge.get(), 0, 0.5, 0.9);
-  AddStop(edge.get(), 1, 0.08, 0.9);
-  RoundedRect(cr, 0.003, 0.003, 0.994, 0.994, 0.028);
-  cairo_set_source(cr, edge.get());
-  cairo_set_line_width(cr, 0.004);
-  cairo_stroke(cr);
-  Pattern lip = Linear(0, 1 - kOpeningInset, 0, kOpeningInset);
-  AddStop(lip.get(), 0, 0.04);
-  AddStop(lip.get(), 1, 0.42);
-  constexpr double kLip = kOpeningInset - 0.002;
-  RoundedRect(cr, kLip, kLip, 1 - 2 * kLip, 1 - 2 * kLip, kOpeningCorner + 0.002);
-  cairo_set_source(cr, lip.get());
-  cairo_set_line_width(cr, 0.004);
-  cairo_stroke(cr);
+  pfd::PaintMoulding(cr, kMoulding);
   constexpr double kScrew = 0.024;
   Screw(cr, kScrew, kScrew, 0.4);
   Screw(cr, 1 - kScrew, kScrew, 1.1);
@@ -97,7 +63,7 @@ Surface PaintBezel() {
 // The same frame in plain black, for a window shown without its bezel.
 Surface PaintBlackBezel() {
   Canvas c = pfd::WindowCanvas(512, 512, {0.5, 0.5, 1, 1});
-  FramePath(c.cr());
+  pfd::MouldingPath(c.cr(), kMoulding);
   cairo_set_source_rgba(c.cr(), 0, 0, 0, 1);
   cairo_fill(c.cr());
   CheckStatus(c.cr(), "black bezel");

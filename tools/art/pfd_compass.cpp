@@ -9,11 +9,6 @@
 
 namespace art::pfd {
 
-namespace {
-
-constexpr int kCardPixels = 1024;
-const Rgb kCardGrey{58, 60, 64};
-
 std::string HeadingLabel(int heading) {
   switch (heading) {
     case 0:
@@ -28,6 +23,11 @@ std::string HeadingLabel(int heading) {
       return std::to_string(heading / 10);
   }
 }
+
+namespace {
+
+constexpr int kCardPixels = 1024;
+const Rgb kCardGrey{58, 60, 64};
 
 // A card about its own centre, in window units as drawn: `expand` degrees of card per
 // degree of heading, `middle` the heading at the top, headings `reach` either side.

@@ -179,6 +179,24 @@ void BeginSubRect(cairo_t* cr, int imageW, int imageH, const SubRect& p);
 void Label(cairo_t* cr, cairo_font_face_t* face, std::string_view text, double x, double y, double cap,
            double widen = 1.0);
 
+// A display's frame moulding round the glass, in window units (y up): the body shaded
+// from the lit upper left to the lower right, a line along its outer edge catching the
+// light, and the opening's lip in shadow above and lit below. Grey levels 0..1.
+struct Moulding {
+  double outerCorner;                    // the window's own corners
+  double inset, corner;                  // the opening: in from the window's edge, its corners
+  double bodyLit, bodyDark;              // the body
+  double edgeLit, edgeDark;              // the edge line (at 0.9 alpha)
+  double edgeAt, edgeCorner, edgeWidth;  // in from the window's edge, its corners, its width
+  double lipDark, lipLit;                // the lip, above and below
+};
+// The moulding's outline with the opening cut out of it (even-odd fill rule).
+void MouldingPath(cairo_t* cr, const Moulding& m);
+void PaintMoulding(cairo_t* cr, const Moulding& m);
+
+// A compass card's label for a heading in whole tens: the cardinal letter, else the tens.
+std::string HeadingLabel(int heading);
+
 // A straight stroke in the current units.
 void Stroke(cairo_t* cr, double x0, double y0, double x1, double y1, double width);
 

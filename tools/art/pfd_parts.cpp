@@ -19,30 +19,6 @@ struct PaintedRect {
   PaintFn paint;
 };
 
-void Polygon(cairo_t* cr, std::initializer_list<std::array<double, 2>> points) {
-  bool first = true;
-  for (const auto& p : points) {
-    if (first)
-      cairo_move_to(cr, p[0], p[1]);
-    else
-      cairo_line_to(cr, p[0], p[1]);
-    first = false;
-  }
-  cairo_close_path(cr);
-}
-
-void Fill(cairo_t* cr, Rgb c) {
-  SetColour(cr, c);
-  cairo_fill(cr);
-}
-
-void Outline(cairo_t* cr, Rgb c, double width) {
-  SetColour(cr, c);
-  cairo_set_line_width(cr, width);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-  cairo_stroke(cr);
-}
-
 // A flat bar in magenta with a thin dark edge, so it stays apart from the white ladder.
 void DirectorBar(cairo_t* cr, double halfW, double halfH) {
   cairo_rectangle(cr, -halfW, -halfH, 2 * halfW, 2 * halfH);

@@ -54,6 +54,37 @@ void Stroke(cairo_t* cr, double x0, double y0, double x1, double y1, double widt
   cairo_stroke(cr);
 }
 
+void MouldingPath(cairo_t* cr, const Moulding& m) {
+  RoundedRect(cr, 0, 0, 1, 1, m.outerCorner);
+  RoundedRect(cr, m.inset, m.inset, 1 - 2 * m.inset, 1 - 2 * m.inset, m.corner);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+}
+
+void PaintMoulding(cairo_t* cr, const Moulding& m) {
+  MouldingPath(cr, m);
+  Pattern body = Linear(0, 1, 1, 0);
+  AddStop(body.get(), 0, m.bodyLit);
+  AddStop(body.get(), 1, m.bodyDark);
+  cairo_set_source(cr, body.get());
+  cairo_fill(cr);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  Pattern edge = Linear(0, 1, 1, 0);
+  AddStop(edge.get(), 0, m.edgeLit, 0.9);
+  AddStop(edge.get(), 1, m.edgeDark, 0.9);
+  RoundedRect(cr, m.edgeAt, m.edgeAt, 1 - 2 * m.edgeAt, 1 - 2 * m.edgeAt, m.edgeCorner);
+  cairo_set_source(cr, edge.get());
+  cairo_set_line_width(cr, m.edgeWidth);
+  cairo_stroke(cr);
+  Pattern lip = Linear(0, 1 - m.inset, 0, m.inset);
+  AddStop(lip.get(), 0, m.lipDark);
+  AddStop(lip.get(), 1, m.lipLit);
+  const double at = m.inset - 0.002;
+  RoundedRect(cr, at, at, 1 - 2 * at, 1 - 2 * at, m.corner + 0.002);
+  cairo_set_source(cr, lip.get());
+  cairo_set_line_width(cr, 0.004);
+  cairo_stroke(cr);
+}
+
 Surface SolidMask() {
   constexpr int kSize = 16;
   Surface s = NewImage(kSize, kSize);
@@ -70,34 +101,19 @@ namespace {
 Surface PaintBezel() {
   constexpr int kSize = 1024;
   Canvas c = WindowCanvas(kSize, kSize, {0.5, 0.5, 1, 1});
-  cairo_t* cr = c.cr();
-  constexpr double kInset = 0.024, kCorner = 0.04;
-  RoundedRect(cr, 0, 0, 1, 1, 0.02);
-  RoundedRect(cr, kInset, kInset, 1 - 2 * kInset, 1 - 2 * kInset, kCorner);
-  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-  Pattern body = Linear(0, 1, 1, 0);
-  AddStop(body.get(), 0, 0.20);
-  AddStop(body.get(), 1, 0.11);
-  cairo_set_source(cr, body.get());
-  cairo_fill(cr);
-  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-
-  // The outer edge catches the light; the lip of the opening is in shadow above, lit below.
-  Pattern edge = Linear(0, 1, 1, 0);
-  AddStop(edge.get(), 0, 0.45, 0.9);
-  AddStop(edge.get(), 1, 0.05, 0.9);
-  RoundedRect(cr, 0.004, 0.004, 0.992, 0.992, 0.018);
-  cairo_set_source(cr, edge.get());
-  cairo_set_line_width(cr, 0.005);
-  cairo_stroke(cr);
-  Pattern lip = Linear(0, 1 - kInset, 0, kInset);
-  AddStop(lip.get(), 0, 0.02);
-  AddStop(lip.get(), 1, 0.38);
-  RoundedRect(cr, kInset - 0.002, kInset - 0.002, 1 - 2 * kInset + 0.004, 1 - 2 * kInset + 0.004, kCorner + 0.002);
-  cairo_set_source(cr, lip.get());
-  cairo_set_line_width(cr, 0.004);
-  cairo_stroke(cr);
-  CheckStatus(cr, "bezel");
+  PaintMoulding(c.cr(), {.outerCorner = 0.02,
+                         .inset = 0.024,
+                         .corner = 0.04,
+                         .bodyLit = 0.20,
+                         .bodyDark = 0.11,
+                         .edgeLit = 0.45,
+                         .edgeDark = 0.05,
+                         .edgeAt = 0.004,
+                         .edgeCorner = 0.018,
+                         .edgeWidth = 0.005,
+                         .lipDark = 0.02,
+                         .lipLit = 0.38});
+  CheckStatus(c.cr(), "bezel");
   return std::move(c.image);
 }
 
