@@ -137,7 +137,11 @@ TEST_F(MapscopeE2E, EachBuildsKeysReachTheHubAsItsSidesVariables) {
     };
     // Once linked the display sets its start range, 40 NM, and 227 (226) to 2.
     ASSERT_TRUE(WaitUntil(
-        [&] { return LastUpdate(hub, s.rangeVar, s.nodeId) == 3 && LastUpdate(hub, s.var227, s.nodeId) == 2; }, 10s));
+        [&] {
+          return testkit::LastIntUpdate(hub, s.rangeVar, s.nodeId) == 3 &&
+                 testkit::LastIntUpdate(hub, s.var227, s.nodeId) == 2;
+        },
+        10s));
     const int own = navigation::BitMask(s.thinningBit);
     // The fake hub sends no values: the start range and the catalogue's own are where the
     // keys start from.
@@ -197,7 +201,11 @@ TEST_F(MapscopeE2E, StartValuesReachAHubThatComesUpLate) {
   testkit::FakeHub hub;
   ASSERT_TRUE(WaitUntil([&] { return Contains(log, kConnected); }, kStartTimeout)) << testkit::ReadFile(log);
   EXPECT_TRUE(WaitUntil(
-      [&] { return LastUpdate(hub, s.rangeVar, s.nodeId) == 3 && LastUpdate(hub, s.var227, s.nodeId) == 2; }, 10s));
+      [&] {
+        return testkit::LastIntUpdate(hub, s.rangeVar, s.nodeId) == 3 &&
+               testkit::LastIntUpdate(hub, s.var227, s.nodeId) == 2;
+      },
+      10s));
   Control(where, "press 27");
   EXPECT_EQ(display->Wait(20s), 0) << testkit::ReadFile(log);
 }
