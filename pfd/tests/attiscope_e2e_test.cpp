@@ -318,8 +318,11 @@ TEST_F(AttiscopeE2E, ClimbsToTheNewSelectedAltitudeAndEachSideKeepsItsOwnBaroUni
   // Level at 8000 ft under altitude hold: the bug stands at the box (0.18 h + 410 / 850 x
   // 0.681 h = 0.5085 h) and there is no readout above the vertical speed scale.
   const int boxRow = RowOf(0.5085), parkedRow = RowOf(0.861);
-  const auto level = WatchCaptain(
-      BugRow, [&](int row) { return std::abs(row - boxRow) <= 6; }, "level", 30s);
+  // Only a frame without the link's yellow status word counts: before the first values
+  // arrive the bug also stands at the box (0 selected at 0 ft), and Up would select 100 ft.
+  const auto level =
+      WatchCaptain([](const gfx::Image& f) { return YellowInStatusWord(f) == 0 ? BugRow(f) : std::nullopt; },
+                   [&](int row) { return std::abs(row - boxRow) <= 6; }, "level", 30s);
   ASSERT_TRUE(level) << "no selected-altitude bug in the captain's frame";
   EXPECT_NEAR(*level, boxRow, 6);
   const double altitudeBefore = control.Get<std::int32_t>(kAltitude);
