@@ -1,0 +1,102 @@
+// The control display unit's flight plan: the one plan of the system, held in memory as a
+// FlightPlanRecord, and every operation that changes it (origin and destination, inserting
+// and deleting points, constraints, the choice among points that share an identifier,
+// activation, clearing, and the course, distance and time of each leg). The unit's window
+// and the sending thread share it under the lock "CDU Mutex".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/records.h"
+#include "common/resource.h"
+
+namespace cdu {
+
+inline constexpr int kMaxMatches = 20;
+inline constexpr int kPlanFull = 29;  // the LEGS and DIRECT pages insert no point from here on
+
+// Where a point comes from.
+enum MatchKind : std::int32_t { kMatchAirport = 1, kMatchNavAid = 2, kMatchWaypoint = 3, kMatchPrivate = 4 };
+
+// One of the points that share the identifier being entered. The identifier is kept whole.
+struct MatchEntry {
+  double Latitude = 0, Longitude = 0;
+  std::int32_t RecordIndex = 0;  // in its table
+  std::int32_t MatchKind = 0;
+  char Ident[13] = {};
+};
+
+// A point found in the navigation database or the private waypoints: what an insert needs.
+struct NavPoint {
+  std::int32_t kind = 0;  // MatchKind
+  std::int32_t index = 0;
+  double latitude = 0, longitude = 0;
+  char ident[13] = {};
+};
+
+// Which page opened the SELECT WAYPOINT choice.
+enum ChoiceOrigin : std::int32_t { kChoiceNone = 0, kChoiceLegs = 6, kChoiceDirect = 16 };
+
+// Everything the unit keeps about its plan for its whole run.
+struct Unit {
+  common::FlightPlanRecord plan{};  // the working plan
+  std::int32_t VersionCounter = -1;
+  bool ExecPending = false;  // ACTIVATE pressed: EXEC acts only while it is set
+  char CoRoute[10] = {};
+  char FlightNumber[20] = {};
+  char PlanFileName[300] = {};
+  std::int32_t SelectedReviewLeg = -1;
+  std::array<MatchEntry, kMaxMatches> MatchList{};
+  int matchCount = 0;
+  std::int32_t savedSelector = -1;
+  std::int32_t choiceOrigin = kChoiceNone;
+  // The entry line and the message line of the unit's window.
+  std::string Scratchpad;
+  std::string MessageLine;
+};
+
+// The private waypoints ("PrivateWayPoints.txt", at most 100), loaded at start-up.
+inline constexpr int kMaxPrivateWayPoints = 100;
+struct PrivateWayPoint {
+  double Latitude = 0, Longitude = 0;
+  char Ident[8] = {};
+};
+struct PrivateWayPoints {
+  std::array<PrivateWayPoint, kMaxPrivateWayPoints> points{};
+  int count = 0;
+};
+PrivateWayPoints& ThePrivateWayPoints();
+
+// The process's unit, and its lock (made by RegisterCduLock, "CDU Mutex").
+Unit& TheUnit();
+void RegisterCduLock();
+common::ResourceHandle CduLock();
+
+// ---- the plan (all run on the unit's window thread, or a test's)
+void ResetFlightPlan(bool fromScratch);
+void ProcessOrigin();
+void ProcessDestination();
+bool AddWayPoint(int position, const NavPoint& point);
+bool DeleteWayPoint(int index);
+void ActivateFlightPlan();  // EXEC
+void ClearFlightPlan();
+void EnterCoRoute();
+void EnterFlightNumber();
+// The course, distance and time of legs 0 .. LegCount - 2, after every change of the route.
+void ComputeLegs(common::FlightPlanRecord& plan);
+
+// ---- finding points (the navigation database, common::NavData, and the private waypoints)
+std::optional<NavPoint> FindAirport(std::string_view ident);
+std::optional<NavPoint> FindNavAid(std::string_view ident);
+std::optional<NavPoint> FindWaypoint(std::string_view ident);
+std::optional<NavPoint> FindNavPoint(std::string_view ident);  // airport, navaid, waypoint
+int FindPrivateWayPointIndex(std::string_view ident);
+std::optional<NavPoint> FindPrivateWayPoint(std::string_view ident);
+// Fills the unit's MatchList; the number of matches (kMaxMatches when the list is full).
+int FindAllNavPoints(std::string_view ident);
+
+}  // namespace cdu
