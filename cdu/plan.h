@@ -5,8 +5,11 @@
 // and the sending thread share it under the lock "CDU Mutex".
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +20,17 @@
 namespace cdu {
 
 inline constexpr int kMaxMatches = 20;
-inline constexpr int kPlanFull = 29;  // the LEGS and DIRECT pages insert no point from here on
+inline constexpr int kPlanFull = 29;             // the LEGS and DIRECT pages insert no point from here on
+inline constexpr std::size_t kCoRouteChars = 6;  // a company route name is cut to this
+
+// Copies at most maxChars characters of src and always ends dst with a NUL; a text that
+// does not fit is cut, never written past the field.
+template <std::size_t N>
+void CopyBounded(char (&dst)[N], std::string_view src, std::size_t maxChars = N - 1) {
+  const std::size_t n = std::min({src.size(), maxChars, N - 1});
+  if (n > 0) std::memcpy(dst, src.data(), n);
+  dst[n] = '\0';
+}
 
 // Where a point comes from.
 enum MatchKind : std::int32_t { kMatchAirport = 1, kMatchNavAid = 2, kMatchWaypoint = 3, kMatchPrivate = 4 };
@@ -88,6 +101,9 @@ void EnterCoRoute();
 void EnterFlightNumber();
 // The course, distance and time of legs 0 .. LegCount - 2, after every change of the route.
 void ComputeLegs(common::FlightPlanRecord& plan);
+// A leg's LegTime: -1 below 10 kt, else the whole minutes (rounded) the leg takes at its
+// speed constraint, DistanceToNext / SpeedConstraint x 60.
+std::int32_t LegTimeOf(const common::FlightPlanLeg& leg);
 
 // ---- finding points (the navigation database, common::NavData, and the private waypoints)
 std::optional<NavPoint> FindAirport(std::string_view ident);
@@ -98,5 +114,8 @@ int FindPrivateWayPointIndex(std::string_view ident);
 std::optional<NavPoint> FindPrivateWayPoint(std::string_view ident);
 // Fills the unit's MatchList; the number of matches (kMaxMatches when the list is full).
 int FindAllNavPoints(std::string_view ident);
+// The point a MatchList entry stands for: the database record by its index (checked
+// against the table), a private waypoint by its identifier; none when it is gone.
+std::optional<NavPoint> PointOfMatch(const MatchEntry& entry);
 
 }  // namespace cdu
