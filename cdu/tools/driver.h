@@ -1,0 +1,32 @@
+// A headless control display unit: joins the hub as node 24, builds a plan from identifiers
+// through the unit's own editing operations, activates it (ACTIVATE, EXEC) and runs the
+// sending thread, so tests and the demo can send a plan without the unit's window.
+#pragma once
+
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace cdu {
+
+struct DriverOptions {
+  std::string ip;                  // own address; required
+  std::string mask;                // required
+  std::vector<std::string> route;  // origin, the points in order, destination
+  int seconds = 0;                 // stop after this long; 0: only when told
+};
+
+// Builds the route in the working plan with the unit's operations (origin, destination,
+// then each point inserted before the destination). False with the reason in `error` (the
+// unit's message line, or what was missing).
+bool BuildRoute(const std::vector<std::string>& route, std::string& error);
+
+// ACTIVATE then EXEC; the new plan version.
+int ActivateRoute();
+
+// The whole driver: link, database (QelData.dat in the working directory), route,
+// activation, sending until `stop` or the time is up. Writes "activated version N" and one
+// "sent leg I IDENT version V" line per leg sent on standard output. 0, or 1 on a failure.
+int RunPlanDriver(const DriverOptions& options, std::stop_token stop);
+
+}  // namespace cdu
