@@ -1,0 +1,51 @@
+// The private waypoints' file. Lines are read with bounded widths so that a long identifier
+// can neither overrun the 8-byte field nor shift the following numbers into it.
+#include "cdu/private_waypoints.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cdu/plan.h"
+
+namespace cdu {
+
+bool LoadPrivateWayPoints() {
+  PrivateWayPoints& table = ThePrivateWayPoints();
+  std::FILE* f = std::fopen(kPrivateWayPointsFile, "r");
+  if (!f) return true;
+  PrivateWayPoints loaded;
+  char ident[200];
+  double lat = 0, lon = 0;
+  while (loaded.count < kMaxPrivateWayPoints && std::fscanf(f, "%199s %lf %lf", ident, &lat, &lon) == 3) {
+    PrivateWayPoint& point = loaded.points[static_cast<size_t>(loaded.count++)];
+    std::snprintf(point.Ident, sizeof point.Ident, "%.6s", ident);
+    point.Latitude = lat;
+    point.Longitude = lon;
+  }
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  table = loaded;
+  return ok;
+}
+
+bool SavePrivateWayPoints() {
+  const PrivateWayPoints& table = ThePrivateWayPoints();
+  // Written beside the file and renamed, so a reader never meets half a table.
+  const std::string temp = std::string(".") + kPrivateWayPointsFile + "." + std::to_string(getpid()) + ".tmp";
+  std::FILE* f = std::fopen(temp.c_str(), "w");
+  if (!f) return false;
+  bool ok = true;
+  for (int i = 0; i < table.count && i < kMaxPrivateWayPoints; ++i) {
+    const PrivateWayPoint& point = table.points[static_cast<size_t>(i)];
+    ok = std::fprintf(f, "%.6s %lf %lf\n", point.Ident, point.Latitude, point.Longitude) > 0 && ok;
+  }
+  ok = std::fclose(f) == 0 && ok;
+  if (ok && std::rename(temp.c_str(), kPrivateWayPointsFile) == 0) return true;
+  std::remove(temp.c_str());
+  return false;
+}
+
+}  // namespace cdu
