@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cdu/plan.h"
+#include "cdu/planfile.h"
 #include "cdu/tools/driver.h"
 #include "common/catalogue.h"
 #include "common/navdata.h"
@@ -371,6 +372,35 @@ TEST(CduSendThread, WithoutAHubAtExecThePlanGoesAtTheFirstTimedResendAfterConnec
     EXPECT_LE(*firstOut - *(firstOut - 1), 12100);
     EXPECT_LE(sent.front().atMs - connected, 12100);
     ASSERT_TRUE(testkit::WaitUntil([&] { return PlanMessages(hub).size() >= 5; }, 5s));
+  });
+}
+
+TEST(CduSendThread, AnAdfEnteredInKilohertzGoesOutInTenthsOfAKilohertz) {
+  testkit::RunIsolated([] {
+    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+    testkit::ScratchDir dir;
+    testkit::FakeHub hub;
+    ASSERT_TRUE(testkit::ConnectNode(hub, common::NodeCdu, kCduPort));
+    RegisterCduLock();
+    ResetFlightPlan(true);
+    LoadDemoDatabase(dir);
+    // A plan file keeps kHz; the plan in memory and the wire carry kHz x 10.
+    testkit::MakeDirectory(dir / kPlanFolder);
+    testkit::WriteFile(dir / "Flight Plans/KCOS KDEN STD.fpf",
+                       "id KCOS\nadf1 338\nadf2 1750\nid GLN\nadf1 190\nid KDEN\n");
+    TheUnit().Scratchpad = "KCOS KDEN STD";
+    LoadCoRoute();
+    ASSERT_EQ(TheUnit().MessageLine, "LOADED");
+    SenderRun run;
+    RunTo(run, hub, 2000);
+    ActivateRoute();
+    RunTo(run, hub, 3100);
+    ASSERT_TRUE(testkit::WaitUntil([&] { return PlanMessages(hub).size() == 3; }, 5s));
+    const auto wire = PlanMessages(hub);
+    EXPECT_EQ(PlanLeg(wire[0]).Adf1, 3380);
+    EXPECT_EQ(PlanLeg(wire[0]).Adf2, 17500);
+    EXPECT_EQ(PlanLeg(wire[1]).Adf1, 1900);
+    EXPECT_EQ(PlanLeg(wire[2]).Adf1, 0);  // none
   });
 }
 
