@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -75,7 +74,6 @@ double ToDouble(std::string_view word) {
 
 long ToLong(std::string_view word) {
   const std::string s(word);
-  errno = 0;
   const long v = std::strtol(s.c_str(), nullptr, 10);
   return std::clamp(v, -1000000L, 1000000L);
 }
