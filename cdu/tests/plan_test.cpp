@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "cdu/plan_keys.h"
 #include "common/catalogue.h"
@@ -277,6 +279,27 @@ TEST_F(PlanTest, InsertAndDeleteTable) {
                   1.0);
     }
   }
+}
+
+// A sender stuck with the lock: the edit is not made rather than made under its feet.
+TEST_F(PlanTest, EditWithoutTheLockLeavesThePlan) {
+  BuildPlan(3);
+  const common::FlightPlanRecord before = U().plan;
+  std::promise<void> held, done;
+  std::thread sender([&] {
+    common::GetResource(cdu::CduLock(), "sender");
+    held.set_value();
+    done.get_future().wait();
+    common::ReleaseResource(cdu::CduLock(), "sender");
+  });
+  held.get_future().wait();
+  EXPECT_FALSE(cdu::AddWayPoint(1, *cdu::FindNavPoint("LGA")));
+  done.set_value();
+  sender.join();
+  EXPECT_EQ(std::memcmp(&before, &U().plan, sizeof before), 0);
+  const std::string log = testkit::ReadFile(common::LogPath());
+  EXPECT_NE(log.find("GetResource() - Mutex wait timed out. Caller: AddWayPoint()\n"), std::string::npos);
+  EXPECT_TRUE(cdu::AddWayPoint(1, *cdu::FindNavPoint("LGA")));
 }
 
 TEST_F(PlanTest, PlanFullOnLegsAndDirectPages) {
