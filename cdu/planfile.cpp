@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -75,10 +74,16 @@ double ToDouble(std::string_view word) {
 
 long ToLong(std::string_view word) {
   const std::string s(word);
-  errno = 0;
   const long v = std::strtol(s.c_str(), nullptr, 10);
   return std::clamp(v, -1000000L, 1000000L);
 }
+
+// Numbers beyond any position or aircraft's reach are file damage; they are kept within a
+// range that every conversion holds and that the writer prints as one word the reader takes.
+double ToBounded(std::string_view word) { return std::clamp(ToDouble(word), -1e6, 1e6); }
+float ToConstraint(std::string_view word) { return static_cast<float>(ToBounded(word)); }
+
+int WholePart(float v) { return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1e6f, 1e6f)) : 0; }
 
 int16_t ToInt16(long v) { return static_cast<int16_t>(std::clamp(v, -32768L, 32767L)); }
 
@@ -167,15 +172,15 @@ void StartPoint(common::FlightPlanLeg& leg, int number, std::string_view ident) 
 enum class Field { kStored, kBadValue, kUnknown };
 Field StoreField(common::FlightPlanLeg& leg, OpenPoint& point, const std::string& key, std::string_view value) {
   if (key == "lat") {
-    leg.Latitude = ToDouble(value);
+    leg.Latitude = ToBounded(value);
     point.hasLat = true;
   } else if (key == "long") {
-    leg.Longitude = ToDouble(value);
+    leg.Longitude = ToBounded(value);
     point.hasLong = true;
   } else if (key == "alt") {
-    leg.AltitudeConstraint = static_cast<float>(ToDouble(value));
+    leg.AltitudeConstraint = ToConstraint(value);
   } else if (key == "speed") {
-    leg.SpeedConstraint = static_cast<float>(ToDouble(value));
+    leg.SpeedConstraint = ToConstraint(value);
   } else if (key == "vertspd") {
     leg.VerticalSpeed = ToInt16(ToLong(value));
   } else if (key == "com1" || key == "com2" || key == "nav1" || key == "nav2") {
@@ -207,8 +212,7 @@ void LogLegs(const common::FlightPlanRecord& plan, int count) {
   for (int i = 0; i < count; ++i) {
     const auto& leg = plan.Legs[i];
     common::WriteLogF("Leg %d: %s lat %f long %f alt %d speed %d kind %d\n", leg.LegNumber, leg.Ident, leg.Latitude,
-                      leg.Longitude, static_cast<int>(leg.AltitudeConstraint), static_cast<int>(leg.SpeedConstraint),
-                      leg.PointKind);
+                      leg.Longitude, WholePart(leg.AltitudeConstraint), WholePart(leg.SpeedConstraint), leg.PointKind);
   }
 }
 
@@ -246,8 +250,8 @@ std::string FormatPlanFile(const common::FlightPlanRecord& plan, std::string_vie
     AppendF(out, "id %.9s\n", leg.Ident);
     AppendF(out, "lat %f\n", leg.Latitude);
     AppendF(out, "long %f\n", leg.Longitude);
-    if (leg.AltitudeConstraint != 0) AppendF(out, "alt %d\n", static_cast<int>(leg.AltitudeConstraint));
-    if (leg.SpeedConstraint != 0) AppendF(out, "speed %d\n", static_cast<int>(leg.SpeedConstraint));
+    if (leg.AltitudeConstraint != 0) AppendF(out, "alt %d\n", WholePart(leg.AltitudeConstraint));
+    if (leg.SpeedConstraint != 0) AppendF(out, "speed %d\n", WholePart(leg.SpeedConstraint));
     if (leg.VerticalSpeed != 0) AppendF(out, "vertspd %d\n", leg.VerticalSpeed);
     const std::pair<const char*, int> radios[] = {
         {"com1", leg.Com1}, {"com2", leg.Com2}, {"nav1", leg.Nav1}, {"nav2", leg.Nav2}};
