@@ -87,8 +87,10 @@ int WholePart(float v) { return std::isfinite(v) ? static_cast<int>(std::clamp(v
 
 int16_t ToInt16(long v) { return static_cast<int16_t>(std::clamp(v, -32768L, 32767L)); }
 
+// Brought into 0..360 by adding or taking off whole turns, as a loop of +-360 would.
 int16_t ObsDegrees(long v) {
-  if (v < 0) v = v % 360 + 360;
+  v = std::clamp(v, -1000000L, 1000000L);
+  if (v < 0) v += (-v + 359) / 360 * 360;
   if (v > 360) v = (v - 1) % 360 + 1;
   return static_cast<int16_t>(v);
 }
@@ -379,6 +381,10 @@ void SaveFlightPlan() {
   common::FlightPlanRecord plan;
   {
     common::ResourceLock lock(CduLock(), "SaveFlightPlan()");
+    if (!lock.held()) {
+      unit.MessageLine = "SAVE FAILED";
+      return;
+    }
     if (!unit.plan.Header.HasRoute) return;
     ResetFlightPlan(false);
     plan = unit.plan;

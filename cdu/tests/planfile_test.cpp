@@ -290,7 +290,7 @@ TEST_F(PlanFileTest, ValuesAreBoundedAndObsBroughtIntoACircle) {
   ASSERT_TRUE(
       Load("fltno ABCDEFGHIJKLMNOPQRSTUVWXYZ\n"
            "id abcdefghijklmnop\nlat 1\nlong 2\nname1 LONGNAME\nobs1 -90\nobs2 450\n"
-           "id EGLL\nobs1 360\nvertspd 99999\nalt 2458e6\nspeed -1e300\n"));
+           "id EGLL\nobs1 360\nobs2 -360\nvertspd 99999\nalt 2458e6\nspeed -1e300\n"));
   const cdu::Unit& unit = cdu::TheUnit();
   EXPECT_STREQ(unit.FlightNumber, "ABCDEFGHIJKLMNOPQRS");
   EXPECT_STREQ(unit.plan.Legs[0].Ident, "ABCDEFGHI");
@@ -298,6 +298,7 @@ TEST_F(PlanFileTest, ValuesAreBoundedAndObsBroughtIntoACircle) {
   EXPECT_EQ(unit.plan.Legs[0].Obs1, 270);
   EXPECT_EQ(unit.plan.Legs[0].Obs2, 90);
   EXPECT_EQ(unit.plan.Legs[1].Obs1, 360);
+  EXPECT_EQ(unit.plan.Legs[1].Obs2, 0);  // one turn added, as the reader always did
   EXPECT_EQ(unit.plan.Legs[1].VerticalSpeed, 32767);
   EXPECT_EQ(unit.plan.Legs[1].AltitudeConstraint, 1e6f);
   EXPECT_EQ(unit.plan.Legs[1].SpeedConstraint, -1e6f);

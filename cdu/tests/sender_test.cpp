@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -173,11 +174,19 @@ void ExpectWholePlans(const std::vector<SteppedClock::Sent>& legs, int count, in
   }
 }
 
-TEST(CduSendLeg, TheHubReceivesTheLegMessageByteForByte) {
-  testkit::RunIsolated([] {
+// Runs `body` in a child process in a network namespace of its own, with a scratch folder
+// and the fake hub.
+void WithFakeHub(const std::function<void(testkit::ScratchDir&, testkit::FakeHub&)>& body) {
+  testkit::RunIsolated([&] {
     if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
     testkit::ScratchDir dir;
     testkit::FakeHub hub;
+    body(dir, hub);
+  });
+}
+
+TEST(CduSendLeg, TheHubReceivesTheLegMessageByteForByte) {
+  WithFakeHub([](testkit::ScratchDir&, testkit::FakeHub& hub) {
     ASSERT_TRUE(testkit::ConnectNode(hub, common::NodeCdu, kCduPort));
     common::FlightPlanRecord& plan = TheUnit().plan;
     std::memset(&plan, 0, sizeof plan);
@@ -233,10 +242,7 @@ TEST(CduSendLeg, TheHubReceivesTheLegMessageByteForByte) {
 }
 
 TEST(CduSendThread, ExecSendsThePlanWithinASecondThenEveryElevenToTwelve) {
-  testkit::RunIsolated([] {
-    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
-    testkit::ScratchDir dir;
-    testkit::FakeHub hub;
+  WithFakeHub([](testkit::ScratchDir& dir, testkit::FakeHub& hub) {
     StartUnit(hub, dir);
     SenderRun run;
     // A route that is not activated is not sent.
@@ -283,10 +289,7 @@ TEST(CduSendThread, ExecSendsThePlanWithinASecondThenEveryElevenToTwelve) {
 }
 
 TEST(CduSendThread, AnInsertStopsTheResendsUntilTheNextExec) {
-  testkit::RunIsolated([] {
-    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
-    testkit::ScratchDir dir;
-    testkit::FakeHub hub;
+  WithFakeHub([](testkit::ScratchDir& dir, testkit::FakeHub& hub) {
     StartUnit(hub, dir);
     SenderRun run;
     RunTo(run, hub, 2000);
@@ -311,10 +314,7 @@ TEST(CduSendThread, AnInsertStopsTheResendsUntilTheNextExec) {
 }
 
 TEST(CduSendThread, AClearedPlanIsNeverSent) {
-  testkit::RunIsolated([] {
-    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
-    testkit::ScratchDir dir;
-    testkit::FakeHub hub;
+  WithFakeHub([](testkit::ScratchDir& dir, testkit::FakeHub& hub) {
     StartUnit(hub, dir);
     SenderRun run;
     RunTo(run, hub, 2000);
@@ -331,10 +331,7 @@ TEST(CduSendThread, AClearedPlanIsNeverSent) {
 }
 
 TEST(CduSendThread, WithoutAHubAtExecThePlanGoesAtTheFirstTimedResendAfterConnecting) {
-  testkit::RunIsolated([] {
-    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
-    testkit::ScratchDir dir;
-    testkit::FakeHub hub;
+  WithFakeHub([](testkit::ScratchDir& dir, testkit::FakeHub& hub) {
     hub.AnswerRegistrations(false);
     common::UdpSettings udp;
     udp.nodeId = common::NodeCdu;
@@ -376,10 +373,7 @@ TEST(CduSendThread, WithoutAHubAtExecThePlanGoesAtTheFirstTimedResendAfterConnec
 }
 
 TEST(CduSendThread, AnAdfEnteredInKilohertzGoesOutInTenthsOfAKilohertz) {
-  testkit::RunIsolated([] {
-    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
-    testkit::ScratchDir dir;
-    testkit::FakeHub hub;
+  WithFakeHub([](testkit::ScratchDir& dir, testkit::FakeHub& hub) {
     ASSERT_TRUE(testkit::ConnectNode(hub, common::NodeCdu, kCduPort));
     RegisterCduLock();
     ResetFlightPlan(true);
@@ -405,10 +399,7 @@ TEST(CduSendThread, AnAdfEnteredInKilohertzGoesOutInTenthsOfAKilohertz) {
 }
 
 TEST(CduSendThread, PlanMessagesAndVariableUpdatesShareOneSerialSequence) {
-  testkit::RunIsolated([] {
-    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
-    testkit::ScratchDir dir;
-    testkit::FakeHub hub;
+  WithFakeHub([](testkit::ScratchDir& dir, testkit::FakeHub& hub) {
     StartUnit(hub, dir);
     hub.ClearReceived();
     SenderRun run;
