@@ -243,6 +243,8 @@ PlanFileList& ThePlanFileList() {
 
 std::string FormatPlanFile(const common::FlightPlanRecord& plan, std::string_view flightNumber) {
   std::string out;
+  // The reader takes single words: a flight number (or name) with a blank in it would make
+  // the whole file unreadable, so it is left out rather than written.
   const bool withFlight = IsWord(flightNumber);
   const std::string flight(flightNumber);
   if (withFlight) AppendF(out, "fltno %s\n", flight.c_str());
