@@ -1,0 +1,91 @@
+// The hub's flight manager: its own copy of the plan the control display unit sends, and a
+// step once a second that picks the active leg, sees a point reached, waits the turn delay
+// and ends the plan. The commands each step then gives the autopilot are in guidance.h.
+//
+// Commands leave as hub variables: "store and send" writes the hub store and sends the one
+// variable to the simulator interface (SendVarToSim), "set and send" is SetHubIntAndSend,
+// "store" writes the store only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+
+#include "common/records.h"
+#include "common/resource.h"
+
+namespace hub {
+
+// The hub's plan and its lock "InitDBFlightPlan()". In the hub's copy byte 0 of the flags
+// (HasRoute) is the hub's own "complete" mark.
+extern common::FlightPlanRecord HubFlightPlan;
+common::ResourceHandle FlightPlanLock();
+
+// Registers the lock (once) and empties the plan: LegCount 0, PlanVersion -1, no leg
+// present; the receipt and the sequencer start over.
+void InitDBFlightPlan();
+
+// One FlightPlan message (whole datagram, version already checked) into the plan.
+void ReceiveDBFlightPlan(const uint8_t* message, size_t length);
+// The PlanVersion of the plan being assembled (-1 at start); guarded by the plan lock.
+extern int32_t ReceivedVersion;
+
+// Time as the flight manager sees it. The real clock, or one that runs `timeFactor` times
+// faster so that a simulator flying faster than real time is flown at its own pace.
+struct FmcTiming {
+  std::function<int64_t()> nowSeconds;    // calendar time in whole seconds
+  std::function<void(int ms)> pause;      // the pauses between commands, and the step's sleep
+  std::function<void(int pausedMs)> log;  // optional: told of each pause (tests count them)
+};
+FmcTiming RealFmcTiming(double timeFactor = 1.0);
+// The timing ProcessFMC and the laws use; tests put their own in.
+void SetFmcTiming(FmcTiming timing);
+const FmcTiming& CurrentFmcTiming();
+
+// What the Flight Manager window shows: the plan version ("Serial") and the active leg
+// ("Index") of the last step. The hub runs without windows; a window that wants them
+// reads them here.
+struct FlightManagerStatus {
+  int32_t serial = 0;
+  int32_t index = 0;
+};
+FlightManagerStatus FlightManagerShown();
+
+// The thread body: after a second, clears the mode variables, then steps once a second
+// while a plan has arrived, until `stop`.
+void FMCThread(std::stop_token stop);
+// Starts and ends the thread (hub start-up and shut-down).
+void StartFlightManager();
+void StopFlightManager();
+
+// One step; false when the plan lock could not be had (the step is skipped).
+bool ProcessFMC();
+
+// Step helpers, on the step's copy of the plan.
+void MasterReset();
+void ActivateFlightPoint(int32_t leg, double referenceBearing);
+void LookForNextLeg();
+void CalcApproachPoint(int32_t leg);
+
+// The sequencer's state, for the laws and for tests.
+struct SequencerState {
+  int32_t StepPlanVersion = -1;
+  int32_t StepResetCount = -1;
+  int32_t ReachedLeg = -1;
+  int64_t TurnTime = -1;
+  int32_t SearchPhase = 0;
+  double InitialBearing = 0;
+};
+extern SequencerState Sequencer;
+
+// The copy of the plan the current step works on (taken under the lock at its start; tests
+// fill it directly).
+common::FlightPlanRecord& StepPlan();
+// Number of legs the step may use: LegCount held within 0..30.
+int StepLegCount();
+// Whether slot n of the step's copy holds a leg of the plan being flown (its own
+// LegNumber, or the plan's version stamp); a missing leg is waited for, never flown.
+bool StepLegPresent(int32_t leg);
+
+}  // namespace hub
