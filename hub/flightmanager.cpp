@@ -5,7 +5,9 @@
 #include <ctime>
 #include <thread>
 
+#include "common/catalogue.h"
 #include "hub/guidance.h"
+#include "hub/store.h"
 
 namespace hub {
 
@@ -41,6 +43,11 @@ bool StepLegPresent(int32_t leg) {
   if (leg < 0 || leg >= StepLegCount()) return false;
   const common::FlightPlanLeg& l = g_StepPlan.Legs[leg];
   return l.LegNumber == leg || l.VersionStamp == g_StepReceivedVersion;
+}
+
+int32_t ActiveLeg() {
+  const int32_t a = GetHubInt(common::VarActiveLeg);
+  return a >= 0 && a < StepLegCount() ? a : -1;
 }
 
 }  // namespace hub

@@ -87,5 +87,8 @@ int StepLegCount();
 // Whether slot n of the step's copy holds a leg of the plan being flown (its own
 // LegNumber, or the plan's version stamp); a missing leg is waited for, never flown.
 bool StepLegPresent(int32_t leg);
+// `VarActiveLeg` as the step and the laws take it: any node may write the variable, so a
+// value outside the step's legs means no active leg (-1).
+int32_t ActiveLeg();
 
 }  // namespace hub
