@@ -65,10 +65,15 @@ std::optional<NavPoint> FindIn(const std::vector<Record>& table, int count, std:
 
 int LegCountOf(const common::FlightPlanRecord& plan) { return std::clamp(plan.Header.LegCount, 0, common::MAX_LEGS); }
 
+// The constraints go too: a new origin or destination landing in a used slot would
+// otherwise carry the old plan's altitude, speed and vertical speed into the new one, and
+// the hub would fly them.
 void ResetSlot(common::FlightPlanLeg& leg) {
   leg.LegNumber = 0;
   leg.Adf1 = leg.Adf2 = leg.Nav1 = leg.Nav2 = leg.Obs1 = leg.Obs2 = -1;
   leg.Latitude = leg.Longitude = 0;
+  leg.SpeedConstraint = leg.AltitudeConstraint = 0;
+  leg.VerticalSpeed = 0;
   leg.Ident[0] = '\0';
 }
 

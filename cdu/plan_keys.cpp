@@ -13,7 +13,7 @@ namespace cdu {
 
 namespace {
 
-constexpr int kRowsPerPage = 5;
+constexpr int kRowsPerPage = kLegsRowsPerPage;
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 

@@ -15,6 +15,9 @@ enum class PageTurn {
   Options,         // the options page
 };
 
+// Rows of legs (and of choices) on one page.
+inline constexpr int kLegsRowsPerPage = 5;
+
 // LEGS line keys 1 to 5 on LEGS page `legsPage` (from 0).
 PageTurn LegsLineKey(int key, int legsPage);
 // DIRECT right line keys 7 to 11 on DIRECT page `directPage` (from 1).

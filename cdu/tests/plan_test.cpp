@@ -128,6 +128,21 @@ GreatCircle Reference(double lat1, double lon1, double lat2, double lon2) {
   return {c, 2 * std::asin(std::sqrt(h)) * 3440.0};
 }
 
+TEST_F(PlanTest, ANewRouteCarriesNoConstraintOfTheOldOne) {
+  BuildPlan(4);
+  for (int i = 0; i < 4; ++i) {
+    Leg(i).AltitudeConstraint = 11000.0f;
+    Leg(i).SpeedConstraint = 250.0f;
+    Leg(i).VerticalSpeed = 1500;
+  }
+  BuildPlan(3);  // the new origin and destination land in slots the old plan used
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Leg(i).AltitudeConstraint, 0.0f) << i;
+    EXPECT_EQ(Leg(i).SpeedConstraint, 0.0f) << i;
+    EXPECT_EQ(Leg(i).VerticalSpeed, 0) << i;
+  }
+}
+
 TEST_F(PlanTest, KjfkToEgllCourseAndDistance) {
   Leg(1).CourseToNext = 123.0f;  // the last leg keeps what it held
   Type("KJFK");

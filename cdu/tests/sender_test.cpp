@@ -423,5 +423,40 @@ TEST(CduSendThread, PlanMessagesAndVariableUpdatesShareOneSerialSequence) {
   });
 }
 
+TEST(CduDriverRoute, ConstraintsAreTypedOnTheirRowsAndABadOneNamesItsPoint) {
+  testkit::ScratchDir dir;
+  RegisterCduLock();
+  LoadDemoDatabase(dir);
+  struct Case {
+    std::vector<std::string> route;
+    bool built;
+    std::vector<std::pair<float, float>> altitudeAndSpeed;  // per leg, when built
+    const char* error;                                      // part of the reason, when not
+  };
+  const Case cases[] = {
+      {{"KCOS", "FQF/11000A/250S", "KDEN/6000A"}, true, {{0, 0}, {11000, 250}, {6000, 0}}, ""},
+      {{"KCOS/7000A", "ADANE", "EXTON/180S", "KDEN"}, true, {{7000, 0}, {0, 0}, {0, 180}, {0, 0}}, ""},
+      {{"KCOS", "FQF/11000", "KDEN"}, false, {}, "FQF/11000: bad constraint \"11000\""},
+      {{"KCOS", "FQF/A", "KDEN"}, false, {}, "FQF/A: bad constraint"},
+      {{"KCOS", "FQF/", "KDEN"}, false, {}, "FQF/: bad constraint"},
+  };
+  for (const Case& c : cases) {
+    ResetFlightPlan(true);
+    std::string error;
+    EXPECT_EQ(BuildRoute(c.route, error), c.built) << c.route[1] << ": " << error;
+    if (!c.built) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      EXPECT_TRUE(TheUnit().Scratchpad.empty());
+      continue;
+    }
+    const common::FlightPlanRecord& plan = TheUnit().plan;
+    ASSERT_EQ(plan.Header.LegCount, int(c.altitudeAndSpeed.size()));
+    for (size_t i = 0; i < c.altitudeAndSpeed.size(); ++i) {
+      EXPECT_EQ(plan.Legs[i].AltitudeConstraint, c.altitudeAndSpeed[i].first) << c.route[i];
+      EXPECT_EQ(plan.Legs[i].SpeedConstraint, c.altitudeAndSpeed[i].second) << c.route[i];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cdu

@@ -1,11 +1,13 @@
 // The headless unit: the plan built and activated through the unit's operations, then sent.
 #include "cdu/tools/driver.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "cdu/plan.h"
+#include "cdu/plan_keys.h"
 #include "cdu/sender.h"
 #include "common/log.h"
 #include "common/messages.h"
@@ -55,6 +57,37 @@ bool InsertBeforeDestination(const std::string& ident, std::string& error) {
   return true;
 }
 
+// Splits "IDENT/11000A/250S" into the identifier and its constraints.
+std::vector<std::string> SplitItem(const std::string& item) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t slash; (slash = item.find('/', from)) != std::string::npos; from = slash + 1)
+    parts.push_back(item.substr(from, slash - from));
+  parts.push_back(item.substr(from));
+  return parts;
+}
+
+// Types each constraint into the scratchpad and presses the row's LEGS key, as a pilot
+// would; the unit takes digits followed by A (altitude) or S (speed).
+bool EnterConstraints(const std::string& item, const std::vector<std::string>& constraints, int row,
+                      std::string& error) {
+  Unit& unit = TheUnit();
+  for (const std::string& c : constraints) {
+    if (c.empty() || !std::isdigit(static_cast<unsigned char>(c.front()))) {
+      error = item + ": bad constraint \"" + c + "\" (digits then A for feet or S for knots)";
+      return false;
+    }
+    unit.Scratchpad = c;
+    LegsLineKey(row % kLegsRowsPerPage + 1, row / kLegsRowsPerPage);
+    if (!unit.Scratchpad.empty()) {
+      unit.Scratchpad.clear();
+      error = item + ": bad constraint \"" + c + "\" (digits then A for feet or S for knots)";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool BuildRoute(const std::vector<std::string>& route, std::string& error) {
@@ -62,22 +95,29 @@ bool BuildRoute(const std::vector<std::string>& route, std::string& error) {
     error = "a route needs an origin and a destination";
     return false;
   }
+  std::vector<std::vector<std::string>> items;
+  for (const std::string& item : route) items.push_back(SplitItem(item));
   Unit& unit = TheUnit();
   unit.MessageLine.clear();
-  unit.Scratchpad = route.front();
+  unit.Scratchpad = items.front().front();
   ProcessOrigin();
   if (unit.plan.Header.LegCount != 1) {
     error = route.front() + ": " + unit.MessageLine;
     return false;
   }
-  unit.Scratchpad = route.back();
+  unit.Scratchpad = items.back().front();
   ProcessDestination();
   if (unit.plan.Header.LegCount != 2) {
     error = route.back() + ": " + unit.MessageLine;
     return false;
   }
-  for (size_t i = 1; i + 1 < route.size(); ++i)
-    if (!InsertBeforeDestination(route[i], error)) return false;
+  for (size_t i = 1; i + 1 < items.size(); ++i)
+    if (!InsertBeforeDestination(items[i].front(), error)) return false;
+  // The legs now stand in the route's order: row i is route item i.
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::vector<std::string> constraints(items[i].begin() + 1, items[i].end());
+    if (!EnterConstraints(route[i], constraints, static_cast<int>(i), error)) return false;
+  }
   return true;
 }
 

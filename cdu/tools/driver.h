@@ -10,14 +10,17 @@
 namespace cdu {
 
 struct DriverOptions {
-  std::string ip;                  // own address; required
-  std::string mask;                // required
-  std::vector<std::string> route;  // origin, the points in order, destination
-  int seconds = 0;                 // stop after this long; 0: only when told
+  std::string ip;    // own address; required
+  std::string mask;  // required
+  // Origin, the points in order, destination; each may carry constraints as the LEGS page
+  // takes them: "COS/11000A/250S".
+  std::vector<std::string> route;
+  int seconds = 0;  // stop after this long; 0: only when told
 };
 
 // Builds the route in the working plan with the unit's operations (origin, destination,
-// then each point inserted before the destination). False with the reason in `error` (the
+// then each point inserted before the destination, then each constraint typed on its
+// row). False with the reason in `error` (the
 // unit's message line, or what was missing).
 bool BuildRoute(const std::vector<std::string>& route, std::string& error);
 

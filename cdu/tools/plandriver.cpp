@@ -1,5 +1,6 @@
 // plandriver: the control display unit without its window, for tests and the demo.
 //   plandriver -ip IP -mask MASK [-seconds N] ORIGIN [POINT...] DESTINATION
+// Any point may carry constraints as the LEGS page takes them: COS/11000A/250S (feet, knots).
 // Builds and activates the plan, sends it as the unit does, and stays until SIGTERM or
 // SIGINT, or for N seconds.
 #include <pthread.h>
@@ -18,7 +19,9 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: plandriver -ip IP -mask MASK [-seconds N] ORIGIN [POINT...] DESTINATION\n");
+  std::fprintf(stderr,
+               "usage: plandriver -ip IP -mask MASK [-seconds N] ORIGIN [POINT...] DESTINATION\n"
+               "  a point may carry constraints: COS/11000A/250S (feet, knots)\n");
   return 2;
 }
 
