@@ -20,13 +20,17 @@ CommonCast::~CommonCast() {
   sim.reset();
 }
 
-bool CommonCast::StartSim() {
-  sim = std::make_unique<Process>(programs_.simhost, std::vector<std::string>{"--rate", "20"}, dir_ / "sim");
+bool CommonCast::StartSim(const std::vector<std::string>& extra) {
+  std::vector<std::string> args{"--rate", "20"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  sim = std::make_unique<Process>(programs_.simhost, args, dir_ / "sim");
   return sim->WaitForLine("simhost: serving", 5s);
 }
 
-bool CommonCast::StartHub() {
-  hub = std::make_unique<Process>(programs_.hubkeeper, std::vector<std::string>{"-nochk"}, dir_ / "hub");
+bool CommonCast::StartHub(const std::vector<std::string>& extra) {
+  std::vector<std::string> args{"-nochk"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  hub = std::make_unique<Process>(programs_.hubkeeper, args, dir_ / "hub");
   return WaitUntil([&] { return HubLog().find("Port Number") != std::string::npos; }, 5s);
 }
 

@@ -26,8 +26,9 @@ class CommonCast {
 
   // Each returns once the program says it is up: simhost serving, the hub's socket bound.
   // The interface is only started; it finds the hub by itself.
-  bool StartSim();
-  bool StartHub();
+  // `extra` arguments follow the usual ones.
+  bool StartSim(const std::vector<std::string>& extra = {});
+  bool StartHub(const std::vector<std::string>& extra = {});
   void StartOrvane(const std::vector<std::string>& args = {});
   bool StartAll();
 

@@ -1,0 +1,245 @@
+// The flight manager flies a plan, closed loop: simhost parked on runway 35R at Colorado
+// Springs, hubkeeper, orvane and the control display unit's headless driver, in a network
+// namespace of the test's own, all twenty times faster than real time. A crew node arms
+// LNAV and VNAV and presses TO/GA; the hub takes off, climbs, turns and descends through
+// the plan, and the test holds the flown track against it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cdu/plan.h"
+#include "common/catalogue.h"
+#include "common/navdata.h"
+#include "common/navmath.h"
+#include "testkit/cast.h"
+#include "testkit/netns.h"
+#include "testkit/process.h"
+#include "testkit/simcontrol.h"
+#include "testkit/testkit.h"
+#include "tools/navdbgen/navdb_writer.h"
+
+using namespace std::chrono_literals;
+using testkit::Process;
+using testkit::WaitUntil;
+
+namespace {
+
+constexpr const char* kTimeFactor = "20";
+// Five legs after the origin: a climb to the north, turns of about 90 and 100 degrees, a
+// descent into Pueblo.
+const std::vector<std::string> kRoute = {"KCOS",         "ADANE/9000A/250S", "RAMAH/11000A/280S",
+                                         "YODER/11000A", "DIANE/8000A/250S", "KPUB/6000A"};
+constexpr double kDeadBandFt = 200;
+constexpr double kLeg0ReachNm = 6.1, kReachNm = 3.6;
+// The whole flight is about 23 simulated minutes, some 70 s here; generous for a loaded
+// machine.
+constexpr auto kFlightTimeout = 200s;
+
+struct PlanPoint {
+  std::string ident;
+  double latitude = 0, longitude = 0;
+  double altitude = 0;  // constraint, 0 none
+};
+
+struct Sample {
+  double seconds = 0, latitude = 0, longitude = 0, altitude = 0, heading = 0, indicated = 0;
+  bool onGround = false;
+};
+
+std::vector<Sample> ReadTrack(const std::string& path) {
+  std::vector<Sample> track;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    Sample s;
+    double groundSpeed = 0, verticalSpeed = 0;
+    int onGround = 0;
+    if (words >> s.seconds >> s.latitude >> s.longitude >> s.altitude >> s.heading >> s.indicated >> groundSpeed >>
+        verticalSpeed >> onGround) {
+      s.onGround = onGround != 0;
+      track.push_back(s);
+    }
+  }
+  return track;
+}
+
+// The route's points from the demo database, with the constraints the route gives.
+std::vector<PlanPoint> PlanPoints(const std::string& database) {
+  std::FILE* file = std::fopen(database.c_str(), "rb");
+  EXPECT_NE(file, nullptr);
+  if (!file) return {};
+  EXPECT_EQ(common::ReadNavData(file, common::NavData).exitCode, 0);
+  std::fclose(file);
+  std::vector<PlanPoint> points;
+  for (const std::string& item : kRoute) {
+    PlanPoint p;
+    p.ident = item.substr(0, item.find('/'));
+    const size_t slash = item.find('/');
+    if (slash != std::string::npos && item.find('A', slash) != std::string::npos)
+      p.altitude = std::atof(item.c_str() + slash + 1);
+    const std::optional<cdu::NavPoint> found = cdu::FindNavPoint(p.ident);
+    EXPECT_TRUE(found) << p.ident;
+    if (found) p.latitude = found->latitude, p.longitude = found->longitude;
+    points.push_back(p);
+  }
+  return points;
+}
+
+bool HubLogHas(const testkit::CommonCast& cast, const std::string& text) {
+  return cast.HubLog().find(text) != std::string::npos;
+}
+
+std::string ActiveLine(int leg, const std::string& ident) {
+  return "ActivateFlightPoint() - Leg " + std::to_string(leg) + " " + ident + " active";
+}
+
+class FlightE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+    cast = std::make_unique<testkit::CommonCast>(dir, testkit::CastPrograms{SIMHOST_PATH, HUBKEEPER_PATH, ORVANE_PATH});
+    ASSERT_TRUE(cast->StartSim({"--scenario", SCENARIO_DIR "/cos-runway.txt", "--time-factor", kTimeFactor, "--track",
+                                dir / "sim/track.txt"}));
+    ASSERT_TRUE(cast->StartHub({"-timefactor", kTimeFactor}));
+    cast->StartOrvane();
+    testkit::MakeDirectory(dir / "crew");
+    // Node 3, a navigation display's place: it is sent the plan and the active leg.
+    crew = std::make_unique<Process>(TESTNODE_PATH, std::vector<std::string>{"3", "9020"}, dir / "crew");
+    ASSERT_TRUE(crew->WaitForLine("ready", 10s));
+    ASSERT_TRUE(WaitUntil([&] { return crew->Ask("connected") == "1"; }, 20s));
+    // The simulator's position has come round through the hub: the reset counter with it.
+    ASSERT_TRUE(WaitUntil([&] { return std::fabs(std::atof(crew->Ask("getd 11").c_str()) - 38.79) < 0.05; }, 30s))
+        << cast->HubLog();
+  }
+  void TearDown() override {
+    driver.reset();
+    crew.reset();
+    cast.reset();
+  }
+
+  int Geti(int index) { return std::atoi(crew->Ask("geti " + std::to_string(index)).c_str()); }
+  void Set(int index, int value) {
+    EXPECT_EQ(crew->Ask("set " + std::to_string(index) + " " + std::to_string(value)), "ok");
+  }
+
+  testkit::ScratchDir dir;
+  std::unique_ptr<testkit::CommonCast> cast;
+  std::unique_ptr<Process> crew, driver;
+};
+
+TEST_F(FlightE2E, TheHubTakesOffAndFliesEveryLegOfThePlanInOrder) {
+  testkit::MakeDirectory(dir / "cdu");
+  ASSERT_TRUE(tools::navdb::WriteNavDatabase(dir / "cdu/QelData.dat", tools::navdb::DemoDatabase()));
+  const std::vector<PlanPoint> plan = PlanPoints(dir / "cdu/QelData.dat");
+  ASSERT_EQ(plan.size(), kRoute.size());
+  const int lastLeg = static_cast<int>(plan.size()) - 1;
+
+  std::vector<std::string> args = {"-ip", "127.0.0.1", "-mask", "255.0.0.0"};
+  args.insert(args.end(), kRoute.begin(), kRoute.end());
+  driver = std::make_unique<Process>(PLANDRIVER_PATH, args, dir / "cdu");
+  ASSERT_TRUE(driver->WaitForLine("sent leg " + std::to_string(lastLeg) + " KPUB", 30s));
+  // The aircraft stands at the origin: leg 0 counts as reached at once and the first leg
+  // after it becomes active.
+  ASSERT_TRUE(WaitUntil([&] { return HubLogHas(*cast, ActiveLine(1, plan[1].ident)); }, 30s)) << cast->HubLog();
+
+  // The crew: autopilot, flight director and auto-throttle armed, LNAV and VNAV armed,
+  // then TO/GA.
+  Set(common::VarAutopilotMasterSet, 1);
+  Set(common::VarFlightDirectorSet, 1);
+  Set(common::VarAutothrottleArmSet, 1);
+  Set(common::VarLnavArmed, 1);
+  Set(common::VarVnavArmed, 1);
+  Set(common::VarTogaEngaged, 1);
+
+  // The active leg as node 3 sees it, until the hub says the plan has ended.
+  std::vector<int> activeLegs;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const int a = Geti(common::VarActiveLeg);
+        if (activeLegs.empty() || activeLegs.back() != a) activeLegs.push_back(a);
+        return HubLogHas(*cast, "LookForNextLeg() - End of flight plan");
+      },
+      kFlightTimeout))
+      << cast->HubLog();
+  ASSERT_TRUE(WaitUntil([&] { return Geti(common::VarActiveLeg) == -1; }, 10s));
+  activeLegs.push_back(-1);
+
+  testkit::SimControl sim(9190);
+  ASSERT_EQ(sim.Ask("track"), "ok");
+  const std::vector<Sample> track = ReadTrack(dir / "sim/track.txt");
+  ASSERT_GT(track.size(), 600u);
+
+  if (const char* out = std::getenv("QEL_FLIGHT_RECORD_DIR")) {
+    std::filesystem::copy_file(dir / "sim/track.txt", std::string(out) + "/track.txt",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::ofstream planFile(std::string(out) + "/plan.txt");
+    planFile << "# ident latitude longitude altitude-constraint\n";
+    for (const PlanPoint& p : plan)
+      planFile << p.ident << ' ' << p.latitude << ' ' << p.longitude << ' ' << p.altitude << '\n';
+  }
+
+  // Every leg activated in order, once, and the end of the plan said once.
+  const std::string log = cast->HubLog();
+  size_t at = 0;
+  for (int leg = 0; leg <= lastLeg; ++leg) {
+    const size_t found = log.find(ActiveLine(leg, plan[size_t(leg)].ident), at);
+    ASSERT_NE(found, std::string::npos) << "leg " << leg << "\n" << log;
+    at = found;
+  }
+  EXPECT_EQ(log.find("ActivateFlightPoint()", log.find(ActiveLine(lastLeg, "KPUB")) + 1), std::string::npos);
+  const size_t end = log.find("LookForNextLeg() - End of flight plan");
+  EXPECT_GT(end, at);
+  EXPECT_EQ(log.find("LookForNextLeg() - End of flight plan", end + 1), std::string::npos);
+
+  // Node 3 saw the legs rise one by one, then no active leg.
+  std::vector<int> seen = activeLegs;
+  seen.erase(seen.begin(), std::find_if(seen.begin(), seen.end(), [](int a) { return a >= 0; }));
+  ASSERT_GE(seen.size(), 2u);
+  for (size_t i = 1; i + 1 < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]) << ::testing::PrintToString(seen);
+  EXPECT_EQ(seen[seen.size() - 2], lastLeg) << ::testing::PrintToString(seen);
+  EXPECT_EQ(seen.back(), -1);
+
+  // TO/GA: parked, rolled on the runway, lifted off near its start.
+  ASSERT_TRUE(track.front().onGround);
+  const auto liftOff = std::find_if(track.begin(), track.end(), [](const Sample& s) { return !s.onGround; });
+  ASSERT_NE(liftOff, track.end());
+  EXPECT_GT(liftOff->indicated, 120.0);
+  EXPECT_LT(
+      common::CalcDistance(track.front().latitude, track.front().longitude, liftOff->latitude, liftOff->longitude),
+      3.0);
+  EXPECT_TRUE(std::none_of(liftOff, track.end(), [](const Sample& s) { return s.onGround; }))
+      << "touched down before the end";
+
+  // Every point reached within its radius, in order, at its altitude constraint.
+  size_t from = 0;
+  for (size_t leg = 0; leg < plan.size(); ++leg) {
+    const PlanPoint& p = plan[leg];
+    const double radius = leg == 0 ? kLeg0ReachNm : kReachNm;
+    size_t reached = from;
+    while (reached < track.size() &&
+           common::CalcDistance(track[reached].latitude, track[reached].longitude, p.latitude, p.longitude) >= radius)
+      ++reached;
+    ASSERT_LT(reached, track.size()) << p.ident << " never reached";
+    if (p.altitude > 0) {
+      EXPECT_NEAR(track[reached].altitude, p.altitude, kDeadBandFt)
+          << p.ident << " at " << track[reached].seconds << " s";
+    }
+    from = reached;
+  }
+
+  // The hub sent the simulator interface nothing it could not place.
+  EXPECT_EQ(cast->OrvaneLog().find("Unknown index"), std::string::npos) << cast->OrvaneLog();
+}
+
+}  // namespace
