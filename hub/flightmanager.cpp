@@ -61,19 +61,15 @@ void StoreInt(int index, int32_t value) {
   std::lock_guard lock(HubStateMutex);
   SetHubIntDirect(index, value);
 }
+// "Set and send" and "store and send" of an integer are one store operation here.
 void StoreAndSendInt(int index, int32_t value) {
   std::lock_guard lock(HubStateMutex);
-  SetHubIntDirect(index, value);
-  SendVarToSim(index);
+  SetHubIntAndSend(index, value);
 }
 void StoreAndSendDouble(int index, double value) {
   std::lock_guard lock(HubStateMutex);
   SetHubDoubleDirect(index, value);
   SendVarToSim(index);
-}
-void SetAndSend(int index, int32_t value) {
-  std::lock_guard lock(HubStateMutex);
-  SetHubIntAndSend(index, value);
 }
 
 // A course as the plan carries it, brought into 0..360.
@@ -281,9 +277,9 @@ void LookForNextLeg() {
   if (a == StepLegCount() - 1) {
     if (ReadInt(VarActiveLeg) == -1) return;
     for (int index : {VarActivePointSet, VarVnavEngaged, VarLnavEngaged, VarVnavArmed, VarLnavArmed}) {
-      SetAndSend(index, 0);
+      StoreAndSendInt(index, 0);
     }
-    SetAndSend(VarActiveLeg, -1);
+    StoreAndSendInt(VarActiveLeg, -1);
     StoreInt(VarApproachPointActive, 0);
     WriteLog("LookForNextLeg() - End of flight plan\n");
     return;

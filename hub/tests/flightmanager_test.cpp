@@ -29,12 +29,16 @@
 #include "hub/guidance.h"
 #include "hub/server.h"
 #include "hub/store.h"
+#include "hub/tests/planmessages.h"
 #include "testkit/fakehub.h"
 #include "testkit/testkit.h"
 
 using namespace common;
 
 namespace {
+
+using fmctest::PlanMessage;
+using fmctest::RouteLeg;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -50,37 +54,6 @@ hub::FmcTiming FakeTiming() {
   t.pause = [](int) {};
   t.log = [](int ms) { g_Pauses.push_back(ms); };
   return t;
-}
-
-// Leg n of the test route: points half a degree apart northwards along 105 W.
-FlightPlanLeg RouteLeg(int n, float course = 0) {
-  FlightPlanLeg leg{};
-  leg.Latitude = 40 + 0.5 * n;
-  leg.Longitude = -105;
-  leg.CourseToNext = course;
-  leg.LegNumber = static_cast<int16_t>(n);
-  leg.Obs1 = leg.Obs2 = -1;
-  std::snprintf(leg.Ident, sizeof leg.Ident, "WP%d", n);
-  return leg;
-}
-
-// A FlightPlan message from the control display unit; `payload` cuts or pads it.
-std::vector<uint8_t> PlanMessage(int32_t legCount, int32_t version, const FlightPlanLeg* leg,
-                                 std::optional<size_t> payload = std::nullopt) {
-  FlightPlanHeader head{};
-  head.LegCount = legCount;
-  head.PlanVersion = version;
-  head.HasRoute = 1;
-  head.Activated = 1;
-  std::vector<uint8_t> bytes(sizeof head);
-  std::memcpy(bytes.data(), &head, sizeof head);
-  if (leg) {
-    const auto* p = reinterpret_cast<const uint8_t*>(leg);
-    bytes.insert(bytes.end(), p, p + sizeof *leg);
-  }
-  if (payload) bytes.resize(*payload, 0);
-  return testkit::WithFrom(testkit::MakeMessage(MsgClassData, MsgTypeFlightPlan, bytes.data(), bytes.size(), 1),
-                           NodeCdu);
 }
 
 void Receive(const std::vector<uint8_t>& message) { hub::ReceiveDBFlightPlan(message.data(), message.size()); }

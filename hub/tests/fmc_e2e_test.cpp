@@ -13,6 +13,7 @@
 #include "common/messages.h"
 #include "common/navmath.h"
 #include "common/records.h"
+#include "hub/tests/planmessages.h"
 #include "testkit/fakehub.h"
 #include "testkit/netns.h"
 #include "testkit/process.h"
@@ -27,34 +28,10 @@ using testkit::WaitUntil;
 
 namespace {
 
+using fmctest::PlanMessage;
+using fmctest::RouteLeg;
+
 constexpr double kNmPerDegree = EarthRadiusNm * NavPi / 180;
-
-FlightPlanLeg RouteLeg(int n) {
-  FlightPlanLeg leg{};
-  leg.Latitude = 40 + 0.5 * n;
-  leg.Longitude = -105;
-  leg.LegNumber = static_cast<int16_t>(n);
-  leg.Obs1 = leg.Obs2 = -1;
-  std::snprintf(leg.Ident, sizeof leg.Ident, "WP%d", n);
-  return leg;
-}
-
-std::vector<uint8_t> PlanMessage(int32_t legCount, int32_t version, const FlightPlanLeg* leg, size_t payload = 0) {
-  FlightPlanHeader head{};
-  head.LegCount = legCount;
-  head.PlanVersion = version;
-  head.HasRoute = 1;
-  head.Activated = 1;
-  std::vector<uint8_t> bytes(sizeof head);
-  std::memcpy(bytes.data(), &head, sizeof head);
-  if (leg) {
-    const auto* p = reinterpret_cast<const uint8_t*>(leg);
-    bytes.insert(bytes.end(), p, p + sizeof *leg);
-  }
-  if (payload) bytes.resize(payload, 0x5a);
-  return testkit::WithFrom(testkit::MakeMessage(MsgClassData, MsgTypeFlightPlan, bytes.data(), bytes.size(), 1),
-                           NodeCdu);
-}
 
 std::vector<uint8_t> RegisterRequest(int16_t from, uint16_t port) {
   const std::string text = "127.0.0.1 " + std::to_string(port) + " 1 0\n";
@@ -107,13 +84,13 @@ TEST_F(FmcE2E, EveryPlanMessageReachesBothNavigationDisplaysAndTheChartsAsSent) 
   FlightPlanLeg unsound = RouteLeg(1);
   unsound.Latitude = std::numeric_limits<double>::quiet_NaN();
   const std::vector<std::vector<uint8_t>> sent = {
-      PlanMessage(3, 1, &leg0),        // taken
-      PlanMessage(3, 1, nullptr),      // a header of three without its leg: refused
-      PlanMessage(3, 1, &past),        // LegNumber equal to LegCount: refused
-      PlanMessage(3, 1, &leg0, 60),    // a size no plan message has: refused
-      PlanMessage(3, 1, &unsound),     // a position that is none: refused
-      PlanMessage(3, 1, &leg0, 1200),  // too big to be a plan: dropped, not forwarded
-      PlanMessage(2, 2, &leg0),        // taken, and the last
+      PlanMessage(3, 1, &leg0),                // taken
+      PlanMessage(3, 1, nullptr),              // a header of three without its leg: refused
+      PlanMessage(3, 1, &past),                // LegNumber equal to LegCount: refused
+      PlanMessage(3, 1, &leg0, size_t{60}),    // a size no plan message has: refused
+      PlanMessage(3, 1, &unsound),             // a position that is none: refused
+      PlanMessage(3, 1, &leg0, size_t{1200}),  // too big to be a plan: dropped, not forwarded
+      PlanMessage(2, 2, &leg0),                // taken, and the last
   };
   for (const auto& m : sent) unit.Send(9019, m);
   const std::vector<size_t> forwarded = {0, 1, 2, 3, 4, 6};
