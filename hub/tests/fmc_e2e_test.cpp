@@ -13,6 +13,7 @@
 #include "common/messages.h"
 #include "common/navmath.h"
 #include "common/records.h"
+#include "hub/tests/hubpeers.h"
 #include "hub/tests/planmessages.h"
 #include "testkit/fakehub.h"
 #include "testkit/netns.h"
@@ -32,11 +33,6 @@ using fmctest::PlanMessage;
 using fmctest::RouteLeg;
 
 constexpr double kNmPerDegree = EarthRadiusNm * NavPi / 180;
-
-std::vector<uint8_t> RegisterRequest(int16_t from, uint16_t port) {
-  const std::string text = "127.0.0.1 " + std::to_string(port) + " 1 0\n";
-  return testkit::WithFrom(testkit::MakeMessage(2, 9, text.data(), text.size()), from);
-}
 
 class FmcE2E : public ::testing::Test {
  protected:
@@ -58,14 +54,7 @@ class FmcE2E : public ::testing::Test {
     return WaitUntil([&] { return HubLog().find(line) != std::string::npos; }, 30s);
   }
 
-  // A fake peer registered as `node`, listening on `port`.
-  std::unique_ptr<UdpPeer> Peer(int16_t node, uint16_t port) {
-    auto peer = std::make_unique<UdpPeer>(port);
-    peer->AnswerRegistrations(false);
-    peer->Send(9019, RegisterRequest(node, port));
-    EXPECT_TRUE(peer->WaitFor([](const Datagram& d) { return d.Is(2, 5); }, 20s)) << "node " << node;
-    return peer;
-  }
+  std::unique_ptr<UdpPeer> Peer(int16_t node, uint16_t port) { return hubtest::RegisteredPeer(node, port); }
 
   testkit::ScratchDir dir;
   std::unique_ptr<Process> hub;
