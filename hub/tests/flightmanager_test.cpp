@@ -306,6 +306,7 @@ TEST_F(FlightManagerTest, TheFirstStepResetsAndTheNextActivatesLegZero) {
   EXPECT_NEAR(hub::Sequencer.InitialBearing, 0, 1e-9);
   EXPECT_EQ(Occurrences(Log(), "ActivateFlightPoint() - Leg 0 WP0 active\n"), 1u);
   EXPECT_EQ(hub::FlightManagerShown().serial, 1);
+  EXPECT_EQ(hub::FlightManagerShown().index, 0);
   // An empty plan of a new version: reset, and no active leg.
   Receive(PlanMessage(0, 2, nullptr));
   Step();
