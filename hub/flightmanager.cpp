@@ -1,22 +1,95 @@
 #include "hub/flightmanager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
 #include <ctime>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "common/catalogue.h"
+#include "common/log.h"
+#include "common/navmath.h"
+#include "hub/flightplans.h"
 #include "hub/guidance.h"
+#include "hub/server.h"
 #include "hub/store.h"
 
 namespace hub {
 
+using namespace common;
+
 SequencerState Sequencer;
 
 namespace {
-common::FlightPlanRecord g_StepPlan = common::EmptyReceivedFlightPlan();
-int32_t g_StepReceivedVersion = -1;
+
+FlightPlanRecord g_StepPlan = EmptyReceivedFlightPlan();
 FmcTiming g_Timing = RealFmcTiming();
+std::atomic<int32_t> g_ShownSerial{0};
+std::atomic<int32_t> g_ShownIndex{0};
+std::jthread g_Thread;
+
+// The flight-manager thread's stop: its pauses end as soon as it is requested.
+thread_local std::stop_token t_Stop;
+
+// Radii within which a point counts as reached, NM: leg 0 is usually joined from the
+// runway at an angle, so it gets the wider one.
+constexpr double kFirstLegReach = 6.1;
+constexpr double kLegReach = 3.6;
+constexpr double kApproachPointReach = 2.0;
+
+void Pause(int ms) {
+  const FmcTiming& t = CurrentFmcTiming();
+  if (t.log) t.log(ms);
+  t.pause(ms);
+}
+
+// One store operation each, under the store's lock; none is held across a pause.
+int32_t ReadInt(int index) {
+  std::lock_guard lock(HubStateMutex);
+  return GetHubInt(index);
+}
+double ReadDouble(int index) {
+  std::lock_guard lock(HubStateMutex);
+  return GetHubDouble(index);
+}
+void StoreInt(int index, int32_t value) {
+  std::lock_guard lock(HubStateMutex);
+  SetHubIntDirect(index, value);
+}
+// "Set and send" and "store and send" of an integer are one store operation here.
+void StoreAndSendInt(int index, int32_t value) {
+  std::lock_guard lock(HubStateMutex);
+  SetHubIntAndSend(index, value);
+}
+void StoreAndSendDouble(int index, double value) {
+  std::lock_guard lock(HubStateMutex);
+  SetHubDoubleDirect(index, value);
+  SendVarToSim(index);
+}
+
+// A course as the plan carries it, brought into 0..360.
+double Course(double course) {
+  const double c = std::fmod(course, 360.0);
+  return c < 0 ? c + 360.0 : c;
+}
+
+double DistanceFromAircraft(double lat, double lon) {
+  return CalcDistance(ReadDouble(VarLatitude), ReadDouble(VarLongitude), lat, lon);
+}
+
+int TurnDelaySeconds(double indicatedAirspeed) {
+  if (indicatedAirspeed > 250) return 8;
+  if (indicatedAirspeed > 150) return 12;
+  if (indicatedAirspeed > 100) return 14;
+  if (indicatedAirspeed > 35) return 20;
+  return 2;
+}
+
 }  // namespace
 
 FmcTiming RealFmcTiming(double timeFactor) {
@@ -29,7 +102,11 @@ FmcTiming RealFmcTiming(double timeFactor) {
     return startCalendar + static_cast<int64_t>(elapsed * factor);
   };
   t.pause = [=](int ms) {
-    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(ms * 1000.0 / factor)));
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::unique_lock lock(m);
+    cv.wait_for(lock, t_Stop, std::chrono::microseconds(static_cast<int64_t>(ms * 1000.0 / factor)),
+                [] { return false; });
   };
   return t;
 }
@@ -37,17 +114,203 @@ FmcTiming RealFmcTiming(double timeFactor) {
 void SetFmcTiming(FmcTiming timing) { g_Timing = std::move(timing); }
 const FmcTiming& CurrentFmcTiming() { return g_Timing; }
 
-common::FlightPlanRecord& StepPlan() { return g_StepPlan; }
-int StepLegCount() { return std::clamp(g_StepPlan.Header.LegCount, 0, common::MAX_LEGS); }
-bool StepLegPresent(int32_t leg) {
-  if (leg < 0 || leg >= StepLegCount()) return false;
-  const common::FlightPlanLeg& l = g_StepPlan.Legs[leg];
-  return l.LegNumber == leg || l.VersionStamp == g_StepReceivedVersion;
-}
+FlightPlanRecord& StepPlan() { return g_StepPlan; }
+int StepLegCount() { return std::clamp(g_StepPlan.Header.LegCount, 0, MAX_LEGS); }
+bool StepLegPresent(int32_t leg) { return PlanLegPresent(g_StepPlan, leg); }
 
 int32_t ActiveLeg() {
-  const int32_t a = GetHubInt(common::VarActiveLeg);
+  std::lock_guard lock(HubStateMutex);
+  const int32_t a = GetHubInt(VarActiveLeg);
   return a >= 0 && a < StepLegCount() ? a : -1;
+}
+
+FlightManagerStatus FlightManagerShown() { return {g_ShownSerial.load(), g_ShownIndex.load()}; }
+
+void FMCThread(std::stop_token stop) {
+  t_Stop = stop;
+  Pause(1000);
+  for (int index : {VarTogaEngaged, VarLnavEngaged, VarVnavEngaged, VarLnavArmed, VarVnavArmed}) {
+    if (stop.stop_requested()) return;
+    StoreAndSendInt(index, 0);
+    Pause(200);
+  }
+  while (!stop.stop_requested()) {
+    Pause(1000);
+    if (stop.stop_requested()) break;
+    ProcessFMC();
+  }
+}
+
+void StartFlightManager() {
+  if (g_Thread.joinable()) return;
+  g_Thread = std::jthread(FMCThread);
+}
+
+void StopFlightManager() {
+  if (!g_Thread.joinable()) return;
+  g_Thread.request_stop();
+  g_Thread.join();
+  g_Thread = std::jthread();
+}
+
+bool ProcessFMC() {
+  {
+    // The step runs on a copy: its pauses would otherwise hold the receipt off for seconds
+    // and plan messages would be dropped.
+    ResourceLock lock(FlightPlanLock(), "ProcessFMC()");
+    if (!lock.held()) return false;
+    g_StepPlan = HubFlightPlan;
+  }
+  const int32_t version = g_StepPlan.Header.PlanVersion;
+  if (version < 0) return true;  // no plan message yet
+  g_ShownSerial = version;
+  g_ShownIndex = ReadInt(VarActiveLeg);
+
+  const int32_t directTo = ReadInt(VarDirectToLeg);
+  if (directTo >= 0) {
+    CalcApproachPoint(directTo);
+    StoreInt(VarDirectToLeg, -1);
+    StoreInt(VarApproachPointActive, 1);
+  }
+
+  const int32_t resets = ReadInt(VarSimResetCounter);
+  if (resets != Sequencer.StepResetCount) {
+    Sequencer.StepResetCount = resets;
+    MasterReset();
+    return true;
+  }
+
+  if (version != Sequencer.StepPlanVersion) {
+    MasterReset();
+    Sequencer.StepPlanVersion = version;
+    Sequencer.FirstLegPending = StepLegCount() >= 1;
+  }
+  if (Sequencer.FirstLegPending && StepLegPresent(0)) {
+    Sequencer.FirstLegPending = false;
+    const FlightPlanLeg& first = g_StepPlan.Legs[0];
+    Sequencer.InitialBearing =
+        CalcBearing(ReadDouble(VarLatitude), ReadDouble(VarLongitude), first.Latitude, first.Longitude);
+    ActivateFlightPoint(0, Sequencer.InitialBearing);
+  }
+
+  if (StepLegCount() > 0) LookForNextLeg();
+  ProcessNavigation();
+  ProcessApproachHold();
+  ProcessTOGA();
+  return true;
+}
+
+void MasterReset() {
+  Sequencer.TurnTime = -1;
+  for (int index : {VarTogaEngaged, VarLnavEngaged, VarLnavArmed, VarVnavEngaged, VarVnavArmed}) {
+    StoreAndSendInt(index, 0);
+    Pause(200);
+  }
+  // Only thrust this manager set for TO/GA is taken back: idle thrust on every new plan
+  // would cut the engines of an aircraft the crew is flying by hand.
+  if (Guidance.TogaThrustCommanded) {
+    Guidance.TogaThrustCommanded = false;
+    StoreAndSendInt(VarThrottleSet, 0);
+    Pause(200);
+  }
+  StoreAndSendInt(VarActivePointSet, 0);
+  Pause(200);
+  Guidance.LastSpeedLeg = -1;
+  Guidance.LastAltitudeLeg = -1;
+  Guidance.LastRadioLeg = -1;
+  StoreInt(VarApproachPointActive, 0);
+  StoreInt(VarActiveLeg, StepLegCount() < 1 ? -1 : 0);
+}
+
+void ActivateFlightPoint(int32_t leg, double referenceBearing) {
+  if (leg < 0) {
+    StoreInt(VarApproachPointActive, 0);
+    return;
+  }
+  if (!StepLegPresent(leg)) return;  // the callers wait for a leg that has not arrived
+  const FlightPlanLeg& l = g_StepPlan.Legs[leg];
+  StoreAndSendDouble(VarActiveLegSpeed, l.SpeedConstraint);
+  StoreAndSendDouble(VarActiveLegAltitude, l.AltitudeConstraint);
+  StoreAndSendDouble(VarActiveWaypointLatitude, l.Latitude);
+  StoreAndSendDouble(VarActiveWaypointLongitude, l.Longitude);
+  StoreAndSendInt(VarActivePointSet, 1);
+  StoreAndSendDouble(VarBearingToActive, referenceBearing);
+  StoreAndSendInt(VarActiveLeg, leg);
+  ProcessLegCourse(leg);
+  Guidance.RadioSends = 0;
+  ProcessRadios(leg);
+  ProcessSpeed(leg);
+  ProcessAltitude(leg);
+  const std::string ident(l.Ident, strnlen(l.Ident, sizeof l.Ident));
+  WriteLogF("ActivateFlightPoint() - Leg %d %s active\n", leg, ident.c_str());
+}
+
+void LookForNextLeg() {
+  const int64_t now = CurrentFmcTiming().nowSeconds();
+  if (ReadInt(VarApproachPointActive) != 0) {
+    const double distance =
+        DistanceFromAircraft(ReadDouble(VarApproachPointLatitude), ReadDouble(VarApproachPointLongitude));
+    if (!(distance < kApproachPointReach)) return;  // an unknown position reaches nothing
+    StoreInt(VarApproachPointActive, 0);
+    Sequencer.TurnTime = -1;
+  } else if (Sequencer.TurnTime != -1) {
+    if (now <= Sequencer.TurnTime) return;
+    const int32_t reached = Sequencer.ReachedLeg;
+    // A successor that has not arrived is waited for; the turn stays due.
+    if (reached < 0 || !StepLegPresent(reached + 1)) return;
+    Sequencer.TurnTime = -1;
+    ActivateFlightPoint(reached + 1, Course(g_StepPlan.Legs[reached].CourseToNext));
+    return;
+  }
+
+  if (++Sequencer.SearchPhase < 2) return;
+  Sequencer.SearchPhase = 0;
+  const int32_t a = ActiveLeg();
+  if (a < 0) return;
+  Sequencer.ReachedLeg = -1;
+  if (!StepLegPresent(a)) return;
+  const FlightPlanLeg& leg = g_StepPlan.Legs[a];
+  const double distance = DistanceFromAircraft(leg.Latitude, leg.Longitude);
+  if (!(distance < (a == 0 ? kFirstLegReach : kLegReach))) return;
+
+  Sequencer.ReachedLeg = a;
+  if (a == StepLegCount() - 1) {
+    if (ReadInt(VarActiveLeg) == -1) return;
+    for (int index : {VarActivePointSet, VarVnavEngaged, VarLnavEngaged, VarVnavArmed, VarLnavArmed}) {
+      StoreAndSendInt(index, 0);
+    }
+    StoreAndSendInt(VarActiveLeg, -1);
+    StoreInt(VarApproachPointActive, 0);
+    WriteLog("LookForNextLeg() - End of flight plan\n");
+    return;
+  }
+  if (ReadInt(VarActiveLeg) == a + 1 && ReadInt(VarActivePointSet) != 0) return;
+  const int delay = TurnDelaySeconds(ReadDouble(VarIndicatedAirspeed));
+  if (ReadInt(VarActiveLeg) >= 0) Sequencer.TurnTime = now + delay;
+}
+
+void CalcApproachPoint(int32_t leg) {
+  if (leg <= 0 || leg >= StepLegCount() || !StepLegPresent(leg) || !StepLegPresent(leg - 1)) return;
+  // The constants are the ones the approach point has always been drawn with.
+  constexpr double kPi = 3.14159265359;
+  constexpr double kTwoPi = 6.28318530718;
+  constexpr double kDistance = 0.0014544410433287036;  // 5 NM as an angle on the sphere
+  const FlightPlanLeg& point = g_StepPlan.Legs[leg];
+  const double course = Course(g_StepPlan.Legs[leg - 1].CourseToNext - 180.0);
+  const double lat1 = point.Latitude * kPi / 180;
+  const double lon1 = -point.Longitude * kPi / 180;  // west positive
+  const double tc = course * 3.14159 / 180;
+  const double lat = std::asin(std::clamp(
+      std::sin(lat1) * std::cos(kDistance) + std::cos(lat1) * std::sin(kDistance) * std::cos(tc), -1.0, 1.0));
+  const double dlon = std::asin(std::clamp(std::sin(tc) * std::sin(kDistance) / std::cos(lat), -1.0, 1.0));
+  double x = lon1 - dlon + kPi;
+  x = x - std::trunc(x / kTwoPi) * kTwoPi;
+  if (x < 0) x += kTwoPi;
+  const double lon = x - kPi;
+  if (!std::isfinite(lat) || !std::isfinite(lon)) return;  // a point at a pole has no course to it
+  std::lock_guard lock(HubStateMutex);
+  SetHubDoubleDirect(VarApproachPointLatitude, lat * 180 / kPi);
+  SetHubDoubleDirect(VarApproachPointLongitude, -(lon * 180 / kPi));
 }
 
 }  // namespace hub

@@ -76,16 +76,18 @@ struct SequencerState {
   int64_t TurnTime = -1;
   int32_t SearchPhase = 0;
   double InitialBearing = 0;
+  // A new plan whose leg 0 has not arrived yet: it is activated on the step that has it.
+  bool FirstLegPending = false;
 };
 extern SequencerState Sequencer;
 
-// The copy of the plan the current step works on (taken under the lock at its start; tests
-// fill it directly).
+// The copy of the plan the current step works on (taken under the plan lock at its start;
+// tests fill it directly).
 common::FlightPlanRecord& StepPlan();
 // Number of legs the step may use: LegCount held within 0..30.
 int StepLegCount();
-// Whether slot n of the step's copy holds a leg of the plan being flown (its own
-// LegNumber, or the plan's version stamp); a missing leg is waited for, never flown.
+// Whether slot n of the step's copy holds a leg that arrived for the plan being flown
+// (PlanLegPresent); a missing leg is waited for, never flown.
 bool StepLegPresent(int32_t leg);
 // `VarActiveLeg` as the step and the laws take it: any node may write the variable, so a
 // value outside the step's legs means no active leg (-1).

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "common/messages.h"
 #include "common/parmfile.h"
 #include "common/resource.h"
+#include "hub/flightmanager.h"
 #include "hub/profiles.h"
 #include "hub/relay.h"
 #include "hub/server.h"
@@ -46,6 +48,15 @@ std::vector<Word> Words(std::istream& in, size_t maxLength) {
     for (std::string w; s >> w;) words.push_back({Lower(w.substr(0, maxLength)), n});
   }
   return words;
+}
+
+// "-timefactor N": N from 1 to 100, the whole argument a number.
+bool ReadTimeFactor(const char* text, double& factor) {
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(value >= 1 && value <= 100)) return false;
+  factor = value;
+  return true;
 }
 
 void ShowMessage(const std::string& caption, const std::string& text) {
@@ -172,6 +183,7 @@ bool InitHub() {
     return false;
   }
   SelectBuiltInProfile("B738");
+  InitDBFlightPlan();
   StartHubThreads();
   return true;
 }
@@ -188,16 +200,26 @@ int HubMain(int argc, char** argv) {
   ReadConfig();
   if (Options.console) std::printf("Console Started\n");
   bool checkVersion = true;
-  if (argc < 2) {
-    WriteLog("Will Check for newer versions\n");
-  } else if (std::string(argv[1]) == "-nochk") {
-    WriteLog("Not checking for newer versions\n");
-    checkVersion = false;
-  } else {
-    WriteLogF("Unidentified command line argument: %s\n", argv[1]);
+  double timeFactor = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-nochk") {
+      checkVersion = false;
+    } else if (arg == "-timefactor") {
+      if (i + 1 >= argc || !ReadTimeFactor(argv[i + 1], timeFactor)) {
+        std::fprintf(stderr, "hubkeeper: -timefactor needs a number from 1 to 100, as in -timefactor 10\n");
+        WriteLog("-timefactor needs a number from 1 to 100\n");
+        return 2;
+      }
+      ++i;
+    } else {
+      WriteLogF("Unidentified command line argument: %s\n", argv[i]);
+    }
   }
+  WriteLog(checkVersion ? "Will Check for newer versions\n" : "Not checking for newer versions\n");
   (void)checkVersion;  // the newer-version check is not part of this build yet
-  RegisterResource("InitDBFlightPlan()");
+  // A simulator stand-in flying N times faster than real time is flown at its own pace.
+  SetFmcTiming(RealFmcTiming(timeFactor));
   InitProfiles();
 
   // Signals are taken by this thread alone, with sigwait, once every thread is running.
@@ -211,9 +233,11 @@ int HubMain(int argc, char** argv) {
   if (!InitHub()) {
     ExitCode(1);
   }
+  StartFlightManager();
   int signal = 0;
   sigwait(&stopSignals, &signal);
   WriteLogF("Signal %d: telling every node to shut down\n", signal);
+  StopFlightManager();  // no command to the simulator after the nodes were told to stop
   SendShutDown();
   StopHubThreads();
   WriteLog("Hubkeeper terminating\n");

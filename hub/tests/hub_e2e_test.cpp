@@ -8,6 +8,7 @@
 
 #include "common/catalogue.h"
 #include "common/messages.h"
+#include "hub/tests/hubpeers.h"
 #include "testkit/fakehub.h"
 #include "testkit/netns.h"
 #include "testkit/process.h"
@@ -22,6 +23,8 @@ using testkit::WaitUntil;
 
 namespace {
 
+using hubtest::RegisterRequest;
+
 // A message of the simulator interface's blocks: zeroes, then fields at block offsets.
 struct Block {
   std::vector<uint8_t> bytes;
@@ -34,11 +37,6 @@ struct Block {
     return *this;
   }
 };
-
-std::vector<uint8_t> RegisterRequest(int16_t from, uint16_t port) {
-  const std::string text = "127.0.0.1 " + std::to_string(port) + " 1 0\n";
-  return testkit::WithFrom(testkit::MakeMessage(2, 9, text.data(), text.size()), from);
-}
 
 class HubE2E : public ::testing::Test {
  protected:
@@ -70,14 +68,7 @@ class HubE2E : public ::testing::Test {
     return p;
   }
 
-  // A fake peer registered as `node`, listening on `port`.
-  std::unique_ptr<UdpPeer> Peer(int16_t node, uint16_t port) {
-    auto peer = std::make_unique<UdpPeer>(port);
-    peer->AnswerRegistrations(false);
-    peer->Send(9019, RegisterRequest(node, port));
-    EXPECT_TRUE(peer->WaitFor([](const Datagram& d) { return d.Is(2, 5); }, 10s)) << "node " << node;
-    return peer;
-  }
+  std::unique_ptr<UdpPeer> Peer(int16_t node, uint16_t port) { return hubtest::RegisteredPeer(node, port); }
 
   testkit::ScratchDir dir;
   std::unique_ptr<Process> hub;

@@ -1,0 +1,31 @@
+// Fake nodes that register with a real hub over loopback, for the hub's end-to-end tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testkit/fakehub.h"
+
+namespace hubtest {
+
+// The RegisterRequest of node `from`, naming its monitor port on loopback.
+inline std::vector<uint8_t> RegisterRequest(int16_t from, uint16_t port) {
+  const std::string text = "127.0.0.1 " + std::to_string(port) + " 1 0\n";
+  return testkit::WithFrom(testkit::MakeMessage(2, 9, text.data(), text.size()), from);
+}
+
+// A fake peer registered as `node`, listening on `port`; back once the hub has answered.
+inline std::unique_ptr<testkit::UdpPeer> RegisteredPeer(int16_t node, uint16_t port) {
+  auto peer = std::make_unique<testkit::UdpPeer>(port);
+  peer->AnswerRegistrations(false);
+  peer->Send(9019, RegisterRequest(node, port));
+  EXPECT_TRUE(peer->WaitFor([](const testkit::Datagram& d) { return d.Is(2, 5); }, std::chrono::seconds(20)))
+      << "node " << node;
+  return peer;
+}
+
+}  // namespace hubtest
