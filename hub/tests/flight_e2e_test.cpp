@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -109,8 +110,8 @@ class FlightE2E : public ::testing::Test {
   void SetUp() override {
     if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
     cast = std::make_unique<testkit::CommonCast>(dir, testkit::CastPrograms{SIMHOST_PATH, HUBKEEPER_PATH, ORVANE_PATH});
-    ASSERT_TRUE(cast->StartSim({"--scenario", SCENARIO_DIR "/cos-runway.txt", "--time-factor", kTimeFactor, "--track",
-                                dir / "sim/track.txt"}));
+    // The simulator keeps real time while the crew gets ready, and runs fast from TO/GA on.
+    ASSERT_TRUE(cast->StartSim({"--scenario", SCENARIO_DIR "/cos-runway.txt", "--track", dir / "sim/track.txt"}));
     ASSERT_TRUE(cast->StartHub({"-timefactor", kTimeFactor}));
     cast->StartOrvane();
     testkit::MakeDirectory(dir / "crew");
@@ -160,6 +161,8 @@ TEST_F(FlightE2E, TheHubTakesOffAndFliesEveryLegOfThePlanInOrder) {
   Set(common::VarAutothrottleArmSet, 1);
   Set(common::VarLnavArmed, 1);
   Set(common::VarVnavArmed, 1);
+  testkit::SimControl sim(9190);
+  ASSERT_EQ(sim.Ask(std::string("timefactor ") + kTimeFactor), "ok");
   Set(common::VarTogaEngaged, 1);
 
   // The active leg as node 3 sees it, until the hub says the plan has ended.
@@ -175,10 +178,9 @@ TEST_F(FlightE2E, TheHubTakesOffAndFliesEveryLegOfThePlanInOrder) {
   ASSERT_TRUE(WaitUntil([&] { return Geti(common::VarActiveLeg) == -1; }, 10s));
   activeLegs.push_back(-1);
 
-  testkit::SimControl sim(9190);
   ASSERT_EQ(sim.Ask("track"), "ok");
   const std::vector<Sample> track = ReadTrack(dir / "sim/track.txt");
-  ASSERT_GT(track.size(), 600u);
+  ASSERT_GT(track.size(), 600u);  // simulated seconds
 
   if (const char* out = std::getenv("QEL_FLIGHT_RECORD_DIR")) {
     std::filesystem::copy_file(dir / "sim/track.txt", std::string(out) + "/track.txt",
