@@ -82,8 +82,8 @@ constexpr Airport Airports[] = {
 // The ground: each field's elevation out to FieldRadiusNm, sloping down to a plain at the
 // lowest field's elevation by SlopeEndNm; the plain sinks to sea level from PlainReachNm
 // to PlainEndNm away from every field. It has no steps: with the nearest field's
-// elevation alone the ground jumped by up to 2,600 ft where the nearest field changed, and
-// an aircraft descending between fields touched down in the air.
+// elevation alone the ground stepped by up to two thousand feet where the nearest field
+// changed, enough for a descent between fields to meet it in the air.
 constexpr double FieldRadiusNm = 3, SlopeEndNm = 8, PlainReachNm = 100, PlainEndNm = 150;
 constexpr double PlainElevation = [] {
   double lowest = Airports[0].elevation;
