@@ -13,15 +13,9 @@
 #include <vector>
 
 #include "tools/simhost/model.h"
+#include "tools/simhost/trackpoint.h"
 
 namespace simhost {
-
-struct TrackPoint {
-  long seconds = 0;
-  double latitude = 0, longitude = 0, altitude = 0, heading = 0;
-  double indicatedAirspeed = 0, groundSpeed = 0, verticalSpeed = 0;
-  bool onGround = false;
-};
 
 TrackPoint TrackPointOf(const ModelState& s);
 

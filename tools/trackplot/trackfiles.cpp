@@ -5,7 +5,6 @@
 #include <cmath>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace trackplot {
 
@@ -66,7 +65,7 @@ constexpr std::array<Limit, 3> PlanColumns = {{
 }};
 
 std::string Range(const Limit& l) {
-  return "a number from " + std::to_string(std::lround(l.low)) + " to " + std::to_string(std::lround(l.high));
+  return " from " + std::to_string(std::lround(l.low)) + " to " + std::to_string(std::lround(l.high));
 }
 
 // Calls `each(lineNumber, line)` for every line without its end; stops at the first false.
@@ -90,9 +89,11 @@ bool ReadWhole(const std::string& path, std::string& text, std::string& error) {
     error = "cannot open " + path;
     return false;
   }
-  std::ostringstream buffer;
-  buffer << file.rdbuf();
-  text = buffer.str();
+  // Read in pieces up to the limit and one byte, so a huge file is refused without filling memory.
+  text.clear();
+  char piece[1 << 16];
+  while (text.size() <= MaxFileBytes && file.read(piece, sizeof piece).gcount() > 0)
+    text.append(piece, static_cast<size_t>(file.gcount()));
   if (file.bad()) {
     error = "cannot read " + path;
     return false;
@@ -115,20 +116,23 @@ bool ParseTrack(std::string_view text, const std::string& name, std::vector<Trac
     if (fields.size() != TrackColumns.size()) {
       error = where + "expected 9 values (seconds latitude longitude altitude heading indicatedAirspeed " +
               "groundSpeed verticalSpeed onGround), found " +
-              (fields.size() > 16 ? "more" : std::to_string(fields.size()));
+              (fields.size() > 16 ? "more than 16" : std::to_string(fields.size()));
       return false;
     }
     std::array<double, TrackColumns.size()> v{};
     for (size_t i = 0; i < v.size(); ++i) {
       const std::optional<double> value = Number(fields[i]);
       const Limit& limit = TrackColumns[i];
-      if (!value || *value < limit.low || *value > limit.high || (i == 8 && *value != 0 && *value != 1)) {
-        error = where + "bad " + limit.name + " " + Quoted(fields[i]) + " (" + (i == 8 ? "0 or 1" : Range(limit)) + ")";
+      // Seconds and the ground flag are whole numbers.
+      const bool whole = i == 0 || i == 8;
+      if (!value || *value < limit.low || *value > limit.high || (whole && *value != std::floor(*value))) {
+        error = where + "bad " + limit.name + " " + Quoted(fields[i]) + " (" +
+                (i == 8 ? "0 or 1" : (whole ? "a whole number" : "a number") + Range(limit)) + ")";
         return false;
       }
       v[i] = *value;
     }
-    if (!points.empty() && v[0] <= points.back().seconds) {
+    if (!points.empty() && std::lround(v[0]) <= points.back().seconds) {
       error = where + "seconds " + Quoted(fields[0]) + " do not follow the line before";
       return false;
     }
@@ -136,7 +140,7 @@ bool ParseTrack(std::string_view text, const std::string& name, std::vector<Trac
       error = where + "more than " + std::to_string(MaxTrackPoints) + " track points";
       return false;
     }
-    points.push_back({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8] != 0});
+    points.push_back({std::lround(v[0]), v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8] != 0});
     return true;
   });
   if (!ok) return false;
@@ -156,7 +160,7 @@ bool ParsePlan(std::string_view text, const std::string& name, std::vector<PlanP
     if (fields.empty()) return true;
     if (fields.size() != 4) {
       error = where + "expected 4 values (ident latitude longitude altitudeConstraint), found " +
-              (fields.size() > 16 ? "more" : std::to_string(fields.size()));
+              (fields.size() > 16 ? "more than 16" : std::to_string(fields.size()));
       return false;
     }
     const std::string_view ident = fields[0];
@@ -172,7 +176,7 @@ bool ParsePlan(std::string_view text, const std::string& name, std::vector<PlanP
       const std::optional<double> value = Number(fields[i + 1]);
       const Limit& limit = PlanColumns[i];
       if (!value || *value < limit.low || *value > limit.high) {
-        error = where + "bad " + limit.name + " " + Quoted(fields[i + 1]) + " (" + Range(limit) + ")";
+        error = where + "bad " + limit.name + " " + Quoted(fields[i + 1]) + " (a number" + Range(limit) + ")";
         return false;
       }
       v[i] = *value;

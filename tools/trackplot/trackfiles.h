@@ -3,7 +3,7 @@
 // A track, as simhost --track writes it: lines starting with "#" are comments, every other
 // non-blank line is
 //   seconds latitude longitude altitude heading indicatedAirspeed groundSpeed verticalSpeed onGround
-// (whole seconds rising, degrees north and east, feet, degrees, knots, knots, feet per
+// (whole seconds, rising; degrees north and east, feet, degrees, knots, knots, feet per
 // minute, 0 or 1).
 //
 // A plan: one line per point, in the order flown,
@@ -17,14 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/simhost/trackpoint.h"
+
 namespace trackplot {
 
-struct TrackPoint {
-  double seconds = 0;
-  double latitude = 0, longitude = 0, altitude = 0, heading = 0;
-  double indicatedAirspeed = 0, groundSpeed = 0, verticalSpeed = 0;
-  bool onGround = false;
-};
+using simhost::TrackPoint;
 
 struct PlanPoint {
   std::string ident;

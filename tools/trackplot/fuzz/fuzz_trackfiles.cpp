@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (track.empty() || track.size() > trackplot::MaxTrackPoints) __builtin_trap();
     for (size_t i = 0; i < track.size(); ++i) {
       const trackplot::TrackPoint& p = track[i];
-      for (double v : {p.seconds, p.latitude, p.longitude, p.altitude, p.heading, p.indicatedAirspeed, p.groundSpeed,
-                       p.verticalSpeed}) {
+      if (p.seconds < 0) __builtin_trap();
+      for (double v :
+           {p.latitude, p.longitude, p.altitude, p.heading, p.indicatedAirspeed, p.groundSpeed, p.verticalSpeed}) {
         if (!std::isfinite(v)) __builtin_trap();
       }
       if (std::fabs(p.latitude) > 90 || std::fabs(p.longitude) > 180) __builtin_trap();

@@ -93,7 +93,7 @@ TEST(TrackplotFilesTest, ReadsWhatSimhostWritesAndPlansWithComments) {
   ASSERT_GT(track.size(), 600u);
   EXPECT_TRUE(track.front().onGround);
   EXPECT_FALSE(track.back().onGround);
-  for (size_t i = 0; i < track.size(); ++i) ASSERT_EQ(track[i].seconds, static_cast<double>(i));
+  for (size_t i = 0; i < track.size(); ++i) ASSERT_EQ(track[i].seconds, static_cast<long>(i));
 
   // Windows line ends and blank lines are taken as well.
   std::vector<TrackPoint> two;
@@ -117,6 +117,7 @@ TEST(TrackplotFilesTest, RefusesBadLinesNamingTheFileAndLine) {
       {true, "0 38 -104 7000 90 250 260 0 0\n0 38 -104 7000 90 250 260 0 0\n", "track.txt line 2: seconds"},
       {true, "0 98 -104 7000 90 250 260 0 0\n", "track.txt line 1: bad latitude \"98\""},
       {true, "0 38 -104 7000 90 250 260 0 2\n", "track.txt line 1: bad onGround \"2\" (0 or 1)"},
+      {true, "0.5 38 -104 7000 90 250 260 0 0\n", "track.txt line 1: bad seconds \"0.5\" (a whole number"},
       {true, "0 38 -104 nan 90 250 260 0 0\n", "track.txt line 1: bad altitude \"nan\""},
       {true, "0 38 -104 7000ft 90 250 260 0 0\n", "track.txt line 1: bad altitude \"7000ft\""},
       {true, "# only a header\n", "track.txt: no track points"},
@@ -198,7 +199,7 @@ TEST(TrackplotPlotTest, ClosestPassesFollowThePlanOrder) {
   std::vector<TrackPoint> track;
   for (int s = 0; s <= 600; ++s) {
     const double out = s <= 300 ? s : 600 - s;
-    track.push_back({static_cast<double>(s), 38.5, -104.5 + out * 0.001, 8000, 90, 250, 250, 0, false});
+    track.push_back({s, 38.5, -104.5 + out * 0.001, 8000, 90, 250, 250, 0, false});
   }
   const std::vector<PlanPoint> plan = Plan("A 38.5 -104.5 0\nB 38.5 -104.2 0\nC 38.51 -104.5 0\n");
   const std::vector<Pass> passes = ClosestPasses(track, plan);
@@ -221,7 +222,7 @@ TEST(TrackplotPlotTest, TextsStayInsideThePictureAndClearOfEachOther) {
   };
   std::vector<TrackPoint> crowdedTrack;
   for (int s = 0; s <= 300; ++s)
-    crowdedTrack.push_back({static_cast<double>(s), 38.8 + s * 0.0002, -104.7, 8000.0 + s, 0, 200, 200, 0, false});
+    crowdedTrack.push_back({s, 38.8 + s * 0.0002, -104.7, 8000.0 + s, 0, 200, 200, 0, false});
   const Case cases[] = {
       {"the sample flight", FlySamplePlan(sample), sample},
       {"points crowded", crowdedTrack,
