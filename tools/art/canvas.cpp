@@ -1,6 +1,7 @@
 #include "tools/art/canvas.h"
 
 #include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -108,6 +109,11 @@ FontFace B612(bool bold) {
     throw std::runtime_error("the B612 " + wanted + " font is not installed (got \"" + family + " " + style +
                              "\"); install fonts-b612");
   return face;
+}
+
+FontCaches::~FontCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 void SetFont(cairo_t* cr, cairo_font_face_t* face, double size) {

@@ -65,6 +65,16 @@ void Outline(cairo_t* cr, Rgb c, double width);
 // another family when it is not installed, and the displays must not change face.
 FontFace B612(bool bold);
 
+// Drops the font caches that cairo and fontconfig keep for the life of the process, so
+// the leak checker of a sanitised build sees only what a program forgot to free. Made
+// first in main (or as a static of a test), after every face made from B612() is gone.
+struct FontCaches {
+  FontCaches() = default;
+  FontCaches(const FontCaches&) = delete;
+  FontCaches& operator=(const FontCaches&) = delete;
+  ~FontCaches();
+};
+
 // Selects the face at `size` with the grey anti-aliasing the atlases and faces use.
 void SetFont(cairo_t* cr, cairo_font_face_t* face, double size);
 // Font size at which a capital "H" of this face is capHeight tall.

@@ -3,9 +3,6 @@
 //   qelart preview-clock <out.png> [size]   the clock composed as its program draws it
 //   qelart preview-pfd <out.png> [size] [approach]   the primary flight display, likewise
 // Every set carries the text atlases as well as its own textures.
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -38,15 +35,6 @@ int Usage() {
   std::fprintf(stderr, "\n");
   return 2;
 }
-
-// Drops the font caches that cairo and fontconfig keep for the life of the process, so
-// the leak checker of a sanitised build sees only what this program forgot to free.
-struct FontCaches {
-  ~FontCaches() {
-    cairo_debug_reset_static_data();
-    FcFini();
-  }
-};
 
 int Run(int argc, char** argv) {
   const std::string_view what = argv[1];
@@ -84,6 +72,6 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
-  const FontCaches caches;
+  const art::FontCaches caches;
   return Run(argc, argv);
 }

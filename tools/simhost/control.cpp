@@ -51,8 +51,7 @@ bool FromHex(const std::string& text, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-std::string HandleCommand(const std::string& line, fsu::OffsetStore& store, fsu::Server& server,
-                          std::atomic<bool>& stop, std::atomic<bool>& hold) {
+std::string HandleCommand(const std::string& line, fsu::OffsetStore& store, fsu::Server& server, ControlLinks& links) {
   std::istringstream in(line);
   std::string cmd, a, b, c;
   in >> cmd >> a >> b >> c;
@@ -100,7 +99,7 @@ std::string HandleCommand(const std::string& line, fsu::OffsetStore& store, fsu:
   }
   if (cmd == "hold") {
     if (a != "on" && a != "off") return "error: hold on|off";
-    hold = a == "on";
+    links.hold = a == "on";
     return "ok";
   }
   if (cmd == "answer") {
@@ -128,15 +127,26 @@ std::string HandleCommand(const std::string& line, fsu::OffsetStore& store, fsu:
     return "ok";
   }
   if (cmd == "batches") return std::to_string(server.BatchesProcessed());
+  if (cmd == "timefactor") {
+    if (!Number(a, value) || value < 1 || value > MaxTimeFactor || !b.empty()) {
+      return "error: timefactor N (a whole number from 1 to " + std::to_string(MaxTimeFactor) + ")";
+    }
+    links.timeFactor = static_cast<int>(value);
+    return "ok";
+  }
+  if (cmd == "track") {
+    if (!links.saveTrack) return "error: no track recorded (start simhost with --track FILE)";
+    std::string error;
+    return links.saveTrack(error) ? "ok" : "error: " + error;
+  }
   if (cmd == "stop") {
-    stop = true;
+    links.stop = true;
     return "ok";
   }
   return "error: unknown command \"" + cmd + "\"";
 }
 
-bool RunControl(uint16_t port, fsu::OffsetStore& store, fsu::Server& server, std::atomic<bool>& stop,
-                std::atomic<bool>& hold, std::string* error) {
+bool RunControl(uint16_t port, fsu::OffsetStore& store, fsu::Server& server, ControlLinks& links, std::string* error) {
   int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int yes = 1;
   setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -155,7 +165,7 @@ bool RunControl(uint16_t port, fsu::OffsetStore& store, fsu::Server& server, std
     std::string pending;
   };
   std::vector<Peer> peers;
-  while (!stop) {
+  while (!links.stop) {
     std::vector<pollfd> fds{{listener, POLLIN, 0}};
     for (const Peer& p : peers) fds.push_back({p.fd, POLLIN, 0});
     if (poll(fds.data(), fds.size(), 100) <= 0) continue;
@@ -178,7 +188,7 @@ bool RunControl(uint16_t port, fsu::OffsetStore& store, fsu::Server& server, std
         std::string line = p.pending.substr(0, nl);
         p.pending.erase(0, nl + 1);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::string answer = HandleCommand(line, store, server, stop, hold) + "\n";
+        const std::string answer = HandleCommand(line, store, server, links) + "\n";
         (void)!write(p.fd, answer.data(), answer.size());
       }
     }

@@ -10,11 +10,16 @@
 //   writes                   -> one line "OFFSET SIZE HEX" per write received, then "end"
 //   clearwrites              -> "ok"
 //   batches                  -> the number of batches processed
-//   stop                     -> "ok", then simhost ends
+//   timefactor N             -> "ok" (the model flies N times faster than real time, N a
+//                               whole number from 1 to 100)
+//   track                    -> "ok" once the track file (--track) is written and renamed
+//                               into place
+//   stop                     -> "ok", then simhost ends (and writes its track file)
 // Offsets and values accept 0x-prefixed hex.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "platform/fsuipc/offsets.h"
@@ -22,12 +27,23 @@
 
 namespace simhost {
 
+// What the control socket may change besides the offsets.
+struct ControlLinks {
+  std::atomic<bool>& stop;
+  std::atomic<bool>& hold;
+  std::atomic<int>& timeFactor;
+  // Writes the track file now; false with the reason. Empty when no track is recorded.
+  std::function<bool(std::string& error)> saveTrack;
+};
+
+inline constexpr int MaxTimeFactor = 100;
+
 // One command line in, one answer out (without the newline; "writes" answers several lines).
 std::string HandleCommand(const std::string& line, platform::fsuipc::OffsetStore& store,
-                          platform::fsuipc::Server& server, std::atomic<bool>& stop, std::atomic<bool>& hold);
+                          platform::fsuipc::Server& server, ControlLinks& links);
 
-// Serves the control socket on 127.0.0.1:port until `stop`. False when it cannot listen.
+// Serves the control socket on 127.0.0.1:port until `links.stop`. False when it cannot listen.
 bool RunControl(uint16_t port, platform::fsuipc::OffsetStore& store, platform::fsuipc::Server& server,
-                std::atomic<bool>& stop, std::atomic<bool>& hold, std::string* error);
+                ControlLinks& links, std::string* error);
 
 }  // namespace simhost

@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/log.h"
 #include "platform/fsuipc/transport.h"
 #include "tools/simhost/control.h"
 #include "tools/simhost/model.h"
+#include "tools/simhost/track.h"
 
 namespace {
 
@@ -20,6 +22,13 @@ std::atomic<bool> g_Stop{false};
 std::atomic<bool> g_Hold{false};  // the model leaves the offsets alone
 
 void OnSignal(int) { g_Stop = true; }
+
+// 0 unless the text is all decimal digits.
+unsigned long WholeNumber(const char* text) {
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text, &end, 10);
+  return *text >= '0' && *text <= '9' && end && *end == '\0' ? value : 0;
+}
 
 int Usage(int code) {
   std::FILE* out = code ? stderr : stdout;
@@ -30,16 +39,20 @@ int Usage(int code) {
                "  --class NAME          serve as UIPCMAIN (default) or FS98MAIN\n"
                "  --module-version HEX  the module version the server reports (default 0x40000000)\n"
                "  --rate HZ             model steps per second (default 20)\n"
+               "  --time-factor N       fly N times faster than real time, N from 1 to 100 (default 1)\n"
+               "  --track FILE          record the flown track, one line a second of flight time (at most\n"
+               "                        12 hours), written to FILE when simhost stops and on 'track'\n"
                "  --help                this text\n"
-               "Connect with e.g. 'nc 127.0.0.1 9190' and type 'get 0x0560 8', 'freeze on', 'writes'.\n");
+               "Connect with e.g. 'nc 127.0.0.1 9190' and type 'get 0x0560 8', 'freeze on', 'writes',\n"
+               "'timefactor 10', 'track'.\n");
   return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string scenarioPath, windowClass = "UIPCMAIN";
-  unsigned long port = 9190, moduleVersion = 0x40000000, rate = 20;
+  std::string scenarioPath, trackPath, windowClass = "UIPCMAIN";
+  unsigned long port = 9190, moduleVersion = 0x40000000, rate = 20, timeFactor = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -55,12 +68,18 @@ int main(int argc, char** argv) {
       moduleVersion = std::strtoul(value, nullptr, 0);
     } else if (arg == "--rate" && (value = next())) {
       rate = std::strtoul(value, nullptr, 0);
+    } else if (arg == "--time-factor" && (value = next())) {
+      timeFactor = WholeNumber(value);
+    } else if (arg == "--track" && (value = next()) && *value) {
+      trackPath = value;
     } else {
       std::fprintf(stderr, "simhost: unknown or incomplete option '%s'\n", arg.c_str());
       return Usage(2);
     }
   }
-  if (port > 65535 || rate < 1 || rate > 1000 || (windowClass != "UIPCMAIN" && windowClass != "FS98MAIN")) {
+  if (port > 65535 || rate < 1 || rate > 1000 || timeFactor < 1 ||
+      timeFactor > static_cast<unsigned long>(simhost::MaxTimeFactor) ||
+      (windowClass != "UIPCMAIN" && windowClass != "FS98MAIN")) {
     std::fprintf(stderr, "simhost: bad option value\n");
     return Usage(2);
   }
@@ -81,6 +100,16 @@ int main(int argc, char** argv) {
   store.Set<uint32_t>(0x3304, static_cast<uint32_t>(moduleVersion));
   store.Set<uint32_t>(0x3308, 0xFADE000Au);  // the check pattern and simulator version 10
 
+  simhost::TrackRecorder track;
+  if (!trackPath.empty()) {
+    track.Add(simhost::TrackPointOf(model));
+    // Written once now, so a path that cannot be written fails before the flight, not after.
+    if (std::string trackError; !simhost::WriteTrackFile(trackPath, track.Points(), trackError)) {
+      std::fprintf(stderr, "simhost: %s\n", trackError.c_str());
+      return 2;
+    }
+  }
+
   platform::fsuipc::Server server(store, windowClass);
   server.KeepOffsets(0x330A, 0x330B);  // the client's version register is not memory
   std::string error;
@@ -92,11 +121,26 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnSignal);
   common::WriteLogF("simhost serving %s\n", windowClass.c_str());
 
+  std::atomic<int> factor{static_cast<int>(timeFactor)};
+  simhost::ControlLinks links{g_Stop, g_Hold, factor, {}};
+  if (!trackPath.empty()) {
+    links.saveTrack = [&](std::string& trackError) {
+      return simhost::WriteTrackFile(trackPath, track.Points(), trackError);
+    };
+  }
+  bool trackFull = false;
+  const simhost::SecondHook record = [&](const simhost::ModelState& s) {
+    if (!track.Add(simhost::TrackPointOf(s)) && !trackFull) {
+      trackFull = true;
+      common::WriteLog("simhost: the track holds 12 hours; later seconds are not recorded\n");
+    }
+  };
+
   std::thread control;
   if (port != 0) {
     control = std::thread([&] {
       std::string controlError;
-      if (!simhost::RunControl(static_cast<uint16_t>(port), store, server, g_Stop, g_Hold, &controlError)) {
+      if (!simhost::RunControl(static_cast<uint16_t>(port), store, server, links, &controlError)) {
         std::fprintf(stderr, "simhost: %s\n", controlError.c_str());
         g_Stop = true;
       }
@@ -112,11 +156,28 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_until(last + step);
     const auto now = std::chrono::steady_clock::now();
     // While held no time passes for the model, and it leaves the offsets alone.
-    if (!g_Hold) simhost::StepModel(model, std::chrono::duration<double>(now - last).count(), store);
+    if (!g_Hold) {
+      const double seconds = std::chrono::duration<double>(now - last).count() * factor;
+      simhost::StepModel(model, seconds, store, trackPath.empty() ? simhost::SecondHook{} : record);
+    }
     last = now;
   }
   if (control.joinable()) control.join();
   server.Stop();
+  int code = 0;
+  if (!trackPath.empty()) {
+    std::string trackError;
+    const std::vector<simhost::TrackPoint> points = track.Points();
+    if (simhost::WriteTrackFile(trackPath, points, trackError)) {
+      const long seconds = points.empty() ? 0 : points.back().seconds;
+      std::printf("simhost: track of %ld seconds written to %s\n", seconds, trackPath.c_str());
+      common::WriteLogF("simhost: track of %ld seconds written to %s\n", seconds, trackPath.c_str());
+    } else {
+      std::fprintf(stderr, "simhost: %s\n", trackError.c_str());
+      common::WriteLogF("simhost: %s\n", trackError.c_str());
+      code = 1;
+    }
+  }
   common::WriteLog("simhost stopped\n");
-  return 0;
+  return code;
 }

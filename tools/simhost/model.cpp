@@ -32,6 +32,7 @@ constexpr double MaxBank = 25.0;  // degrees: the autopilot's bank limit
 constexpr double JetFuelPoundsPerGallon = 6.7;
 constexpr double FuelLevelFull = 8388608.0;
 constexpr int EnginesFlown = 2;
+constexpr double MaxPiece = 0.2;  // seconds: the longest stretch flown in one go
 
 // The hub turns radians into degrees with pi taken as 3.14159 and the attitude display its
 // angle of attack with 57.324840764331206 per radian; encoding with the same numbers lets
@@ -71,23 +72,24 @@ struct Airport {
   double latitude, longitude, elevation;  // feet
 };
 
-// The airports of the demo navigation database; the ground under the aircraft is taken to
-// lie at the nearest one's elevation, and at sea level far from all of them.
+// The airports of the demo navigation database, the only high ground the model knows.
 constexpr Airport Airports[] = {
     {38.8058, -104.7008, 6187}, {39.8617, -104.6731, 5434}, {39.5701, -104.8493, 5885}, {38.2891, -104.4966, 4726},
     {38.9458, -104.5699, 6874}, {38.9697, -104.8128, 6572}, {39.7017, -104.7517, 5662}, {38.6784, -104.7568, 5838},
     {38.0497, -103.5094, 4238}, {39.7847, -104.5376, 5512},
 };
-constexpr double AirportReachNm = 100;
 
-double GroundElevation(double latitude, double longitude) {
-  double best = AirportReachNm, elevation = 0;
-  for (const Airport& a : Airports) {
-    const double d = common::CalcDistance(latitude, longitude, a.latitude, a.longitude);
-    if (d < best) best = d, elevation = a.elevation;
-  }
-  return elevation;
-}
+// The ground: each field's elevation out to FieldRadiusNm, sloping down to a plain at the
+// lowest field's elevation by SlopeEndNm; the plain sinks to sea level from PlainReachNm
+// to PlainEndNm away from every field. It has no steps: with the nearest field's
+// elevation alone the ground stepped by up to two thousand feet where the nearest field
+// changed, enough for a descent between fields to meet it in the air.
+constexpr double FieldRadiusNm = 3, SlopeEndNm = 8, PlainReachNm = 100, PlainEndNm = 150;
+constexpr double PlainElevation = [] {
+  double lowest = Airports[0].elevation;
+  for (const Airport& a : Airports) lowest = std::min(lowest, a.elevation);
+  return lowest;
+}();
 
 enum class StationKind { Vortac, Vor, Localizer };
 
@@ -218,9 +220,13 @@ double TurnRateLimit(double trueAirspeed) {
   return std::min(StandardRate, Degrees(Gravity * std::tan(Radians(MaxBank)) / metresPerSecond));
 }
 
+}  // namespace
+
 double IndicatedAltitude(const ModelState& s) {
   return s.altitude + (s.altimeterMillibars - 1013.25) * 27.0;  // about 27 ft per millibar
 }
+
+namespace {
 
 double MoveToward(double value, double target, double maxStep) {
   return value + std::clamp(target - value, -maxStep, maxStep);
@@ -720,12 +726,12 @@ void WriteOutputs(const ModelState& s, OffsetStore& store) {
 
 // The offsets the interface writes, set once to the scenario's values.
 void WriteInitialInputs(const ModelState& s, const Scenario& sc, OffsetStore& store) {
-  const int32_t on = sc.autopilot ? 1 : 0;
+  const int32_t on = sc.autopilot ? 1 : 0, holds = sc.autopilot && sc.holds ? 1 : 0;
   store.Set<uint16_t>(of::Pause, 0);
   store.Set<int32_t>(of::AutopilotMaster, on);
-  store.Set<int32_t>(of::HeadingHold, on);
-  store.Set<int32_t>(of::AltitudeHold, on);
-  store.Set<int32_t>(of::SpeedHold, on);
+  store.Set<int32_t>(of::HeadingHold, holds);
+  store.Set<int32_t>(of::AltitudeHold, holds);
+  store.Set<int32_t>(of::SpeedHold, holds);
   store.Set<int32_t>(of::AutothrottleArm, on);
   store.Set<int32_t>(of::FlightDirector, on);
   store.Set<int32_t>(of::NavHold, 0);
@@ -812,9 +818,22 @@ struct FlagKey {
   std::string_view key;
   bool Scenario::*field;
 };
-constexpr FlagKey FlagKeys[] = {{"on_ground", &Scenario::onGround}, {"autopilot", &Scenario::autopilot}};
+constexpr FlagKey FlagKeys[] = {
+    {"on_ground", &Scenario::onGround}, {"autopilot", &Scenario::autopilot}, {"holds", &Scenario::holds}};
 
 }  // namespace
+
+double GroundElevation(double latitude, double longitude) {
+  double nearest = PlainEndNm, ground = 0;
+  for (const Airport& a : Airports) {
+    const double d = common::CalcDistance(latitude, longitude, a.latitude, a.longitude);
+    nearest = std::min(nearest, d);
+    const double share = std::clamp((SlopeEndNm - d) / (SlopeEndNm - FieldRadiusNm), 0.0, 1.0);
+    if (share > 0) ground = std::max(ground, PlainElevation + (a.elevation - PlainElevation) * share);
+  }
+  const double plain = PlainElevation * std::clamp((PlainEndNm - nearest) / (PlainEndNm - PlainReachNm), 0.0, 1.0);
+  return std::max(ground, plain);
+}
 
 Scenario DefaultScenario() { return Scenario{}; }
 
@@ -922,19 +941,28 @@ void InitModel(ModelState& state, const Scenario& scenario, OffsetStore& store) 
   WriteOutputs(s, store);
 }
 
-void StepModel(ModelState& state, double dtSeconds, OffsetStore& store) {
+void StepModel(ModelState& state, double dtSeconds, OffsetStore& store, const SecondHook& eachSecond) {
   ReadInputs(state, store);
   // A paused simulator still takes knob turns and swaps, but no time passes.
   const double dt = state.paused ? 0.0 : std::max(0.0, dtSeconds);
   const double course1 = store.Get<uint16_t>(of::Course1);
-  // Long steps are flown in short pieces so that turns and level-offs stay smooth.
-  const int pieces = std::max(1, static_cast<int>(std::ceil(dt / 0.2)));
-  for (int i = 0; i < pieces; ++i) {
-    const double h = dt / pieces;
+  // Long steps are flown in short pieces so that turns and level-offs stay smooth, and a
+  // piece ends on each whole second of flight time so the track is taken there.
+  double left = dt;
+  do {
+    const double second = std::floor(state.flightTime) + 1;
+    // A piece that would end within a nanosecond of the whole second ends on it.
+    const bool reaches = second - state.flightTime <= std::min(left, MaxPiece) + 1e-9;
+    const double h = reaches ? second - state.flightTime : std::min(left, MaxPiece);
     Fly(state, h, course1);
     RunSystems(state, h);
     StepTraffic(state, h);
-  }
+    left -= h;
+    if (reaches) {
+      state.flightTime = second;  // no drift from the sums
+      if (eachSecond) eachSecond(state);
+    }
+  } while (left > 1e-9);
   UpdateReception(state, store);
   WriteOutputs(state, store);
 }

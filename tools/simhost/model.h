@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,8 @@ struct Scenario {
   double mcpAltitude = 8000;    // feet
   double mcpSpeed = 250;        // knots
   double mcpVerticalSpeed = 0;  // feet per minute; 0 climbs and descends at 1500
-  bool autopilot = true;        // master, heading, altitude and speed hold, flight director
+  bool autopilot = true;        // master, auto-throttle arm and flight director
+  bool holds = true;            // with the autopilot: heading, altitude and speed hold engaged
 };
 
 // Airborne near Colorado Springs (the catalogue's default position), level at 8000 ft.
@@ -121,8 +123,21 @@ struct ModelState {
 // Starts the flight and writes every offset the interface reads.
 void InitModel(ModelState& state, const Scenario& scenario, platform::fsuipc::OffsetStore& store);
 
+// Called with the aircraft as it is at each whole second of flight time.
+using SecondHook = std::function<void(const ModelState&)>;
+
 // Reads what the interface wrote, advances the aircraft by dtSeconds (nothing moves while
-// the simulator is paused) and writes every offset the interface reads.
-void StepModel(ModelState& state, double dtSeconds, platform::fsuipc::OffsetStore& store);
+// the simulator is paused; any length, flown in pieces of at most 0.2 s) and writes every
+// offset the interface reads.
+void StepModel(ModelState& state, double dtSeconds, platform::fsuipc::OffsetStore& store,
+               const SecondHook& eachSecond = {});
+
+// The altitude the altimeter shows at its current setting, feet.
+double IndicatedAltitude(const ModelState& s);
+
+// The ground under a point, feet: each demo airport's elevation within 3 NM of it, sloping
+// down to a plain at the lowest airport's elevation 8 NM out; sea level from 150 NM away
+// from every airport, the plain sinking to it from 100 NM.
+double GroundElevation(double latitude, double longitude);
 
 }  // namespace simhost

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -41,18 +43,34 @@ void SelectAltitude(Store& store, double feet) {
   store.Set<int32_t>(of::McpAltitude, static_cast<int32_t>((feet + 0.01) * 65536 * 0.3048));
 }
 
+void SelectSpeed(Store& store, double knots) { store.Set<int16_t>(of::McpSpeed, static_cast<int16_t>(knots)); }
+void SelectVerticalSpeed(Store& store, double fpm) {
+  store.Set<int16_t>(of::McpVerticalSpeed, static_cast<int16_t>(fpm));
+}
+// The interface writes the same value into all four levers.
+void SetLevers(Store& store, int16_t value) {
+  for (const of::EngineOffsets& e : of::Engine) store.Set<int16_t>(e.throttle, value);
+}
+void Engage(Store& store, uint32_t hold, bool on) { store.Set<int32_t>(hold, on ? 1 : 0); }
+
 struct Flight {
   Store store;
   ModelState state;
   explicit Flight(const Scenario& scenario) { InitModel(state, scenario, store); }
-  void Run(double seconds, const std::function<void()>& each = {}) {
-    for (int i = 0; i < static_cast<int>(std::lround(seconds / 0.1)); ++i) {
-      StepModel(state, 0.1, store);
+  // Steps of `step` seconds: 0.1 as the stand-in runs at 20 Hz, longer as with a time factor.
+  void Run(double seconds, const std::function<void()>& each = {}, double step = 0.1) {
+    for (int i = 0; i < static_cast<int>(std::lround(seconds / step)); ++i) {
+      StepModel(state, step, store);
       if (each) each();
     }
   }
   double Heading() const { return store.Get<double>(of::Heading); }
   double Altitude() const { return store.Get<int32_t>(of::Altitude); }
+  double Airspeed() const { return store.Get<int32_t>(of::IndicatedAirspeed) / 128.0; }
+  double VerticalSpeed() const { return DecodeVerticalSpeedFpm(store.Get<int32_t>(of::VerticalSpeed)); }
+  double Bank() const { return -DecodeDegrees32(store.Get<int32_t>(of::Bank)); }  // right wing down positive
+  double HeightAboveGround() const { return store.Get<int32_t>(of::RadioAltitude) / 19976.286560758832; }
+  double Thrust() const { return store.Get<double>(of::ThrustFraction); }
 };
 
 TEST(SimhostModelTest, HeadingHoldTurnsTheShortWayWithinTheBankLimit) {
@@ -60,7 +78,8 @@ TEST(SimhostModelTest, HeadingHoldTurnsTheShortWayWithinTheBankLimit) {
     double from, to;
     int side;  // +1 right, -1 left, 0 either
   };
-  const Case cases[] = {{350, 10, +1}, {10, 350, -1}, {90, 270, 0}, {200, 140, -1}};
+  const Case cases[] = {{350, 10, +1}, {10, 350, -1}, {90, 270, 0},   {200, 140, -1},
+                        {10, 140, +1}, {140, 10, -1}, {300, 100, +1}, {100, 300, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
     Scenario scenario = DefaultScenario();
@@ -70,7 +89,7 @@ TEST(SimhostModelTest, HeadingHoldTurnsTheShortWayWithinTheBankLimit) {
     const double wanted = Wrap180(c.to - c.from);
     double turned = 0, previous = f.Heading(), widestBank = 0;
     int side = 0;
-    f.Run(150, [&] {
+    f.Run(160, [&] {
       const double step = Wrap180(f.Heading() - previous);
       previous = f.Heading();
       turned += step;
@@ -138,6 +157,8 @@ TEST(SimhostModelTest, AltitudeHoldFlysTheSelectedRateAndLevelsOff) {
       {9000, 11000, 0, 1500},        // no rate selected: the default
       {12000, 10000, -1000, -1000},  // descends
       {12000, 10000, 1000, -1000},   // a rate of the wrong sign still goes toward the altitude
+      {8000, 12000, 600, 600},       // the flight manager's rate when none is given
+      {11000, 7500, -600, -600},    {7000, 12000, 2000, 2000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.start << " -> " << c.selected << " at " << c.selectedVs);
@@ -151,7 +172,8 @@ TEST(SimhostModelTest, AltitudeHoldFlysTheSelectedRateAndLevelsOff) {
     // 30 s at the rate, less the few seconds it takes to reach it.
     EXPECT_NEAR(f.Altitude(), c.start + c.expectedVs / 2, 80);
     double furthest = 0;
-    f.Run(200, [&] { furthest = std::max(furthest, (f.Altitude() - c.selected) * (c.expectedVs > 0 ? 1 : -1)); });
+    f.Run(std::fabs(c.selected - c.start) / std::fabs(c.expectedVs) * 60 + 30,
+          [&] { furthest = std::max(furthest, (f.Altitude() - c.selected) * (c.expectedVs > 0 ? 1 : -1)); });
     EXPECT_LE(furthest, 20) << "overshoot";
     EXPECT_NEAR(f.Altitude(), c.selected, 10);
     EXPECT_NEAR(DecodeVerticalSpeedFpm(f.store.Get<int32_t>(of::VerticalSpeed)), 0, 20);
@@ -246,8 +268,9 @@ TEST(SimhostModelTest, OffsetsDecodeToTheAircraftsPhysicalState) {
        common::CalcDistance(38.9437, -104.6339, s.latitude, s.longitude), 0.05},
       {"altitude ft", static_cast<double>(m.Get<int32_t>(of::Altitude)), 8000, 1},
       {"height above ground ft", m.Get<int32_t>(of::Altitude) - m.Get<int32_t>(of::GroundElevation) * 0.01281578125,
-       8000 - 6187, 1},
-      {"radio altitude ft", m.Get<int32_t>(of::RadioAltitude) / 19976.286560758832, 8000 - 6187, 1},
+       8000 - GroundElevation(s.latitude, s.longitude), 1},
+      {"radio altitude ft", m.Get<int32_t>(of::RadioAltitude) / 19976.286560758832,
+       8000 - GroundElevation(s.latitude, s.longitude), 1},
       {"indicated kt", m.Get<int32_t>(of::IndicatedAirspeed) * 0.0078125, 250, 0.5},
       // Some 2 percent a thousand feet over indicated; ground speed with a 10 kt wind.
       {"true kt", m.Get<int32_t>(of::TrueAirspeed) * 0.0078125, 282, 6},
@@ -424,6 +447,193 @@ TEST(SimhostModelTest, GlideslopeNeedleIsNegativeBelowThePathAndPositiveAbove) {
     else
       EXPECT_GT(needle, 50.0f);
   }
+}
+
+// Speed hold with the auto-throttle armed closes on the selected speed and keeps it while
+// the aircraft climbs, cruises or descends; without the arm the levers keep the thrust.
+TEST(SimhostModelTest, AutothrottleHoldsTheSelectedSpeedInClimbCruiseAndDescent) {
+  struct Case {
+    const char* what;
+    double altitude, selectedAltitude, selectedVs;
+    double startSpeed, selectedSpeed;
+    bool armed;
+    double expected;  // knots once settled
+  };
+  const Case cases[] = {
+      {"cruise, faster", 10000, 10000, 0, 250, 290, true, 290},
+      {"cruise, slower", 10000, 10000, 0, 290, 230, true, 230},
+      {"climb at 2000 ft/min", 9000, 17000, 2000, 250, 270, true, 270},
+      {"climb at 600 ft/min", 9000, 17000, 600, 250, 250, true, 250},
+      {"descent at 1800 ft/min", 17000, 9000, -1800, 280, 280, true, 280},
+      {"descent at 3000 ft/min, slowing", 17000, 9000, -3000, 300, 250, true, 250},
+      {"not armed: the levers stay", 10000, 10000, 0, 250, 290, false, 250},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario scenario = DefaultScenario();
+    scenario.altitude = scenario.mcpAltitude = c.altitude;
+    scenario.speed = scenario.mcpSpeed = c.startSpeed;
+    Flight f(scenario);
+    Engage(f.store, of::AutothrottleArm, c.armed);
+    SelectAltitude(f.store, c.selectedAltitude);
+    SelectVerticalSpeed(f.store, c.selectedVs);
+    SelectSpeed(f.store, c.selectedSpeed);
+    f.Run(80);  // settled
+    const double wantedVs = c.selectedAltitude == c.altitude ? 0 : c.selectedVs;
+    f.Run(60, [&] {
+      EXPECT_NEAR(f.Airspeed(), c.expected, 3);
+      EXPECT_NEAR(f.VerticalSpeed(), wantedVs, 10) << "still climbing or descending";
+    });
+    if (c.armed) {
+      // The auto-throttle moves the levers it drives.
+      EXPECT_NEAR(f.store.Get<int16_t>(of::Engine[0].throttle) / 16383.0, f.Thrust(), 0.05);
+    }
+  }
+}
+
+// Parked at the start of runway 35R with the autopilot on: the throttle levers at 90 % spool
+// the engines up within seconds and roll the aircraft; it rotates near 150 kt well inside
+// the runway and climbs away on the runway heading. The holds steer only once it flies:
+// engaged from the start they wait for the lift-off, engaged later they take over then.
+TEST(SimhostModelTest, TakesOffOnTheLeversAndTheHoldsTakeOverInTheAir) {
+  Scenario runway;
+  std::string error;
+  ASSERT_TRUE(LoadScenario(SIMHOST_SCENARIOS "/cos-runway.txt", runway, error)) << error;
+  for (const bool holdsFromTheStart : {false, true}) {
+    SCOPED_TRACE(holdsFromTheStart ? "holds engaged from the start" : "holds engaged at 400 ft");
+    Scenario scenario = runway;
+    scenario.holds = holdsFromTheStart;
+    Flight f(scenario);
+    ASSERT_TRUE(f.state.onGround);
+    EXPECT_EQ(f.Altitude(), 6187) << "on the field";
+    EXPECT_EQ(f.store.Get<int32_t>(of::AutopilotMaster), 1);
+    EXPECT_EQ(f.store.Get<int32_t>(of::HeadingHold), holdsFromTheStart ? 1 : 0);
+    const double startLatitude = f.state.latitude, startLongitude = f.state.longitude;
+    if (holdsFromTheStart) {
+      SelectHeading(f.store, 80);
+      SelectAltitude(f.store, 9000);
+    }
+    f.Run(5);
+    EXPECT_EQ(f.Airspeed(), 0) << "idle thrust stays parked";
+
+    SetLevers(f.store, 14744);  // 90 %, as the flight manager's take-off thrust
+    double seconds = 0, to80Percent = -1, liftOff = -1, liftOffSpeed = 0, rolled = 0;
+    f.Run(80, [&] {
+      seconds += 0.1;
+      if (to80Percent < 0 && f.Thrust() > 0.8) to80Percent = seconds;
+      if (liftOff < 0 && !f.state.onGround) {
+        liftOff = seconds;
+        liftOffSpeed = f.Airspeed();
+        rolled = common::CalcDistance(startLatitude, startLongitude, f.state.latitude, f.state.longitude);
+      }
+      if (liftOff < 0 || !holdsFromTheStart) {
+        EXPECT_NEAR(Wrap180(f.Heading() - 350), 0, 1e-6) << "on the runway heading at " << seconds;
+        EXPECT_EQ(f.Bank(), 0);
+      }
+      if (liftOff >= 0) {
+        EXPECT_FALSE(f.state.onGround) << "stays airborne, at " << seconds;
+      }
+    });
+    EXPECT_GT(to80Percent, 0);
+    EXPECT_LE(to80Percent, 5) << "thrust above 80 % within a few seconds";
+    ASSERT_GT(liftOff, 0) << "lifted off";
+    EXPECT_NEAR(liftOffSpeed, 150, 5);
+    EXPECT_LT(rolled * 6076, 13501 * 0.7) << "well inside the runway, " << rolled << " NM";
+    EXPECT_GT(f.HeightAboveGround(), 300);
+
+    if (!holdsFromTheStart) {
+      // Wings level, climbing at its initial rate until the holds are engaged.
+      EXPECT_NEAR(f.VerticalSpeed(), 1500, 10);
+      EXPECT_NEAR(f.Bank(), 0, 1e-9);
+      f.Run(
+          60, [&] {}, 0.1);
+      ASSERT_GT(f.HeightAboveGround(), 400);
+      SelectHeading(f.store, 80);
+      SelectAltitude(f.store, 9000);
+      SelectVerticalSpeed(f.store, 2000);
+      SelectSpeed(f.store, 220);
+      for (uint32_t hold : {of::HeadingHold, of::AltitudeHold, of::SpeedHold}) Engage(f.store, hold, true);
+      f.Run(5);
+      EXPECT_GT(f.Bank(), 10) << "turns right, the short way";
+    } else {
+      EXPECT_GT(Wrap180(f.Heading() - 350), 30) << "turned right towards the selected heading";
+    }
+    f.Run(200);
+    EXPECT_NEAR(Wrap180(f.Heading() - 80), 0, 0.5);
+    EXPECT_NEAR(f.Altitude(), 9000, 20);
+    EXPECT_NEAR(f.VerticalSpeed(), 0, 20);
+    EXPECT_NEAR(f.Airspeed(), holdsFromTheStart ? 250 : 220, 3);
+  }
+}
+
+// The ground is continuous: flying east of Colorado Springs and descending to Pueblo, it
+// never rises by more than the slope round a field allows from one sample to the next, and
+// the fields stand at their own elevations.
+TEST(SimhostModelTest, GroundIsTheFieldsElevationNearItAndAPlainBetweenWithoutSteps) {
+  struct Place {
+    const char* what;
+    double latitude, longitude, elevation;
+  };
+  const Place places[] = {
+      {"Colorado Springs, start of runway 35R", 38.7885, -104.6968, 6187},
+      {"Colorado Springs reference point", 38.8058, -104.7008, 6187},
+      {"Pueblo", 38.2891, -104.4966, 4726},
+      {"the plain east of Colorado Springs", 38.8, -103.9, 4238},
+      {"far from every field", 45.0, -90.0, 0},
+  };
+  for (const Place& p : places) EXPECT_EQ(GroundElevation(p.latitude, p.longitude), p.elevation) << p.what;
+
+  const std::array<std::array<double, 2>, 3> path = {{{38.8058, -104.7008}, {38.8, -103.6}, {38.2891, -104.4966}}};
+  constexpr double StepNm = 0.02;
+  for (size_t leg = 0; leg + 1 < path.size(); ++leg) {
+    const auto [lat0, lon0] = path[leg];
+    const auto [lat1, lon1] = path[leg + 1];
+    const double length = common::CalcDistance(lat0, lon0, lat1, lon1);
+    double previous = GroundElevation(lat0, lon0), widest = 0;
+    for (double along = StepNm; along <= length; along += StepNm) {
+      const double f = along / length;
+      const double ground = GroundElevation(lat0 + (lat1 - lat0) * f, lon0 + (lon1 - lon0) * f);
+      widest = std::max(widest, std::fabs(ground - previous));
+      previous = ground;
+    }
+    // The steepest slope: from the highest field (6874 ft) to the plain over 5 NM.
+    EXPECT_LE(widest, (6874 - 4238) / 5.0 * StepNm + 1) << "leg " << leg;
+  }
+}
+
+// Steering for a point as a flight manager would: the selected heading is the bearing less
+// the variation, once a second.
+void FlyTowards(Flight& f, double latitude, double longitude, double untilNm, const std::function<void()>& each) {
+  for (int second = 0; second < 3600; ++second) {
+    if (common::CalcDistance(f.state.latitude, f.state.longitude, latitude, longitude) < untilNm) return;
+    SelectHeading(f.store, std::fmod(common::CalcBearing(f.state.latitude, f.state.longitude, latitude, longitude) -
+                                         f.state.magneticVariation + 360,
+                                     360));
+    f.Run(1, each, 0.5);
+  }
+  FAIL() << "did not get there";
+}
+
+TEST(SimhostModelTest, FlightEastAndDescentToPuebloNeverTouchDownInTheAir) {
+  Scenario scenario = DefaultScenario();
+  scenario.latitude = 38.8058;
+  scenario.longitude = -104.7008;
+  scenario.heading = scenario.mcpHeading = 90;
+  Flight f(scenario);
+  double lowest = 1e9;
+  const auto watch = [&] {
+    ASSERT_FALSE(f.state.onGround);
+    lowest = std::min(lowest, f.HeightAboveGround());
+  };
+  SelectAltitude(f.store, 12000);
+  FlyTowards(f, 38.8, -104.1, 1, watch);
+  SelectAltitude(f.store, 10000);
+  FlyTowards(f, 38.8, -103.6, 1, watch);
+  SelectAltitude(f.store, 6000);
+  SelectVerticalSpeed(f.store, -1500);
+  FlyTowards(f, 38.2891, -104.4966, 4, watch);
+  EXPECT_NEAR(f.Altitude(), 6000, 10) << "level before the field";
+  EXPECT_GT(lowest, 1000);
 }
 
 }  // namespace
