@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -225,6 +226,7 @@ TEST_F(FlightE2E, TheHubTakesOffAndFliesEveryLegOfThePlanInOrder) {
 
   // Every point reached within its radius, in order, at its altitude constraint.
   size_t from = 0;
+  std::vector<size_t> reachedAt;
   for (size_t leg = 0; leg < plan.size(); ++leg) {
     const PlanPoint& p = plan[leg];
     const double radius = leg == 0 ? kLeg0ReachNm : kReachNm;
@@ -238,10 +240,25 @@ TEST_F(FlightE2E, TheHubTakesOffAndFliesEveryLegOfThePlanInOrder) {
           << p.ident << " at " << track[reached].seconds << " s";
     }
     from = reached;
+    reachedAt.push_back(reached);
   }
 
-  // The hub sent the simulator interface nothing it could not place.
-  EXPECT_EQ(cast->OrvaneLog().find("Unknown index"), std::string::npos) << cast->OrvaneLog();
+  // Turns of more than 60 degrees were flown: the track's heading a minute after each
+  // point against a minute before it.
+  int bigTurns = 0;
+  for (size_t i = 1; i + 1 < reachedAt.size(); ++i) {
+    const double before = track[reachedAt[i] > 60 ? reachedAt[i] - 60 : 0].heading;
+    const double after = track[std::min(reachedAt[i] + 60, track.size() - 1)].heading;
+    bigTurns += std::fabs(common::CalcAngle(before, after)) > 60;
+  }
+  EXPECT_GE(bigTurns, 2);
+
+  // The hub sent the simulator interface nothing it could not place: orvane names every
+  // index, type or entry it does not know.
+  std::string orvaneLog = cast->OrvaneLog();
+  std::transform(orvaneLog.begin(), orvaneLog.end(), orvaneLog.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  EXPECT_EQ(orvaneLog.find("unknown"), std::string::npos) << cast->OrvaneLog();
 }
 
 }  // namespace
