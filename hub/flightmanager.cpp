@@ -256,11 +256,16 @@ void LookForNextLeg() {
   } else if (Sequencer.TurnTime != -1) {
     if (now <= Sequencer.TurnTime) return;
     const int32_t reached = Sequencer.ReachedLeg;
-    // A successor that has not arrived is waited for; the turn stays due.
-    if (reached < 0 || !StepLegPresent(reached + 1)) return;
+    if (reached + 1 < StepLegCount()) {
+      // A successor that has not arrived is waited for; the turn stays due.
+      if (reached < 0 || !StepLegPresent(reached + 1)) return;
+      Sequencer.TurnTime = -1;
+      ActivateFlightPoint(reached + 1, Course(g_StepPlan.Legs[reached].CourseToNext));
+      return;
+    }
+    // The plan was cut short behind the reached point: no successor can come, so the turn
+    // is dropped and the search below ends the plan at the reached, now last, leg.
     Sequencer.TurnTime = -1;
-    ActivateFlightPoint(reached + 1, Course(g_StepPlan.Legs[reached].CourseToNext));
-    return;
   }
 
   if (++Sequencer.SearchPhase < 2) return;

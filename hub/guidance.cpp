@@ -265,6 +265,9 @@ void ProcessVerticalPath(int32_t a) {
     Guidance.VerticalSends = 0;
     Guidance.LastVerticalLeg = a;
   }
+  // A leg still missing gives no rate: like the other laws, this one waits for it.
+  const FlightPlanLeg* leg = LegAt(a);
+  if (!leg) return;
   const double diff = std::trunc(ReadDouble(VarMcpAltitude) + 0.001) - ReadDouble(VarAltitude);
   if (!(std::fabs(diff) >= 200.0)) return;  // the dead band, and no altitude to go by
   if (Guidance.VerticalSends > 3) {
@@ -276,8 +279,7 @@ void ProcessVerticalPath(int32_t a) {
 
   // A profile value of 0 or less is "not given": the profile files leave -1 there, which
   // would otherwise climb with a descent rate and descend with a climb rate.
-  const FlightPlanLeg* leg = LegAt(a);
-  const int32_t legRate = leg ? leg->VerticalSpeed : 0;
+  const int32_t legRate = leg->VerticalSpeed;
   const int32_t given = diff < 0 ? profile.maxDescend : profile.maxClimb;
   int32_t rate = legRate == 0 && given > 0 ? given : DefaultVerticalRate;
   if (diff < 0) rate = -rate;
@@ -308,10 +310,14 @@ void ProcessSpeed(int32_t a) {
 void ProcessLegCourse(int32_t a) {
   const FlightPlanLeg* leg = LegAt(a);
   if (!leg) return;
-  if (leg->Obs1 >= 0 && leg->Obs1 != std::trunc(ReadDouble(VarCourse1) + 0.0001))
-    StoreAndSend(VarCourse1Set, leg->Obs1);
-  if (leg->Obs2 >= 0 && leg->Obs2 != std::trunc(ReadDouble(VarCourse2) + 0.0001))
-    StoreAndSend(VarCourse2Set, leg->Obs2);
+  // An Obs is an angle: 400 is the course 40, and only 0..359 goes to the course selectors.
+  const auto send = [](int16_t obs, int course, int command) {
+    if (obs < 0) return;  // no course
+    const int wrapped = obs % 360;
+    if (wrapped != std::trunc(ReadDouble(course) + 0.0001)) StoreAndSend(command, wrapped);
+  };
+  send(leg->Obs1, VarCourse1, VarCourse1Set);
+  send(leg->Obs2, VarCourse2, VarCourse2Set);
 }
 
 void ProcessRadios(int32_t a) {

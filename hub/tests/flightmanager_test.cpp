@@ -5,7 +5,6 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,22 +14,29 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/catalogue.h"
 #include "common/log.h"
+#include "common/messages.h"
 #include "common/navmath.h"
 #include "common/resource.h"
 #include "hub/flightplans.h"
 #include "hub/guidance.h"
+#include "hub/profiles.h"
 #include "hub/server.h"
 #include "hub/store.h"
 #include "hub/tests/planmessages.h"
+#include "hub/tests/simcommands.h"
 #include "testkit/fakehub.h"
+#include "testkit/netns.h"
 #include "testkit/testkit.h"
 
 using namespace common;
@@ -44,15 +50,20 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNmPerDegree = EarthRadiusNm * NavPi / 180;
 
-// Time as the step sees it: moved by hand, one second per step; pauses only counted.
+// Time as the step sees it: moved by hand, one second per step; pauses only counted, and
+// shown to a test that watches them.
 int64_t g_NowMs = 0;
 std::vector<int> g_Pauses;
+std::function<void(int ms)> g_OnPause;
 
 hub::FmcTiming FakeTiming() {
   hub::FmcTiming t;
   t.nowSeconds = [] { return g_NowMs / 1000; };
   t.pause = [](int) {};
-  t.log = [](int ms) { g_Pauses.push_back(ms); };
+  t.log = [](int ms) {
+    g_Pauses.push_back(ms);
+    if (g_OnPause) g_OnPause(ms);
+  };
   return t;
 }
 
@@ -96,6 +107,7 @@ class FlightManagerTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override {
+    g_OnPause = nullptr;
     hub::SetFmcTiming(hub::RealFmcTiming());
     for (auto& c : hub::ClientTable) c = hub::ClientRecord{};
   }
@@ -111,6 +123,7 @@ class FlightManagerTest : public ::testing::Test {
     hub::InitDBFlightPlan();
     g_NowMs = 1'700'000'000'000;
     g_Pauses.clear();
+    g_OnPause = nullptr;
     hub::SetFmcTiming(FakeTiming());
   }
 
@@ -263,7 +276,19 @@ TEST_F(FlightManagerTest, ReceiptKeepsHeaderAndSoundLegsAndWorksOutCompleteness)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Reset();
-    for (const Sent& s : c.sent) Receive(PlanMessage(s.legCount, s.version, s.leg ? &*s.leg : nullptr, s.payload));
+    for (const Sent& s : c.sent) {
+      const size_t logBefore = Log().size();
+      const int32_t before = NextMessageSerial();
+      Receive(PlanMessage(s.legCount, s.version, s.leg ? &*s.leg : nullptr, s.payload));
+      const int32_t alarms = (NextMessageSerial() - before - 1 + 1000) % 1000;
+      // A message refused for its size or its leg number composes exactly one alarm; a leg
+      // taken, or dropped for its values, none.
+      const std::string logged = Log().substr(logBefore);
+      const size_t refusals =
+          Occurrences(logged, kSizeMismatch) + Occurrences(logged, kNoLeg) + Occurrences(logged, kBadNumber);
+      EXPECT_LE(refusals, 1u) << logged;
+      EXPECT_EQ(alarms, static_cast<int32_t>(refusals)) << logged;
+    }
     const FlightPlanRecord plan = HubPlan();
     EXPECT_EQ(plan.Header.LegCount, c.legCount);
     EXPECT_EQ(plan.Header.PlanVersion, c.version);
@@ -502,79 +527,391 @@ TEST_F(FlightManagerTest, AnActiveLegOutsideThePlanIsNoActiveLeg) {
   }
 }
 
-// A loopback socket standing in for the simulator interface (node 14).
-class SimStandIn {
- public:
-  SimStandIn() {
-    rx_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    tx_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (rx_ < 0 || tx_ < 0 || bind(rx_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        getsockname(rx_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-      ADD_FAILURE() << "no loopback socket";
-    }
-    hub::ClientRecord& c = hub::ClientTable[NodeSimInterface];
-    c.Connected = 1;
-    c.ClientSocket = tx_;
-    c.Destination = addr;
+TEST_F(FlightManagerTest, TheTurnIsDroppedWhenThePlanIsCutShortBehindTheReachedPoint) {
+  struct Case {
+    const char* what;
+    int32_t legCount;  // of the later message of the same version
+    bool ends;
+  };
+  const Case cases[] = {
+      {"cut to the reached leg: no successor can come, the plan ends", 1, true},
+      {"cut to two: the successor may still come, the turn waits", 2, false},
+  };
+  const FlightPlanLeg leg0 = RouteLeg(0), leg2 = RouteLeg(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    PutAircraft(30, -105);
+    Receive(PlanMessage(3, 4, &leg0));
+    Receive(PlanMessage(3, 4, &leg2));
+    Step();
+    Step();
+    PutAircraftSouthOf(0, 1);
+    ASSERT_TRUE(StepUntil([] { return hub::Sequencer.TurnTime != -1; }, 3));
+    for (int i = 0; i < 5; ++i) Step();  // well past the turn delay: leg 1 is waited for
+    ASSERT_EQ(Int(VarActiveLeg), 0);
+    ASSERT_NE(hub::Sequencer.TurnTime, -1);
+    Receive(PlanMessage(c.legCount, 4, &leg0));
+    for (int i = 0; i < 6; ++i) Step();
+    EXPECT_EQ(Int(VarActiveLeg), c.ends ? -1 : 0);
+    EXPECT_EQ(hub::Sequencer.TurnTime == -1, c.ends);
+    EXPECT_EQ(Occurrences(Log(), "LookForNextLeg() - End of flight plan\n"), c.ends ? 1u : 0u) << Log();
   }
-  ~SimStandIn() {
-    hub::ClientTable[NodeSimInterface].Connected = 0;
-    hub::ClientTable[NodeSimInterface].ClientSocket = -1;
-    close(rx_);
-    close(tx_);
+}
+
+// ---- commands: what the step stores, what node 14 receives, and the pauses between
+
+using hubtest::Cmd;
+
+// The watched variables and the number of commands node 14 had been sent, at one pause.
+struct AtPause {
+  int ms;
+  std::vector<int32_t> values;
+  int simSends;
+  bool operator==(const AtPause&) const = default;
+};
+void PrintTo(const AtPause& p, std::ostream* os) {
+  *os << p.ms << " ms after " << p.simSends << " sends:";
+  for (int32_t v : p.values) *os << " " << v;
+}
+
+// The pauses a law should make when `writes` are made in turn, each followed by a pause:
+// the watched variables start at `values`, and no write goes to node 14 unless it is in
+// `simBacked`.
+std::vector<AtPause> EachThenAPause(const std::vector<int>& watched, std::vector<int32_t> values,
+                                    const std::vector<std::pair<int, int32_t>>& writes,
+                                    const std::set<int>& simBacked = {}) {
+  std::vector<AtPause> out;
+  int sends = 0;
+  for (const auto& [index, value] : writes) {
+    const auto at = std::find(watched.begin(), watched.end(), index);
+    if (at != watched.end()) values[static_cast<size_t>(at - watched.begin())] = value;
+    sends += simBacked.count(index) ? 1 : 0;
+    out.push_back({200, values, sends});
   }
-  // The (simulator index, integer value) entries sent to the simulator up to a marker send;
-  // loopback keeps the order of one socket's datagrams.
-  std::vector<std::pair<int32_t, int32_t>> SentSoFar() {
-    {
-      std::lock_guard lock(hub::HubStateMutex);
-      hub::SetHubIntDirect(VarMcpVerticalSpeed, 4321);
-      hub::SendVarToSim(VarMcpVerticalSpeed);
-    }
-    std::vector<std::pair<int32_t, int32_t>> entries;
-    std::vector<uint8_t> buf(2048);
-    for (;;) {
-      pollfd p{rx_, POLLIN, 0};
-      if (poll(&p, 1, 30000) <= 0) {
-        ADD_FAILURE() << "the marker did not come";
-        return entries;
-      }
-      const ssize_t n = recv(rx_, buf.data(), buf.size(), 0);
-      for (size_t at = sizeof(MsgHeader); n > 0 && at + 8 <= static_cast<size_t>(n); at += 8) {
-        int32_t index, value;
-        std::memcpy(&index, buf.data() + at, 4);
-        std::memcpy(&value, buf.data() + at + 4, 4);
-        if (index == 20 && value == 4321) return entries;
-        entries.push_back({index, value});
-      }
-    }
+  return out;
+}
+
+// The flight manager with a UDP peer standing in for the simulator interface, in a network
+// namespace of the test's own; every pause can be watched.
+class FlightManagerCommandsTest : public FlightManagerTest {
+ protected:
+  void SetUp() override {
+    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+    FlightManagerTest::SetUp();
+    sim = std::make_unique<hubtest::SimCommands>();
+  }
+  void TearDown() override {
+    sim.reset();
+    FlightManagerTest::TearDown();
+  }
+  // Back to hub start, node 14 still connected and nothing left from before.
+  void ResetWithSim() {
+    sim->TakeSent();
+    Reset();
+    sim->Wire();
+    seen.clear();
+  }
+  // At every pause from now on, the values of `watched` are noted in `seen`.
+  void Watch(const std::vector<int>& watched) {
+    seen.clear();
+    g_OnPause = [this, watched](int ms) {
+      AtPause p{ms, {}, hubtest::SimCommands::SentCount()};
+      for (int index : watched) p.values.push_back(Int(index));
+      seen.push_back(p);
+    };
+  }
+  static void PutAll(const std::vector<int>& indexes, int32_t value) {
+    for (int index : indexes) PutInt(index, value);
   }
 
- private:
-  int rx_ = -1, tx_ = -1;
+  std::unique_ptr<hubtest::SimCommands> sim;
+  std::vector<AtPause> seen;
 };
 
-TEST_F(FlightManagerTest, ANewPlanTakesBackOnlyTheThrustOfItsOwnTakeOff) {
-  constexpr int32_t kThrottleSimIndex = 175;
-  SimStandIn sim;
-  // The crew's thrust stays.
-  PutInt(VarThrottleSet, 9000);
-  StartRoute(2);
-  EXPECT_EQ(Int(VarThrottleSet), 9000);
-  for (const auto& [index, value] : sim.SentSoFar()) EXPECT_NE(index, kThrottleSimIndex);
-  // TO/GA thrust this manager commanded goes back to idle with the next plan, once.
-  PutInt(VarThrottleSet, hub::TogaThrottle);
-  hub::Guidance.TogaThrustCommanded = true;
-  SendRoute(2, 2);
-  Step();
-  EXPECT_EQ(Int(VarThrottleSet), 0);
-  EXPECT_FALSE(hub::Guidance.TogaThrustCommanded);
-  const auto sent = sim.SentSoFar();
-  EXPECT_EQ(std::count(sent.begin(), sent.end(), std::pair<int32_t, int32_t>{kThrottleSimIndex, 0}), 1);
+TEST_F(FlightManagerCommandsTest, TheThreadClearsTheModesInTurnThenSteps) {
+  struct Case {
+    const char* what;
+    bool plan;
+    std::vector<int> stepPauses;  // between the second and the third one-second sleep
+    int32_t resetCountAfter;
+  };
+  const Case cases[] = {
+      {"no plan message yet: the step does nothing", false, {}, -1},
+      {"a plan: the first step resets", true, {200, 200, 200, 200, 200, 200}, 0},
+  };
+  const std::vector<int> modes = {VarTogaEngaged, VarLnavEngaged, VarVnavEngaged, VarLnavArmed, VarVnavArmed};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetWithSim();
+    PutAircraft(30, -105);
+    if (c.plan) SendRoute(2, 1);
+    PutAll(modes, 1);
+    Watch(modes);
+    // The thread runs until its third one-second sleep: start, one sleep, one step, a sleep.
+    std::stop_source stop;
+    int seconds = 0;
+    const auto watcher = g_OnPause;
+    g_OnPause = [&](int ms) {
+      watcher(ms);
+      if (ms == 1000 && ++seconds == 3) stop.request_stop();
+    };
+    std::thread([&] { hub::FMCThread(stop.get_token()); }).join();
+
+    std::vector<AtPause> expected = {{1000, {1, 1, 1, 1, 1}, 0}};
+    for (const AtPause& p : EachThenAPause(
+             modes, {1, 1, 1, 1, 1},
+             {{VarTogaEngaged, 0}, {VarLnavEngaged, 0}, {VarVnavEngaged, 0}, {VarLnavArmed, 0}, {VarVnavArmed, 0}})) {
+      expected.push_back(p);
+    }
+    ASSERT_GE(seen.size(), expected.size());
+    EXPECT_EQ(std::vector<AtPause>(seen.begin(), seen.begin() + static_cast<long>(expected.size())), expected);
+    std::vector<int> rest = {1000};
+    rest.insert(rest.end(), c.stepPauses.begin(), c.stepPauses.end());
+    rest.push_back(1000);
+    EXPECT_EQ(std::vector<int>(g_Pauses.begin() + static_cast<long>(expected.size()), g_Pauses.end()), rest);
+    EXPECT_EQ(hub::Sequencer.StepResetCount, c.resetCountAfter);
+    EXPECT_EQ(sim->TakeSent(), std::vector<Cmd>{});
+  }
+}
+
+TEST_F(FlightManagerCommandsTest, MasterResetClearsInTurnAndTakesBackOnlyItsOwnThrust) {
+  struct Case {
+    const char* what;
+    int32_t legCount;
+    bool ownThrust;
+    int32_t activeLegAfter;
+  };
+  const Case cases[] = {
+      {"empty plan, the crew's thrust", 0, false, -1},
+      {"a plan, the crew's thrust", 3, false, 0},
+      {"empty plan, TO/GA thrust of its own", 0, true, -1},
+      {"a plan, TO/GA thrust of its own", 3, true, 0},
+  };
+  const std::vector<int> watched = {VarTogaEngaged, VarLnavEngaged, VarLnavArmed,     VarVnavEngaged,
+                                    VarVnavArmed,   VarThrottleSet, VarActivePointSet};
+  const std::vector<int32_t> before = {1, 1, 1, 1, 1, 9000, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetWithSim();
+    hub::StepPlan().Header.LegCount = c.legCount;
+    for (size_t i = 0; i < watched.size(); ++i) PutInt(watched[i], before[i]);
+    PutInt(VarActiveLeg, 7);
+    PutInt(VarApproachPointActive, 1);
+    hub::Sequencer.TurnTime = 12345;
+    hub::Guidance.TogaThrustCommanded = c.ownThrust;
+    hub::Guidance.LastSpeedLeg = hub::Guidance.LastAltitudeLeg = hub::Guidance.LastRadioLeg = 2;
+    Watch(watched);
+    hub::MasterReset();
+
+    std::vector<std::pair<int, int32_t>> writes = {
+        {VarTogaEngaged, 0}, {VarLnavEngaged, 0}, {VarLnavArmed, 0}, {VarVnavEngaged, 0}, {VarVnavArmed, 0}};
+    if (c.ownThrust) writes.push_back({VarThrottleSet, 0});
+    writes.push_back({VarActivePointSet, 0});
+    EXPECT_EQ(seen, EachThenAPause(watched, before, writes, {VarThrottleSet}));
+    EXPECT_EQ(seen.size(), c.ownThrust ? 7u : 6u);
+    const std::vector<Cmd> idle = {{VarThrottleSet, 0}};
+    EXPECT_EQ(sim->TakeSent(), c.ownThrust ? idle : std::vector<Cmd>{});
+    EXPECT_EQ(Int(VarThrottleSet), c.ownThrust ? 0 : 9000);
+    EXPECT_FALSE(hub::Guidance.TogaThrustCommanded);
+    EXPECT_EQ(Int(VarActiveLeg), c.activeLegAfter);
+    EXPECT_EQ(Int(VarApproachPointActive), 0);
+    EXPECT_EQ(hub::Sequencer.TurnTime, -1);
+    EXPECT_EQ(hub::Guidance.LastSpeedLeg, -1);
+    EXPECT_EQ(hub::Guidance.LastAltitudeLeg, -1);
+    EXPECT_EQ(hub::Guidance.LastRadioLeg, -1);
+  }
+}
+
+TEST_F(FlightManagerCommandsTest, ActivateFlightPointStoresTheLegThenRunsTheLegLaws) {
+  struct Case {
+    const char* what;
+    int32_t leg;
+    bool lawsHaveWork;        // courses, radios, speed and altitude on the leg
+    std::vector<Cmd> sent;    // in this order
+    std::vector<int> pauses;  // the number of sends before each pause
+  };
+  const Case cases[] = {
+      {"a leg with nothing for the laws: no command, no pause", 1, false, {}, {}},
+      {"a leg with courses, radios, speed and altitude: in that order",
+       1,
+       true,
+       {{VarCourse1Set, 40},
+        {VarCourse2Set, 90},
+        {VarAdf1Frequency, 3500},
+        {VarNav1FrequencySet, 0x1090},
+        {VarMcpSpeedSet, 250},
+        {VarMcpAltitudeSet, 8000}},
+       {5, 6}},
+      {"no leg (-1)", -1, true, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetWithSim();
+    hub::CurrentProfile = AircraftProfile{};  // a profile: the altitude law runs
+    FlightPlanRecord& plan = hub::StepPlan();
+    plan.Header.LegCount = 3;
+    for (int n = 0; n < 3; ++n) plan.Legs[n] = RouteLeg(n);
+    FlightPlanLeg& leg = plan.Legs[1];
+    leg.SpeedConstraint = 250;
+    leg.AltitudeConstraint = 8000;
+    if (c.lawsHaveWork) {
+      leg.Obs1 = 400;
+      leg.Obs2 = 90;
+      leg.Adf1 = 3500;
+      leg.Nav1 = 1090;
+      PutInt(VarVnavArmed, 1);
+      PutInt(VarVnavEngaged, 1);
+    }
+    // The radio sends of the leg are used up: activation starts them again.
+    hub::Guidance.LastRadioLeg = 1;
+    hub::Guidance.RadioSends = 3;
+    PutAircraft(30, -105);
+    PutDouble(VarAltitude, 1000);
+    PutInt(VarActiveLeg, 0);
+    PutInt(VarActivePointSet, 0);
+    PutInt(VarApproachPointActive, 1);
+    Watch({});
+    hub::ActivateFlightPoint(c.leg, 123.5);
+
+    EXPECT_EQ(sim->TakeSent(), c.sent);
+    std::vector<int> pauses;
+    for (const AtPause& p : seen) pauses.push_back(p.simSends);
+    EXPECT_EQ(pauses, c.pauses);
+    if (c.leg < 0) {
+      EXPECT_EQ(Int(VarApproachPointActive), 0);
+      EXPECT_EQ(Int(VarActiveLeg), 0);
+      EXPECT_EQ(Int(VarActivePointSet), 0);
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(Double(VarActiveLegSpeed), 250);
+    EXPECT_DOUBLE_EQ(Double(VarActiveLegAltitude), 8000);
+    EXPECT_DOUBLE_EQ(Double(VarActiveWaypointLatitude), RouteLeg(1).Latitude);
+    EXPECT_DOUBLE_EQ(Double(VarActiveWaypointLongitude), RouteLeg(1).Longitude);
+    EXPECT_EQ(Int(VarActivePointSet), 1);
+    EXPECT_DOUBLE_EQ(Double(VarBearingToActive), 123.5);
+    EXPECT_EQ(Int(VarActiveLeg), 1);
+    EXPECT_EQ(Int(VarApproachPointActive), 1);  // not the activation's to clear
+  }
+}
+
+TEST_F(FlightManagerCommandsTest, TheEndOfThePlanClearsTheModesWithoutAPause) {
+  const std::vector<int> modes = {VarActivePointSet, VarVnavEngaged, VarLnavEngaged, VarVnavArmed, VarLnavArmed};
+  FlightPlanRecord& plan = hub::StepPlan();
+  plan.Header.LegCount = 3;
+  for (int n = 0; n < 3; ++n) plan.Legs[n] = RouteLeg(n);
+  PutAll(modes, 1);
+  PutInt(VarActiveLeg, 2);
+  PutAircraftSouthOf(2, 1);
+  Watch(modes);
+  for (int search = 0; search < 2; ++search) hub::LookForNextLeg();  // every second call searches
+  EXPECT_EQ(seen, std::vector<AtPause>{});
+  EXPECT_EQ(sim->TakeSent(), std::vector<Cmd>{});
+  for (int index : modes) EXPECT_EQ(Int(index), 0) << CatalogueRows[static_cast<size_t>(index)].name;
+  EXPECT_EQ(Int(VarActiveLeg), -1);
+  EXPECT_EQ(Int(VarApproachPointActive), 0);
+  EXPECT_EQ(Occurrences(Log(), "LookForNextLeg() - End of flight plan\n"), 1u);
+}
+
+TEST_F(FlightManagerCommandsTest, OnlyThrustOfItsOwnTakeOffIsTakenBack) {
+  enum class Then { NewPlan, SimulatorReset };
+  struct Case {
+    const char* what;
+    bool toga;
+    Then then;
+  };
+  const Case cases[] = {
+      {"TO/GA thrust, then a new plan", true, Then::NewPlan},
+      {"TO/GA thrust, then a simulator reset", true, Then::SimulatorReset},
+      {"the crew's thrust, then a new plan", false, Then::NewPlan},
+      {"the crew's thrust, then a simulator reset", false, Then::SimulatorReset},
+  };
+  const Cmd togaThrust{VarThrottleSet, hub::TogaThrottle}, idle{VarThrottleSet, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetWithSim();
+    PutInt(VarThrottleSet, 9000);
+    StartRoute(2);
+    EXPECT_EQ(sim->TakeSent(), std::vector<Cmd>{});
+    if (c.toga) {
+      PutInt(VarTogaEngaged, 1);  // the crew presses TO/GA on the runway
+      PutDouble(VarGroundSpeed, 20);
+      PutDouble(VarThrustPercent, 20);
+    }
+    Step();
+    EXPECT_EQ(sim->TakeSent(), c.toga ? std::vector<Cmd>{togaThrust} : std::vector<Cmd>{});
+    if (c.then == Then::NewPlan) {
+      SendRoute(2, 2);
+    } else {
+      PutInt(VarSimResetCounter, 5);
+    }
+    for (int i = 0; i < 4; ++i) Step();
+    const std::vector<Cmd> sent = sim->TakeSent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), idle), c.toga ? 1 : 0);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), togaThrust), 0);
+    EXPECT_EQ(Int(VarThrottleSet), c.toga ? 0 : 9000);
+    EXPECT_EQ(Int(VarTogaEngaged), 0);
+  }
+}
+
+TEST_F(FlightManagerCommandsTest, PlanCopiesGoToTheConnectedOfNodes3_4And18InThatOrder) {
+  struct Case {
+    const char* what;
+    std::set<int> connected;
+    std::vector<int16_t> to;
+  };
+  const Case cases[] = {
+      {"all three", {NodeNavRight, NodeNavLeft, NodeCharts}, {NodeNavRight, NodeNavLeft, NodeCharts}},
+      {"the left display not connected", {NodeNavRight, NodeCharts}, {NodeNavRight, NodeCharts}},
+      {"the charts only", {NodeCharts}, {NodeCharts}},
+      {"none", {}, {}},
+  };
+  // All three copies go through one socket to one peer: loopback keeps one socket's
+  // datagrams in order, so the peer sees them in the order they were sent.
+  testkit::UdpPeer displays(9020);
+  displays.AnswerRegistrations(false);
+  const int tx = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(tx, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(9020);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const FlightPlanLeg leg = RouteLeg(0);
+  const std::vector<uint8_t> message = PlanMessage(3, 1, &leg);
+  const std::vector<uint8_t> marker = testkit::MakeMessage(MsgClassControl, MsgTypeKeepAlive, nullptr, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int node : {NodeNavRight, NodeNavLeft, NodeCharts}) {
+      hub::ClientRecord& client = hub::ClientTable[static_cast<size_t>(node)];
+      client = hub::ClientRecord{};
+      client.NodeId = node;
+      client.Connected = c.connected.count(node) ? 1 : 0;  // a slot not connected keeps its address
+      client.ClientSocket = tx;
+      client.Destination = to;
+    }
+    displays.ClearReceived();
+    hub::ForwardFlightPlan(message.data(), message.size());
+    ASSERT_EQ(sendto(tx, marker.data(), marker.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
+              static_cast<ssize_t>(marker.size()));
+    ASSERT_TRUE(displays.WaitFor([](const testkit::Datagram& d) { return d.Is(MsgClassControl, MsgTypeKeepAlive); },
+                                 std::chrono::seconds(30)));
+    std::vector<int16_t> order;
+    for (const testkit::Datagram& d : displays.Received()) {
+      if (!d.Is(MsgClassData, MsgTypeFlightPlan)) continue;
+      const MsgHeader h = d.header();
+      order.push_back(h.To);
+      MsgHeader expected = testkit::Datagram{message, {}, 0, {}}.header();
+      expected.From = NodeHub;
+      expected.To = h.To;
+      expected.Serial = 0;  // the first message to each node
+      expected.Version = ProtocolVersion;
+      std::vector<uint8_t> copy = message;
+      std::memcpy(copy.data(), &expected, sizeof expected);
+      EXPECT_EQ(d.bytes, copy) << "to " << h.To;
+    }
+    EXPECT_EQ(order, c.to);
+  }
+  close(tx);
 }
 
 TEST_F(FlightManagerTest, TheStepLeavesThePlanLockFreeThroughItsPauses) {

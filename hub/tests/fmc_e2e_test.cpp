@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/catalogue.h"
 #include "common/messages.h"
@@ -60,7 +64,7 @@ class FmcE2E : public ::testing::Test {
   std::unique_ptr<Process> hub;
 };
 
-TEST_F(FmcE2E, EveryPlanMessageReachesBothNavigationDisplaysAndTheChartsAsSent) {
+TEST_F(FmcE2E, EveryPlanMessageReachesTheConnectedDisplaysAndTheChartsAsSent) {
   StartHub({"-nochk"});
   auto navRight = Peer(NodeNavRight, 9020);
   auto navLeft = Peer(NodeNavLeft, 9021);
@@ -68,61 +72,114 @@ TEST_F(FmcE2E, EveryPlanMessageReachesBothNavigationDisplaysAndTheChartsAsSent) 
   UdpPeer unit(9044);
   unit.AnswerRegistrations(false);
 
+  // The left display goes silent until the hub's watchdog drops it; the others keep alive.
+  const auto keepAlive = [](UdpPeer& peer, int16_t node, uint16_t port) {
+    const std::string text = " 127.0.0.1 " + std::to_string(port) + " 1 0";
+    peer.Send(9019, testkit::WithFrom(testkit::MakeMessage(MsgClassControl, MsgTypeKeepAlive, text.data(), text.size()),
+                                      node));
+  };
+  const std::string dropped = "Component Nav Left is disconnected\n";
+  for (const auto start = std::chrono::steady_clock::now(); HubLog().find(dropped) == std::string::npos;) {
+    ASSERT_LT(std::chrono::steady_clock::now() - start, 60s) << HubLog();
+    keepAlive(*navRight, NodeNavRight, 9020);
+    keepAlive(*charts, NodeCharts, 9036);
+    WaitUntil([&] { return HubLog().find(dropped) != std::string::npos; }, 2s);
+  }
+  ASSERT_EQ(HubLog().find("Component Nav Right is disconnected"), std::string::npos) << HubLog();
+  ASSERT_EQ(HubLog().find("Component Charts 1 is disconnected"), std::string::npos) << HubLog();
+
   const FlightPlanLeg leg0 = RouteLeg(0);
   const FlightPlanLeg past = RouteLeg(3);
   FlightPlanLeg unsound = RouteLeg(1);
   unsound.Latitude = std::numeric_limits<double>::quiet_NaN();
-  const std::vector<std::vector<uint8_t>> sent = {
-      PlanMessage(3, 1, &leg0),                // taken
-      PlanMessage(3, 1, nullptr),              // a header of three without its leg: refused
-      PlanMessage(3, 1, &past),                // LegNumber equal to LegCount: refused
-      PlanMessage(3, 1, &leg0, size_t{60}),    // a size no plan message has: refused
-      PlanMessage(3, 1, &unsound),             // a position that is none: refused
-      PlanMessage(3, 1, &leg0, size_t{1200}),  // too big to be a plan: dropped, not forwarded
-      PlanMessage(2, 2, &leg0),                // taken, and the last
+  struct Sent {
+    std::vector<uint8_t> bytes;
+    bool forwarded;
   };
-  for (const auto& m : sent) unit.Send(9019, m);
-  const std::vector<size_t> forwarded = {0, 1, 2, 3, 4, 6};
+  std::vector<Sent> sent = {
+      {PlanMessage(3, 1, &leg0), true},                // taken
+      {PlanMessage(3, 1, nullptr), true},              // a header of three without its leg: refused
+      {PlanMessage(3, 1, &past), true},                // LegNumber equal to LegCount: refused
+      {PlanMessage(3, 1, &leg0, size_t{60}), true},    // a size no plan message has: refused
+      {PlanMessage(3, 1, &unsound), true},             // a position that is none: refused
+      {PlanMessage(3, 1, &leg0, size_t{963}), true},   // 999 bytes: refused, still forwarded
+      {PlanMessage(3, 1, &leg0, size_t{964}), false},  // 1000 bytes: too big to be a plan, dropped
+      {PlanMessage(3, 1, &leg0, size_t{1200}), false},
+      {PlanMessage(2, 2, &leg0), true},  // taken, and the last
+  };
+  // Every header field the hub must carry over differs from message to message.
+  for (size_t i = 0; i < sent.size(); ++i) {
+    MsgHeader h = Datagram{sent[i].bytes, {}, 0, {}}.header();
+    h.Serial = static_cast<int32_t>(i + 1);
+    h.Capacity = static_cast<int32_t>(100 + i);
+    h.SenderStatus = static_cast<int32_t>(200 + i);
+    h.To = 77;
+    std::memcpy(sent[i].bytes.data(), &h, sizeof h);
+  }
+  ASSERT_EQ(sent[5].bytes.size(), 999u);
+  ASSERT_EQ(sent[6].bytes.size(), 1000u);
+  for (const Sent& m : sent) unit.Send(9019, m.bytes);
+  const size_t forwarded =
+      static_cast<size_t>(std::count_if(sent.begin(), sent.end(), [](const Sent& m) { return m.forwarded; }));
 
-  for (auto* peer : {navRight.get(), navLeft.get(), charts.get()}) {
-    auto plans = [&] {
+  for (const auto& [peer, node] : {std::pair{navRight.get(), NodeNavRight}, std::pair{charts.get(), NodeCharts}}) {
+    SCOPED_TRACE("node " + std::to_string(node));
+    auto plans = [peer] {
       std::vector<Datagram> got;
       for (const Datagram& d : peer->Received())
         if (d.Is(MsgClassData, MsgTypeFlightPlan)) got.push_back(d);
       return got;
     };
-    ASSERT_TRUE(WaitUntil([&] { return plans().size() >= forwarded.size(); }, 30s)) << plans().size();
+    // One socket to one peer keeps its order: once the last has come, every earlier copy has.
+    const int32_t lastCapacity = Datagram{sent.back().bytes, {}, 0, {}}.header().Capacity;
     ASSERT_TRUE(peer->WaitFor(
-        [&](const Datagram& d) {
-          return d.Is(MsgClassData, MsgTypeFlightPlan) && d.bytes.size() == sent.back().size() &&
-                 std::equal(d.bytes.begin() + 36, d.bytes.end(), sent.back().begin() + 36);
-        },
+        [&](const Datagram& d) { return d.Is(MsgClassData, MsgTypeFlightPlan) && d.header().Capacity == lastCapacity; },
         30s));
     const std::vector<Datagram> got = plans();
-    ASSERT_EQ(got.size(), forwarded.size());
-    for (size_t i = 0; i < forwarded.size(); ++i) {
-      const std::vector<uint8_t>& original = sent[forwarded[i]];
-      const Datagram* copy = nullptr;
-      for (const Datagram& d : got)
-        if (d.bytes.size() == original.size() && std::equal(d.bytes.begin() + 36, d.bytes.end(), original.begin() + 36))
-          copy = &d;
-      ASSERT_NE(copy, nullptr) << "message " << forwarded[i];
-      const MsgHeader h = copy->header(), o = testkit::Datagram{original, {}, 0, {}}.header();
-      EXPECT_EQ(h.From, NodeHub);
-      EXPECT_EQ(h.MsgClass, o.MsgClass);
-      EXPECT_EQ(h.MsgType, o.MsgType);
-      EXPECT_EQ(h.Count, o.Count);
-      EXPECT_EQ(h.Length, o.Length);
-      EXPECT_EQ(h.Version, ProtocolVersion);
+    ASSERT_EQ(got.size(), forwarded);
+    std::optional<int32_t> lastSerial;
+    for (const Sent& m : sent) {
+      const MsgHeader o = Datagram{m.bytes, {}, 0, {}}.header();
+      const auto copy =
+          std::find_if(got.begin(), got.end(), [&](const Datagram& d) { return d.header().Capacity == o.Capacity; });
+      SCOPED_TRACE("message of " + std::to_string(m.bytes.size()) + " bytes, capacity " + std::to_string(o.Capacity));
+      ASSERT_EQ(copy != got.end(), m.forwarded);
+      if (!m.forwarded) continue;
+      // The copy is the datagram as sent, From the hub, with the hub's serial, version and
+      // addressee for this node.
+      const MsgHeader h = copy->header();
+      MsgHeader expected = o;
+      expected.From = NodeHub;
+      expected.To = node;
+      expected.Version = ProtocolVersion;
+      expected.Serial = h.Serial;
+      std::vector<uint8_t> bytes = m.bytes;
+      std::memcpy(bytes.data(), &expected, sizeof expected);
+      EXPECT_EQ(copy->bytes, bytes);
+      // The hub numbers what it sends each node: the copies are numbered in the order sent.
+      if (lastSerial) {
+        EXPECT_GT(h.Serial, *lastSerial);
+      }
+      lastSerial = h.Serial;
     }
   }
+  // A node no longer connected gets no copy.
+  for (const Datagram& d : navLeft->Received()) EXPECT_FALSE(d.Is(MsgClassData, MsgTypeFlightPlan));
+
   const std::string log = HubLog();
-  for (const char* line :
-       {"GetUdpMsg() - Invalid data byte size for flight plan message\n",
-        "GetUdpMsg() - Invalid leg number received in flight plan leg\n", "GetUDPMsg() - Flight Plan size mismatch\n",
-        "GetUdpMsg() - Unsound position or constraint in flight plan leg 1; leg dropped\n",
-        "ReadUdpMsg() - Flight plan of 1236 bytes dropped\n"}) {
-    EXPECT_NE(log.find(line), std::string::npos) << line << log;
+  const std::pair<const char*, size_t> lines[] = {
+      {"GetUdpMsg() - Invalid data byte size for flight plan message\n", 1},
+      {"GetUdpMsg() - Invalid leg number received in flight plan leg\n", 1},
+      {"GetUDPMsg() - Flight Plan size mismatch\n", 2},
+      {"GetUdpMsg() - Unsound position or constraint in flight plan leg 1; leg dropped\n", 1},
+      {"ReadUdpMsg() - Flight plan of 1000 bytes dropped\n", 1},
+      {"ReadUdpMsg() - Flight plan of 1236 bytes dropped\n", 1},
+      {"ReadUdpMsg() - Flight plan of 999 bytes dropped\n", 0},
+  };
+  for (const auto& [line, count] : lines) {
+    size_t n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    EXPECT_EQ(n, count) << line << log;
   }
 }
 

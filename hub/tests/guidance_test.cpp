@@ -1,10 +1,6 @@
 #include "hub/guidance.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +11,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +23,7 @@
 #include "hub/profiles.h"
 #include "hub/server.h"
 #include "hub/store.h"
+#include "hub/tests/simcommands.h"
 #include "testkit/fakehub.h"
 #include "testkit/netns.h"
 #include "testkit/testkit.h"
@@ -37,29 +33,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr uint16_t SimPort = 9030;
+using hubtest::Cmd;
 
-// One command as the simulator interface received it.
-struct Cmd {
-  int index;  // catalogue index
-  int32_t value;
-  bool operator==(const Cmd&) const = default;
-};
-void PrintTo(const Cmd& c, std::ostream* os) {
-  *os << (c.index >= 0 ? CatalogueRows[static_cast<size_t>(c.index)].name : "?") << "=" << c.value;
-}
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // The one command `index` = `value`, or nothing when there is no value.
 std::vector<Cmd> OneOrNone(int index, std::optional<int32_t> value) {
   return value ? std::vector<Cmd>{{index, *value}} : std::vector<Cmd>{};
-}
-
-int CatalogueIndexOfSim(int simIndex) {
-  for (const CatalogueRow& row : CatalogueRows) {
-    if (row.simIndex == simIndex && row.type != VarTypeNone) return row.index;
-  }
-  return -1;
 }
 
 int Count(const std::string& text, const std::string& part) {
@@ -93,18 +73,7 @@ class GuidanceTest : public ::testing::Test {
     SetDouble(VarLongitude, 0);
     Fresh();
 
-    peer_ = std::make_unique<testkit::UdpPeer>(SimPort);
-    peer_->AnswerRegistrations(false);
-    tx_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(tx_, 0);
-    hub::ClientRecord& sim = hub::ClientTable[NodeSimInterface];
-    sim = hub::ClientRecord{};
-    sim.NodeId = NodeSimInterface;
-    sim.Connected = 1;
-    sim.ClientSocket = tx_;
-    sim.Destination.sin_family = AF_INET;
-    sim.Destination.sin_port = htons(SimPort);
-    sim.Destination.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sim_ = std::make_unique<hubtest::SimCommands>();
 
     hub::FmcTiming timing;
     timing.nowSeconds = [] { return int64_t{1'000'000}; };
@@ -116,8 +85,7 @@ class GuidanceTest : public ::testing::Test {
     pauses_ = 0;
   }
   void TearDown() override {
-    hub::ClientTable[NodeSimInterface] = hub::ClientRecord{};
-    if (tx_ >= 0) close(tx_);
+    sim_.reset();
     hub::SetFmcTiming(hub::RealFmcTiming());
   }
 
@@ -154,40 +122,12 @@ class GuidanceTest : public ::testing::Test {
     hub::StepPlan().Legs[n].VersionStamp = std::numeric_limits<int32_t>::min();
   }
 
-  // What node 14 received since the last call, in the order it was sent. The hub's serial
-  // for the node says how many were sent, so the wait ends as soon as all have arrived.
-  std::vector<Cmd> TakeSent() {
-    hub::ClientRecord& sim = hub::ClientTable[NodeSimInterface];
-    const size_t sent = static_cast<size_t>(sim.NextSerial);
-    EXPECT_TRUE(testkit::WaitUntil([&] { return peer_->Received().size() >= sent; }, 30s));
-    std::vector<testkit::Datagram> got = peer_->Received();
-    peer_->ClearReceived();
-    sim.NextSerial = 0;
-    std::sort(got.begin(), got.end(), [](const testkit::Datagram& a, const testkit::Datagram& b) {
-      return a.header().Serial < b.header().Serial;
-    });
-    std::vector<Cmd> out;
-    for (const testkit::Datagram& d : got) {
-      const MsgHeader h = d.header();
-      EXPECT_TRUE(d.Is(MsgClassData, MsgTypeSimUpdate));
-      EXPECT_EQ(h.From, NodeHub);
-      EXPECT_EQ(h.To, NodeSimInterface);
-      EXPECT_EQ(h.Count, 1);
-      EXPECT_EQ(d.bytes.size(), sizeof(MsgHeader) + 8);
-      if (d.bytes.size() < sizeof(MsgHeader) + 8) continue;
-      int32_t simIndex = 0, value = 0;
-      std::memcpy(&simIndex, d.bytes.data() + sizeof(MsgHeader), 4);
-      std::memcpy(&value, d.bytes.data() + sizeof(MsgHeader) + 4, 4);
-      out.push_back({CatalogueIndexOfSim(simIndex), value});
-    }
-    return out;
-  }
+  std::vector<Cmd> TakeSent() { return sim_->TakeSent(); }
   int TakePauses() { return std::exchange(pauses_, 0); }
   std::string Log() const { return testkit::ReadFile(dir_ / "Hub.log"); }
 
   testkit::ScratchDir dir_;
-  std::unique_ptr<testkit::UdpPeer> peer_;
-  int tx_ = -1;
+  std::unique_ptr<hubtest::SimCommands> sim_;
   int pauses_ = 0;
 };
 
@@ -304,6 +244,48 @@ TEST_F(GuidanceTest, ExcessCounterAndAlarmOnlyOnTheFirstStepBeyond) {
   ASSERT_EQ(minus.size(), 2u) << log;
   for (double e : plus) EXPECT_NEAR(e, 40.0, 0.01);
   for (double e : minus) EXPECT_NEAR(e, -40.0, 0.01);
+}
+
+TEST_F(GuidanceTest, LnavLimitEdges) {
+  // Leg 0 due north of the aircraft: the bearing to it is exactly 0, so each reference
+  // course gives its error exactly.
+  struct Case {
+    const char* what;
+    double reference;
+    int excessBefore, excessAfter, alarms, heading;
+    const char* logged;  // the excess line of the step, if any
+  };
+  const Case cases[] = {
+      {"+30 is at the limit, not beyond", 330, 2, 1, 0, 45, nullptr},
+      {"-30 is at the limit, not beyond", 30, 2, 1, 0, 315, nullptr},
+      {"+31 is beyond", 329, 0, 1, 1, 45, "Bearing plus excessive: 31.000000\n"},
+      {"-31 is beyond", 31, 0, 1, 1, 315, "Bearing minus excessive: -31.000000\n"},
+      {"-180 is taken as +180", 180, 0, 1, 1, 45, "Bearing plus excessive: 180.000000\n"},
+  };
+  SetInt(VarLnavArmed, 1);
+  SetInt(VarLnavEngaged, 1);
+  PutLeg(0, 0.1, 0.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    hub::Guidance.ExcessCount = c.excessBefore;
+    hub::Sequencer.InitialBearing = c.reference;
+    SetDouble(VarMagneticVariation, 0);
+    SetDouble(VarMcpHeading, 999);
+    const size_t logBefore = Log().size();
+    const int32_t before = NextMessageSerial();
+    hub::ProcessLNAV(0);
+    const int32_t after = NextMessageSerial();
+    EXPECT_EQ((after - before - 1 + 1000) % 1000, c.alarms);
+    EXPECT_EQ(hub::Guidance.ExcessCount, c.excessAfter);
+    EXPECT_EQ(TakeSent(), (std::vector<Cmd>{{VarMcpHeadingSet, c.heading}}));
+    EXPECT_EQ(TakePauses(), 1);
+    const std::string log = Log().substr(logBefore);
+    EXPECT_EQ(Count(log, "excessive: "), c.logged ? 1 : 0) << log;
+    if (c.logged) {
+      EXPECT_EQ(Count(log, c.logged), 1) << log;
+    }
+  }
 }
 
 TEST_F(GuidanceTest, LateralLawsSendNothingWithoutASoundHeading) {
@@ -493,6 +475,32 @@ TEST_F(GuidanceTest, AltitudeSentAtMostThreeTimesPerLegAndNotWithin200Feet) {
   EXPECT_EQ(TakeSent(), std::vector<Cmd>{}) << "without a profile";
 }
 
+TEST_F(GuidanceTest, AltitudeDeadBandEdges) {
+  struct Case {
+    const char* what;
+    double altitude;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"exactly 200 ft below the constraint", 4800, true},
+      {"exactly 200 ft above", 5200, true},
+      {"199.9 ft below", 4800.1, false},
+      {"199.9 ft above", 5199.9, false},
+  };
+  SetInt(VarVnavArmed, 1);
+  PutLeg(0).AltitudeConstraint = 5000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    SetDouble(VarAltitude, c.altitude);
+    SetDouble(VarMcpAltitude, 0);
+    hub::ProcessAltitude(0);
+    EXPECT_EQ(TakeSent(), OneOrNone(VarMcpAltitudeSet, c.sent ? std::optional(5000) : std::nullopt));
+    EXPECT_EQ(TakePauses(), c.sent ? 1 : 0);
+    EXPECT_EQ(hub::Guidance.AltitudeSends, c.sent ? 1 : 0);
+  }
+}
+
 TEST_F(GuidanceTest, VerticalPathRateTowardsTheSelectedAltitude) {
   struct Case {
     const char* what;
@@ -500,6 +508,7 @@ TEST_F(GuidanceTest, VerticalPathRateTowardsTheSelectedAltitude) {
     int16_t legRate;
     int32_t maxClimb, maxDescend, current;
     std::optional<int> rate;
+    bool legMissing = false;
   };
   const Case cases[] = {
       {"150 ft above: dead band", 1150, 1000, 0, 2000, 1500, 0, std::nullopt},
@@ -514,12 +523,15 @@ TEST_F(GuidanceTest, VerticalPathRateTowardsTheSelectedAltitude) {
       {"a leg with its own rate takes the default", 1300, 1000, 1200, 2000, 1500, 0, 600},
       {"rate already set", 1300, 1000, 0, 2000, 1500, 2000, std::nullopt},
       {"altitude not a number", 1300, NaN, 0, 2000, 1500, 0, std::nullopt},
+      {"leg still missing", 1300, 1000, 0, 2000, 1500, 0, std::nullopt, true},
+      {"leg still missing, descending", 1000, 1300, 0, 2000, 1500, 0, std::nullopt, true},
   };
   SetInt(VarVnavArmed, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fresh();
     PutLeg(0).VerticalSpeed = c.legRate;
+    if (c.legMissing) MissLeg(0);
     hub::CurrentProfile.MaxClimb = c.maxClimb;
     hub::CurrentProfile.MaxDescend = c.maxDescend;
     SetDouble(VarMcpAltitude, c.mcpAltitude);
@@ -723,8 +735,13 @@ TEST_F(GuidanceTest, CoursesFromTheLeg) {
   const Case cases[] = {
       {"Obs1 only", 90, -1, 0, 0, {{VarCourse1Set, 90}}},
       {"no course (-1)", -1, -1, 0, 0, {}},
+      {"no course (any negative)", -400, -360, 0, 0, {}},
       {"course 1 already set", 90, 270, 90.0, 0, {{VarCourse2Set, 270}}},
       {"course 0 is a course", 0, 0, 5, 5, {{VarCourse1Set, 0}, {VarCourse2Set, 0}}},
+      {"400 is the course 40", 400, 400, 0, 0, {{VarCourse1Set, 40}, {VarCourse2Set, 40}}},
+      {"360 is the course 0, 719 the course 359", 360, 719, 5, 5, {{VarCourse1Set, 0}, {VarCourse2Set, 359}}},
+      {"the largest Obs", 32767, 359, 0, 0, {{VarCourse1Set, 7}, {VarCourse2Set, 359}}},
+      {"400 against a selector on 40: already set", 400, 760, 40.0, 40.0, {}},
       {"leg still missing", 90, 270, 0, 0, {}, true},
   };
   for (const Case& c : cases) {
@@ -735,8 +752,16 @@ TEST_F(GuidanceTest, CoursesFromTheLeg) {
     if (c.legMissing) MissLeg(0);
     SetDouble(VarCourse1, c.course1);
     SetDouble(VarCourse2, c.course2);
+    SetInt(VarCourse1Set, 999);
+    SetInt(VarCourse2Set, 999);
     hub::ProcessLegCourse(0);
-    EXPECT_EQ(TakeSent(), c.sent);
+    const std::vector<Cmd> sent = TakeSent();
+    EXPECT_EQ(sent, c.sent);
+    // The store holds what was sent, and nothing else.
+    for (const int index : {VarCourse1Set, VarCourse2Set}) {
+      const auto it = std::find_if(sent.begin(), sent.end(), [&](const Cmd& cmd) { return cmd.index == index; });
+      EXPECT_EQ(Int(index), it == sent.end() ? 999 : it->value) << CatalogueRows[static_cast<size_t>(index)].name;
+    }
   }
 }
 
@@ -820,6 +845,18 @@ TEST_F(GuidanceTest, TogaScenarios) {
            {0, 1, 80, 90, 0, {}, 0, false, 0, 1},
            {1, 1, 80, 90, 0, {}, 0, false, 1, 1},
            {1, 1, 90, 90, 100, {}, 0, false, 1, 1},
+       }},
+      {"engaged just below 80 kt",
+       {
+           {0, 0, 79.9, 90, 0, {}, 0, false, 0, 0},
+           {1, 0, 79.9, 90, 0, {throttle}, 1, true, 1, 0},
+       }},
+      {"thrust exactly 80 % and height exactly 400 ft: nothing, just past both: both",
+       {
+           {0, 0, 0, 20, 0, {}, 0, false, 0, 0},
+           {1, 0, 20, 20, 0, {throttle}, 1, true, 1, 0},
+           {1, 0, 120, 80, 400, {}, 0, true, 1, 0},
+           {1, 0, 130, 79.9, 400.1, {throttle, {VarSpeedHold, 1}}, 2, false, 0, 1},
        }},
       {"engaged before the first step",
        {
