@@ -15,6 +15,7 @@
 #include "common/log.h"
 #include "common/navmath.h"
 #include "hub/flightplans.h"
+#include "hub/fmc_store.h"
 #include "hub/guidance.h"
 #include "hub/server.h"
 #include "hub/store.h"
@@ -22,6 +23,7 @@
 namespace hub {
 
 using namespace common;
+using namespace fmc;
 
 SequencerState Sequencer;
 
@@ -41,42 +43,6 @@ thread_local std::stop_token t_Stop;
 constexpr double kFirstLegReach = 6.1;
 constexpr double kLegReach = 3.6;
 constexpr double kApproachPointReach = 2.0;
-
-void Pause(int ms) {
-  const FmcTiming& t = CurrentFmcTiming();
-  if (t.log) t.log(ms);
-  t.pause(ms);
-}
-
-// One store operation each, under the store's lock; none is held across a pause.
-int32_t ReadInt(int index) {
-  std::lock_guard lock(HubStateMutex);
-  return GetHubInt(index);
-}
-double ReadDouble(int index) {
-  std::lock_guard lock(HubStateMutex);
-  return GetHubDouble(index);
-}
-void StoreInt(int index, int32_t value) {
-  std::lock_guard lock(HubStateMutex);
-  SetHubIntDirect(index, value);
-}
-// "Set and send" and "store and send" of an integer are one store operation here.
-void StoreAndSendInt(int index, int32_t value) {
-  std::lock_guard lock(HubStateMutex);
-  SetHubIntAndSend(index, value);
-}
-void StoreAndSendDouble(int index, double value) {
-  std::lock_guard lock(HubStateMutex);
-  SetHubDoubleDirect(index, value);
-  SendVarToSim(index);
-}
-
-// A course as the plan carries it, brought into 0..360.
-double Course(double course) {
-  const double c = std::fmod(course, 360.0);
-  return c < 0 ? c + 360.0 : c;
-}
 
 double DistanceFromAircraft(double lat, double lon) {
   return CalcDistance(ReadDouble(VarLatitude), ReadDouble(VarLongitude), lat, lon);
@@ -131,7 +97,7 @@ void FMCThread(std::stop_token stop) {
   Pause(1000);
   for (int index : {VarTogaEngaged, VarLnavEngaged, VarVnavEngaged, VarLnavArmed, VarVnavArmed}) {
     if (stop.stop_requested()) return;
-    StoreAndSendInt(index, 0);
+    SetAndSend(index, 0);
     Pause(200);
   }
   while (!stop.stop_requested()) {
@@ -203,17 +169,17 @@ bool ProcessFMC() {
 void MasterReset() {
   Sequencer.TurnTime = -1;
   for (int index : {VarTogaEngaged, VarLnavEngaged, VarLnavArmed, VarVnavEngaged, VarVnavArmed}) {
-    StoreAndSendInt(index, 0);
+    SetAndSend(index, 0);
     Pause(200);
   }
   // Only thrust this manager set for TO/GA is taken back: idle thrust on every new plan
   // would cut the engines of an aircraft the crew is flying by hand.
   if (Guidance.TogaThrustCommanded) {
     Guidance.TogaThrustCommanded = false;
-    StoreAndSendInt(VarThrottleSet, 0);
+    SetAndSend(VarThrottleSet, 0);
     Pause(200);
   }
-  StoreAndSendInt(VarActivePointSet, 0);
+  SetAndSend(VarActivePointSet, 0);
   Pause(200);
   Guidance.LastSpeedLeg = -1;
   Guidance.LastAltitudeLeg = -1;
@@ -233,9 +199,9 @@ void ActivateFlightPoint(int32_t leg, double referenceBearing) {
   StoreAndSendDouble(VarActiveLegAltitude, l.AltitudeConstraint);
   StoreAndSendDouble(VarActiveWaypointLatitude, l.Latitude);
   StoreAndSendDouble(VarActiveWaypointLongitude, l.Longitude);
-  StoreAndSendInt(VarActivePointSet, 1);
+  SetAndSend(VarActivePointSet, 1);
   StoreAndSendDouble(VarBearingToActive, referenceBearing);
-  StoreAndSendInt(VarActiveLeg, leg);
+  SetAndSend(VarActiveLeg, leg);
   ProcessLegCourse(leg);
   Guidance.RadioSends = 0;
   ProcessRadios(leg);
@@ -260,7 +226,7 @@ void LookForNextLeg() {
       // A successor that has not arrived is waited for; the turn stays due.
       if (reached < 0 || !StepLegPresent(reached + 1)) return;
       Sequencer.TurnTime = -1;
-      ActivateFlightPoint(reached + 1, Course(g_StepPlan.Legs[reached].CourseToNext));
+      ActivateFlightPoint(reached + 1, Wrap360(g_StepPlan.Legs[reached].CourseToNext));
       return;
     }
     // The plan was cut short behind the reached point: no successor can come, so the turn
@@ -282,9 +248,9 @@ void LookForNextLeg() {
   if (a == StepLegCount() - 1) {
     if (ReadInt(VarActiveLeg) == -1) return;
     for (int index : {VarActivePointSet, VarVnavEngaged, VarLnavEngaged, VarVnavArmed, VarLnavArmed}) {
-      StoreAndSendInt(index, 0);
+      SetAndSend(index, 0);
     }
-    StoreAndSendInt(VarActiveLeg, -1);
+    SetAndSend(VarActiveLeg, -1);
     StoreInt(VarApproachPointActive, 0);
     WriteLog("LookForNextLeg() - End of flight plan\n");
     return;
@@ -301,7 +267,7 @@ void CalcApproachPoint(int32_t leg) {
   constexpr double kTwoPi = 6.28318530718;
   constexpr double kDistance = 0.0014544410433287036;  // 5 NM as an angle on the sphere
   const FlightPlanLeg& point = g_StepPlan.Legs[leg];
-  const double course = Course(g_StepPlan.Legs[leg - 1].CourseToNext - 180.0);
+  const double course = Wrap360(g_StepPlan.Legs[leg - 1].CourseToNext - 180.0);
   const double lat1 = point.Latitude * kPi / 180;
   const double lon1 = -point.Longitude * kPi / 180;  // west positive
   const double tc = course * 3.14159 / 180;

@@ -11,6 +11,7 @@
 #include "common/navmath.h"
 #include "common/records.h"
 #include "hub/flightmanager.h"
+#include "hub/fmc_store.h"
 #include "hub/profiles.h"
 #include "hub/server.h"
 #include "hub/store.h"
@@ -24,41 +25,7 @@ void ResetGuidance() { Guidance = GuidanceState{}; }
 namespace {
 
 using namespace common;
-
-// Each store operation holds the hub's state lock on its own: the laws pause between
-// commands, and the receive thread must not wait through those pauses.
-int32_t ReadInt(int index) {
-  std::lock_guard lock(HubStateMutex);
-  return GetHubInt(index);
-}
-double ReadDouble(int index) {
-  std::lock_guard lock(HubStateMutex);
-  return GetHubDouble(index);
-}
-std::string ReadString(int index) {
-  std::lock_guard lock(HubStateMutex);
-  return GetHubString(index);
-}
-void StoreAndSend(int index, int32_t value) {
-  std::lock_guard lock(HubStateMutex);
-  SetHubIntDirect(index, value);
-  SendVarToSim(index);
-}
-void SetAndSend(int index, int32_t value) {
-  std::lock_guard lock(HubStateMutex);
-  SetHubIntAndSend(index, value);
-}
-void StoreOnly(int index, int32_t value) {
-  std::lock_guard lock(HubStateMutex);
-  SetHubIntDirect(index, value);
-}
-
-// Keeps commands to the simulator interface at least 200 ms apart.
-void Pause() {
-  const FmcTiming& timing = CurrentFmcTiming();
-  if (timing.pause) timing.pause(200);
-  if (timing.log) timing.log(200);
-}
+using namespace fmc;
 
 struct ProfileLimits {
   int32_t id, maxClimb, maxDescend;
@@ -78,18 +45,12 @@ std::optional<int32_t> WholePart(double x) {
   return static_cast<int32_t>(std::trunc(x));
 }
 
-// Into 0..360 in one step, whatever the size of the angle.
-double Wrap360(double a) {
-  const double r = std::fmod(a, 360.0);
-  return r < 0.0 ? r + 360.0 : r;
-}
-
 // Sends a selected heading unless the autopilot already holds its whole degrees.
 void SendHeading(double heading) {
   const std::optional<int32_t> whole = WholePart(heading);
   if (!whole) return;
   if (std::trunc(ReadDouble(VarMcpHeading)) == *whole) return;
-  StoreAndSend(VarMcpHeadingSet, *whole);
+  SetAndSend(VarMcpHeadingSet, *whole);
   Pause();
 }
 
@@ -98,8 +59,8 @@ bool LateralModes(int32_t a) {
   const bool armed = ReadInt(VarLnavArmed) != 0;
   if (a < 0) {
     if (armed) {
-      StoreAndSend(VarLnavArmed, 0);
-      StoreAndSend(VarLnavEngaged, 0);
+      SetAndSend(VarLnavArmed, 0);
+      SetAndSend(VarLnavEngaged, 0);
     }
     return false;
   }
@@ -205,8 +166,8 @@ void ProcessLegMode(int32_t a) {
   const bool engaged = ReadInt(VarVnavEngaged) != 0;
   if (a < 0) {
     if (armed) {
-      StoreAndSend(VarVnavArmed, 0);
-      StoreAndSend(VarVnavEngaged, 0);
+      SetAndSend(VarVnavArmed, 0);
+      SetAndSend(VarVnavEngaged, 0);
     }
     return;
   }
@@ -314,7 +275,7 @@ void ProcessLegCourse(int32_t a) {
   const auto send = [](int16_t obs, int course, int command) {
     if (obs < 0) return;  // no course
     const int wrapped = obs % 360;
-    if (wrapped != std::trunc(ReadDouble(course) + 0.0001)) StoreAndSend(command, wrapped);
+    if (wrapped != std::trunc(ReadDouble(course) + 0.0001)) SetAndSend(command, wrapped);
   };
   send(leg->Obs1, VarCourse1, VarCourse1Set);
   send(leg->Obs2, VarCourse2, VarCourse2Set);
@@ -334,10 +295,10 @@ void ProcessRadios(int32_t a) {
   if (Guidance.RadioSends >= 3) return;
   ++Guidance.RadioSends;
   // The unit writes -1 for "no radio"; only a real frequency is tuned.
-  if (leg->Adf1 > 0) StoreAndSend(VarAdf1Frequency, leg->Adf1);
-  if (leg->Adf2 > 0) StoreAndSend(VarAdf2Frequency, leg->Adf2);
-  if (leg->Nav1 > 0) StoreAndSend(VarNav1FrequencySet, EncodeBcd4(leg->Nav1));
-  if (leg->Nav2 > 0) StoreAndSend(VarNav2FrequencySet, EncodeBcd4(leg->Nav2));
+  if (leg->Adf1 > 0) SetAndSend(VarAdf1Frequency, leg->Adf1);
+  if (leg->Adf2 > 0) SetAndSend(VarAdf2Frequency, leg->Adf2);
+  if (leg->Nav1 > 0) SetAndSend(VarNav1FrequencySet, EncodeBcd4(leg->Nav1));
+  if (leg->Nav2 > 0) SetAndSend(VarNav2FrequencySet, EncodeBcd4(leg->Nav2));
 }
 
 void ProcessApproachHold() {
@@ -348,14 +309,14 @@ void ProcessApproachHold() {
     return;
   }
   if (const std::optional<int32_t> altitude = WholePart(ReadDouble(VarAltitude))) {
-    StoreAndSend(VarMcpAltitudeSet, *altitude);
+    SetAndSend(VarMcpAltitudeSet, *altitude);
     Pause();
   }
-  StoreOnly(VarApproachPointActive, 0);
+  StoreInt(VarApproachPointActive, 0);
   for (auto [index, value] :
        {std::pair{VarVnavEngaged, 0}, std::pair{VarLnavEngaged, 0}, std::pair{VarVnavArmed, 0},
         std::pair{VarLnavArmed, 0}, std::pair{VarActivePointSet, 0}, std::pair{VarActiveLeg, -1}}) {
-    StoreAndSend(index, value);
+    SetAndSend(index, value);
     Pause();
   }
   Guidance.LastApproachHold = hold;
@@ -397,7 +358,7 @@ void ProcessTOGA() {
   }
   const int32_t autothrottle = ReadInt(VarSpeedHold);
   if (autothrottle != Guidance.LastAutothrottle && autothrottle != 0) {
-    StoreAndSend(VarTogaEngaged, 0);
+    SetAndSend(VarTogaEngaged, 0);
     Guidance.TogaThrustCommanded = false;
   }
   Guidance.LastAutothrottle = autothrottle;
