@@ -1,0 +1,8 @@
+// The piston pages.
+#include "engine/eicas.h"
+
+namespace engine {
+
+void DrawPistonPage(EicasState&) {}
+
+}  // namespace engine
