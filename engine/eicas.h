@@ -60,6 +60,11 @@ struct EicasState {
   int lastEngineCount = -1;  // for the "ONOE" log line
   int lastProfileId = -2;
   double profileIdShownSince = -1;
+
+  // The B738 engine boxes, worked out on their first frame: x1, y1, x2, y2 as the line
+  // list takes them.
+  std::array<std::array<float, 4>, 12> engineBoxes{};
+  bool engineBoxesComputed = false;
 };
 
 // ---- the page choice (program) ------------------------------------------------------------
