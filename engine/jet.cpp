@@ -91,6 +91,11 @@ void DrawPart(const Canvas& p, int texture, const parts::Rect& r, float sizeX, f
   display::DrawTextureSprite(p.ctx, texture);
 }
 
+std::array<double, 3> TankPounds() {
+  return B738TankPounds(common::GetCRd(common::VarFuelLeftMain), common::GetCRd(common::VarFuelRightMain),
+                        common::GetCRd(common::VarFuelTotal));
+}
+
 void DrawFlapsDetent(const Canvas& p) {
   char text[16];
   std::snprintf(text, sizeof text, "%d", common::GetCRi(common::VarFlapsDetent));
@@ -177,8 +182,7 @@ std::array<BoxLine, 12> EngineBoxLines(float size, float offset) {
 void DrawFuelDials(EicasState& s) {
   const Canvas p = CanvasOf(s);
   const int parts = Texture(p, kTextureNames[0]);
-  const auto pounds = B738TankPounds(common::GetCRd(common::VarFuelLeftMain), common::GetCRd(common::VarFuelRightMain),
-                                     common::GetCRd(common::VarFuelTotal));
+  const auto pounds = TankPounds();
   for (std::size_t i = 0; i < 3; ++i) {
     const TankPlace& t = kTanks[i];
     const FuelTankView v = B738FuelTank(pounds[i], t.fullScale);
@@ -193,8 +197,7 @@ void DrawFuelDials(EicasState& s) {
 void DrawFuelPage(EicasState& s) {
   const Canvas p = CanvasOf(s);
   const int parts = Texture(p, kTextureNames[0]), alternate = Texture(p, kTextureNames[1]);
-  const auto pounds = B738TankPounds(common::GetCRd(common::VarFuelLeftMain), common::GetCRd(common::VarFuelRightMain),
-                                     common::GetCRd(common::VarFuelTotal));
+  const auto pounds = TankPounds();
   for (std::size_t i = 0; i < 3; ++i) {
     const TankPlace& t = kTanks[i];
     const FuelTankView v = B738FuelTank(pounds[i], t.fullScale);
