@@ -38,7 +38,7 @@ constexpr float kDialX[4] = {0.2f, 0.4f, 0.6f, 0.8f};
 constexpr float kN1Y = 0.8f, kEgtY = 0.6f;
 constexpr float kReadoutX = 0.066f, kReadoutY = 0.024f, kReferenceY = 0.057f, kReadoutScale = 0.022f;
 constexpr float kCaptionScale = 0.023f;
-// The takeoff reference printed above each N1 readout.
+// The fixed reference figure printed above each N1 readout.
 constexpr double kN1Reference = 88.7;
 
 constexpr std::array<int, 4> kN1 = {common::VarEngine1N1, common::VarEngine2N1, common::VarEngine3N1,
