@@ -32,6 +32,7 @@ struct FlapsState {
   double captionZ = 0;  // the caption's own smoothing of 1 - lever
   double captionUpSince = -1;
   bool captionHidden = false;
+  bool captionStarted = false;  // the caption's smoothing starts from the gauge's fill
 };
 
 struct GearState {
@@ -108,5 +109,18 @@ void DrawFuelTotal(EicasState& s);
 
 // A temperature as the page prints it: "+5C", "-12C", "-3C", "+15C".
 std::string TemperatureText(double celsius);
+
+// ---- what the gauges compute before they draw ----------------------------------------------
+
+// How far a smoothed value moves towards its target in one frame at F frames a second:
+// k / (F + 1), never past the target (at most 1), whatever F is.
+double SmoothingGain(double k, float framesPerSecond);
+// One frame of a dial: both values smoothed (k 0.6), the needle held within 0..110.
+void StepDial(DialRecord& d, float framesPerSecond);
+// The needle's turn in degrees, clockwise negative: 100 percent is -223.
+double NeedleAngle(double needle);
+// An integer format ("%4d") of a value the catalogue keeps as a double: NaN prints as 0 and
+// the value is held within +-999999 first, so the conversion is always defined.
+std::string IntText(const char* format, double value);
 
 }  // namespace engine
