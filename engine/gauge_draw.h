@@ -26,11 +26,11 @@ Size SizeOf(const EicasState& s);
 // "EICASParts" of the frame's context, -1 when the pack has none.
 int PartsTexture(const EicasState& s);
 
-// Part `r` of `texture`, scaled to (sizeX, sizeY) pixels, lifted by `lift` pixels and turned
-// by `degrees` about its place, then placed with its centre at (x, y) pixels from the
-// bottom-left.
+// Part `r` of `texture`, scaled to (sizeX, sizeY) pixels, lifted by `lift` and moved right by
+// `shift` pixels from its pivot and turned by `degrees` about it, then placed with the pivot
+// at (x, y) pixels from the bottom-left.
 void Sprite(const EicasState& s, int texture, parts::Rect r, float sizeX, float sizeY, float x, float y,
-            float degrees = 0, float lift = 0);
+            float degrees = 0, float lift = 0, float shift = 0);
 
 // Right-aligned at (x, y) pixels; colour code as DrawString takes it.
 void Text(const EicasState& s, std::string_view text, float scale, float x, float y, int code);

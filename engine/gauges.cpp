@@ -202,12 +202,12 @@ Size SizeOf(const EicasState& s) {
 int PartsTexture(const EicasState& s) { return display::FindTextureByName(s.context, kTextureNames[0].data()); }
 
 void Sprite(const EicasState& s, int texture, parts::Rect r, float sizeX, float sizeY, float x, float y, float degrees,
-            float lift) {
-  if (texture < 0) return;
+            float lift, float shift) {
+  if (texture < 0 || !display::GetTextureRecord(s.context, texture)) return;
   display::SetTextureRect(s.context, texture, r.u, r.w, r.v, r.h);
   display::LoadIdentity();
   display::Scale(sizeX, sizeY, 1);
-  if (lift != 0) display::Translate(0, lift, 0);
+  if (lift != 0 || shift != 0) display::Translate(shift, lift, 0);
   if (degrees != 0) display::RotateZ(Radians(degrees));
   display::Translate(x, y, 1);
   display::DrawTextureSprite(s.context, texture);

@@ -11,6 +11,7 @@
 #include "display/geometry.h"
 #include "display/text.h"
 #include "display/textures.h"
+#include "engine/gauge_draw.h"
 #include "engine/parts.h"
 #include "engine/textures.h"
 
@@ -76,20 +77,6 @@ struct Canvas {
 Canvas CanvasOf(const EicasState& s) { return {s.context, *s.rec, float(s.rec->drawWidth), float(s.rec->drawHeight)}; }
 
 int Texture(const Canvas& p, std::string_view name) { return display::FindTextureByName(p.ctx, name.data()); }
-
-// A part of a texture, sized and centred in pixels; turned about a pivot that sits
-// (pivotX, pivotY) pixels from the part's centre.
-void DrawPart(const Canvas& p, int texture, const parts::Rect& r, float sizeX, float sizeY, float x, float y,
-              float degrees = 0, float pivotX = 0, float pivotY = 0) {
-  if (!display::GetTextureRecord(p.ctx, texture)) return;
-  display::SetTextureRect(p.ctx, texture, r.u, r.w, r.v, r.h);
-  display::LoadIdentity();
-  display::Scale(sizeX, sizeY, 1);
-  if (pivotX != 0 || pivotY != 0) display::Translate(pivotX, pivotY, 0);
-  if (degrees != 0) display::RotateZ(degrees * std::numbers::pi_v<float> / 180.0f);
-  display::Translate(x, y, 1);
-  display::DrawTextureSprite(p.ctx, texture);
-}
 
 std::array<double, 3> TankPounds() {
   return B738TankPounds(common::GetCRd(common::VarFuelLeftMain), common::GetCRd(common::VarFuelRightMain),
@@ -187,10 +174,10 @@ void DrawFuelDials(EicasState& s) {
     const TankPlace& t = kTanks[i];
     const FuelTankView v = B738FuelTank(pounds[i], t.fullScale);
     if (v.needleShown)
-      DrawPart(p, parts, parts::FuelNeedle, 0.147f * p.W, 0.124f * p.H, t.dialX * p.W, t.dialY * p.H, v.needleDegrees,
-               -0.001f * p.W, 0.012f * p.H);
-    if (v.lowMark) DrawPart(p, parts, parts::FuelLowMark, 0.07f * p.W, 0.1f * p.H, t.markX * p.W, t.markY * p.H);
-    DrawPart(p, parts, parts::FuelCap, 0.13f * p.W, 0.06f * p.H, t.capX * p.W, t.capY * p.H);
+      draw::Sprite(s, parts, parts::FuelNeedle, 0.147f * p.W, 0.124f * p.H, t.dialX * p.W, t.dialY * p.H,
+                   v.needleDegrees, 0.012f * p.H, -0.001f * p.W);
+    if (v.lowMark) draw::Sprite(s, parts, parts::FuelLowMark, 0.07f * p.W, 0.1f * p.H, t.markX * p.W, t.markY * p.H);
+    draw::Sprite(s, parts, parts::FuelCap, 0.13f * p.W, 0.06f * p.H, t.capX * p.W, t.capY * p.H);
   }
 }
 
@@ -201,8 +188,8 @@ void DrawFuelPage(EicasState& s) {
   for (std::size_t i = 0; i < 3; ++i) {
     const TankPlace& t = kTanks[i];
     const FuelTankView v = B738FuelTank(pounds[i], t.fullScale);
-    DrawPart(p, v.alternate ? alternate : parts, parts::FuelPanel, 0.15f * p.W, 0.11f * p.H, t.panelX * p.W,
-             t.panelY * p.H);
+    draw::Sprite(s, v.alternate ? alternate : parts, parts::FuelPanel, 0.15f * p.W, 0.11f * p.H, t.panelX * p.W,
+                 t.panelY * p.H);
     display::DrawString(p.w, t.caption, t.captionHeight, t.captionX * p.W, t.captionY * p.H, v.textColour);
     if (!v.figureShown) continue;
     const bool small = t.centre ? v.belowTenThousand : v.belowThousand;
@@ -223,16 +210,16 @@ void DrawLowOilPressureLamp(EicasState& s, int engine) {
   if (engine < 1 || engine > 2) return;
   if (!LowOilPressure(common::GetCRd(kOilPressure[std::size_t(engine - 1)]))) return;
   const Canvas p = CanvasOf(s);
-  DrawPart(p, Texture(p, kTextureNames[0]), parts::LowOilLamp, 0.14f * p.W, 0.06f * p.H, kLampX[engine - 1] * p.W,
-           0.85f * p.H);
+  draw::Sprite(s, Texture(p, kTextureNames[0]), parts::LowOilLamp, 0.14f * p.W, 0.06f * p.H, kLampX[engine - 1] * p.W,
+               0.85f * p.H);
 }
 
 void DrawEngineIndicatorLamp(EicasState& s, int engine) {
   if (engine < 1 || engine > 2) return;
   if (common::GetCRi(kIndicator[std::size_t(engine - 1)]) == 0) return;
   const Canvas p = CanvasOf(s);
-  DrawPart(p, Texture(p, kTextureNames[0]), parts::IndicatorLamp, 0.14f * p.W, 0.06f * p.H, kLampX[engine - 1] * p.W,
-           0.726f * p.H);
+  draw::Sprite(s, Texture(p, kTextureNames[0]), parts::IndicatorLamp, 0.14f * p.W, 0.06f * p.H,
+               kLampX[engine - 1] * p.W, 0.726f * p.H);
 }
 
 void DrawEngineBoxes(EicasState& s) {
