@@ -133,9 +133,13 @@ std::string Degrees(double value, double step, char positive, char negative) {
 }
 
 std::string Thousands(long value) {
-  std::string digits = std::to_string(std::labs(value));
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
-  return (value < 0 ? "-" : "") + digits;
+  const std::string digits = std::to_string(std::labs(value));
+  std::string text = value < 0 ? "-" : "";
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
+    text.push_back(digits[i]);
+  }
+  return text;
 }
 
 std::string Minutes(double value) {
