@@ -3,6 +3,9 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
+
+#include "platform/window/window.h"
 
 namespace display {
 
@@ -17,5 +20,9 @@ struct FramePacing {
 
 // Counts one frame at wall-clock second `now`; the pause this frame waits, in ms.
 int PaceFrame(FramePacing& p, std::time_t now);
+
+// Answers input until `delayMs` is over: every event already waiting, then each as it
+// comes. False as soon as `onEvent` says the program is to end.
+bool PauseAndListen(int delayMs, const std::function<bool(const platform::window::Event&)>& onEvent);
 
 }  // namespace display

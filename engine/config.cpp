@@ -35,14 +35,6 @@ struct Words {
   }
 };
 
-// A whole number, or `fallback` when the word does not start with one.
-int WholeNumber(const std::string& word, int fallback) {
-  char* end = nullptr;
-  const long v = std::strtol(word.c_str(), &end, 10);
-  if (end == word.c_str()) return fallback;
-  return int(std::clamp<long>(v, -1000000, 1000000));  // no window lies further out
-}
-
 float Real(const std::string& word, float fallback) {
   char* end = nullptr;
   const float v = std::strtof(word.c_str(), &end);
@@ -88,13 +80,13 @@ bool ReadParmText(std::string_view text, display::WindowRecord& w, EicasConfig& 
     }
     if (!words.Next(value)) break;  // a keyword without its value ends the file
     if (key == "winx")
-      w.x = WholeNumber(value, w.x);
+      w.x = common::WholeNumber(value, w.x);
     else if (key == "winy")
-      w.y = WholeNumber(value, w.y);
+      w.y = common::WholeNumber(value, w.y);
     else if (key == "width")
-      w.drawWidth = w.windowWidth = WholeNumber(value, w.windowWidth);
+      w.drawWidth = w.windowWidth = common::WholeNumber(value, w.windowWidth);
     else if (key == "height")
-      w.drawHeight = w.windowHeight = WholeNumber(value, w.windowHeight);
+      w.drawHeight = w.windowHeight = common::WholeNumber(value, w.windowHeight);
     else if (key == "customoffset")
       config.customOffset = Real(value, config.customOffset);
     else if (key == "customsize")

@@ -94,19 +94,6 @@ bool OnEvent(GaugeDisplay& d, const win::Event& e, int argc, char** argv) {
   }
 }
 
-// Answers input until the frame's pause is over; false when the program is to end.
-bool PauseAndListen(GaugeDisplay& d, int delayMs, int argc, char** argv) {
-  win::Event e;
-  while (win::PollEvent(e))
-    if (!OnEvent(d, e, argc, argv)) return false;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return true;
-    if (win::WaitEvent(e, int(left.count())) && !OnEvent(d, e, argc, argv)) return false;
-  }
-}
-
 }  // namespace
 
 KeyAction HandleKey(GaugeDisplay& d, int key, bool down) {
@@ -164,7 +151,7 @@ void DrawFrame(GaugeDisplay& d, double now) {
 
 bool RenderFrame(GaugeDisplay& d, int argc, char** argv) {
   const int delay = display::PaceFrame(d.pacing, std::time(nullptr));
-  if (!PauseAndListen(d, delay, argc, argv)) return false;
+  if (!display::PauseAndListen(delay, [&](const win::Event& e) { return OnEvent(d, e, argc, argv); })) return false;
   DrawFrame(d, SteadySeconds());
   return true;
 }

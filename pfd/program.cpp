@@ -149,19 +149,6 @@ bool OnEvent(PfdDisplay& d, const win::Event& e, int argc, char** argv) {
   return true;
 }
 
-// Answers input until the frame's pause is over; false when the program is to end.
-bool PauseAndListen(PfdDisplay& d, int delayMs, int argc, char** argv) {
-  win::Event e;
-  while (win::PollEvent(e))
-    if (!OnEvent(d, e, argc, argv)) return false;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return true;
-    if (win::WaitEvent(e, int(left.count())) && !OnEvent(d, e, argc, argv)) return false;
-  }
-}
-
 }  // namespace
 
 int SteppedMcpAltitude(double current, int step) {
@@ -313,7 +300,9 @@ int Run(const Side& side, int argc, char** argv) {
 
   for (;;) {
     const int delay = display::PaceFrame(d.pacing, std::time(nullptr));
-    if (!PauseAndListen(d, delay, argc, argv) || common::ShutdownFlag) break;
+    if (!display::PauseAndListen(delay, [&](const win::Event& e) { return OnEvent(d, e, argc, argv); }) ||
+        common::ShutdownFlag)
+      break;
     RenderMainFrame(d, SteadySeconds());
     if (standby) RenderStandbyFrame(d, SteadySeconds());
   }
