@@ -38,21 +38,14 @@ double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// What the frame's page and texts work with, from the program's own state.
+// What changes from frame to frame in what the page and texts work with.
 void PrepareFrame(GaugeDisplay& d, double now) {
   EicasState& s = d.state;
-  s.rec = &d.rec;
-  s.context = d.rec.contextIndex;
   s.framesPerSecond = float(d.pacing.framesPerSecond);
   s.sleepMs = float(d.pacing.delayMs);
   s.now = now;
   s.profile = d.profile.Profile();
   s.focused = d.focused;
-  s.customSize = d.config.customSize;
-  s.customOffset = d.config.customOffset;
-  s.textures = d.textures;
-  s.reload = d.reload;
-  s.alwaysShowProfileId = d.config.debugProfileId;
 }
 
 // Starts this program again with "-rx" and ends this copy. When no new copy can be started
@@ -132,6 +125,16 @@ KeyAction HandleKey(GaugeDisplay& d, int key, bool down) {
   return KeyAction::None;
 }
 
+void InitFrameState(GaugeDisplay& d) {
+  EicasState& s = d.state;
+  s.rec = &d.rec;
+  s.context = d.rec.contextIndex;
+  s.customSize = d.config.customSize;
+  s.customOffset = d.config.customOffset;
+  s.reload = d.reload;
+  s.alwaysShowProfileId = d.config.debugProfileId;
+}
+
 void OnResize(GaugeDisplay& d) {
   if (d.handle) d.clientSize = win::ClientSize(*d.handle);
   d.rec.splashDone = false;
@@ -209,7 +212,7 @@ int Run(int argc, char** argv) {
   if (!display::ReadResFile(ctx, d.rec, display::PackPath(kPack), display::kMaxTextures))
     Stop({"ReadRes File Error", "Main() - ReadResFile() - returned error"}, kExitPack);
   display::ShowStatusLine(d.rec.window, 80, "Textures Loaded");
-  if (const int missing = InitTextureIndexes(d.textures); missing != 0) {
+  if (const int missing = InitTextureIndexes(d.state.textures); missing != 0) {
     char text[64];
     std::snprintf(text, sizeof text, "Initialize Texture Indexes failure: %d", missing);
     common::ShowMessageBox("System Error", text);
@@ -222,6 +225,7 @@ int Run(int argc, char** argv) {
   }
   display::ShowStatusLine(d.rec.window, 100, "Fonts Ready");
 
+  InitFrameState(d);
   d.profile.Start();
   std::this_thread::sleep_for(1000ms);
   while (!common::ShutdownFlag && RenderFrame(d, argc, argv)) {

@@ -42,10 +42,9 @@ struct GaugeDisplay {
   platform::window::Size clientSize;  // as last read from the window
   bool ctrl = false;                  // Ctrl held
   bool focused = false;               // the window has the keyboard
-  EicasTextures textures;
   display::FramePacing pacing{.delayMs = kStartDelayMs};
   common::ProfileCopier profile;  // ProfileId -1 until the first copy
-  EicasState state;
+  EicasState state;               // its textures found at start-up
 };
 
 enum class KeyAction { None, Quit, Restart };
@@ -54,6 +53,9 @@ enum class KeyAction { None, Quit, Restart };
 // an engine display page (1 and 3 with Ctrl held, else 2 and 4). In set-up mode F2 leaves it
 // (Restart when the set-up moved or resized the window); the other keys move and size it.
 KeyAction HandleKey(GaugeDisplay& d, int key, bool down);
+
+// What the frames' state takes from the program once, after the textures are found.
+void InitFrameState(GaugeDisplay& d);
 
 // The window's client area may have changed: its size is read again and the splash is due
 // again.

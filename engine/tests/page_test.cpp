@@ -172,7 +172,7 @@ struct Scene {
     EXPECT_EQ(display::InitDirect3D(d.rec), 0);
     EXPECT_TRUE(testpack::WritePack(dir / kPack));
     EXPECT_TRUE(display::ReadResFile(0, d.rec, dir / kPack, display::kMaxTextures));
-    EXPECT_EQ(InitTextureIndexes(d.textures), 0);
+    EXPECT_EQ(InitTextureIndexes(d.state.textures), 0);
     display::InitFonts();
     for (int var :
          {common::VarBatteryMaster, common::VarAvionicsMaster, common::VarInterfaceConnected, common::VarSimConnected})
@@ -180,6 +180,7 @@ struct Scene {
     Put(common::VarEngineCount, 2);
     Put(common::VarEngineType, 1);
     common::ConnectedFlag = true;
+    InitFrameState(d);
   }
   const gfx::Target& Frame(double now = 0) {
     DrawFrame(d, now);
@@ -248,7 +249,7 @@ TEST(EicasFrame, TheProfileIdInYellowForSixSecondsOrAlwaysWithDebug) {
     EXPECT_EQ(ProfileIdBlob(s.Frame(100)), expected);  // none (-1) until the first copy
     EXPECT_EQ(ProfileIdBlob(s.Frame(105.5)), expected);
     EXPECT_EQ(ProfileIdBlob(s.Frame(106.5)).count, 0);
-    s.d.config.debugProfileId = true;
+    s.d.state.alwaysShowProfileId = true;
     EXPECT_EQ(ProfileIdBlob(s.Frame(200)), expected);
     // Not with the avionics off.
     Put(common::VarAvionicsMaster, 0);
