@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/log.h"
@@ -62,6 +64,13 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool EndsLine(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
 }  // namespace
+
+int WholeNumber(const std::string& word, int fallback) {
+  char* end = nullptr;
+  const long v = std::strtol(word.c_str(), &end, 10);
+  if (end == word.c_str()) return fallback;
+  return int(std::clamp<long>(v, -1000000, 1000000));
+}
 
 std::string ParmFilePath(std::string_view name) { return ParmDirectory() + std::string(name) + ".cfg"; }
 

@@ -29,6 +29,10 @@ bool SaveParmFile(std::string_view name);
 // (or text) ends first. Blanks are spaces and tabs.
 const char* SkipWhiteSpace(const char* text);
 
+// A whole number from a parameter word, or `fallback` when the word does not start with
+// one; held within -1000000..1000000, as no window lies further out.
+int WholeNumber(const std::string& word, int fallback);
+
 // Lower-cases in place: readers compare keywords in lower case.
 void LowerCaseString(char* text);
 void LowerCaseString(std::string& text);

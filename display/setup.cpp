@@ -264,18 +264,18 @@ bool DrawMoveHintLarge(WindowRecord& w) {
 
 // ---------------------------------------------------------------- program start
 
-void OpenDisplayLog(std::string_view windowClass, const char* logFile, bool reload) {
+void OpenDisplayLog(std::string_view windowClass, const char* logFile, bool reload, std::string_view startLine) {
   using namespace std::chrono_literals;
   if (!platform::instance::AcquireWaiting(windowClass, reload ? 5s : 0s)) {
     common::ContinueLog(logFile);
     common::ExitCode(777);
   }
-  if (reload) {
+  if (reload)
     common::ContinueLog(logFile);
-    common::WriteLog("This is a reload\n");
-  } else {
+  else
     common::OpenLog(logFile);
-  }
+  if (!startLine.empty()) common::WriteLog(startLine);
+  if (reload) common::WriteLog("This is a reload\n");
 }
 
 // ---------------------------------------------------------------- parameter file

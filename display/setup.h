@@ -36,8 +36,9 @@ bool DrawMoveHintLarge(WindowRecord& w);
 // The start of a display program: one copy per window class runs on a machine (a second
 // copy adds "ExitCode: 777" to the running one's log and ends; a reload waits up to 5 s
 // for the copy that started it to let go), and its log is opened, or continued with
-// "This is a reload" by a copy started with "-rx" so that the log tells why.
-void OpenDisplayLog(std::string_view windowClass, const char* logFile, bool reload);
+// "This is a reload" by a copy started with "-rx" so that the log tells why. A program whose
+// start line comes before that line gives it as `startLine`.
+void OpenDisplayLog(std::string_view windowClass, const char* logFile, bool reload, std::string_view startLine = {});
 
 // Saves position, size and bezel into w.parmFile; 0 on success, -1 on failure.
 int WriteParmFile(const WindowRecord& w);

@@ -9,6 +9,7 @@
 
 #include "common/records.h"
 #include "display/context.h"
+#include "engine/textures.h"
 
 namespace engine {
 
@@ -51,6 +52,10 @@ struct EicasState {
   bool focused = false;       // the window has the keyboard
   bool overlayShown = false;  // set by DrawDebugOverlay this frame
   float customSize = 1, customOffset = 0;
+  EicasTextures textures;
+  bool reload = false;               // started with "-rx": no splash, no move hint
+  bool alwaysShowProfileId = false;  // the parameter file's "debug profileid"
+  float sleepMs = 0;                 // the pause per frame, for the frame overlay
 
   std::array<DialRecord, 4> n1{}, egt{};
   bool jetDialsPlaced = false;
@@ -77,6 +82,17 @@ struct PageChoice {
 };
 // Battery, avionics, engine type and count: which page, for how many engines.
 PageChoice ChoosePage(int battery, int avionics, int engineType, int engineCount);
+
+// The profile's aircraft model: its 10 bytes up to the first NUL, whether or not one comes.
+std::string ModelName(const common::AircraftProfile& profile);
+
+// "NO COM" (no hub), "NO INT" (no simulator interface), "NO SIM", or null when all is linked.
+const char* StatusText(bool linkConnected, int interfaceConnected, int simConnected);
+
+// How long the profile id shows after it changed, in seconds.
+inline constexpr double kProfileIdSeconds = 6;
+// Notes a change of the profile id at s.now; whether the id shows this frame.
+bool ProfileIdShown(EicasState& s);
 
 // The whole display for one frame: page, bezel, profile id, status text.
 void DrawEicas(EicasState& s);

@@ -23,14 +23,6 @@ constexpr const char* kScratchFile = "parmout.txt";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-// A whole number, or `fallback` when the word does not start with one.
-int WholeNumber(const std::string& word, int fallback) {
-  char* end = nullptr;
-  const long v = std::strtol(word.c_str(), &end, 10);
-  if (end == word.c_str()) return fallback;
-  return int(std::clamp<long>(v, -1000000, 1000000));  // no window lies further out
-}
-
 // "yes" sets, "no" clears, anything else leaves the setting as it was.
 void YesNo(const std::string& value, bool& setting) {
   if (value == "yes")
@@ -53,13 +45,13 @@ struct Keyword {
 // clang-format off
 constexpr Keyword kKeywords[] = {
     {"winx", Files::Both, [](const std::string& v, WindowKind, display::WindowRecord& w, NdSettings&) {
-       w.x = WholeNumber(v, w.x); }},
+       w.x = common::WholeNumber(v, w.x); }},
     {"winy", Files::Both, [](const std::string& v, WindowKind, display::WindowRecord& w, NdSettings&) {
-       w.y = WholeNumber(v, w.y); }},
+       w.y = common::WholeNumber(v, w.y); }},
     {"width", Files::Both, [](const std::string& v, WindowKind, display::WindowRecord& w, NdSettings&) {
-       w.drawWidth = w.windowWidth = WholeNumber(v, w.drawWidth); }},
+       w.drawWidth = w.windowWidth = common::WholeNumber(v, w.drawWidth); }},
     {"height", Files::Both, [](const std::string& v, WindowKind, display::WindowRecord& w, NdSettings&) {
-       w.drawHeight = w.windowHeight = WholeNumber(v, w.drawHeight); }},
+       w.drawHeight = w.windowHeight = common::WholeNumber(v, w.drawHeight); }},
     {"showknobs", Files::StandbyOnly, [](const std::string& v, WindowKind, display::WindowRecord&, NdSettings& s) {
        YesNo(v, s.showKnobs); }},
     {"showaltdelta", Files::Both, [](const std::string& v, WindowKind, display::WindowRecord&, NdSettings& s) {
@@ -72,10 +64,10 @@ constexpr Keyword kKeywords[] = {
     {"stby", Files::Both, [](const std::string& v, WindowKind kind, display::WindowRecord&, NdSettings& s) {
        if (kind == WindowKind::Main) s.standby = v == "on" || v == "yes"; }},
     {"syncint", Files::Both, [](const std::string& v, WindowKind, display::WindowRecord&, NdSettings& s) {
-       s.syncInterval = WholeNumber(v, 0);
+       s.syncInterval = common::WholeNumber(v, 0);
        common::WriteLogF("ReadParmFile() - SyncInterval: %d\n", s.syncInterval); }},
     {"swapflags", Files::Both, [](const std::string& v, WindowKind, display::WindowRecord&, NdSettings& s) {
-       s.swapFlags = WholeNumber(v, 0);
+       s.swapFlags = common::WholeNumber(v, 0);
        if (s.swapFlags == 0 || s.swapFlags == 2)
          common::WriteLogF("ReadParmFile() - SwapFlagsl: %d\n", s.swapFlags);
        else

@@ -18,6 +18,7 @@
 #include "common/registry.h"
 #include "common/resource.h"
 #include "display/geometry.h"
+#include "display/pacing.h"
 #include "display/setup.h"
 #include "display/text.h"
 #include "display/textures.h"
@@ -97,19 +98,6 @@ bool OnEvent(NavDisplay& d, const win::Event& e) {
       break;
   }
   return true;
-}
-
-// Answers input until the frame's pause is over; false when the program is to end.
-bool PauseAndListen(NavDisplay& d, int delayMs) {
-  win::Event e;
-  while (win::PollEvent(e))
-    if (!OnEvent(d, e)) return false;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return true;
-    if (win::WaitEvent(e, int(left.count())) && !OnEvent(d, e)) return false;
-  }
 }
 
 // The pack into a window's context; the failure's log line and code differ per window.
@@ -192,7 +180,8 @@ void DrawStandbyFrame(NavDisplay& d) {
 }
 
 bool RenderFrame(NavDisplay& d) {
-  if (!PauseAndListen(d, PaceFrame(d.pacing, WallSecond()))) return false;
+  if (!display::PauseAndListen(PaceFrame(d.pacing, WallSecond()), [&d](const win::Event& e) { return OnEvent(d, e); }))
+    return false;
   DrawMainFrame(d);
   return true;
 }

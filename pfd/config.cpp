@@ -13,14 +13,6 @@ namespace pfd {
 
 namespace {
 
-// A whole number, or `fallback` when the word does not start with one.
-int WholeNumber(const std::string& word, int fallback) {
-  char* end = nullptr;
-  const long v = std::strtol(word.c_str(), &end, 10);
-  if (end == word.c_str()) return fallback;
-  return int(std::clamp<long>(v, -1000000, 1000000));  // no window lies further out
-}
-
 bool ReadRot(const std::string& value, const std::string& shown, PfdConfig& c) {
   if (value == "ccw")
     c.rot = 1;
@@ -88,13 +80,13 @@ bool ReadParmFile(std::string_view name, display::WindowRecord& w, PfdConfig& co
     common::LowerCaseString(value);
 
     if (key == "winx")
-      w.x = WholeNumber(value, w.x);
+      w.x = common::WholeNumber(value, w.x);
     else if (key == "winy")
-      w.y = WholeNumber(value, w.y);
+      w.y = common::WholeNumber(value, w.y);
     else if (key == "width")
-      w.drawWidth = w.windowWidth = WholeNumber(value, w.drawWidth);
+      w.drawWidth = w.windowWidth = common::WholeNumber(value, w.drawWidth);
     else if (key == "height")
-      w.drawHeight = w.windowHeight = WholeNumber(value, w.drawHeight);
+      w.drawHeight = w.windowHeight = common::WholeNumber(value, w.drawHeight);
     else if (key == "rot") {
       if (!ReadRot(value, shown, config)) return false;
     } else if (key == "stby")

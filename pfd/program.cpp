@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <thread>
 
 #include "common/catalogue.h"
 #include "common/log.h"
@@ -148,32 +149,7 @@ bool OnEvent(PfdDisplay& d, const win::Event& e, int argc, char** argv) {
   return true;
 }
 
-// Answers input until the frame's pause is over; false when the program is to end.
-bool PauseAndListen(PfdDisplay& d, int delayMs, int argc, char** argv) {
-  win::Event e;
-  while (win::PollEvent(e))
-    if (!OnEvent(d, e, argc, argv)) return false;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return true;
-    if (win::WaitEvent(e, int(left.count())) && !OnEvent(d, e, argc, argv)) return false;
-  }
-}
-
 }  // namespace
-
-int PaceFrame(FramePacing& p, std::time_t now) {
-  ++p.frames;
-  if (now != p.second) {
-    p.second = now;
-    p.framesPerSecond = p.frames;
-    p.frames = 0;
-    if (p.framesPerSecond > kMaxFramesPerSecond) ++p.delayMs;
-    if (p.framesPerSecond < kMinFramesPerSecond) p.delayMs = std::max(0, p.delayMs - 1);
-  }
-  return p.delayMs;
-}
 
 int SteppedMcpAltitude(double current, int step) {
   return int(std::clamp(Sane(current, 1.0e6) + step, 0.0, double(kMaxMcpAltitude)));
@@ -213,40 +189,6 @@ KeyAction HandleKey(const Side& side, PfdWindow& window, int key, bool down) {
       break;
   }
   return KeyAction::None;
-}
-
-ProfileCopier::ProfileCopier() { copy_.ProfileId = -1; }
-
-void ProfileCopier::Start() {
-  thread_ = std::jthread([this](std::stop_token stop) {
-    std::mutex m;
-    std::condition_variable_any wake;
-    for (;;) {
-      std::unique_lock lock(m);
-      wake.wait_for(lock, stop, 1000ms, [] { return false; });
-      if (stop.stop_requested()) return;
-      CopyNow();
-    }
-  });
-}
-
-bool ProfileCopier::CopyNow() {
-  common::AircraftProfile fresh{};
-  if (!common::GetProfileCopy(&fresh, sizeof fresh)) return false;
-  std::lock_guard lock(mutex_);
-  copy_ = fresh;
-  if (fresh.ProfileId >= 0) lastProfileId_ = fresh.ProfileId;
-  return true;
-}
-
-common::AircraftProfile ProfileCopier::Profile() const {
-  std::lock_guard lock(mutex_);
-  return copy_;
-}
-
-int ProfileCopier::LastProfileId() const {
-  std::lock_guard lock(mutex_);
-  return lastProfileId_;
 }
 
 void WriteStencilMasks(PfdWindow& window, const PfdTextures& t) {
@@ -357,8 +299,10 @@ int Run(const Side& side, int argc, char** argv) {
   display::SelectFontSizeByHeight(d.main.rec.drawWidth);
 
   for (;;) {
-    const int delay = PaceFrame(d.pacing, std::time(nullptr));
-    if (!PauseAndListen(d, delay, argc, argv) || common::ShutdownFlag) break;
+    const int delay = display::PaceFrame(d.pacing, std::time(nullptr));
+    if (!display::PauseAndListen(delay, [&](const win::Event& e) { return OnEvent(d, e, argc, argv); }) ||
+        common::ShutdownFlag)
+      break;
     RenderMainFrame(d, SteadySeconds());
     if (standby) RenderStandbyFrame(d, SteadySeconds());
   }

@@ -2,12 +2,9 @@
 // keys, and the thread that keeps a private copy of the aircraft profile.
 #pragma once
 
-#include <ctime>
-#include <mutex>
-#include <thread>
-
-#include "common/records.h"
+#include "common/profilecopy.h"
 #include "display/context.h"
+#include "display/pacing.h"
 #include "pfd/altitude.h"
 #include "pfd/aoa.h"
 #include "pfd/attitude.h"
@@ -23,19 +20,9 @@
 
 namespace pfd {
 
-// The frame rate is held between these by a pause that grows or shrinks by 1 ms a second.
-inline constexpr int kMinFramesPerSecond = 18, kMaxFramesPerSecond = 22;
-
-struct FramePacing {
-  int frames = 0;           // counted in the current wall-clock second
-  int framesPerSecond = 0;  // of the last whole second
-  // A frame takes a few ms: starting near 20 fps keeps the first minute from running
-  // flat out while the 1 ms-a-second adjustment finds its level.
-  int delayMs = 40;
-  std::time_t second = 0;
-};
-// Counts one frame at wall-clock second `now`; the pause this frame waits, in ms.
-int PaceFrame(FramePacing& p, std::time_t now);
+// Starting near 20 frames a second keeps the first minute from running flat out while the
+// 1 ms-a-second adjustment finds its level.
+inline constexpr int kStartDelayMs = 40;
 
 struct PfdWindow {
   display::WindowRecord rec;
@@ -56,26 +43,6 @@ enum class KeyAction { None, Quit, Restart };
 // other keys move and size the window.
 KeyAction HandleKey(const Side& side, PfdWindow& window, int key, bool down);
 
-// Keeps the private copy of the aircraft profile the speed tape reads, refreshed every
-// second by a thread of its own. The copy is locked: the frame reads it while the thread
-// writes it.
-class ProfileCopier {
- public:
-  ProfileCopier();
-  // Starts the thread; it ends with the object.
-  void Start();
-  // One refresh; false (the copy unchanged) when the node library's lock could not be had.
-  bool CopyNow();
-  common::AircraftProfile Profile() const;
-  int LastProfileId() const;
-
- private:
-  mutable std::mutex mutex_;
-  common::AircraftProfile copy_{};
-  int lastProfileId_ = -1;
-  std::jthread thread_;
-};
-
 struct PfdDisplay {
   const Side* side = &kCaptain;
   PfdConfig config;
@@ -91,8 +58,8 @@ struct PfdDisplay {
   HeadingState heading;
   FmaState fma;
   StandbyState standbyState;  // the standby window's own filters
-  FramePacing pacing;
-  ProfileCopier profile;  // what the speed tape reads
+  display::FramePacing pacing{.delayMs = kStartDelayMs};
+  common::ProfileCopier profile;  // what the speed tape reads
 };
 
 // Writes the mask shapes into the window's stencil buffer (references 1..7).

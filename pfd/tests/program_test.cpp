@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <future>
 #include <limits>
 #include <optional>
 #include <string>
@@ -18,7 +17,6 @@
 #include "common/log.h"
 #include "common/nodelink.h"
 #include "common/registry.h"
-#include "common/resource.h"
 #include "display/setup.h"
 #include "pfd/texture_set.h"
 #include "testkit/fakehub.h"
@@ -184,59 +182,6 @@ TEST(PfdTextures, EachMissingNameStopsWithItsCode) {
   // Two missing: the one looked up first decides.
   EXPECT_EQ(codeWithout({"BlackBox4", "SpeedBox"}), -16);
   EXPECT_EQ(codeWithout({"VsiAndAnnunHalf", "PFDCompassA"}), -3);
-}
-
-TEST(PfdProfileCopy, FollowsTheHubsProfileAndSkipsWhenItsLockIsHeld) {
-  testkit::RunIsolated([] {
-    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
-    testkit::ScratchDir dir;
-    common::OpenLog(kCaptain.logFile);
-    testkit::FakeHub hub;
-    ASSERT_TRUE(testkit::ConnectNode(hub, kCaptain.nodeId, kCaptain.monitorPort));
-
-    // The thread refreshes the copy by itself.
-    ProfileCopier periodic;
-    EXPECT_EQ(periodic.Profile().ProfileId, -1);  // none until the first copy
-    periodic.Start();
-    common::AircraftProfile sent{};
-    sent.ProfileId = 104;
-    sent.V1 = 142;
-    hub.SendProfile(kCaptain.monitorPort, sent);
-    ASSERT_TRUE(testkit::WaitUntil([&] { return periodic.Profile().ProfileId == 104; }, 5s));
-    EXPECT_EQ(periodic.Profile().V1, 142);
-    EXPECT_EQ(periodic.LastProfileId(), 104);
-
-    // The library has a newer profile, but another thread holds its lock past the wait:
-    // the copy is skipped and the last good one stays.
-    const auto libraryHas = [](int id) {
-      return testkit::WaitUntil(
-          [id] {
-            common::AircraftProfile p{};
-            return common::GetProfileCopy(&p, sizeof p) && p.ProfileId == id;
-          },
-          5s);
-    };
-    ProfileCopier manual;
-    EXPECT_TRUE(manual.CopyNow());
-    sent.ProfileId = 105;
-    hub.SendProfile(kCaptain.monitorPort, sent);
-    ASSERT_TRUE(libraryHas(105));
-    ASSERT_TRUE(common::GetResource(common::ProfileMutex, "PfdProfileCopy"));
-    EXPECT_FALSE(std::async(std::launch::async, [&] { return manual.CopyNow(); }).get());
-    common::ReleaseResource(common::ProfileMutex, "PfdProfileCopy");
-    EXPECT_EQ(manual.Profile().ProfileId, 104);
-    EXPECT_TRUE(manual.CopyNow());
-    EXPECT_EQ(manual.Profile().ProfileId, 105);
-
-    // A profile of none (-1) is copied but not taken as the last one seen.
-    sent.ProfileId = -1;
-    hub.SendProfile(kCaptain.monitorPort, sent);
-    ASSERT_TRUE(libraryHas(-1));
-    EXPECT_TRUE(manual.CopyNow());
-    EXPECT_EQ(manual.Profile().ProfileId, -1);
-    EXPECT_EQ(manual.LastProfileId(), 105);
-    common::StopUdp();
-  });
 }
 
 }  // namespace
