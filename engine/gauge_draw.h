@@ -23,8 +23,9 @@ struct Size {
 };
 Size SizeOf(const EicasState& s);
 
-// "EICASParts" of the frame's context, -1 when the pack has none.
+// "EICASParts" and "EICASPartsAlt" of the frame's context, -1 when the pack has none.
 int PartsTexture(const EicasState& s);
+int PartsAltTexture(const EicasState& s);
 
 // Part `r` of `texture`, scaled to (sizeX, sizeY) pixels, lifted by `lift` and moved right by
 // `shift` pixels from its pivot and turned by `degrees` about it, then placed with the pivot

@@ -199,7 +199,15 @@ Size SizeOf(const EicasState& s) {
   return {float(s.rec->drawWidth), float(s.rec->drawHeight)};
 }
 
-int PartsTexture(const EicasState& s) { return display::FindTextureByName(s.context, kTextureNames[0].data()); }
+// The program finds the textures once at start-up; a page drawn without it (tests) looks
+// them up by name.
+int PartsTexture(const EicasState& s) {
+  return s.textures.parts >= 0 ? s.textures.parts : display::FindTextureByName(s.context, kTextureNames[0].data());
+}
+int PartsAltTexture(const EicasState& s) {
+  return s.textures.partsAlt >= 0 ? s.textures.partsAlt
+                                  : display::FindTextureByName(s.context, kTextureNames[1].data());
+}
 
 void Sprite(const EicasState& s, int texture, parts::Rect r, float sizeX, float sizeY, float x, float y, float degrees,
             float lift, float shift) {

@@ -13,7 +13,6 @@
 #include "display/textures.h"
 #include "engine/gauge_draw.h"
 #include "engine/parts.h"
-#include "engine/textures.h"
 
 namespace engine {
 
@@ -75,8 +74,6 @@ struct Canvas {
 };
 
 Canvas CanvasOf(const EicasState& s) { return {s.context, *s.rec, float(s.rec->drawWidth), float(s.rec->drawHeight)}; }
-
-int Texture(const Canvas& p, std::string_view name) { return display::FindTextureByName(p.ctx, name.data()); }
 
 std::array<double, 3> TankPounds() {
   return B738TankPounds(common::GetCRd(common::VarFuelLeftMain), common::GetCRd(common::VarFuelRightMain),
@@ -168,7 +165,7 @@ std::array<BoxLine, 12> EngineBoxLines(float size, float offset) {
 
 void DrawFuelDials(EicasState& s) {
   const Canvas p = CanvasOf(s);
-  const int parts = Texture(p, kTextureNames[0]);
+  const int parts = draw::PartsTexture(s);
   const auto pounds = TankPounds();
   for (std::size_t i = 0; i < 3; ++i) {
     const TankPlace& t = kTanks[i];
@@ -183,7 +180,7 @@ void DrawFuelDials(EicasState& s) {
 
 void DrawFuelPage(EicasState& s) {
   const Canvas p = CanvasOf(s);
-  const int parts = Texture(p, kTextureNames[0]), alternate = Texture(p, kTextureNames[1]);
+  const int parts = draw::PartsTexture(s), alternate = draw::PartsAltTexture(s);
   const auto pounds = TankPounds();
   for (std::size_t i = 0; i < 3; ++i) {
     const TankPlace& t = kTanks[i];
@@ -210,7 +207,7 @@ void DrawLowOilPressureLamp(EicasState& s, int engine) {
   if (engine < 1 || engine > 2) return;
   if (!LowOilPressure(common::GetCRd(kOilPressure[std::size_t(engine - 1)]))) return;
   const Canvas p = CanvasOf(s);
-  draw::Sprite(s, Texture(p, kTextureNames[0]), parts::LowOilLamp, 0.14f * p.W, 0.06f * p.H, kLampX[engine - 1] * p.W,
+  draw::Sprite(s, draw::PartsTexture(s), parts::LowOilLamp, 0.14f * p.W, 0.06f * p.H, kLampX[engine - 1] * p.W,
                0.85f * p.H);
 }
 
@@ -218,8 +215,8 @@ void DrawEngineIndicatorLamp(EicasState& s, int engine) {
   if (engine < 1 || engine > 2) return;
   if (common::GetCRi(kIndicator[std::size_t(engine - 1)]) == 0) return;
   const Canvas p = CanvasOf(s);
-  draw::Sprite(s, Texture(p, kTextureNames[0]), parts::IndicatorLamp, 0.14f * p.W, 0.06f * p.H,
-               kLampX[engine - 1] * p.W, 0.726f * p.H);
+  draw::Sprite(s, draw::PartsTexture(s), parts::IndicatorLamp, 0.14f * p.W, 0.06f * p.H, kLampX[engine - 1] * p.W,
+               0.726f * p.H);
 }
 
 void DrawEngineBoxes(EicasState& s) {
