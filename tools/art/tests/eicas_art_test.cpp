@@ -14,6 +14,7 @@
 #include "engine/parts.h"
 #include "engine/textures.h"
 #include "tools/art/tests/eicas_scene.h"
+#include "tools/art/tests/part_ink.h"
 
 namespace {
 
@@ -93,18 +94,9 @@ TEST(EicasArt, EveryPartLiesInsideItsTextureWithInkAndAClearMargin) {
       EXPECT_TRUE(r.u >= 0 && r.v >= 0 && r.w > 0 && r.h > 0 && r.u + r.w <= 1 && r.v + r.h <= 1) << p.what;
       const gfx::MipLevel* level = Level(p.texture);
       if (!level) continue;
-      const int x0 = int(std::ceil(r.u * level->width)), x1 = int((r.u + r.w) * level->width);
-      const int y0 = int(std::ceil(r.v * level->height)), y1 = int((r.v + r.h) * level->height);
-      int ink = 0, margin = 0;
-      for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-          const int a = gfx::Unpack(level->texels[std::size_t(y) * std::size_t(level->width) + std::size_t(x)]).a;
-          const bool edge = x < x0 + 2 || x >= x1 - 2 || y < y0 + 2 || y >= y1 - 2;
-          ink += a > 200;
-          margin += edge && a > 0;
-        }
-      EXPECT_GT(ink, 20) << p.what;
-      EXPECT_EQ(margin, 0) << p.what << ": ink at the part's edge";
+      const PartInk ink = InkOf(*level, r.u, r.w, r.v, r.h);
+      EXPECT_GT(ink.ink, 20) << p.what;
+      EXPECT_EQ(ink.margin, 0) << p.what << ": ink at the part's edge";
     }
     for (const NamedPart& a : kParts)
       for (const NamedPart& b : kParts)
