@@ -26,7 +26,7 @@ inline constexpr double kNeedleLength = 0.077;  // from the pivot, a little past
 inline constexpr double kRedlinePercent = 100;
 // The readout box, 0.09 x 0.04 at (+0.037, +0.024): in the quadrant the needle never
 // reaches.
-inline constexpr double kBoxW = 0.09, kBoxH = 0.04, kBoxX = 0.037, kBoxY = 0.024;
+inline constexpr double kBoxW = 0.09, kBoxH = 0.04;
 // The N1 reference mark, 0.03 square at (-0.088, -0.0055), pointing at the centre; the EGT
 // marks (taken as the same size) at (-0.082, +0.009) turned -10 degrees and (-0.076,
 // +0.035) turned -25: radial ticks across the arc, drawn pointing right.
@@ -72,11 +72,10 @@ inline constexpr double kTotalFigureX[3] = {0.7, 0.8, 0.9};
 // pivot's line, and is drawn over it all.
 inline constexpr double kFuelNeedleW = 0.147, kFuelNeedleH = 0.124;
 inline constexpr double kFuelPivotX = 0.001, kFuelPivotY = -0.012;  // in the needle's quad
-inline constexpr double kFuelEmptyDegrees = 225, kFuelDegreesPerPercent = -2.3;
 inline constexpr double kFuelSectorDegrees = 180, kFuelRingInner = 0.037, kFuelRingOuter = 0.055;
 inline constexpr double kFuelNeedleInner = 0.033, kFuelNeedleOuter = 0.059;
-inline constexpr double kPanelW = 0.15, kPanelH = 0.11, kPanelAbovePivot = 0.019;
-inline constexpr double kLowMarkW = 0.07, kLowMarkH = 0.1, kLowMarkX = 0.04, kLowMarkY = 0.009;
-inline constexpr double kCapW = 0.13, kCapH = 0.06, kCapBelowPivot = 0.056;
+inline constexpr double kPanelW = 0.15, kPanelH = 0.11;
+inline constexpr double kLowMarkW = 0.07, kLowMarkH = 0.1;
+inline constexpr double kCapW = 0.13, kCapH = 0.06;
 
 }  // namespace art::eicas

@@ -73,8 +73,8 @@ const Aircraft& AircraftFor(std::string_view model) {
 
 EngineReadings RunningEngine(const Aircraft& aircraft, double thrust) {
   const double t = std::clamp(thrust, 0.0, 1.0);
+  const double flow = aircraft.idleFlow + (aircraft.fullFlow - aircraft.idleFlow) * t;
   EngineReadings r;
-  r.fuelFlow = aircraft.idleFlow + (aircraft.fullFlow - aircraft.idleFlow) * t;
   switch (aircraft.kind) {
     case EngineKind::Jet:
       r = {.n1 = 22 + 76 * t,
@@ -84,7 +84,7 @@ EngineReadings RunningEngine(const Aircraft& aircraft, double thrust) {
            .oilTemp = 75 + 35 * t,
            .oilQuantity = 85,
            .vibration = 0.3 + 1.2 * t,
-           .fuelFlow = r.fuelFlow};
+           .fuelFlow = flow};
       r.cylinderHead = r.oilTemp;  // a jet has no cylinders: the case temperature
       break;
     case EngineKind::Turboprop:
@@ -96,7 +96,7 @@ EngineReadings RunningEngine(const Aircraft& aircraft, double thrust) {
            .oilTemp = 55 + 25 * t,
            .oilQuantity = 90,
            .vibration = 0.2 + 0.4 * t,
-           .fuelFlow = r.fuelFlow,
+           .fuelFlow = flow,
            .propellerRpm = 1450 + 250 * t};
       r.cylinderHead = r.oilTemp;
       break;
@@ -106,7 +106,7 @@ EngineReadings RunningEngine(const Aircraft& aircraft, double thrust) {
            .oilPressure = 30 + 50 * t,
            .oilTemp = 60 + 35 * t,
            .oilQuantity = 80,
-           .fuelFlow = r.fuelFlow,
+           .fuelFlow = flow,
            .cylinderHead = 110 + 90 * t,
            .propellerRpm = 700 + 2000 * t};
       break;

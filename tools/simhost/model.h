@@ -1,8 +1,8 @@
 // The aircraft that the stand-in simulator flies: a small kinematic model of the
-// scenario's aircraft (one to four engines, jet, turboprop or piston) with an autopilot,
-// engines, fuel, gear, flaps, radios and some traffic around it. It
-// keeps the offset memory filled the way the simulator interface expects to read it and
-// picks up whatever the interface writes there (selected values, holds, levers, radios).
+// scenario's aircraft (one to four jet, turboprop or piston engines) with an autopilot,
+// fuel, gear, flaps, radios and some traffic around it. It keeps the offset memory filled
+// the way the simulator interface expects to read it and picks up whatever the interface
+// writes there (selected values, holds, levers, radios).
 #pragma once
 
 #include <array>
