@@ -31,6 +31,7 @@ std::vector<Entry> Entries() {
       {"EICASParts", kWhole, 256, 256,
        Parts({{parts::DialNeedle, kNeedle},
               {parts::ArcPiece, kArc},
+              {parts::FlapsBar, kArc},
               {parts::DialFace, kFace},
               {parts::ReadoutBox, kReadoutBox},
               {parts::N1Mark, kMark},

@@ -10,6 +10,7 @@
 
 #include "tools/art/canvas.h"
 #include "tools/art/clock.h"
+#include "tools/art/eicas.h"
 #include "tools/art/fonts.h"
 #include "tools/art/nd.h"
 #include "tools/art/pfd.h"
@@ -25,6 +26,7 @@ constexpr TextureSet kSets[] = {
     {"clock", art::AddClockSet},
     {"pfd", art::AddPfdSet},
     {"nd", art::AddNdSet},
+    {"eicas", art::AddEicasSet},
 };
 
 int Usage() {

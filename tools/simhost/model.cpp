@@ -29,9 +29,7 @@ constexpr double FullScale = 16383.0;  // levers, gear and flaps
 constexpr double StandardRate = 3.0;   // degrees per second
 constexpr double DefaultClimbRate = 1500.0;
 constexpr double MaxBank = 25.0;  // degrees: the autopilot's bank limit
-constexpr double JetFuelPoundsPerGallon = 6.7;
 constexpr double FuelLevelFull = 8388608.0;
-constexpr int EnginesFlown = 2;
 constexpr double MaxPiece = 0.2;  // seconds: the longest stretch flown in one go
 
 // The hub turns radians into degrees with pi taken as 3.14159 and the attitude display its
@@ -175,23 +173,19 @@ double TotalAirTempC(double trueAirspeed, double altitudeFt) {
 
 // ---- the aircraft's performance --------------------------------------------------------
 
-struct FlapDetent {
-  double lever;  // 0..1
-};
-// The lever detents of the default model (0, 1, 2, 5, 10, 15, 25, 30, 40), as the hub's
-// profile for it lists them, so the detent index written matches the profile's labels.
-constexpr FlapDetent FlapDetents[] = {{0}, {0.025}, {0.05}, {0.125}, {0.25}, {0.375}, {0.625}, {0.75}, {1.0}};
-constexpr std::array<double, 3> TankCapacity = {1288, 1288, 4300};  // gallons: left, right, centre
 constexpr double GearSecondsToTravel = 6;
 constexpr double FlapsSecondsToTravel = 30;
 constexpr double EngineSpoolSeconds = 1.5;
 
 double Fraction(double fullScale) { return std::clamp(fullScale / FullScale, 0.0, 1.0); }
 
-// Thrust of each engine that holds the speed at this vertical speed, 0 idle .. 1 full.
+// Thrust of each engine that holds the speed at this vertical speed, 0 idle .. 1 full: the
+// aircraft's level thrust at its reference speed, more for speed (in proportion to that
+// speed), climb, flaps and gear.
 double RequiredThrust(const ModelState& s, double verticalSpeed) {
-  return 0.45 + (s.indicatedAirspeed - 250) * 0.0015 + verticalSpeed / 8000 + 0.15 * Fraction(s.flapsPosition) +
-         0.08 * Fraction(s.gearPosition);
+  const Aircraft& a = s.aircraft;
+  return a.levelThrust + (s.indicatedAirspeed - a.referenceSpeed) * 0.0015 * (250 / a.referenceSpeed) +
+         verticalSpeed / 8000 + 0.15 * Fraction(s.flapsPosition) + 0.08 * Fraction(s.gearPosition);
 }
 
 double AngleOfAttack(const ModelState& s) {
@@ -445,9 +439,10 @@ void ReadInputs(ModelState& s, OffsetStore& store) {
   // A setting outside an altimeter's window is not taken further than its end.
   s.altimeterMillibars = std::clamp(store.Get<uint16_t>(of::AltimeterSetting) / 16.0, 940.0, 1050.0);
   if (!AutothrottleActive(s)) {
+    const int engines = s.aircraft.engines;
     double levers = 0;
-    for (int e = 0; e < EnginesFlown; ++e) levers += store.Get<int16_t>(of::Engine[e].throttle);
-    s.thrustCommand = Fraction(levers / EnginesFlown);
+    for (int e = 0; e < engines; ++e) levers += store.Get<int16_t>(of::Engine[e].throttle);
+    s.thrustCommand = Fraction(levers / engines);
   }
   ApplyRadioSwaps(store);
 }
@@ -564,7 +559,8 @@ void RunSystems(ModelState& s, double dt) {
   s.flapsPosition = MoveToward(s.flapsPosition, s.flapsLever, FullScale / FlapsSecondsToTravel * dt);
 
   // Fuel goes from the centre tank first, then from both mains alike.
-  double burn = EnginesFlown * (750 + 5200 * s.thrust) / JetFuelPoundsPerGallon * dt / 3600.0;
+  const Aircraft& a = s.aircraft;
+  double burn = a.engines * RunningEngine(a, s.thrust).fuelFlow / a.poundsPerGallon * dt / 3600.0;
   const double fromCentre = std::min(burn, s.fuel[2]);
   s.fuel[2] -= fromCentre;
   burn -= fromCentre;
@@ -624,29 +620,31 @@ void WriteRadios(const ModelState& s, OffsetStore& store) {
 
 void WriteEngines(const ModelState& s, OffsetStore& store) {
   const double ambient = TemperatureC(s.altitude);
+  const Aircraft& a = s.aircraft;
+  const EngineReadings running = RunningEngine(a, s.thrust);
   for (size_t e = 0; e < of::Engine.size(); ++e) {
     const of::EngineOffsets& o = of::Engine[e];
-    const bool running = e < EnginesFlown;
-    const double t = s.thrust;
-    const double oilTemp = running ? 75 + 35 * t : ambient;
-    store.Set<double>(o.n1, running ? 22 + 76 * t : 0);
-    store.Set<uint16_t>(o.n2, running ? RoundU16((60 + 38 * t) * 163.84) : 0);
-    store.Set<double>(o.egt, Rankine(running ? 400 + 480 * t : ambient));
-    store.Set<double>(o.oilPressure, running ? (35 + 35 * t) * 144 : 0);
-    store.Set<double>(o.oilTemp, Rankine(oilTemp));
-    store.Set<int32_t>(o.oilQuantity, running ? Round32(0.85 * 16384) : 0);
-    store.Set<int32_t>(o.vibration, running ? Round32((0.3 + 1.2 * t) * 3276.8) : 0);
-    store.Set<double>(o.fuelFlow, running ? 750 + 5200 * t : 0);
-    store.Set<double>(o.cht, Fahrenheit(oilTemp));  // a jet has no cylinders: the case temperature
-    store.Set<double>(o.propRpm, 0.0);
+    // An engine the aircraft lacks reads nothing, its temperatures the air's.
+    EngineReadings r{.egt = ambient, .oilTemp = ambient, .cylinderHead = ambient};
+    if (static_cast<int>(e) < a.engines) r = running;
+    store.Set<double>(o.n1, r.n1);
+    store.Set<uint16_t>(o.n2, RoundU16(r.n2 * 163.84));
+    store.Set<double>(o.egt, Rankine(r.egt));
+    store.Set<double>(o.oilPressure, r.oilPressure * 144);
+    store.Set<double>(o.oilTemp, Rankine(r.oilTemp));
+    store.Set<int32_t>(o.oilQuantity, Round32(r.oilQuantity * 163.84));
+    store.Set<int32_t>(o.vibration, Round32(r.vibration * 3276.8));
+    store.Set<double>(o.fuelFlow, r.fuelFlow);
+    store.Set<double>(o.cht, Fahrenheit(r.cylinderHead));
+    store.Set<double>(o.propRpm, r.propellerRpm);
     // The autothrottle moves the levers it drives.
     if (AutothrottleActive(s)) store.Set<int16_t>(o.throttle, Round16(s.thrustCommand * FullScale));
   }
   store.Set<int32_t>(of::Engine1Indicator, 0);
   store.Set<int32_t>(of::Engine2Indicator, 0);
-  store.Set<uint16_t>(of::EngineCount, EnginesFlown);
-  store.Set<uint8_t>(of::EngineType, 1);
-  store.Set<int32_t>(of::RpmScale, 0);
+  store.Set<uint16_t>(of::EngineCount, static_cast<uint16_t>(a.engines));
+  store.Set<uint8_t>(of::EngineType, static_cast<uint8_t>(a.kind));
+  store.Set<int32_t>(of::RpmScale, a.rpmScale / 10);  // the hub multiplies by ten
   store.Set<double>(of::ThrustFraction, s.thrust);
 
   struct Tank {
@@ -655,16 +653,16 @@ void WriteEngines(const ModelState& s, OffsetStore& store) {
   constexpr Tank tanks[] = {
       {of::LeftLevel, of::LeftCapacity}, {of::RightLevel, of::RightCapacity}, {of::CenterLevel, of::CenterCapacity}};
   for (size_t i = 0; i < 3; ++i) {
-    store.Set<int32_t>(tanks[i].capacity, Round32(TankCapacity[i]));
-    store.Set<int32_t>(tanks[i].level, Round32(s.fuel[i] / TankCapacity[i] * FuelLevelFull));
+    const double capacity = a.tankCapacity[i];
+    store.Set<int32_t>(tanks[i].capacity, Round32(capacity));
+    store.Set<int32_t>(tanks[i].level, capacity > 0 ? Round32(s.fuel[i] / capacity * FuelLevelFull) : 0);
   }
 }
 
-int FlapDetentIndex(double lever) {
+int FlapDetentIndex(const Aircraft& a, double lever) {
   int best = 0;
-  for (int i = 1; i < static_cast<int>(std::size(FlapDetents)); ++i) {
-    if (std::fabs(FlapDetents[i].lever - Fraction(lever)) < std::fabs(FlapDetents[best].lever - Fraction(lever)))
-      best = i;
+  for (int i = 1; i < a.flapDetents; ++i) {
+    if (std::fabs(a.flapLevers[i] - Fraction(lever)) < std::fabs(a.flapLevers[best] - Fraction(lever))) best = i;
   }
   return best;
 }
@@ -698,8 +696,8 @@ void WriteOutputs(const ModelState& s, OffsetStore& store) {
 
   store.Set<int32_t>(of::GearPosition, Round32(s.gearPosition));
   store.Set<int32_t>(of::FlapsPosition, Round32(s.flapsPosition));
-  store.Set<int32_t>(of::FlapsDetent, FlapDetentIndex(s.flapsLever));
-  store.Set<int32_t>(of::FlapDetentCount, static_cast<int32_t>(std::size(FlapDetents)) - 1);
+  store.Set<int32_t>(of::FlapsDetent, FlapDetentIndex(s.aircraft, s.flapsLever));
+  store.Set<int32_t>(of::FlapDetentCount, s.aircraft.flapDetents - 1);
 
   WriteRadios(s, store);
   WriteEngines(s, store);
@@ -912,6 +910,7 @@ void InitModel(ModelState& state, const Scenario& scenario, OffsetStore& store) 
   ModelState& s = state;
   s = ModelState{};
   s.model = scenario.model.substr(0, of::AircraftModelSize - 1);
+  s.aircraft = AircraftFor(s.model);
   s.latitude = scenario.latitude;
   s.longitude = scenario.longitude;
   s.heading = Wrap360(scenario.heading);
@@ -921,7 +920,7 @@ void InitModel(ModelState& state, const Scenario& scenario, OffsetStore& store) 
   s.indicatedAirspeed = s.onGround ? scenario.speed : std::clamp(scenario.speed, 100.0, 400.0);
   s.gearLever = s.gearPosition = s.onGround ? FullScale : 0;
   s.thrust = s.thrustCommand = s.onGround ? 0.0 : std::clamp(RequiredThrust(s, 0), 0.0, 1.0);
-  s.fuel = {TankCapacity[0], TankCapacity[1], 1500};
+  s.fuel = {s.aircraft.tankCapacity[0], s.aircraft.tankCapacity[1], s.aircraft.centreFuel};
   s.cabinAltitude = s.altitude < 6000 ? s.altitude : 6000 + (s.altitude - 6000) * 2000.0 / 35000.0;
   s.timeOfDay = 12 * 3600;
   s.trueAirspeed = TrueAirspeed(s.indicatedAirspeed, s.altitude);

@@ -1,7 +1,8 @@
-// The aircraft that the stand-in simulator flies: a small kinematic model of a twin jet
-// with an autopilot, engines, fuel, gear, flaps, radios and some traffic around it. It
-// keeps the offset memory filled the way the simulator interface expects to read it and
-// picks up whatever the interface writes there (selected values, holds, levers, radios).
+// The aircraft that the stand-in simulator flies: a small kinematic model of the
+// scenario's aircraft (one to four jet, turboprop or piston engines) with an autopilot,
+// fuel, gear, flaps, radios and some traffic around it. It keeps the offset memory filled
+// the way the simulator interface expects to read it and picks up whatever the interface
+// writes there (selected values, holds, levers, radios).
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "platform/fsuipc/offsets.h"
+#include "tools/simhost/aircraft.h"
 
 namespace simhost {
 
@@ -22,7 +24,7 @@ struct Scenario {
   double altitude = 8000;        // feet; ignored on the ground
   double speed = 250;            // indicated airspeed, knots
   bool onGround = false;
-  std::string model = "B738";
+  std::string model = "B738";   // chooses the aircraft (tools/simhost/aircraft.h)
   double mcpHeading = 350;      // degrees
   double mcpAltitude = 8000;    // feet
   double mcpSpeed = 250;        // knots
@@ -95,7 +97,7 @@ struct ModelState {
   double windSpeed = 10;           // knots
 
   // Engines, fuel, controls.
-  double thrust = 0;             // spooled thrust of each engine, 0 idle .. 1 full
+  double thrust = 0;             // spooled thrust of every engine, 0 idle .. 1 full
   double thrustCommand = 0;      // where the levers or the autothrottle put it
   std::array<double, 3> fuel{};  // gallons: left main, right main, centre
   double gearPosition = 0;       // 0 up .. 16383 down
@@ -118,6 +120,7 @@ struct ModelState {
   double timeOfDay = 0;   // seconds since midnight
   double flightTime = 0;  // seconds flown, pauses excluded
   std::string model;
+  Aircraft aircraft;  // the model's engines, tanks and flaps
 };
 
 // Starts the flight and writes every offset the interface reads.

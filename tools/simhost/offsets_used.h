@@ -95,7 +95,7 @@ inline constexpr std::array<NavReceiverOffsets, 2> NavReceiver = {{
 }};
 // clang-format on
 
-// ---- engines (four slots; the model flies two engines) --------------------------------
+// ---- engines (four slots; the aircraft fills as many as it has) -----------------------
 struct EngineOffsets {
   uint32_t throttle;     // In: i16, 0 idle .. 16383 full
   uint32_t n1;           // f64 percent
@@ -117,8 +117,8 @@ inline constexpr std::array<EngineOffsets, 4> Engine = {{
 }};
 inline constexpr uint32_t Engine1Indicator = 0x3B00, Engine2Indicator = 0x3A40;  // i32 lamps
 inline constexpr uint32_t EngineCount = 0x0AEC;                                  // u16
-inline constexpr uint32_t EngineType = 0x0609;                                   // u8, 1 jet
-inline constexpr uint32_t RpmScale = 0x34E8;                                     // i32
+inline constexpr uint32_t EngineType = 0x0609;                                   // u8: 0 piston, 1 jet, 5 turboprop
+inline constexpr uint32_t RpmScale = 0x34E8;                                     // i32, RPM gauges' full scale / 10
 inline constexpr uint32_t ThrustFraction = 0x3AE8;                               // f64, 0 idle .. 1 full
 
 // ---- fuel: capacity in US gallons, level 8388608 = full --------------------------------

@@ -15,6 +15,7 @@
 #include "navigation/texture_set.h"
 #include "tools/art/tests/loaded_pack.h"
 #include "tools/art/tests/nd_scene.h"
+#include "tools/art/tests/part_ink.h"
 
 namespace {
 
@@ -123,18 +124,9 @@ TEST(NdArt, EveryCellThePagesDrawHasInkAndAClearMargin) {
     for (const NamedCell& c : all) {
       const Tex t = Find(c.texture);
       if (!t.level) continue;
-      const int x0 = int(std::ceil(c.cell.u * t.width())), x1 = int((c.cell.u + c.cell.w) * t.width());
-      const int y0 = int(std::ceil(c.cell.v * t.height())), y1 = int((c.cell.v + c.cell.h) * t.height());
-      int ink = 0, margin = 0;
-      for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-          const int a = t.At(x, y).a;
-          const bool edge = x < x0 + 2 || x >= x1 - 2 || y < y0 + 2 || y >= y1 - 2;
-          ink += a > 200;
-          margin += edge && a > 0;
-        }
-      EXPECT_GT(ink, 20) << c.what;
-      EXPECT_EQ(margin, 0) << c.what << ": ink at the cell's edge";
+      const PartInk p = InkOf(*t.level, c.cell.u, c.cell.w, c.cell.v, c.cell.h);
+      EXPECT_GT(p.ink, 20) << c.what;
+      EXPECT_EQ(p.margin, 0) << c.what << ": ink at the cell's edge";
     }
     for (const NamedCell& a : kCells)
       for (const NamedCell& b : kCells)

@@ -1,47 +1,15 @@
-// The navigation display's pack drawn through the display library as its pages draw it:
-// textures at their placements or turned about a point, symbol cells on quads, text, the
-// stencil laid at a first frame; and the pixels that come out.
+// The navigation display's pack drawn as its pages draw it: the general scene, with the
+// symbol cells of navigation/parts.h and the stencil laid at a first frame.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
-#include <numbers>
-#include <string>
-#include <string_view>
-
-#include "display/geometry.h"
-#include "display/text.h"
-#include "display/textures.h"
 #include "navigation/parts.h"
-#include "platform/gfx/renderer.h"
-#include "tools/art/tests/loaded_pack.h"
+#include "tools/art/tests/pack_scene.h"
 
 namespace ndscene {
 
-namespace gfx = platform::gfx;
-
-class Scene {
+class Scene : public packscene::Scene {
  public:
-  explicit Scene(int size) : pack_(QEL_ND_PACK, "NdScene.log", size), size_(size) {
-    display::InitFonts();
-    display::SelectFontSizeByHeight(size);
-  }
-
-  int Texture(const char* name) const {
-    const int t = display::FindTextureByName(0, name);
-    EXPECT_GE(t, 0) << name;
-    return t;
-  }
-
-  void Clear(gfx::Rgba8 colour = {}) {
-    gfx::Device& d = Device();
-    gfx::ClearTarget(d, colour);
-    display::ClearDepthStencil(0);
-    display::BindTargetNoDepth(0);
-    display::SelectBlendState(0, 1);
-  }
+  explicit Scene(int size) : packscene::Scene(QEL_ND_PACK, "NdScene.log", size) {}
 
   // The stencil as the program lays it at a first frame: its placement, 0.014 w to the left.
   void LayStencil() {
@@ -62,90 +30,11 @@ class Scene {
   }
   void Free() { display::BindTargetNoDepth(0); }
 
-  void Pack(const char* name) { display::DrawTexture(0, pack_.w, Texture(name)); }
-
-  // Scaled to w x h of the window (0: the pack's size factors; with `timesPack` the pack's
-  // factors times w x h), turned by `degrees` and moved to (x, y).
-  void Turned(const char* name, double degrees, double x, double y, double w = 0, double h = 0,
-              bool timesPack = false) {
-    const int t = Texture(name);
-    const display::TextureRecord* r = display::GetTextureRecord(0, t);
-    const double sw = w == 0 ? r->sizeX : timesPack ? w * r->sizeX : w;
-    const double sh = h == 0 ? r->sizeY : timesPack ? h * r->sizeY : h;
-    Quad(t, sw, sh, degrees, x, y);
-  }
-
   // A cell of a symbol image on a quad of w x h centred at (x, y), turned by `degrees`.
   void Cell(const char* name, const navigation::cells::Cell& c, double w, double h, double x, double y,
             double degrees = 0) {
-    const int t = Texture(name);
-    display::SetTextureRect(0, t, c.u, c.w, c.v, c.h);
-    Quad(t, w, h, degrees, x, y);
-    display::SetTextureRect(0, t, 0, 1, 0, 1);
+    Part(name, c.u, c.w, c.v, c.h, w, h, x, y, degrees);
   }
-
-  void Text(std::string_view text, double scale, double x, double y, int colour) {
-    display::DrawString(pack_.w, text, float(scale), float(x * size_), float(y * size_), colour);
-  }
-  void TextLeft(std::string_view text, double scale, double x, double y, int colour) {
-    display::DrawStringLeft(pack_.w, text, float(scale), float(x * size_), float(y * size_), colour);
-  }
-
-  gfx::Rgba8 Pixel(double x, double y) const {
-    const int px = std::clamp(int(x * size_), 0, size_ - 1), row = std::clamp(int((1 - y) * size_), 0, size_ - 1);
-    return gfx::PixelAt(Target(), px, row);
-  }
-  // Whether the 3 x 3 pixels round the point d out from (cx, cy) at `angle` (radians,
-  // clockwise from the top) hold a white one, or are all dark.
-  bool WhiteNear(double cx, double cy, double angle, double d) const {
-    return Around(
-        cx, cy, angle, d,
-        [](gfx::Rgba8 c) {
-          return std::min({c.r, c.g, c.b}) > 150;
-        },
-        true);
-  }
-  bool DarkNear(double cx, double cy, double angle, double d) const {
-    return !Around(
-        cx, cy, angle, d,
-        [](gfx::Rgba8 c) {
-          return std::max({c.r, c.g, c.b}) >= 60;
-        },
-        true);
-  }
-
-  bool Write(const std::string& path) const {
-    gfx::Target t = Target();
-    for (std::uint32_t& p : t.pixels) p |= 0xFF000000u;
-    return gfx::WritePng(t, path);
-  }
-
- private:
-  gfx::Device& Device() { return display::GetDisplayContext(0).device; }
-  const gfx::Target& Target() const { return display::GetDisplayContext(0).device.target; }
-
-  void Quad(int t, double w, double h, double degrees, double x, double y) {
-    display::LoadIdentity();
-    display::Scale(float(size_ * w), float(size_ * h), 1);
-    display::RotateZ(float(degrees * std::numbers::pi / 180));
-    display::Translate(float(size_ * x), float(size_ * y), 1);
-    display::DrawTextureSprite(0, t);
-  }
-
-  template <typename Test>
-  bool Around(double cx, double cy, double angle, double d, Test test, bool any) const {
-    const int px = int(std::lround((cx + d * std::sin(angle)) * size_));
-    const int row = int(std::lround((1 - cy - d * std::cos(angle)) * size_));
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int x = std::clamp(px + dx, 0, size_ - 1), r = std::clamp(row + dy, 0, size_ - 1);
-        if (test(gfx::PixelAt(Target(), x, r)) == any) return any;
-      }
-    return !any;
-  }
-
-  LoadedPack pack_;
-  int size_;
 };
 
 }  // namespace ndscene

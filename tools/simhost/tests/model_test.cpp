@@ -637,3 +637,155 @@ TEST(SimhostModelTest, FlightEastAndDescentToPuebloNeverTouchDownInTheAir) {
 }
 
 }  // namespace
+
+// ---- engines by model ------------------------------------------------------------------
+
+namespace {
+
+// What the hub makes of the engine offsets.
+struct HubEngine {
+  double n1, n2, egt, oilPsi, oilC, oilQuantity, vibration, fuelFlow, chtC, rpm;
+};
+HubEngine DecodeEngine(const Store& m, int engine) {
+  const of::EngineOffsets& o = of::Engine[static_cast<size_t>(engine)];
+  return {m.Get<double>(o.n1),
+          m.Get<uint16_t>(o.n2) / 163.84,
+          (m.Get<double>(o.egt) - 491.67) * 5 / 9,
+          m.Get<double>(o.oilPressure) / 144,
+          (m.Get<double>(o.oilTemp) - 491.67) * 5 / 9,
+          m.Get<int32_t>(o.oilQuantity) / 163.84,
+          m.Get<int32_t>(o.vibration) * 10 / 32768.0,
+          m.Get<double>(o.fuelFlow),
+          (m.Get<double>(o.cht) - 32) * 5 / 9,
+          m.Get<double>(o.propRpm)};
+}
+double Gallons(const Store& m, uint32_t capacity, uint32_t level) {
+  return m.Get<int32_t>(capacity) * static_cast<double>(m.Get<int32_t>(level)) / 8388608.0;
+}
+
+Scenario ScenarioFor(const char* model) {
+  Scenario s = DefaultScenario();
+  s.model = model;
+  return s;
+}
+
+}  // namespace
+
+// The scenario's model chooses the engines the displays are shown, their kind, the RPM
+// gauges' scale, the flap detents and the tanks; any other model is a twin jet.
+TEST(SimhostModelTest, ModelChoosesEnginesTanksAndFlaps) {
+  struct Case {
+    const char* model;
+    int engines, type, rpmScale, detents;
+    double centreCapacity;
+  };
+  const Case cases[] = {
+      {"B738", 2, 1, 0, 9, 4300},  {"A321", 2, 1, 0, 5, 2170},  {"CRJ700", 2, 1, 0, 6, 730}, {"LJ45", 2, 1, 0, 4, 125},
+      {"B744", 4, 1, 0, 7, 17164}, {"B350", 2, 5, 2000, 3, 0},  {"C172", 1, 0, 3000, 4, 0},  {"BE58", 2, 0, 3000, 3, 0},
+      {"XY99", 2, 1, 0, 9, 4300},  {"B7380", 2, 1, 0, 9, 4300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    Flight f(ScenarioFor(c.model));
+    f.Run(2);
+    const Store& m = f.store;
+    EXPECT_EQ(m.Get<uint16_t>(of::EngineCount), c.engines);
+    EXPECT_EQ(m.Get<uint8_t>(of::EngineType), c.type);
+    EXPECT_EQ(m.Get<int32_t>(of::RpmScale) * 10, c.rpmScale);
+    EXPECT_EQ(m.Get<int32_t>(of::FlapDetentCount), c.detents - 1);
+    EXPECT_EQ(m.Get<int32_t>(of::CenterCapacity), c.centreCapacity);
+    EXPECT_GE(Gallons(m, of::CenterCapacity, of::CenterLevel), 0);
+    EXPECT_GT(Gallons(m, of::LeftCapacity, of::LeftLevel), 0);
+    for (int e = 0; e < MaxEngines; ++e) {
+      const HubEngine r = DecodeEngine(m, e);
+      if (e < c.engines) {
+        EXPECT_GT(r.fuelFlow, 0) << "engine " << e + 1;
+        EXPECT_GT(r.oilPsi, 20) << "engine " << e + 1;
+      } else {
+        EXPECT_EQ(r.fuelFlow, 0) << "engine " << e + 1;
+        EXPECT_EQ(r.n1, 0) << "engine " << e + 1;
+        EXPECT_EQ(r.oilPsi, 0) << "engine " << e + 1;
+      }
+    }
+  }
+}
+
+// Four engines move together with the levers, spool up and burn four times one engine's
+// flow; the values read as an airliner's do once the hub has converted them.
+TEST(SimhostModelTest, FourEnginesMoveTogetherWithTheThrust) {
+  Scenario scenario;
+  std::string error;
+  ASSERT_TRUE(LoadScenario(SIMHOST_SCENARIOS "/b744-cruise.txt", scenario, error)) << error;
+  EXPECT_EQ(scenario.model, "B744");
+  scenario.autopilot = false;
+  Flight f(scenario);
+  EXPECT_FALSE(f.state.onGround);
+  EXPECT_NEAR(f.Altitude(), 35000, 1);
+  SetLevers(f.store, 0);
+  f.Run(10);
+  const HubEngine idle = DecodeEngine(f.store, 0);
+  SetLevers(f.store, 16383);
+  f.Run(10);
+  const HubEngine full = DecodeEngine(f.store, 0);
+  EXPECT_NEAR(idle.n1, 22, 1);
+  EXPECT_NEAR(full.n1, 98, 1);
+  EXPECT_GT(full.egt, idle.egt + 400);
+  EXPECT_GT(full.n2, idle.n2 + 30);
+  EXPECT_GT(full.fuelFlow, idle.fuelFlow * 5);
+  EXPECT_NEAR(full.oilPsi, 70, 1);
+  EXPECT_NEAR(full.oilC, 110, 1);
+  EXPECT_NEAR(full.oilQuantity, 85, 0.1);
+  EXPECT_NEAR(full.vibration, 1.5, 0.05);
+  for (int e = 1; e < 4; ++e) {
+    const HubEngine r = DecodeEngine(f.store, e);
+    EXPECT_EQ(r.n1, full.n1) << "engine " << e + 1;
+    EXPECT_EQ(r.egt, full.egt) << "engine " << e + 1;
+    EXPECT_EQ(r.fuelFlow, full.fuelFlow) << "engine " << e + 1;
+  }
+  // An hour's burn at this flow, from the centre tank first.
+  const double centre = Gallons(f.store, of::CenterCapacity, of::CenterLevel);
+  f.Run(60, {}, 1.0);
+  const double burnt = centre - Gallons(f.store, of::CenterCapacity, of::CenterLevel);
+  EXPECT_NEAR(burnt, 4 * full.fuelFlow / 6.7 / 60, 1) << "four engines' flow over a minute";
+}
+
+// A single piston engine: no spools, its cylinder head and exhaust in degrees C within the
+// display's gauges, the propeller's RPM under the gauge's full scale, a light aircraft's
+// flow, and no centre tank. Low and slow, it holds its height and speed.
+TEST(SimhostModelTest, PistonEngineReadsCylinderHeadAndPropeller) {
+  Scenario scenario;
+  std::string error;
+  ASSERT_TRUE(LoadScenario(SIMHOST_SCENARIOS "/c172-cruise.txt", scenario, error)) << error;
+  Flight f(scenario);
+  f.Run(60);
+  const HubEngine r = DecodeEngine(f.store, 0);
+  EXPECT_EQ(f.store.Get<uint8_t>(of::EngineType), 0);
+  EXPECT_EQ(f.store.Get<uint16_t>(of::EngineCount), 1);
+  EXPECT_EQ(r.n1, 0);
+  EXPECT_EQ(r.n2, 0);
+  EXPECT_GT(r.rpm, 2000);
+  EXPECT_LT(r.rpm, 2700);
+  EXPECT_GT(r.chtC, 150);
+  EXPECT_LT(r.chtC, 250);
+  EXPECT_GT(r.egt, 300);
+  EXPECT_LT(r.egt, 450);
+  EXPECT_GT(r.oilPsi, 50);
+  EXPECT_LT(r.oilPsi, 100);
+  EXPECT_GT(r.fuelFlow, 40);
+  EXPECT_LT(r.fuelFlow, 70);
+  EXPECT_EQ(f.store.Get<int32_t>(of::CenterLevel), 0);
+  EXPECT_NEAR(Gallons(f.store, of::LeftCapacity, of::LeftLevel), 28, 0.5);
+  EXPECT_NEAR(f.Altitude(), 8500, 20);
+  EXPECT_NEAR(f.Airspeed(), 105, 2);
+  EXPECT_GT(f.HeightAboveGround(), 1500);
+
+  // Idle: the propeller slows, the cylinders cool.
+  Scenario gliding = scenario;
+  gliding.autopilot = false;
+  Flight g(gliding);
+  SetLevers(g.store, 0);
+  g.Run(10);
+  const HubEngine idle = DecodeEngine(g.store, 0);
+  EXPECT_NEAR(idle.rpm, 700, 5);
+  EXPECT_LT(idle.chtC, r.chtC);
+}
