@@ -101,6 +101,18 @@ Blob StatusBlob(const gfx::Image& image) {
   });
 }
 
+// Pixels of exactly `colour` in the box of the frame between fractions x0..x1 of the width
+// and y0..y1 of the height from the bottom.
+int CountColour(const gfx::Image& image, gfx::Rgba8 colour, double x0, double x1, double y0, double y1) {
+  int n = 0;
+  for (int row = int(image.height * (1 - y1)); row < int(image.height * (1 - y0)); ++row)
+    for (int x = int(image.width * x0); x < int(image.width * x1); ++x) {
+      const std::uint8_t* p = &image.rgba[(std::size_t(row) * std::size_t(image.width) + std::size_t(x)) * 4];
+      n += p[0] == colour.r && p[1] == colour.g && p[2] == colour.b;
+    }
+  return n;
+}
+
 // The status texts as the framework draws them alone, at their place, with the same pack:
 // what the display's status row must hold.
 const std::map<std::string, Blob>& ReferenceTexts(const std::string& scratch) {
@@ -262,11 +274,21 @@ TEST_F(GaugewallE2E, GearKeyMovesTheModelsGearAndTheEngineCountChoosesThePage) {
   testkit::SimControl control(9190);
   const auto gear = [&] { return control.Get<std::int32_t>(kGearPosition); };
   ASSERT_EQ(gear(), 0);
+  // The B738 page's gear lamp stands at (0.665 W, 0.58 H); with the gear up and never seen
+  // moving there is no frame round it.
+  const auto gearFrame = [&](const std::string& name) {
+    const auto frame = Dump(name);
+    return frame ? CountColour(*frame, engine::testpack::kGearFrame, 0.6, 0.73, 0.52, 0.64) : -1;
+  };
+  EXPECT_EQ(gearFrame("gear-up.png"), 0);
   Control("press 71");
   ASSERT_TRUE(WaitUntil([&] { return control.Get<std::int32_t>(kGearLever) == 16383; }, kTimeout))
       << testkit::ReadFile(cast->OrvaneLogPath());
   ASSERT_TRUE(WaitUntil([&] { return gear() > 0; }, kTimeout));
   ASSERT_TRUE(WaitUntil([&] { return gear() == 16383; }, kTimeout)) << gear();
+  // Seen moving, the gear's frame shows on a later frame and stays while the gear is down.
+  int framed = 0;
+  EXPECT_TRUE(WaitUntil([&] { return (framed = gearFrame("gear-down.png")) > 50; }, kTimeout)) << framed;
   // The lever reads down now: G puts it up.
   Control("press 71");
   ASSERT_TRUE(WaitUntil([&] { return gear() < 16383; }, kTimeout)) << gear();
@@ -275,9 +297,18 @@ TEST_F(GaugewallE2E, GearKeyMovesTheModelsGearAndTheEngineCountChoosesThePage) {
   // The simulator reports four engines instead of two: the display notes the change and
   // draws the page for four.
   ASSERT_TRUE(WaitUntil([&] { return Log().find(" NOE: 2\n") != std::string::npos; }, kTimeout)) << Log();
+  const auto dialsRight = [&](const std::string& name) {
+    const auto frame = Dump(name);
+    return frame ? CountColour(*frame, engine::testpack::kFace, 0.52, 0.9, 0.72, 0.88) : -1;
+  };
+  EXPECT_EQ(dialsRight("two.png"), 0);
   ASSERT_EQ(control.Ask("hold on"), "ok");  // the model leaves the offsets to the test
   ASSERT_EQ(control.Ask("seti " + std::to_string(kEngineCount) + " 2 4"), "ok");
   EXPECT_TRUE(WaitUntil([&] { return Log().find("ONOE: 2 NOE: 4\n") != std::string::npos; }, kTimeout)) << Log();
+  // The page for four: dials of engines 3 and 4 at 0.6 and 0.8 W, where the two-engine page
+  // had none.
+  int dials = 0;
+  EXPECT_TRUE(WaitUntil([&] { return (dials = dialsRight("four.png")) > 200; }, kTimeout)) << dials;
   ASSERT_EQ(control.Ask("hold off"), "ok");
 
   // The hub going down sends Shutdown: the display ends by itself, cleanly.
