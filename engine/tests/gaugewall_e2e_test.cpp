@@ -358,7 +358,7 @@ TEST_F(GaugewallE2E, StartUpStopsWithTheirMessagesAndCodes) {
   struct Case {
     const char* name;
     std::string config;
-    bool pack;
+    bool pack;             // false: a damaged pack
     const char* leaveOut;  // a texture the pack lacks
     int code;
     std::vector<const char*> logged;
@@ -406,6 +406,9 @@ TEST_F(GaugewallE2E, StartUpStopsWithTheirMessagesAndCodes) {
     testkit::WriteFile(where + "/Gaugewall.cfg", c.config);
     if (c.pack) {
       ASSERT_TRUE(engine::testpack::WritePack(where + "/gaugewall.dat", c.leaveOut));
+    } else {
+      // A pack that cannot be read (with none here, the one beside the program would do).
+      testkit::WriteFile(where + "/gaugewall.dat", "not a texture pack");
     }
     Process stopped(GAUGEWALL_PATH, {}, where);
     EXPECT_EQ(stopped.Wait(kTimeout), c.code);
