@@ -319,6 +319,24 @@ TEST_F(GaugewallE2E, GearKeyMovesTheModelsGearAndTheEngineCountChoosesThePage) {
   cast->hub.reset();
 }
 
+// The simulator flying a four-engine model: the display draws the page for four engines.
+TEST_F(GaugewallE2E, AFourEngineModelGetsThePageForFour) {
+  ASSERT_TRUE(cast->StartSim({"--scenario", SCENARIO_DIR "/b744-cruise.txt"}));
+  ASSERT_TRUE(cast->StartHub());
+  cast->StartOrvane();
+  PrepareDisplay(Where());
+  display = Start(Where());
+  EXPECT_TRUE(WaitUntil([&] { return Log().find(" NOE: 4\n") != std::string::npos; }, kTimeout)) << Log();
+  int dials = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const auto frame = Dump("b744.png");
+        return frame && (dials = CountColour(*frame, engine::testpack::kFace, 0.52, 0.9, 0.72, 0.88)) > 200;
+      },
+      kTimeout))
+      << dials;
+}
+
 // Leaving set-up after moving the window starts a new copy with "-rx", and a copy started
 // that way that restarts again passes "-rx" on once, not twice.
 TEST_F(GaugewallE2E, RestartAfterSetUpCarriesTheReloadFlagOnce) {
