@@ -9,6 +9,7 @@
 
 #include "common/records.h"
 #include "display/context.h"
+#include "display/values.h"
 #include "engine/textures.h"
 
 namespace engine {
@@ -128,9 +129,8 @@ std::string TemperatureText(double celsius);
 
 // ---- what the gauges compute before they draw ----------------------------------------------
 
-// How far a smoothed value moves towards its target in one frame at F frames a second:
-// k / (F + 1), never past the target (at most 1), whatever F is.
-double SmoothingGain(double k, float framesPerSecond);
+// How far a smoothed value moves towards its target in one frame (the framework's rule).
+using display::SmoothingGain;
 // One frame of a dial: both values smoothed (k 0.6), the needle held within 0..110.
 void StepDial(DialRecord& d, float framesPerSecond);
 // The needle's turn in degrees, clockwise negative: 100 percent is -223.

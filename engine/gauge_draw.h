@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "display/values.h"
 #include "engine/eicas.h"
 #include "engine/parts.h"
 
 namespace engine::draw {
 
 // A value from the network, finite and within -limit..limit; anything else is 0.
-double Sane(double value, double limit);
+using display::Sane;
 
 // The engine count as pages index arrays with it: 1..4.
 int EngineSlots(int engines);

@@ -187,11 +187,6 @@ int CaptionColour(const EicasState& s) { return Is(s, "B738") ? kBoldCyan : kBol
 
 namespace draw {
 
-double Sane(double value, double limit) {
-  if (!std::isfinite(value)) return 0.0;
-  return std::clamp(value, -limit, limit);
-}
-
 int EngineSlots(int engines) { return std::clamp(engines, 1, 4); }
 
 Size SizeOf(const EicasState& s) {
@@ -232,11 +227,6 @@ void TextLeft(const EicasState& s, std::string_view text, float scale, float x, 
 }  // namespace draw
 
 // ---------------------------------------------------------------- computed values
-
-double SmoothingGain(double k, float framesPerSecond) {
-  const double f = framesPerSecond > 0 ? double(framesPerSecond) : 0.0;  // NaN and negatives as 0
-  return std::min(1.0, k / (f + 1.0));
-}
 
 void StepDial(DialRecord& d, float framesPerSecond) {
   const double g = SmoothingGain(kDialGain, framesPerSecond);

@@ -16,8 +16,6 @@
 
 namespace navigation::page {
 
-double Sane(double v, double limit) { return std::isfinite(v) ? std::clamp(v, -limit, limit) : 0.0; }
-
 double Wrap360(double degrees) {
   if (!std::isfinite(degrees)) return 0.0;
   const double d = std::fmod(degrees, 360.0);

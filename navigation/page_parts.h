@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "display/values.h"
 #include "navigation/pages.h"
 #include "navigation/parts.h"
 
@@ -27,7 +28,7 @@ struct Page {
 };
 
 // A finite value within +-limit; 0 for a value that is no number.
-double Sane(double v, double limit);
+using display::Sane;
 // Degrees wrapped into 0..360 (360 excluded); 0 for a value that is no number.
 double Wrap360(double degrees);
 

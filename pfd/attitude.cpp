@@ -215,15 +215,6 @@ Text StatusWordText(const AfdsWord& word, float width, float height, bool standb
           height * (standby ? 0.883f : 0.76f), word.code};
 }
 
-double Sane(double value, double limit) {
-  if (!std::isfinite(value)) return 0.0;
-  return std::clamp(value, -limit, limit);
-}
-
-double SmoothingGain(double k, int framesPerSecond) {
-  return std::min(1.0, k / (double(std::max(framesPerSecond, 0)) + 1.0));
-}
-
 AfdsWord SelectAfdsWord(bool linkConnected, int interfaceConnected, int simConnected, bool autoland, int autopilot,
                         int flightDirector) {
   if (!linkConnected) return {"NO COM", 0.525f, -kYellow};

@@ -7,18 +7,16 @@
 #include <string_view>
 
 #include "display/context.h"
+#include "display/values.h"
 #include "pfd/picture.h"
 #include "pfd/texture_set.h"
 
 namespace pfd {
 
-// A number from the network made safe to compute with and to turn into an integer or an
-// index: finite and within -limit..limit, otherwise 0.
-double Sane(double value, double limit);
-
-// How far a smoothed needle moves towards its target in one frame at F frames a second:
-// k / (F + 1), but never past the target (at most 1), whatever F is.
-double SmoothingGain(double k, int framesPerSecond);
+// Numbers from the network made safe, and the smoothing gain of a frame: the display
+// framework's, shared by every display.
+using display::Sane;
+using display::SmoothingGain;
 
 // The status word over the attitude, where it ends (right-aligned, fraction of the
 // width) and its colour code.
