@@ -158,6 +158,15 @@ TEST(GaugePixels, N1ReadoutRedAbove100AndTheReferenceAboveIt) {
     EXPECT_TRUE(readout(scene.s.egt[0], testscene::kWhiteText));
     for (const DialRecord& d : {scene.s.n1[0], scene.s.n1[1]})
       EXPECT_TRUE(scene.Around(d.cx + 0.066f * w, d.cy + 0.057f * h, testscene::kGreenText));
+
+    // The edge: 100.0 is still green, just above it red.
+    scene.s.n1[0].readout = 100.05;
+    scene.s.n1[1].readout = 100.0;
+    scene.Clear();
+    DrawJetDialReadouts(scene.s, 2);
+    EXPECT_TRUE(readout(scene.s.n1[0], testscene::kRedText));
+    EXPECT_TRUE(readout(scene.s.n1[1], testscene::kGreenText));
+    EXPECT_FALSE(readout(scene.s.n1[1], testscene::kRedText));
   });
 }
 
