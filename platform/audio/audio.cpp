@@ -1,0 +1,3 @@
+#include "platform/audio/audio.h"
+
+// Filled in by the audio layer's builder.

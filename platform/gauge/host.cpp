@@ -1,0 +1,3 @@
+#include "platform/gauge/host.h"
+
+// Filled in by the host's builder.

@@ -1,0 +1,3 @@
+#include "plugin/callouts.h"
+
+// Filled in by its builder.

@@ -1,0 +1,3 @@
+#include "plugin/module.h"
+
+// The exports and the worker thread; filled in next.

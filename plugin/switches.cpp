@@ -1,0 +1,3 @@
+#include "plugin/switches.h"
+
+// Filled in by its builder.

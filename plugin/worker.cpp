@@ -1,0 +1,3 @@
+#include "plugin/module.h"
+
+// The worker step and the parameter file; filled in next.
