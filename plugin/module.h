@@ -15,11 +15,30 @@ extern int ImportTable;
 
 namespace plugin {
 
-// Reads the parameter file (from the working directory) into `adjust`, and the network
-// keys into `ip` and `mask`.
-void ReadParmFile(const std::string& path, Adjustments& adjust, std::string& ip, std::string& mask);
+inline constexpr int VersionMajor = 1, VersionMinor = 150430;
+inline constexpr uint16_t MonitorPort = 9034;
+inline constexpr const char* ParmFileName = "Simtap.cfg";
 
-// One 300 ms step of the worker after start-up; false when the worker must end.
+// What the parameter file sets: the call-out adjustments and the node link's own address
+// and mask (no address: the module stays off the network rather than guess one).
+struct ModuleSettings {
+  Adjustments adjust;
+  std::string ip;
+  std::string mask;
+};
+
+// Reads "Simtap.cfg" at `path`; a missing file or an unknown key leaves the rest at their
+// defaults (logged).
+void ReadParmFile(const std::string& path, ModuleSettings& settings);
+
+// Registers the module's own named variables, resets the switch records and prepares the
+// call-outs: what the worker does once the hub has had time to answer.
+void PrepareWorker();
+
+// One 300 ms step of the worker; false when the worker must end (stop requested).
 bool WorkerStep();
+
+// The aircraft type the worker last saw ("" before the first).
+std::string LastAircraftType();
 
 }  // namespace plugin

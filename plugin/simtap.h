@@ -3,6 +3,7 @@
 // so this is one process-wide state, set up by the worker and replaced piecewise by tests.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -24,6 +25,8 @@ struct ModuleState {
   Adjustments adjust;
   common::AircraftProfile profile{};  // copied from the node library each step
   bool b738Limit = false;             // hardware EFIS panels present (variable 272 non-zero)
+  // Set by DLLStop and by the hub's Shutdown; the worker ends at its next step.
+  std::atomic<bool> stop{false};
   // Seams for tests; empty: the node library's connection flag, the steady clock.
   std::function<bool()> hubConnected;
   std::function<double()> nowSeconds;
