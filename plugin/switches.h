@@ -27,11 +27,37 @@ void ResetSwitchState();
 // Lowers each hold-off by `ms`, not below 0 (the worker's step).
 void LowerHoldOffs(int32_t ms = WorkerStepMs);
 
-// One pass of a set (each bridge only while the hub link holds). Process738 also runs
-// the call-outs at its place in the pass; the worker runs them for the other two sets.
+// One pass of a set, each step only while the hub link holds; false when the link dropped
+// before the pass ended. Each pass also runs the call-outs at its place in it (B738 and
+// Generic first, A321 after the map item), so the worker runs no call-outs of its own.
+// The B738 pass bridges only the two pointers while Module().b738Limit is set.
 bool Process738();
 bool ProcessA321();
 bool ProcessGeneric();
+
+// The single bridges, one per switch and set: each looks its named variable up when its
+// record has no id yet, then carries a cockpit change into the catalogue or, once the
+// hold-off has run out, the catalogue into the cockpit. False when the aircraft lacks
+// the variable (its "not active" line is logged once per process).
+bool Efis738Mode();
+bool Efis738Centered();
+bool Efis738Scale();
+bool Efis738VorAdf1();
+bool Efis738VorAdf2();
+bool Efis738MapItem();
+
+bool EfisA321DisplayMode();
+bool EfisA321Scale();
+bool EfisA321Vor1();
+bool EfisA321Vor2();
+bool EfisA321MapItem();
+
+bool EfisGenericMode();
+bool EfisGenericCentered();
+bool EfisGenericScale();
+bool EfisGenericVorAdf1();
+bool EfisGenericVorAdf2();
+bool EfisGenericMapItem();
 
 // Tests only: the "not active" lines are logged once per process; this forgets that.
 void ForgetNotActiveLines();
