@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace simhost {
@@ -47,6 +50,55 @@ bool FromHex(const std::string& text, std::vector<uint8_t>& out) {
     out.push_back(static_cast<uint8_t>(v));
   }
   return true;
+}
+
+std::string_view Trim(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A finite number filling the whole word.
+bool Value(std::string_view word, double& out) {
+  const std::string text(word);
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtod(text.c_str(), &end);
+  return errno == 0 && end && *end == '\0' && std::isfinite(out);
+}
+
+std::string FormatValue(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// `rest` is what follows "lvar".
+std::string HandleLvar(std::string_view rest, platform::gauge::NamedVars* vars) {
+  rest = Trim(rest);
+  const size_t gap = rest.find_first_of(" \t");
+  const std::string_view sub = rest.substr(0, gap);
+  const std::string_view args = gap == std::string_view::npos ? std::string_view{} : Trim(rest.substr(gap));
+  if (sub == "get") {
+    if (args.empty()) return "error: lvar get NAME";
+    if (!vars) return "error: no variable " + std::string(args);
+    const std::optional<double> value = vars->Read(args);
+    return value ? FormatValue(*value) : "error: no variable " + std::string(args);
+  }
+  if (sub != "define" && sub != "set") return "error: lvar define|get|set NAME [VALUE]";
+  const size_t last = args.find_last_of(" \t");
+  const std::string_view name = last == std::string_view::npos ? std::string_view{} : Trim(args.substr(0, last));
+  double value = 0;
+  if (name.empty() || !Value(args.substr(last + 1), value)) {
+    return "error: lvar " + std::string(sub) + " NAME VALUE (VALUE a number)";
+  }
+  if (!vars) return "error: no variable " + std::string(name);
+  if (sub == "define") {
+    vars->Define(name, value);
+    return "ok";
+  }
+  return vars->Move(name, value) ? "ok" : "error: no variable " + std::string(name);
 }
 
 }  // namespace
@@ -138,6 +190,14 @@ std::string HandleCommand(const std::string& line, fsu::OffsetStore& store, fsu:
     if (!links.saveTrack) return "error: no track recorded (start simhost with --track FILE)";
     std::string error;
     return links.saveTrack(error) ? "ok" : "error: " + error;
+  }
+  if (cmd == "lvar") return HandleLvar(std::string_view(line).substr(line.find(cmd) + cmd.size()), links.vars);
+  if (cmd == "lvars") {
+    std::string out;
+    if (links.vars) {
+      for (const auto& [name, v] : links.vars->List()) out += name + " " + FormatValue(v) + "\n";
+    }
+    return out + "end";
   }
   if (cmd == "stop") {
     links.stop = true;
