@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -31,6 +32,9 @@ bool Number(const std::string& text, unsigned long long& out) {
   out = std::strtoull(text.c_str(), &end, 0);
   return errno == 0 && end && *end == '\0';
 }
+
+// An offset that a cast to 32 bits would not wrap into the 64 KiB.
+bool Offset(const std::string& text, unsigned long long& out) { return Number(text, out) && out <= UINT32_MAX; }
 
 std::string Hex(const uint8_t* data, size_t size) {
   std::string out;
@@ -109,7 +113,7 @@ std::string HandleCommand(const std::string& line, fsu::OffsetStore& store, fsu:
   in >> cmd >> a >> b >> c;
   unsigned long long offset = 0, size = 0, value = 0;
   if (cmd == "get") {
-    if (!Number(a, offset) || !Number(b, size) || size > 4096) return "error: get OFFSET SIZE";
+    if (!Offset(a, offset) || !Number(b, size) || size < 1 || size > 4096) return "error: get OFFSET SIZE";
     std::vector<uint8_t> data(size);
     if (!store.Read(static_cast<uint32_t>(offset), data.data(), static_cast<uint32_t>(size))) {
       return "error: outside the 64 KiB";
@@ -118,13 +122,13 @@ std::string HandleCommand(const std::string& line, fsu::OffsetStore& store, fsu:
   }
   if (cmd == "set") {
     std::vector<uint8_t> data;
-    if (!Number(a, offset) || !FromHex(b, data)) return "error: set OFFSET HEXBYTES";
+    if (!Offset(a, offset) || !FromHex(b, data) || data.empty()) return "error: set OFFSET HEXBYTES";
     return store.Write(static_cast<uint32_t>(offset), data.data(), static_cast<uint32_t>(data.size()))
                ? "ok"
                : "error: outside the 64 KiB";
   }
   if (cmd == "seti") {
-    if (!Number(a, offset) || !Number(b, size) || !(size == 1 || size == 2 || size == 4 || size == 8)) {
+    if (!Offset(a, offset) || !Number(b, size) || !(size == 1 || size == 2 || size == 4 || size == 8)) {
       return "error: seti OFFSET SIZE VALUE";
     }
     long long signedValue = std::strtoll(c.c_str(), nullptr, 0);

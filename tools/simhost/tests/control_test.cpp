@@ -97,6 +97,15 @@ TEST_F(SimhostControlTest, LvarsListsEveryVariableThenEnd) {
   EXPECT_EQ(Ask("lvar get EFIS Mode"), "error: no variable EFIS Mode");
 }
 
+// The socket hands the offset memory no empty range and no offset that wraps into it.
+TEST_F(SimhostControlTest, EmptyOrWrappingOffsetRangesAreRefused) {
+  for (const char* line :
+       {"get 0x100 0", "set 0x100", "set 0x100 ", "get 0x100000000 4", "set 0x100000000 01", "seti 0x100000000 1 1"}) {
+    EXPECT_TRUE(Ask(line).starts_with("error: ")) << line;
+  }
+  EXPECT_EQ(store.Get<uint8_t>(0), 0);
+}
+
 TEST(SimhostAircraftTest, CockpitSwitchesByModel) {
   auto names = [](std::string_view model) {
     std::vector<std::string> out;
