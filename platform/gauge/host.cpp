@@ -124,7 +124,9 @@ const GaugeFn* HostTable(NamedVars& vars) {
 
 std::unique_ptr<LoadedModule> LoadedModule::Load(const std::string& path, const GaugeFn* table, std::string& error) {
   dlerror();
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A bare file name would send dlopen searching the library path; a module is a file.
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
     error = "cannot load module " + path + ": " + (why ? why : "unknown reason");

@@ -188,4 +188,17 @@ TEST(GaugeHostTest, LoadGivesTheTableBeforeStartAndUnloadStopsBeforeItUnloads) {
   }
 }
 
+// A bare file name is a file in the working directory, as for any other program argument,
+// never a search of the library path.
+TEST(GaugeHostTest, ABareFileNameLoadsFromTheWorkingDirectory) {
+  testkit::ScratchDir dir;
+  testkit::WriteFile(dir / "libgaugehere.so", testkit::ReadFile(GAUGE_TEST_MODULE));
+  NamedVars vars;
+  std::string error;
+  EXPECT_NE(LoadedModule::Load("libgaugehere.so", HostTable(vars), error), nullptr) << error;
+  EXPECT_EQ(vars.Read("gauge-test stopped"), 1.0);
+  EXPECT_EQ(LoadedModule::Load("libm.so.6", HostTable(vars), error), nullptr) << "not found in the library path";
+  EXPECT_NE(error.find("libm.so.6"), std::string::npos) << error;
+}
+
 }  // namespace
