@@ -20,6 +20,9 @@ namespace platform::gauge {
 // them through the table while the host's control socket does the same by name.
 class NamedVars {
  public:
+  NamedVars() = default;
+  // Unbinds the table from this store when it is the one bound.
+  ~NamedVars();
   // Look-up by exact name; -1 when it does not exist.
   int32_t Lookup(std::string_view name) const;
   // The id of the name, made (value 0) when new.

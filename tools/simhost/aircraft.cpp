@@ -64,7 +64,39 @@ static_assert(ModelsAreSound());
 
 constexpr Aircraft Default{};
 
+// The EFIS control panels of the add-on aircraft: one under the names most of them use,
+// one under an Airbus's own names, which has no centring switch.
+constexpr std::array<CockpitSwitch, 6> EfisPanel = {{
+    {"EFIS Mode", 2},
+    {"Display Scale", 2},
+    {"EFIS VORADF1", 1},
+    {"EFIS VORADF2", 1},
+    {"MapItem Shown", 0},
+    {"MFD Centered", 0},
+}};
+constexpr std::array<CockpitSwitch, 5> AirbusEfisPanel = {{
+    {"Display Mode", 2},
+    {"Display Scale", 1},
+    {"VOR 1 Switch", 1},
+    {"VOR 2 Switch", 1},
+    {"MapItem Shown", 0},
+}};
+
+struct ModelSwitches {
+  std::string_view model;
+  std::span<const CockpitSwitch> switches;
+};
+constexpr std::array<ModelSwitches, 3> Switches = {{
+    {"B738", EfisPanel}, {"A321", AirbusEfisPanel}, {"B744", EfisPanel},  // the common names on a type of its own
+}};
+
 }  // namespace
+
+std::span<const CockpitSwitch> CockpitSwitchesFor(std::string_view model) {
+  const auto found =
+      std::find_if(Switches.begin(), Switches.end(), [&](const ModelSwitches& m) { return m.model == model; });
+  return found == Switches.end() ? std::span<const CockpitSwitch>{} : found->switches;
+}
 
 const Aircraft& AircraftFor(std::string_view model) {
   const auto found = std::find_if(Models.begin(), Models.end(), [&](const Aircraft& a) { return a.model == model; });

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace simhost {
@@ -34,6 +35,16 @@ struct Aircraft {
 
 // The model's aircraft; the default twin jet for a model not listed.
 const Aircraft& AircraftFor(std::string_view model);
+
+// A switch of the aircraft's own cockpit, which the simulator keeps as a named variable
+// for its gauge modules, with the value it starts at.
+struct CockpitSwitch {
+  std::string_view name;
+  double start = 0;
+};
+
+// The model's cockpit switches; none for a model without any.
+std::span<const CockpitSwitch> CockpitSwitchesFor(std::string_view model);
 
 // What one running engine shows, in the units the displays show them.
 struct EngineReadings {

@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace simhost {
@@ -28,6 +32,9 @@ bool Number(const std::string& text, unsigned long long& out) {
   out = std::strtoull(text.c_str(), &end, 0);
   return errno == 0 && end && *end == '\0';
 }
+
+// An offset that a cast to 32 bits would not wrap into the 64 KiB.
+bool Offset(const std::string& text, unsigned long long& out) { return Number(text, out) && out <= UINT32_MAX; }
 
 std::string Hex(const uint8_t* data, size_t size) {
   std::string out;
@@ -49,6 +56,55 @@ bool FromHex(const std::string& text, std::vector<uint8_t>& out) {
   return true;
 }
 
+std::string_view Trim(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A finite number filling the whole word.
+bool Value(std::string_view word, double& out) {
+  const std::string text(word);
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtod(text.c_str(), &end);
+  return errno == 0 && end && *end == '\0' && std::isfinite(out);
+}
+
+std::string FormatValue(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// `rest` is what follows "lvar".
+std::string HandleLvar(std::string_view rest, platform::gauge::NamedVars* vars) {
+  rest = Trim(rest);
+  const size_t gap = rest.find_first_of(" \t");
+  const std::string_view sub = rest.substr(0, gap);
+  const std::string_view args = gap == std::string_view::npos ? std::string_view{} : Trim(rest.substr(gap));
+  if (sub == "get") {
+    if (args.empty()) return "error: lvar get NAME";
+    if (!vars) return "error: no variable " + std::string(args);
+    const std::optional<double> value = vars->Read(args);
+    return value ? FormatValue(*value) : "error: no variable " + std::string(args);
+  }
+  if (sub != "define" && sub != "set") return "error: lvar define|get|set NAME [VALUE]";
+  const size_t last = args.find_last_of(" \t");
+  const std::string_view name = last == std::string_view::npos ? std::string_view{} : Trim(args.substr(0, last));
+  double value = 0;
+  if (name.empty() || !Value(args.substr(last + 1), value)) {
+    return "error: lvar " + std::string(sub) + " NAME VALUE (VALUE a number)";
+  }
+  if (!vars) return "error: no variable " + std::string(name);
+  if (sub == "define") {
+    vars->Define(name, value);
+    return "ok";
+  }
+  return vars->Move(name, value) ? "ok" : "error: no variable " + std::string(name);
+}
+
 }  // namespace
 
 std::string HandleCommand(const std::string& line, fsu::OffsetStore& store, fsu::Server& server, ControlLinks& links) {
@@ -57,7 +113,7 @@ std::string HandleCommand(const std::string& line, fsu::OffsetStore& store, fsu:
   in >> cmd >> a >> b >> c;
   unsigned long long offset = 0, size = 0, value = 0;
   if (cmd == "get") {
-    if (!Number(a, offset) || !Number(b, size) || size > 4096) return "error: get OFFSET SIZE";
+    if (!Offset(a, offset) || !Number(b, size) || size < 1 || size > 4096) return "error: get OFFSET SIZE";
     std::vector<uint8_t> data(size);
     if (!store.Read(static_cast<uint32_t>(offset), data.data(), static_cast<uint32_t>(size))) {
       return "error: outside the 64 KiB";
@@ -66,13 +122,13 @@ std::string HandleCommand(const std::string& line, fsu::OffsetStore& store, fsu:
   }
   if (cmd == "set") {
     std::vector<uint8_t> data;
-    if (!Number(a, offset) || !FromHex(b, data)) return "error: set OFFSET HEXBYTES";
+    if (!Offset(a, offset) || !FromHex(b, data) || data.empty()) return "error: set OFFSET HEXBYTES";
     return store.Write(static_cast<uint32_t>(offset), data.data(), static_cast<uint32_t>(data.size()))
                ? "ok"
                : "error: outside the 64 KiB";
   }
   if (cmd == "seti") {
-    if (!Number(a, offset) || !Number(b, size) || !(size == 1 || size == 2 || size == 4 || size == 8)) {
+    if (!Offset(a, offset) || !Number(b, size) || !(size == 1 || size == 2 || size == 4 || size == 8)) {
       return "error: seti OFFSET SIZE VALUE";
     }
     long long signedValue = std::strtoll(c.c_str(), nullptr, 0);
@@ -138,6 +194,14 @@ std::string HandleCommand(const std::string& line, fsu::OffsetStore& store, fsu:
     if (!links.saveTrack) return "error: no track recorded (start simhost with --track FILE)";
     std::string error;
     return links.saveTrack(error) ? "ok" : "error: " + error;
+  }
+  if (cmd == "lvar") return HandleLvar(std::string_view(line).substr(line.find(cmd) + cmd.size()), links.vars);
+  if (cmd == "lvars") {
+    std::string out;
+    if (links.vars) {
+      for (const auto& [name, v] : links.vars->List()) out += name + " " + FormatValue(v) + "\n";
+    }
+    return out + "end";
   }
   if (cmd == "stop") {
     links.stop = true;

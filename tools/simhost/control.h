@@ -14,8 +14,13 @@
 //                               whole number from 1 to 100)
 //   track                    -> "ok" once the track file (--track) is written and renamed
 //                               into place
+//   lvar define NAME VALUE   -> "ok" (makes the named variable, or sets it when it exists)
+//   lvar get NAME            -> the value, or "error: no variable NAME"
+//   lvar set NAME VALUE      -> "ok", or "error: no variable NAME"
+//   lvars                    -> one line "NAME VALUE" per named variable, then "end"
 //   stop                     -> "ok", then simhost ends (and writes its track file)
-// Offsets and values accept 0x-prefixed hex.
+// Offsets and values accept 0x-prefixed hex. Names of named variables hold blanks ("EFIS
+// Mode"): the value is the last word, the name everything between the sub-command and it.
 #pragma once
 
 #include <atomic>
@@ -24,6 +29,7 @@
 
 #include "platform/fsuipc/offsets.h"
 #include "platform/fsuipc/transport.h"
+#include "platform/gauge/host.h"
 
 namespace simhost {
 
@@ -34,6 +40,8 @@ struct ControlLinks {
   std::atomic<int>& timeFactor;
   // Writes the track file now; false with the reason. Empty when no track is recorded.
   std::function<bool(std::string& error)> saveTrack;
+  // The aircraft's named variables, which a loaded gauge module shares; null: none.
+  platform::gauge::NamedVars* vars = nullptr;
 };
 
 inline constexpr int MaxTimeFactor = 100;

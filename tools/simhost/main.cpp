@@ -1,17 +1,20 @@
 // simhost: a stand-in for the flight simulator and its offset server, so the suite runs
 // end to end on this PC. It serves the 64 KiB offset memory to the simulator interface and
-// flies a small aircraft model in it.
+// flies a small aircraft model in it. It also hosts a gauge module, as the simulator does,
+// and keeps the aircraft's own cockpit switches as named variables for it.
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/log.h"
 #include "platform/fsuipc/transport.h"
+#include "platform/gauge/host.h"
 #include "tools/simhost/control.h"
 #include "tools/simhost/model.h"
 #include "tools/simhost/track.h"
@@ -42,16 +45,18 @@ int Usage(int code) {
                "  --time-factor N       fly N times faster than real time, N from 1 to 100 (default 1)\n"
                "  --track FILE          record the flown track, one line a second of flight time (at most\n"
                "                        12 hours), written to FILE when simhost stops and on 'track'\n"
+               "  --module PATH         load this gauge module (a shared library) and start it; it is\n"
+               "                        stopped and unloaded when simhost stops\n"
                "  --help                this text\n"
                "Connect with e.g. 'nc 127.0.0.1 9190' and type 'get 0x0560 8', 'freeze on', 'writes',\n"
-               "'timefactor 10', 'track'.\n");
+               "'timefactor 10', 'track', 'lvars', 'lvar get EFIS Mode', 'lvar set EFIS Mode 3'.\n");
   return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string scenarioPath, trackPath, windowClass = "UIPCMAIN";
+  std::string scenarioPath, trackPath, modulePath, windowClass = "UIPCMAIN";
   unsigned long port = 9190, moduleVersion = 0x40000000, rate = 20, timeFactor = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -72,6 +77,8 @@ int main(int argc, char** argv) {
       timeFactor = WholeNumber(value);
     } else if (arg == "--track" && (value = next()) && *value) {
       trackPath = value;
+    } else if (arg == "--module" && (value = next()) && *value) {
+      modulePath = value;
     } else {
       std::fprintf(stderr, "simhost: unknown or incomplete option '%s'\n", arg.c_str());
       return Usage(2);
@@ -99,6 +106,8 @@ int main(int argc, char** argv) {
   simhost::InitModel(model, scenario, store);
   store.Set<uint32_t>(0x3304, static_cast<uint32_t>(moduleVersion));
   store.Set<uint32_t>(0x3308, 0xFADE000Au);  // the check pattern and simulator version 10
+  platform::gauge::NamedVars vars;
+  for (const simhost::CockpitSwitch& s : simhost::CockpitSwitchesFor(model.model)) vars.Define(s.name, s.start);
 
   simhost::TrackRecorder track;
   if (!trackPath.empty()) {
@@ -121,8 +130,21 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnSignal);
   common::WriteLogF("simhost serving %s\n", windowClass.c_str());
 
+  std::unique_ptr<platform::gauge::LoadedModule> module;
+  if (!modulePath.empty()) {
+    module = platform::gauge::LoadedModule::Load(modulePath, platform::gauge::HostTable(vars), error);
+    if (!module) {
+      std::fprintf(stderr, "simhost: %s\n", error.c_str());
+      common::WriteLogF("simhost: %s\n", error.c_str());
+      server.Stop();
+      return 2;
+    }
+    common::WriteLogF("simhost: module %s loaded\n", modulePath.c_str());
+    std::printf("simhost: module %s loaded\n", modulePath.c_str());
+  }
+
   std::atomic<int> factor{static_cast<int>(timeFactor)};
-  simhost::ControlLinks links{g_Stop, g_Hold, factor, {}};
+  simhost::ControlLinks links{g_Stop, g_Hold, factor, {}, &vars};
   if (!trackPath.empty()) {
     links.saveTrack = [&](std::string& trackError) {
       return simhost::WriteTrackFile(trackPath, track.Points(), trackError);
@@ -163,6 +185,11 @@ int main(int argc, char** argv) {
     last = now;
   }
   if (control.joinable()) control.join();
+  // The module may still read the offsets or the variables as it stops.
+  if (module) {
+    module.reset();
+    common::WriteLog("simhost: module stopped\n");
+  }
   server.Stop();
   int code = 0;
   if (!trackPath.empty()) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,6 +122,48 @@ TEST_F(SimhostE2E, TermSignalWritesTheTrackAndTrackWithoutFileIsRefused) {
   const std::vector<long> last = Seconds(track);
   EXPECT_TRUE(EverySecondFromZero(last));
   EXPECT_GT(last.size(), seconds.size());
+}
+
+TEST_F(SimhostE2E, ServesTheAircraftsCockpitSwitchesAsNamedVariables) {
+  const std::string scenario = dir / "b738.txt";
+  testkit::WriteFile(scenario, "model B738\n");
+  Process sim(SIMHOST_PATH, {"--scenario", scenario}, dir.path());
+  ASSERT_TRUE(sim.WaitForLine("simhost: serving", 30s));
+  testkit::SimControl control;
+  EXPECT_EQ(control.Ask("lvar get EFIS Mode"), "2");
+  EXPECT_EQ(control.Ask("lvar set EFIS Mode 3"), "ok");
+  EXPECT_EQ(control.Ask("lvar get EFIS Mode"), "3");
+  EXPECT_EQ(control.Ask("lvar get Display Mode"), "error: no variable Display Mode") << "an A321's switch";
+  EXPECT_EQ(control.Ask("stop"), "ok");
+  EXPECT_EQ(sim.Wait(30s), 0);
+}
+
+// The module records in a file of the test's (one appended line each) what it saw at its
+// start and that it was stopped.
+TEST_F(SimhostE2E, HostsAGaugeModuleAndStopsItWhenItStops) {
+  {
+    Process sim(SIMHOST_PATH, {"--module", dir / "missing.so", "--control-port", "0"}, dir.path());
+    EXPECT_EQ(sim.Wait(30s), 2);
+    EXPECT_NE(testkit::ReadFile(dir / "stderr.txt").find("simhost: cannot load module"), std::string::npos);
+  }
+  const std::string marks = dir / "marks.txt";
+  ASSERT_EQ(setenv("QEL_GAUGE_TEST_MARKS", marks.c_str(), 1), 0);
+  Process sim(SIMHOST_PATH, {"--module", GAUGE_TEST_MODULE}, dir.path());
+  ASSERT_TRUE(sim.WaitForLine("simhost: module " GAUGE_TEST_MODULE " loaded", 30s));
+  EXPECT_EQ(testkit::ReadFile(marks), "DLLStart EFIS Mode 2\n") << "started with the table and the B738's switches";
+  ASSERT_TRUE(sim.WaitForLine("simhost: serving", 30s));
+  testkit::SimControl control;
+  EXPECT_EQ(control.Ask("lvar get gauge-test started"), "1") << "what the module registers, the socket reads";
+  EXPECT_EQ(control.Ask("stop"), "ok");
+  EXPECT_EQ(sim.Wait(30s), 0);
+  EXPECT_EQ(testkit::ReadFile(marks), "DLLStart EFIS Mode 2\nDLLStop\n");
+  const std::string log = testkit::ReadFile(dir / "simhost.log");
+  const size_t loaded = log.find("simhost: module " GAUGE_TEST_MODULE " loaded\n");
+  const size_t stopped = log.find("simhost: module stopped\n");
+  EXPECT_NE(loaded, std::string::npos);
+  EXPECT_NE(stopped, std::string::npos);
+  EXPECT_LT(loaded, stopped);
+  EXPECT_LT(stopped, log.find("simhost stopped\n"));
 }
 
 }  // namespace
