@@ -68,9 +68,7 @@ void WorkerThread(ModuleSettings settings) {
   udp.versionMinor = VersionMinor;
   // The hub's Shutdown ends the worker, as it ends every other node.
   udp.onShutdown = RequestStop;
-  if (settings.ip.empty()) {
-    common::WriteLogF("No \"ip\" in %s: the module stays off the network\n", ParmFileName);
-  } else if (common::InitUdp(udp) != 0) {
+  if (common::InitUdp(udp) != 0) {
     common::WriteLog("InitUdp() failed: the module stays off the network\n");
   } else if (WaitUnlessStopped(kStartWait)) {
     Module().adjust = settings.adjust;

@@ -20,7 +20,7 @@ inline constexpr uint16_t MonitorPort = 9034;
 inline constexpr const char* ParmFileName = "Simtap.cfg";
 
 // What the parameter file sets: the call-out adjustments and the node link's own address
-// and mask (no address: the module stays off the network rather than guess one).
+// and mask ("ip", "mask"; without them the node link picks an address as every node does).
 struct ModuleSettings {
   Adjustments adjust;
   std::string ip;

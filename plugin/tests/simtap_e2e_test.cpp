@@ -1,0 +1,120 @@
+// The module inside simhost, with the hub, the simulator interface and a display-side node,
+// each a real program in a network namespace of the test's own: cockpit switches and
+// catalogue variables kept in step both ways, and the call-outs of a descent.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/catalogue.h"
+#include "testkit/cast.h"
+#include "testkit/netns.h"
+#include "testkit/process.h"
+#include "testkit/simcontrol.h"
+#include "testkit/testkit.h"
+
+using namespace std::chrono_literals;
+using testkit::Process;
+using testkit::WaitUntil;
+
+namespace {
+
+class SimtapE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+    cast = std::make_unique<testkit::CommonCast>(dir, testkit::CastPrograms{SIMHOST_PATH, HUBKEEPER_PATH, ORVANE_PATH});
+    testkit::WriteFile(dir / "sim/Simtap.cfg", "ip 127.0.0.1\nmask 255.0.0.0\n");
+  }
+  void TearDown() override {
+    display.reset();
+    cast.reset();
+    unsetenv("QEL_AUDIO_RECORD");
+  }
+  // The hub, the interface and a navigation display's node (3); true once it is connected.
+  void StartTheRest() {
+    ASSERT_TRUE(cast->StartHub());
+    cast->StartOrvane();
+    testkit::MakeDirectory(dir / "display");
+    display = std::make_unique<Process>(TESTNODE_PATH, std::vector<std::string>{"3", "9020"}, dir / "display");
+    ASSERT_TRUE(display->WaitForLine("ready", 10s));
+    ASSERT_TRUE(WaitUntil([&] { return display->Ask("connected") == "1"; }, 30s)) << cast->HubLog();
+  }
+  std::string ModuleLog() const { return testkit::ReadFile(dir / "sim/QelLocal.log"); }
+  bool ModuleLogHas(const std::string& text) const { return ModuleLog().find(text) != std::string::npos; }
+  int Geti(int index) { return std::atoi(display->Ask("geti " + std::to_string(index)).c_str()); }
+
+  testkit::ScratchDir dir;
+  std::unique_ptr<testkit::CommonCast> cast;
+  std::unique_ptr<Process> display;
+};
+
+TEST_F(SimtapE2E, ACockpitSwitchReachesADisplayThroughTheHubAndADisplayMovesTheSwitch) {
+  ASSERT_TRUE(cast->StartSim({"--module", SIMTAP_PATH}));
+  StartTheRest();
+  ASSERT_TRUE(WaitUntil([&] { return ModuleLogHas("New airplane type: B738\n"); }, 60s)) << ModuleLog();
+  testkit::SimControl sim(9190);
+  auto lvar = [&](const std::string& name) { return sim.Ask("lvar get " + name); };
+
+  // The pilot turns the mode switch from MAP to PLAN, the centred switch off: mode 7.
+  ASSERT_EQ(lvar("EFIS Mode"), "2");
+  ASSERT_EQ(sim.Ask("lvar set EFIS Mode 3"), "ok");
+  ASSERT_TRUE(WaitUntil([&] { return Geti(common::VarCaptNdMode) == 7; }, 30s)) << ModuleLog();
+  // The range selector and the pointer switch the same way.
+  ASSERT_EQ(sim.Ask("lvar set Display Scale 5"), "ok");
+  ASSERT_EQ(sim.Ask("lvar set EFIS VORADF1 2"), "ok");
+  ASSERT_TRUE(WaitUntil([&] { return Geti(common::VarCaptNdRange) == 5; }, 30s));
+  ASSERT_TRUE(WaitUntil([&] { return Geti(common::VarCaptPointer1Adf) == 1; }, 30s));
+  EXPECT_EQ(Geti(common::VarCaptPointer1Vor), 0);
+
+  // The display selects centred VOR (mode 5): the centred switch goes on, the mode switch
+  // to VOR.
+  ASSERT_EQ(display->Ask("set " + std::to_string(common::VarCaptNdMode) + " 5"), "ok");
+  ASSERT_TRUE(WaitUntil([&] { return lvar("MFD Centered") == "1" && lvar("EFIS Mode") == "2"; }, 30s))
+      << lvar("MFD Centered") << " " << lvar("EFIS Mode") << "\n"
+      << ModuleLog();
+  ASSERT_EQ(display->Ask("set " + std::to_string(common::VarCaptNdRange) + " 1"), "ok");
+  ASSERT_TRUE(WaitUntil([&] { return lvar("Display Scale") == "1"; }, 30s));
+}
+
+// The file names of the height call-outs in a recorder list, in the order played.
+std::vector<std::string> HeightCallouts(const std::string& listPath) {
+  static const std::vector<std::string> heights = {
+      "2500ft.wav", "1000ft.wav", "500ft.wav", "400ft.wav", "300ft.wav", "200ft.wav",    "100ft.wav",
+      "50ft.wav",   "40ft.wav",   "30ft.wav",  "20ft.wav",  "10ft.wav",  "minimums.wav", "aprchmins.wav"};
+  std::vector<std::string> played;
+  for (const std::string& line : testkit::ReadLines(listPath)) {
+    const std::string name = std::filesystem::path(line.substr(line.find(' ') + 1)).filename().string();
+    if (std::find(heights.begin(), heights.end(), name) != heights.end()) played.push_back(name);
+  }
+  return played;
+}
+
+TEST_F(SimtapE2E, ADescentToTheGroundCallsEveryHeightInOrder) {
+  std::filesystem::copy(SIMTAP_SOUNDS, dir / "sim/Simtap");
+  setenv("QEL_AUDIO_RECORD", (dir / "sim/played.txt").c_str(), 1);
+  ASSERT_TRUE(cast->StartSim(
+      {"--module", SIMTAP_PATH, "--scenario", SCENARIO_DIR "/plains-descent.txt", "--time-factor", "8"}));
+  testkit::SimControl sim(9190);
+  // The aircraft waits, high above the ground, until the module has joined and its start-up
+  // silence has begun.
+  ASSERT_EQ(sim.Ask("hold on"), "ok");
+  StartTheRest();
+  ASSERT_TRUE(WaitUntil([&] { return ModuleLogHas("New airplane type: B738\n"); }, 60s)) << ModuleLog();
+  ASSERT_EQ(sim.Ask("hold off"), "ok");
+
+  ASSERT_TRUE(WaitUntil([&] { return ModuleLogHas("Play() - 10ft.wav\n"); }, 180s)) << ModuleLog();
+  std::vector<std::string> played = HeightCallouts(dir / "sim/played.txt");
+  // Twenty-five hundred comes first when the start-up silence was over in time.
+  if (!played.empty() && played.front() == "2500ft.wav") played.erase(played.begin());
+  const std::vector<std::string> expected = {"1000ft.wav",   "500ft.wav", "400ft.wav", "300ft.wav", "aprchmins.wav",
+                                             "minimums.wav", "200ft.wav", "100ft.wav", "50ft.wav",  "40ft.wav",
+                                             "30ft.wav",     "20ft.wav",  "10ft.wav"};
+  EXPECT_EQ(played, expected) << ModuleLog();
+}
+
+}  // namespace
