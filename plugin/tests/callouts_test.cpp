@@ -122,41 +122,76 @@ TEST(CalloutsTest, EveryFileIsLookedUpOnceRegardlessOfCase) {
   });
 }
 
+// One step of a descent: the height, and the call-out that step plays ("" for none).
+struct HeightStep {
+  int height;
+  std::string played;
+};
+
 struct DescentCase {
   const char* name;
   int minimums;
-  std::vector<int> heights;
-  std::vector<std::string> played;
+  std::vector<HeightStep> steps;
 };
 
 TEST(CalloutsTest, HeightCountdown) {
   const DescentCase cases[] = {
       {"1000 once, again only after climbing above 1100",
        0,
-       {1200, 1050, 990, 980, 900, 1050, 990, 1101, 999},
-       {"1000ft.wav", "1000ft.wav"}},
+       {{1200, ""},
+        {1050, ""},
+        {990, "1000ft.wav"},
+        {980, ""},
+        {900, ""},
+        {1050, ""},
+        {990, ""},
+        {1101, ""},
+        {999, "1000ft.wav"}}},
       {"a fast descent plays one call-out a step, the highest first",
        0,
-       {1200, 350, 350, 350, 350},
-       {"1000ft.wav", "500ft.wav", "400ft.wav"}},
-      {"2500 arms above 2600", 0, {2700, 2499, 2400, 2601, 2499}, {"2500ft.wav", "2500ft.wav"}},
-      {"2500 never armed below 2600", 0, {2600, 2400}, {}},
+       {{1200, ""}, {350, "1000ft.wav"}, {350, "500ft.wav"}, {350, "400ft.wav"}, {350, ""}}},
+      {"2500 arms above 2600", 0, {{2700, ""}, {2499, "2500ft.wav"}, {2400, ""}, {2601, ""}, {2499, "2500ft.wav"}}},
+      {"2500 never armed below 2600", 0, {{2600, ""}, {2400, ""}}},
       {"down to the ground with minimums 200",
        200,
-       {3000, 2400, 900, 450, 350, 250, 229, 199, 199, 150, 99, 49, 39, 29, 19, 9, 0, 0},
-       {"2500ft.wav", "1000ft.wav", "500ft.wav", "400ft.wav", "300ft.wav", "aprchmins.wav", "minimums.wav", "200ft.wav",
-        "100ft.wav", "50ft.wav", "40ft.wav", "30ft.wav", "20ft.wav", "10ft.wav"}},
+       {{3000, ""},
+        {2400, "2500ft.wav"},
+        {900, "1000ft.wav"},
+        {450, "500ft.wav"},
+        {350, "400ft.wav"},
+        {250, "300ft.wav"},
+        {229, "aprchmins.wav"},
+        {199, "minimums.wav"},
+        {199, "200ft.wav"},
+        {150, ""},
+        {99, "100ft.wav"},
+        {49, "50ft.wav"},
+        {39, "40ft.wav"},
+        {29, "30ft.wav"},
+        {19, "20ft.wav"},
+        {9, "10ft.wav"},
+        {0, ""},
+        {0, ""}}},
       {"approaching minimums re-arms above minimums + 50",
        500,
-       {700, 520, 540, 551, 520},
-       {"aprchmins.wav", "aprchmins.wav"}},
+       {{700, ""}, {520, "aprchmins.wav"}, {540, ""}, {551, ""}, {520, "aprchmins.wav"}}},
   };
   for (const DescentCase& c : cases) {
     SCOPED_TRACE(c.name);
     WithCallouts(kHeightSounds, [&](testkit::ScratchDir&) {
       Feed(testkit::UpdateBuilder{}.Int(VarMinimums, c.minimums));
-      for (int h : c.heights) StepAtHeight(h);
-      EXPECT_EQ(Played(), c.played);
+      size_t seen = 0;
+      for (const HeightStep& step : c.steps) {
+        StepAtHeight(step.height);
+        const std::vector<std::string> played = Played();
+        std::vector<std::string> expected;
+        if (!step.played.empty()) expected.push_back(step.played);
+        EXPECT_EQ(
+            std::vector<std::string>(played.begin() + static_cast<long>(std::min(seen, played.size())), played.end()),
+            expected)
+            << "at " << step.height << " ft";
+        seen = played.size();
+      }
     });
   }
 }
