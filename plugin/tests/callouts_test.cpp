@@ -12,6 +12,7 @@
 #include "common/nodelink.h"
 #include "common/registry.h"
 #include "platform/audio/audio.h"
+#include "platform/audio/probe.h"
 #include "plugin/simtap.h"
 #include "testkit/fakehub.h"
 #include "testkit/testkit.h"
@@ -119,6 +120,18 @@ TEST(CalloutsTest, EveryFileIsLookedUpOnceRegardlessOfCase) {
     EXPECT_NE(after.find("Play() - Aprchmins.wav\n"), std::string::npos);
     EXPECT_NE(after.find("Play() - Minimums.wav\n"), std::string::npos);
     EXPECT_NE(after.find("Play() - File: 500ft.wav does not exist\n"), std::string::npos);
+  });
+}
+
+TEST(CalloutsTest, TheBuiltSoundsAreAllFoundAndPlayable) {
+  WithCallouts({}, [](testkit::ScratchDir&) {
+    Module().basePath = QEL_SHARE_DIR;
+    InitCallouts();
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "  (true)\n"), kAllSounds.size()) << log;
+    for (const std::string& name : kAllSounds) {
+      EXPECT_EQ(platform::audio::ProbeSoundFile(SoundFolder() + name), platform::audio::SoundFormat::Wav) << name;
+    }
   });
 }
 
