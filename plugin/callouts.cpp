@@ -88,8 +88,7 @@ constexpr double kChangeSilence = 10.0;
 // Worker-thread state: only the module's worker (or a test standing in for it) runs here.
 struct State {
   std::array<std::string, kSoundCount> resolved;  // the name on disk; empty when absent
-  std::array<bool, kSoundCount> present{};
-  std::array<bool, kSoundCount> flag{};  // armed or played, per call-out
+  std::array<bool, kSoundCount> flag{};           // armed or played, per call-out
   int32_t lastAnnun = 0;
   int32_t lastHorn = 0;
   int32_t lastChangeCounter = 0;
@@ -156,7 +155,9 @@ std::string Presence(std::string_view name) {
   return resolved;
 }
 
-void PlaySound(Sound sound, std::string_view asName) { Play(asName, S().present[sound]); }
+bool Present(Sound sound) { return !S().resolved[sound].empty(); }
+
+void PlaySound(Sound sound, std::string_view asName) { Play(asName, Present(sound)); }
 void PlaySound(Sound sound) { PlaySound(sound, kFileNames[sound]); }
 
 }  // namespace
@@ -168,10 +169,7 @@ bool WavExists(std::string_view name) { return !Presence(name).empty(); }
 void InitCallouts() {
   State& s = S();
   s = State{};
-  for (size_t i = 0; i < kSoundCount; ++i) {
-    s.resolved[i] = Presence(kFileNames[i]);
-    s.present[i] = !s.resolved[i].empty();
-  }
+  for (size_t i = 0; i < kSoundCount; ++i) s.resolved[i] = Presence(kFileNames[i]);
   ResetCallouts();
   s.flag[kGearDown] = true;
   OpenSilence(kStartSilence);
@@ -283,15 +281,15 @@ void TakeOffCallouts() {
   State& s = S();
   const ModuleState& m = Module();
   const int64_t speed = Whole(common::GetCRd(common::VarIndicatedAirspeed));
-  if (s.present[k80Knots] && !s.flag[k80Knots] && speed >= 80 + int64_t{m.adjust.eightyKnotsAdjust}) {
+  if (Present(k80Knots) && !s.flag[k80Knots] && speed >= 80 + int64_t{m.adjust.eightyKnotsAdjust}) {
     PlaySound(k80Knots);
     common::WriteLog("TakeOffCallouts() - 80 knots\n");
     s.flag[k80Knots] = true;
-  } else if (s.present[kV1] && m.profile.V1 > 1 && !s.flag[kV1] && speed >= int64_t{m.profile.V1} + m.adjust.v1Adjust) {
+  } else if (Present(kV1) && m.profile.V1 > 1 && !s.flag[kV1] && speed >= int64_t{m.profile.V1} + m.adjust.v1Adjust) {
     PlaySound(kV1);
     common::WriteLog("TakeOffCallouts() - V1\n");
     s.flag[kV1] = true;
-  } else if (s.present[kRotate] && m.profile.Vr >= 2 && !s.flag[kRotate] &&
+  } else if (Present(kRotate) && m.profile.Vr >= 2 && !s.flag[kRotate] &&
              speed >= int64_t{m.profile.Vr} + m.adjust.rotateAdjust) {
     PlaySound(kRotate);
     common::WriteLog("TakeOffCallouts() - Rotate\n");
