@@ -1,0 +1,113 @@
+#include "platform/audio/probe.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+namespace platform::audio {
+
+namespace {
+
+uint32_t Le32(std::string_view s, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
+}
+
+uint16_t Le16(std::string_view s, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
+}
+
+bool SaneFormat(std::string_view fmt) {
+  if (fmt.size() < 16) return false;
+  const uint16_t tag = Le16(fmt, 0), channels = Le16(fmt, 2), bits = Le16(fmt, 14), align = Le16(fmt, 12);
+  const uint32_t rate = Le32(fmt, 4);
+  // PCM, float, A-law, mu-law, ADPCM and the extensible form are what a decoder may know.
+  const bool knownTag = tag == 1 || tag == 2 || tag == 3 || tag == 6 || tag == 7 || tag == 0x11 || tag == 0xFFFE;
+  return knownTag && channels >= 1 && channels <= 8 && rate >= 1000 && rate <= 384000 && bits >= 1 && bits <= 64 &&
+         align != 0;
+}
+
+bool IsWav(std::string_view s) {
+  if (s.size() < 12 || s.substr(0, 4) != "RIFF" || s.substr(8, 4) != "WAVE") return false;
+  bool format = false;
+  size_t at = 12;
+  // Chunks follow one another, each padded to an even length; the format must come first
+  // of the two that matter, as every decoder reads it before the samples.
+  while (s.size() - at >= 8) {
+    const std::string_view id = s.substr(at, 4);
+    const uint64_t size = Le32(s, at + 4);
+    const size_t body = at + 8;
+    if (id == "data") return format;
+    if (id == "fmt ") {
+      if (size < 16 || s.size() - body < 16) return false;
+      if (!SaneFormat(s.substr(body, 16))) return false;
+      format = true;
+    }
+    const uint64_t next = body + size + (size & 1);
+    if (next > s.size()) return false;
+    at = static_cast<size_t>(next);
+  }
+  return false;
+}
+
+// An MPEG audio frame header: 11 sync bits, a known version, layer, bit rate and sample rate.
+bool IsFrameHeader(std::string_view s, size_t at) {
+  if (s.size() < 4 || at > s.size() - 4) return false;
+  const auto b1 = static_cast<uint8_t>(s[at + 1]), b2 = static_cast<uint8_t>(s[at + 2]);
+  if (static_cast<uint8_t>(s[at]) != 0xFF || (b1 & 0xE0) != 0xE0) return false;
+  const int version = (b1 >> 3) & 3, layer = (b1 >> 1) & 3, bitrate = b2 >> 4, rate = (b2 >> 2) & 3;
+  return version != 1 && layer != 0 && bitrate != 0 && bitrate != 15 && rate != 3;
+}
+
+bool IsMp3(std::string_view s) {
+  if (s.size() >= 10 && s.substr(0, 3) == "ID3") {
+    const auto major = static_cast<uint8_t>(s[3]), minor = static_cast<uint8_t>(s[4]);
+    if (major == 0xFF || minor == 0xFF) return false;
+    uint64_t size = 0;
+    for (size_t i = 6; i < 10; ++i) {
+      const auto b = static_cast<uint8_t>(s[i]);
+      if (b & 0x80) return false;  // the tag's size is "sync-safe": seven bits a byte
+      size = size << 7 | b;
+    }
+    if (static_cast<uint8_t>(s[5]) & 0x10) size += 10;  // a footer follows the tag
+    uint64_t at = 10 + size;
+    // A tag larger than the probed start (cover art) says enough on its own.
+    if (at >= ProbeBytes) return true;
+    // Some writers pad between the tag and the first frame.
+    while (at < s.size() && s[static_cast<size_t>(at)] == '\0') ++at;
+    return IsFrameHeader(s, static_cast<size_t>(at));
+  }
+  return IsFrameHeader(s, 0);
+}
+
+}  // namespace
+
+SoundFormat ProbeSound(std::string_view head) {
+  if (head.size() > ProbeBytes) head = head.substr(0, ProbeBytes);
+  if (IsWav(head)) return SoundFormat::Wav;
+  if (IsMp3(head)) return SoundFormat::Mp3;
+  return SoundFormat::None;
+}
+
+SoundFormat ProbeSoundFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return SoundFormat::None;
+  std::string head(ProbeBytes, '\0');
+  size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = read(fd, head.data() + got, head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a directory, an error or the end
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  head.resize(got);
+  return ProbeSound(head);
+}
+
+}  // namespace platform::audio

@@ -1,0 +1,373 @@
+#include "plugin/callouts.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "common/catalogue.h"
+#include "common/log.h"
+#include "common/nodelink.h"
+#include "common/registry.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/probe.h"
+#include "plugin/simtap.h"
+#include "testkit/fakehub.h"
+#include "testkit/testkit.h"
+#include "tools/soundgen/soundgen.h"
+
+namespace plugin {
+namespace {
+
+using namespace common;
+
+const std::vector<std::string> kAllSounds = {
+    "80kts.wav",         "v1.wav",       "rotate.wav", "gearup.wav",   "geardn.wav",    "flapsup.wav",
+    "flapsdown.wav",     "2500ft.wav",   "1000ft.wav", "500ft.wav",    "400ft.wav",     "300ft.wav",
+    "200ft.wav",         "100ft.wav",    "50ft.wav",   "40ft.wav",     "30ft.wav",      "20ft.wav",
+    "10ft.wav",          "horn.wav",     "annun.wav",  "minimums.wav", "aprchmins.wav", "autothrust.wav",
+    "autothrustoff.wav", "autopilot.wav"};
+
+const std::vector<std::string> kHeightSounds = {"2500ft.wav", "1000ft.wav", "500ft.wav",    "400ft.wav",    "300ft.wav",
+                                                "200ft.wav",  "100ft.wav",  "50ft.wav",     "40ft.wav",     "30ft.wav",
+                                                "20ft.wav",   "10ft.wav",   "minimums.wav", "aprchmins.wav"};
+
+double g_Clock = 0;
+
+// A catalogue, a log, a sound folder holding `files`, the recorder and a clock held still;
+// the call-outs prepared and their start-up silence over. Runs in a fresh process.
+void WithCallouts(const std::vector<std::string>& files, const std::function<void(testkit::ScratchDir&)>& body) {
+  testkit::RunIsolated([&] {
+    testkit::ScratchDir dir;
+    ASSERT_TRUE(OpenLog("QelLocal.log"));
+    ASSERT_EQ(InitDB(), 293);
+    ASSERT_TRUE(CreateLibraryLocks());
+    testkit::MakeDirectory(dir / "Simtap");
+    const std::string tiny = soundgen::PcmWav(std::vector<int16_t>(64, 0));
+    for (const std::string& name : files) testkit::WriteFile(dir / ("Simtap/" + name), tiny);
+    Module().basePath = dir.path();
+    Module().nowSeconds = [] { return g_Clock; };
+    Module().profile.V1 = 140;
+    Module().profile.Vr = 150;
+    platform::audio::UseRecorder();
+    g_Clock = 1000;
+    InitCallouts();
+    g_Clock += 15;
+    body(dir);
+  });
+}
+
+void Feed(const testkit::UpdateBuilder& update) {
+  const std::vector<uint8_t> message = update.Build();
+  ParseStdUpdate(message.data(), message.size());
+}
+
+// One worker step, 300 ms after the last.
+void Step() {
+  RunCallouts();
+  g_Clock += 0.3;
+}
+
+// The call-outs step `h` being the height the countdown sees (the radio altimeter reads 9 ft more).
+void StepAtHeight(int h) {
+  Feed(testkit::UpdateBuilder{}.Double(VarHeightAboveGround, h + 9));
+  Step();
+}
+
+void StepAtSpeed(double knots) {
+  Feed(testkit::UpdateBuilder{}.Double(VarIndicatedAirspeed, knots));
+  Step();
+}
+
+// The file names the recorder listed, in order.
+std::vector<std::string> Played() {
+  std::vector<std::string> names;
+  for (const auto& p : platform::audio::RecordedSounds()) names.push_back(p.path.substr(p.path.rfind('/') + 1));
+  return names;
+}
+
+std::string Log() { return testkit::ReadFile(LogPath()); }
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(CalloutsTest, EveryFileIsLookedUpOnceRegardlessOfCase) {
+  // The minimums call-outs are played as "Aprchmins.wav" and "Minimums.wav"; the files are
+  // named in lower case, and others may come in any case.
+  WithCallouts({"aprchmins.wav", "minimums.wav", "V1.WAV", "1000ft.wav"}, [](testkit::ScratchDir& dir) {
+    const std::string log = Log();
+    EXPECT_NE(log.find("    aprchmins.wav  (true)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("     minimums.wav  (true)\n"), std::string::npos);
+    EXPECT_NE(log.find("           v1.wav  (true)\n"), std::string::npos);
+    EXPECT_NE(log.find("        80kts.wav  (false)\n"), std::string::npos);
+    EXPECT_EQ(Count(log, "  (true)\n"), 4u);
+    EXPECT_EQ(Count(log, "  (false)\n"), 22u);
+    EXPECT_EQ(SoundFolder(), dir.path() + "/Simtap/");
+    EXPECT_TRUE(WavExists("Minimums.wav"));
+    EXPECT_FALSE(WavExists("rotate.wav"));
+
+    // Found once: a file arriving later is still absent.
+    testkit::WriteFile(dir / "Simtap/500ft.wav", testkit::ReadFile(dir / "Simtap/1000ft.wav"));
+    Feed(testkit::UpdateBuilder{}.Int(VarMinimums, 200));
+    for (int h : {1200, 300, 225, 199, 199}) StepAtHeight(h);
+    EXPECT_EQ(Played(), (std::vector<std::string>{"1000ft.wav", "aprchmins.wav", "minimums.wav"}));
+    const std::string after = Log();
+    EXPECT_NE(after.find("Play() - Aprchmins.wav\n"), std::string::npos);
+    EXPECT_NE(after.find("Play() - Minimums.wav\n"), std::string::npos);
+    EXPECT_NE(after.find("Play() - File: 500ft.wav does not exist\n"), std::string::npos);
+  });
+}
+
+TEST(CalloutsTest, TheBuiltSoundsAreAllFoundAndPlayable) {
+  WithCallouts({}, [](testkit::ScratchDir&) {
+    Module().basePath = QEL_SHARE_DIR;
+    InitCallouts();
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "  (true)\n"), kAllSounds.size()) << log;
+    for (const std::string& name : kAllSounds) {
+      EXPECT_EQ(platform::audio::ProbeSoundFile(SoundFolder() + name), platform::audio::SoundFormat::Wav) << name;
+    }
+  });
+}
+
+// One step of a descent: the height, and the call-out that step plays ("" for none).
+struct HeightStep {
+  int height;
+  std::string played;
+};
+
+struct DescentCase {
+  const char* name;
+  int minimums;
+  std::vector<HeightStep> steps;
+};
+
+TEST(CalloutsTest, HeightCountdown) {
+  const DescentCase cases[] = {
+      {"1000 once, again only after climbing above 1100",
+       0,
+       {{1200, ""},
+        {1050, ""},
+        {990, "1000ft.wav"},
+        {980, ""},
+        {900, ""},
+        {1050, ""},
+        {990, ""},
+        {1101, ""},
+        {999, "1000ft.wav"}}},
+      {"a fast descent plays one call-out a step, the highest first",
+       0,
+       {{1200, ""}, {350, "1000ft.wav"}, {350, "500ft.wav"}, {350, "400ft.wav"}, {350, ""}}},
+      {"2500 arms above 2600", 0, {{2700, ""}, {2499, "2500ft.wav"}, {2400, ""}, {2601, ""}, {2499, "2500ft.wav"}}},
+      {"2500 never armed below 2600", 0, {{2600, ""}, {2400, ""}}},
+      {"down to the ground with minimums 200",
+       200,
+       {{3000, ""},
+        {2400, "2500ft.wav"},
+        {900, "1000ft.wav"},
+        {450, "500ft.wav"},
+        {350, "400ft.wav"},
+        {250, "300ft.wav"},
+        {229, "aprchmins.wav"},
+        {199, "minimums.wav"},
+        {199, "200ft.wav"},
+        {150, ""},
+        {99, "100ft.wav"},
+        {49, "50ft.wav"},
+        {39, "40ft.wav"},
+        {29, "30ft.wav"},
+        {19, "20ft.wav"},
+        {9, "10ft.wav"},
+        {0, ""},
+        {0, ""}}},
+      {"approaching minimums re-arms above minimums + 50",
+       500,
+       {{700, ""}, {520, "aprchmins.wav"}, {540, ""}, {551, ""}, {520, "aprchmins.wav"}}},
+  };
+  for (const DescentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WithCallouts(kHeightSounds, [&](testkit::ScratchDir&) {
+      Feed(testkit::UpdateBuilder{}.Int(VarMinimums, c.minimums));
+      size_t seen = 0;
+      for (const HeightStep& step : c.steps) {
+        StepAtHeight(step.height);
+        const std::vector<std::string> played = Played();
+        std::vector<std::string> expected;
+        if (!step.played.empty()) expected.push_back(step.played);
+        EXPECT_EQ(
+            std::vector<std::string>(played.begin() + static_cast<long>(std::min(seen, played.size())), played.end()),
+            expected)
+            << "at " << step.height << " ft";
+        seen = played.size();
+      }
+    });
+  }
+}
+
+struct TakeOffCase {
+  const char* name;
+  std::vector<std::string> files;
+  int v1, vr;
+  Adjustments adjust;
+  std::vector<double> speeds;
+  std::vector<std::string> played;
+};
+
+TEST(CalloutsTest, TakeOffSpeeds) {
+  const std::vector<std::string> all = {"80kts.wav", "v1.wav", "rotate.wav"};
+  const TakeOffCase cases[] = {
+      {"in order", all, 140, 150, {}, {0, 79.9, 80, 120, 139.5, 140, 149, 150, 180, 0}, all},
+      {"a jump past all three plays them one a step", all, 140, 150, {}, {160, 160, 160, 160}, all},
+      {"adjusted",
+       all,
+       140,
+       150,
+       {.rotateAdjust = 2, .eightyKnotsAdjust = 5, .v1Adjust = -3},
+       {84, 85, 136, 137, 151, 152},
+       all},
+      {"v1.wav missing: only V1 left out",
+       {"80kts.wav", "rotate.wav"},
+       140,
+       150,
+       {},
+       {85, 145, 155, 160},
+       {"80kts.wav", "rotate.wav"}},
+      {"V1 of 0 never called", all, 0, 150, {}, {85, 145, 155, 160}, {"80kts.wav", "rotate.wav"}},
+      {"V1 of 1 never called", all, 1, 150, {}, {85, 145, 155, 160}, {"80kts.wav", "rotate.wav"}},
+      {"Vr of 1 never called", all, 140, 1, {}, {85, 145, 155, 160}, {"80kts.wav", "v1.wav"}},
+  };
+  for (const TakeOffCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WithCallouts(c.files, [&](testkit::ScratchDir&) {
+      Module().profile.V1 = c.v1;
+      Module().profile.Vr = c.vr;
+      Module().adjust = c.adjust;
+      for (double knots : c.speeds) StepAtSpeed(knots);
+      EXPECT_EQ(Played(), c.played);
+      const std::string log = Log();
+      size_t at = 0;
+      for (const std::string& name : c.played) {
+        const std::string line = name == "80kts.wav" ? "TakeOffCallouts() - 80 knots\n"
+                                 : name == "v1.wav"  ? "TakeOffCallouts() - V1\n"
+                                                     : "TakeOffCallouts() - Rotate\n";
+        at = log.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line;
+      }
+      EXPECT_EQ(Count(log, "TakeOffCallouts() - "), c.played.size());
+      for (const char* name : {"80kts.wav", "v1.wav", "rotate.wav"})  // absent ones are not even tried
+        EXPECT_EQ(Count(log, std::string("File: ") + name), 0u) << name;
+    });
+  }
+}
+
+TEST(CalloutsTest, ConfigurationEvents) {
+  WithCallouts(kAllSounds, [](testkit::ScratchDir&) {
+    struct Event {
+      testkit::UpdateBuilder update;
+      std::vector<std::string> played;
+    };
+    // At the start: autothrust off, flaps up, gear down (its flag starts set: no call-out).
+    const Event events[] = {
+        {testkit::UpdateBuilder{}.Double(VarGearPosition, 100), {"autothrustoff.wav", "flapsup.wav"}},
+        {testkit::UpdateBuilder{}.Int(VarFmaChangeCounter, 1), {"annun.wav"}},
+        {testkit::UpdateBuilder{}.Int(VarFmaChangeCounter, 1), {}},
+        {testkit::UpdateBuilder{}.Int(VarTrafficAlertCounter, 7), {"horn.wav"}},
+        {testkit::UpdateBuilder{}.Int(VarFmaChangeCounter, 2).Int(VarTrafficAlertCounter, 6),
+         {"annun.wav", "horn.wav"}},
+        {testkit::UpdateBuilder{}.Int(VarSpeedHold, 1), {"autothrust.wav"}},
+        {testkit::UpdateBuilder{}.Int(VarSpeedHold, 3), {}},
+        {testkit::UpdateBuilder{}.Int(VarSpeedHold, 0), {"autothrustoff.wav"}},
+        {testkit::UpdateBuilder{}.Int(VarAutopilotEngaged, 1), {"autopilot.wav"}},
+        {testkit::UpdateBuilder{}.Int(VarAutopilotEngaged, 2), {}},
+        {testkit::UpdateBuilder{}.Int(VarAutopilotEngaged, 0), {}},
+        {testkit::UpdateBuilder{}.Int(VarAutopilotEngaged, 1), {"autopilot.wav"}},
+        {testkit::UpdateBuilder{}.Double(VarFlapsPosition, 0.5), {}},
+        {testkit::UpdateBuilder{}.Double(VarFlapsPosition, 0.95), {"flapsdown.wav"}},
+        {testkit::UpdateBuilder{}.Double(VarFlapsPosition, 0.9), {}},
+        {testkit::UpdateBuilder{}.Double(VarFlapsPosition, 0.91), {"flapsdown.wav"}},
+        {testkit::UpdateBuilder{}.Double(VarFlapsPosition, 0.04), {"flapsup.wav"}},
+        {testkit::UpdateBuilder{}.Double(VarGearPosition, 50), {}},
+        {testkit::UpdateBuilder{}.Double(VarGearPosition, 1), {"gearup.wav"}},
+        {testkit::UpdateBuilder{}.Double(VarGearPosition, 50), {}},
+        {testkit::UpdateBuilder{}.Double(VarGearPosition, 1.5), {}},
+        {testkit::UpdateBuilder{}.Double(VarGearPosition, 99), {"geardn.wav"}},
+    };
+    size_t seen = 0;
+    for (size_t i = 0; i < std::size(events); ++i) {
+      Feed(events[i].update);
+      Step();
+      const std::vector<std::string> played = Played();
+      EXPECT_EQ(
+          std::vector<std::string>(played.begin() + static_cast<long>(std::min(seen, played.size())), played.end()),
+          events[i].played)
+          << "event " << i;
+      seen = played.size();
+    }
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "CheckCallouts() - Autopilot\n"), 2u);
+    EXPECT_EQ(Count(log, "CheckCallouts() - Flaps Up\n"), 2u);
+    EXPECT_EQ(Count(log, "CheckCallouts() - Flaps Down\n"), 2u);
+    EXPECT_EQ(Count(log, "CheckCallouts() - Gear Up\n"), 1u);
+    EXPECT_EQ(Count(log, "CheckCallouts() - Gear Down\n"), 1u);
+    EXPECT_EQ(Count(log, "Play() - annun.wav\n"), 2u);
+  });
+}
+
+TEST(CalloutsTest, AbsentConfigurationSoundIsLoggedNotPlayed) {
+  WithCallouts({"annun.wav"}, [](testkit::ScratchDir&) {
+    Feed(testkit::UpdateBuilder{}.Int(VarTrafficAlertCounter, 1).Int(VarFmaChangeCounter, 1));
+    Step();
+    EXPECT_EQ(Played(), (std::vector<std::string>{"annun.wav"}));
+    const std::string log = Log();
+    EXPECT_NE(log.find("Play() - File: horn.wav does not exist\n"), std::string::npos);
+    EXPECT_NE(log.find("Play() - File: flapsup.wav does not exist\n"), std::string::npos);
+    EXPECT_NE(log.find("CheckCallouts() - Flaps Up\n"), std::string::npos);
+  });
+}
+
+TEST(CalloutsTest, SilenceAfterStartAndAfterANewSituation) {
+  WithCallouts(kAllSounds, [](testkit::ScratchDir&) {
+    // WithCallouts has waited out the start-up silence; start again to watch it.
+    g_Clock = 2000;
+    InitCallouts();
+    Feed(testkit::UpdateBuilder{}.Double(VarGearPosition, 100).Int(VarSpeedHold, 1));
+    g_Clock = 2014.9;
+    StepAtHeight(1200);
+    EXPECT_TRUE(Played().empty());
+    EXPECT_NE(Log().find("Play() - File: autothrust.wav received during silence\n"), std::string::npos);
+    EXPECT_NE(Log().find("Play() - File: flapsup.wav received during silence\n"), std::string::npos);
+    g_Clock = 2015;
+    Feed(testkit::UpdateBuilder{}.Int(VarAutopilotEngaged, 1));
+    StepAtHeight(1200);
+    EXPECT_EQ(Played(), (std::vector<std::string>{"autopilot.wav"}));  // the others count as played
+
+    // A new situation: flags cleared, 10 s of silence, and nothing else that step.
+    platform::audio::ClearRecordedSounds();
+    Feed(testkit::UpdateBuilder{}.Int(VarSimResetCounter, 4).Int(VarFmaChangeCounter, 1));
+    StepAtHeight(990);
+    EXPECT_EQ(Count(Log(), "Play() - File: annun.wav"), 0u);
+    StepAtHeight(1200);  // re-arms 1000; annunciator, autopilot, autothrust, flaps due
+    StepAtHeight(990);   // 1000 due
+    EXPECT_TRUE(Played().empty());
+    const std::string log = Log();
+    for (const char* name : {"annun.wav", "autopilot.wav", "autothrust.wav", "flapsup.wav", "1000ft.wav"})
+      EXPECT_NE(log.find(std::string("Play() - File: ") + name + " received during silence\n"), std::string::npos)
+          << name;
+    EXPECT_EQ(Count(log, "CheckCallouts() - Autopilot\n"), 2u);
+
+    g_Clock += 10;
+    StepAtHeight(980);
+    EXPECT_TRUE(Played().empty());  // all of them behave as played
+    StepAtHeight(1150);
+    StepAtHeight(990);
+    EXPECT_EQ(Played(), (std::vector<std::string>{"1000ft.wav"}));
+  });
+}
+
+}  // namespace
+}  // namespace plugin
