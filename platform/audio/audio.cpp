@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,6 +32,58 @@ bool g_OpenFailed = false;      // not retried until CloseAudio
 bool g_OpenFailLogged = false;  // told once a process
 Mix_Music* g_Music = nullptr;   // what plays or last played
 uint64_t g_Generation = 0;      // counts plays and closes, so a waiting sync play sees it was stopped
+
+// SDL_mixer is loaded on the first play that needs it and stays for the life of the
+// process: a program (or a module that is loaded again and again) that only records, or
+// never plays, does not carry the sound libraries, and they are never unloaded under a
+// thread of theirs.
+struct MixerApi {
+  decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+  decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+  decltype(&SDL_GetError) GetError = nullptr;
+  decltype(&Mix_OpenAudio) OpenAudio = nullptr;
+  decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+  decltype(&Mix_Init) Init = nullptr;
+  decltype(&Mix_Quit) Quit = nullptr;
+  decltype(&Mix_LoadMUS) LoadMUS = nullptr;
+  decltype(&Mix_FreeMusic) FreeMusic = nullptr;
+  decltype(&Mix_PlayMusic) PlayMusic = nullptr;
+  decltype(&Mix_HaltMusic) HaltMusic = nullptr;
+  decltype(&Mix_PlayingMusic) PlayingMusic = nullptr;
+};
+MixerApi g_Mix;
+bool g_MixLoaded = false;
+
+template <typename Fn>
+bool Find(void* library, const char* name, Fn& fn) {
+  fn = reinterpret_cast<Fn>(dlsym(library, name));
+  return fn != nullptr;
+}
+
+// False with the reason in `why` when the library or one of its functions is missing.
+bool LoadMixer(const char*& why) {
+  if (g_MixLoaded) return true;
+  void* library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    why = dlerror();
+    return false;
+  }
+  MixerApi api;
+  if (!Find(library, "SDL_InitSubSystem", api.InitSubSystem) ||
+      !Find(library, "SDL_QuitSubSystem", api.QuitSubSystem) || !Find(library, "SDL_GetError", api.GetError) ||
+      !Find(library, "Mix_OpenAudio", api.OpenAudio) || !Find(library, "Mix_CloseAudio", api.CloseAudio) ||
+      !Find(library, "Mix_Init", api.Init) || !Find(library, "Mix_Quit", api.Quit) ||
+      !Find(library, "Mix_LoadMUS", api.LoadMUS) || !Find(library, "Mix_FreeMusic", api.FreeMusic) ||
+      !Find(library, "Mix_PlayMusic", api.PlayMusic) || !Find(library, "Mix_HaltMusic", api.HaltMusic) ||
+      !Find(library, "Mix_PlayingMusic", api.PlayingMusic)) {
+    why = "SDL_mixer lacks a function it should have";
+    dlclose(library);
+    return false;
+  }
+  g_Mix = api;
+  g_MixLoaded = true;
+  return true;
+}
 
 // The recorder.
 int g_ListFd = -1;
@@ -62,8 +115,8 @@ void DecideBackend() {
 
 void FreeMusic() {
   if (!g_Music) return;
-  Mix_HaltMusic();
-  Mix_FreeMusic(g_Music);
+  g_Mix.HaltMusic();
+  g_Mix.FreeMusic(g_Music);
   g_Music = nullptr;
 }
 
@@ -71,9 +124,9 @@ void CloseMixer() {
   ++g_Generation;
   if (g_Opened) {
     FreeMusic();
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g_Mix.CloseAudio();
+    g_Mix.Quit();
+    g_Mix.QuitSubSystem(SDL_INIT_AUDIO);
     g_Opened = false;
   }
   g_OpenFailed = false;
@@ -83,11 +136,13 @@ bool OpenMixer() {
   if (g_Opened) return true;
   if (g_OpenFailed) return false;
   const char* why = nullptr;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    why = SDL_GetError();
-  } else if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    why = Mix_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (!LoadMixer(why)) {
+    // why is set
+  } else if (g_Mix.InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    why = g_Mix.GetError();
+  } else if (g_Mix.OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    why = g_Mix.GetError();
+    g_Mix.QuitSubSystem(SDL_INIT_AUDIO);
   }
   if (why) {
     g_OpenFailed = true;
@@ -95,7 +150,7 @@ bool OpenMixer() {
     g_OpenFailLogged = true;
     return false;
   }
-  Mix_Init(MIX_INIT_MP3);  // a missing decoder shows when an MP3 file fails to load
+  g_Mix.Init(MIX_INIT_MP3);  // a missing decoder shows when an MP3 file fails to load
   g_Opened = true;
   return true;
 }
@@ -127,11 +182,11 @@ bool PlaySoundFile(const std::string& path, PlayMode mode) {
     if (!OpenMixer()) return false;
     // Music is a single stream: loading it this way takes WAV and MP3 alike, and starting
     // it stops whatever played before.
-    Mix_Music* music = Mix_LoadMUS(path.c_str());
+    Mix_Music* music = g_Mix.LoadMUS(path.c_str());
     if (!music) return false;
     FreeMusic();
-    if (Mix_PlayMusic(music, 1) != 0) {
-      Mix_FreeMusic(music);
+    if (g_Mix.PlayMusic(music, 1) != 0) {
+      g_Mix.FreeMusic(music);
       return false;
     }
     g_Music = music;
@@ -144,7 +199,7 @@ bool PlaySoundFile(const std::string& path, PlayMode mode) {
     {
       std::lock_guard lock(g_Mutex);
       if (g_Generation != mine) return true;
-      if (!Mix_PlayingMusic()) {
+      if (!g_Mix.PlayingMusic()) {
         FreeMusic();
         return true;
       }
@@ -163,6 +218,10 @@ void StopSound() {
 void CloseAudio() {
   std::lock_guard lock(g_Mutex);
   CloseMixer();
+  // The list file too, and the choice of backend: the next play decides afresh. A module
+  // that is unloaded after this leaves no descriptor behind.
+  OpenList({});
+  g_Backend = Backend::Undecided;
 }
 
 void UseRecorder(const std::string& listPath) {

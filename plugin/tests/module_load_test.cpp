@@ -87,7 +87,9 @@ TEST_F(SimtapLoad, FiftyLoadsAndUnloadsLeaveNothingRunningOrOpen) {
     auto module = Load();
     ASSERT_TRUE(module);
     // Every other cycle stops in the middle of the start wait, the rest at once.
-    if (cycle % 2) ASSERT_TRUE(testkit::WaitUntil([&] { return LogHas("UDP services ver."); }, 30s)) << Log();
+    if (cycle % 2) {
+      ASSERT_TRUE(testkit::WaitUntil([&] { return LogHas("UDP services ver."); }, 30s)) << Log();
+    }
     module.reset();
     const std::string log = Log();
     ASSERT_NE(log.find("Stop requested\n"), std::string::npos);

@@ -52,7 +52,9 @@ TEST(SimtapParmFile, ReadsTheThreeAdjustmentsAndStopsAtAnUnknownKey) {
     EXPECT_EQ(settings.adjust.eightyKnotsAdjust, c.want.eightyKnotsAdjust);
     EXPECT_EQ(settings.adjust.v1Adjust, c.want.v1Adjust);
     EXPECT_EQ(settings.ip, c.ip);
-    if (*c.logged) EXPECT_NE(testkit::ReadFile(dir / "parm.log").find(c.logged), std::string::npos);
+    if (*c.logged) {
+      EXPECT_NE(testkit::ReadFile(dir / "parm.log").find(c.logged), std::string::npos);
+    }
   }
 }
 
