@@ -33,7 +33,7 @@ namespace {
 
 constexpr auto kStartWait = std::chrono::milliseconds(5000);
 constexpr auto kStepWait = std::chrono::milliseconds(WorkerStepMs);
-constexpr int kLowestPriorityNice = 2;  // two steps below normal, as the lowest thread priority
+constexpr int kLowestPriorityNice = 2;  // two steps below the host thread, as the lowest thread priority
 
 std::atomic<bool> g_Started{false};
 std::atomic<bool> g_LogStarted{false};
@@ -58,7 +58,8 @@ void RequestStop() {
 }
 
 void WorkerThread(ModuleSettings settings) {
-  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLowestPriorityNice);
+  // Relative to the thread that started it: a host already running nicer stays above us.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), getpriority(PRIO_PROCESS, 0) + kLowestPriorityNice);
   common::UdpSettings udp;
   udp.nodeId = common::NodePlugin;
   udp.monitorPort = MonitorPort;
