@@ -1,0 +1,82 @@
+// Dialogs and tool windows: a headless model of each window (item id -> text and state,
+// button and key handlers) that the program and its tests work on, and an FLTK view that
+// shows the models when a display is there. Without a display the program runs headless
+// and the window contents go to its log.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform::dialog {
+
+enum class ItemKind { Label, Text, Check, Button };
+
+struct ItemSpec {
+  int id = 0;  // 0 for a label nobody changes
+  ItemKind kind = ItemKind::Label;
+  std::string text;
+  int x = 0, y = 0, w = 0, h = 0;  // pixels in the dialog
+};
+
+struct DialogSpec {
+  int id = 0;
+  std::string title;
+  int width = 0, height = 0;
+  std::vector<ItemSpec> items;
+};
+
+// One window's model. Thread-safe: program threads change it while the view reads it.
+class Dialog {
+ public:
+  explicit Dialog(DialogSpec spec);
+
+  const DialogSpec& Spec() const { return spec_; }
+  void SetText(int item, std::string text);
+  std::string Text(int item) const;  // "" for an unknown item
+  void SetChecked(int item, bool on);
+  bool Checked(int item) const;
+  void Show(bool visible);
+  bool Visible() const;
+  void Move(int x, int y);  // screen position of the window
+  std::pair<int, int> Position() const;
+
+  // Buttons and keys: the view (or a test) calls Press/Key; the handler runs on that thread.
+  void OnButton(int item, std::function<void()> handler);
+  void Press(int item);
+  void OnKey(std::function<void(int key)> handler);  // key: the character, e.g. 'E'
+  void Key(int key);
+
+  // Counts changes, so a view redraws only what changed.
+  uint64_t Version() const { return version_.load(); }
+  // "title | id=text [x] ..." for the log.
+  std::string Describe() const;
+
+ private:
+  struct ItemState {
+    std::string text;
+    bool checked = false;
+  };
+  DialogSpec spec_;
+  mutable std::mutex mutex_;
+  std::map<int, ItemState> items_;
+  std::map<int, std::function<void()>> buttons_;
+  std::function<void(int)> keys_;
+  bool visible_ = false;
+  int x_ = 0, y_ = 0;
+  std::atomic<uint64_t> version_{0};
+};
+
+// True when a display can be opened (DISPLAY set and reachable).
+bool DisplayAvailable();
+
+// Shows the dialogs in FLTK windows and runs the window loop on the calling thread until
+// `quit` is set; each window follows its model (texts, ticks, visibility, position), and
+// clicks and keys go to the model's handlers. Returns false at once without a display.
+bool RunView(const std::vector<Dialog*>& dialogs, const std::atomic<bool>& quit);
+
+}  // namespace platform::dialog
