@@ -164,4 +164,22 @@ void LowerCaseString(std::string& text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
+namespace {
+bool IsParmBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+}  // namespace
+
+bool ParmWords::Next(std::string& word) {
+  while (at < text.size() && IsParmBlank(text[at])) ++at;
+  if (at >= text.size()) return false;
+  const std::size_t start = at;
+  while (at < text.size() && !IsParmBlank(text[at])) ++at;
+  word.assign(text.substr(start, std::min(at - start, maxWord)));
+  LowerCaseString(word);
+  return true;
+}
+
+void ParmWords::SkipLine() {
+  while (at < text.size() && text[at] != '\n') ++at;
+}
+
 }  // namespace common

@@ -33,6 +33,19 @@ const char* SkipWhiteSpace(const char* text);
 // one; held within -1000000..1000000, as no window lies further out.
 int WholeNumber(const std::string& word, int fallback);
 
+// The words of a parameter file one at a time, lower-cased, each cut to `maxWord`
+// characters, and a way to skip the rest of a line after a "//" comment.
+struct ParmWords {
+  std::string_view text;
+  std::size_t maxWord = 299;
+  std::size_t at = 0;
+
+  bool Next(std::string& word);
+  // A comment ends with its line, however long the line is: what follows it on the line
+  // is never read as a setting.
+  void SkipLine();
+};
+
 // Lower-cases in place: readers compare keywords in lower case.
 void LowerCaseString(char* text);
 void LowerCaseString(std::string& text);

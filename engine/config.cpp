@@ -12,29 +12,6 @@ namespace engine {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// The words of the file one at a time, each at most kMaxWord characters.
-struct Words {
-  std::string_view text;
-  std::size_t at = 0;
-
-  bool Next(std::string& word) {
-    while (at < text.size() && IsBlank(text[at])) ++at;
-    if (at >= text.size()) return false;
-    const std::size_t start = at;
-    while (at < text.size() && !IsBlank(text[at])) ++at;
-    word.assign(text.substr(start, std::min(at - start, kMaxWord)));
-    common::LowerCaseString(word);
-    return true;
-  }
-  // A comment ends with its line, however long the line is: what follows it on the line
-  // is never read as a setting.
-  void SkipLine() {
-    while (at < text.size() && text[at] != '\n') ++at;
-  }
-};
-
 float Real(const std::string& word, float fallback) {
   char* end = nullptr;
   const float v = std::strtof(word.c_str(), &end);
@@ -72,7 +49,7 @@ bool ReadDebug(const std::string& value, EicasConfig& c) {
 }  // namespace
 
 bool ReadParmText(std::string_view text, display::WindowRecord& w, EicasConfig& config) {
-  Words words{text};
+  common::ParmWords words{text, kMaxWord};
   for (std::string key, value; words.Next(key);) {
     if (key.starts_with("//")) {
       words.SkipLine();

@@ -24,6 +24,7 @@ struct Settings {
   int xloc = 10, yloc = 15;
   bool console = false;
   bool syslog = false;
+  std::string ip, mask;  // the node link's own address ("ip", "mask")
 };
 
 inline constexpr int RadioKindNone = 0, RadioKindCom = 1, RadioKindNav = 2;

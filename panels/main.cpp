@@ -1,1 +1,5 @@
-int main() { return 0; }
+// panelbridge: joins the hardware panels (autopilot, EFIS, radio and annunciator panels) to
+// the suite as node 21.
+#include "panels/program.h"
+
+int main(int argc, char** argv) { return panels::RunPanelbridge(argc, argv); }
