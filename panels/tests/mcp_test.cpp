@@ -2,6 +2,7 @@
 // what the displays and indicators show, what reaches the catalogue, and what the hub hears.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/catalogue.h"
@@ -717,6 +719,32 @@ TEST(McpStart, LibraryRefusalsAreLogged) {
     const std::string log = testkit::ReadFile(dir / "PANELBRIDGE.log");
     EXPECT_NE(log.find("StartMcps() - MCP # 0  Returned: "), std::string::npos) << log;
     EXPECT_NE(log.find("WriteToMCP() - MCP # 0  Returned: "), std::string::npos) << log;
+  });
+}
+
+// Panel input, the hub's values and the countdown on three threads at once: every light
+// change is kept (the mask and the hold-offs change under one lock).
+TEST(McpThreads, InputHubAndCountdownTogether) {
+  WithPanels([](testkit::ScratchDir&) {
+    constexpr int kRounds = 2000;
+    std::atomic<bool> counting{true};
+    std::thread countdown([&] {
+      while (counting) panels::CountHoldOffsDown();
+    });
+    std::thread hub([] {
+      for (int i = 0; i < kRounds; ++i) EXPECT_TRUE(Receive(VarSpeedHold, (i + 1) % 2));
+    });
+    for (int i = 0; i < kRounds; ++i) {
+      EXPECT_TRUE(sim::PressMcp(0, 0x8000));
+      EXPECT_TRUE(sim::TurnMcp(0, Heading, 1));
+    }
+    hub.join();
+    counting = false;
+    countdown.join();
+    EXPECT_EQ(State().mcpIndicators, 0x0u);  // 0x8000 pressed an even number of times; speed hold last 0
+    panels::WriteMcpIndicators();
+    EXPECT_EQ(Lights(), 0x0u);
+    EXPECT_EQ(Shown(C), std::to_string(kRounds % 360));
   });
 }
 
