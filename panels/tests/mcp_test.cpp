@@ -594,7 +594,7 @@ TEST(McpSwitchWord, VerticalSpeedButtonIsNotThatAircraftsOwn) {
 
 // The annunciator's two buttons toggle their variables and colour their indicators; the hub's
 // alarm levels colour the others.
-TEST(Wcp, ButtonsAndColours) {
+TEST(AnnunciatorPanel, ButtonsAndColours) {
   struct Press {
     uint32_t buttons;
     int variable;  // -1: nothing
