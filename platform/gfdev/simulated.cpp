@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <string_view>
+#include <utility>
 
 #include "platform/gfdev/state.h"
 
@@ -101,38 +102,28 @@ std::string Hex32(uint32_t value) {
 }  // namespace
 
 std::optional<Counts> ParseCounts(const std::string& text) {
+  static constexpr std::array<std::pair<std::string_view, uint16_t Counts::*>, 4> Keys = {
+      {{"mcp", &Counts::mcp}, {"efis", &Counts::efis}, {"gf166", &Counts::gf166}, {"wcp", &Counts::wcp}}};
   if (text.size() > MaxCountsText) return std::nullopt;
   std::vector<std::string_view> words;
-  if (!Words(text, " \t\r\n", 4, words)) return std::nullopt;
+  if (!Words(text, " \t\r\n", Keys.size(), words)) return std::nullopt;
   Counts counts;
-  bool seen[4] = {};
+  std::array<bool, Keys.size()> seen{};
   for (const std::string_view word : words) {
     const size_t equals = word.find('=');
     if (equals == std::string_view::npos) return std::nullopt;
-    const std::string_view key = word.substr(0, equals);
     const std::string_view digits = word.substr(equals + 1);
-    int which = -1;
-    uint16_t* slot = nullptr;
-    if (key == "mcp") {
-      which = 0, slot = &counts.mcp;
-    } else if (key == "efis") {
-      which = 1, slot = &counts.efis;
-    } else if (key == "gf166") {
-      which = 2, slot = &counts.gf166;
-    } else if (key == "wcp") {
-      which = 3, slot = &counts.wcp;
-    } else {
+    const auto key =
+        std::find_if(Keys.begin(), Keys.end(), [&](const auto& k) { return k.first == word.substr(0, equals); });
+    if (key == Keys.end() || seen[key - Keys.begin()]) return std::nullopt;
+    if (digits.empty() || digits.size() > 2 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       return std::nullopt;
     }
-    if (seen[which] || digits.empty() || digits.size() > 3) return std::nullopt;
-    int value = 0;
-    for (const char c : digits) {
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + (c - '0');
-    }
+    const int value = std::stoi(std::string(digits));
     if (value > MaxCount) return std::nullopt;
-    seen[which] = true;
-    *slot = static_cast<uint16_t>(value);
+    seen[key - Keys.begin()] = true;
+    counts.*(key->second) = static_cast<uint16_t>(value);
   }
   return counts;
 }
