@@ -32,6 +32,12 @@ void Record(State& state, std::string line) {
   state.log.push_back(std::move(line));
 }
 
+std::string Hex32(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", value);
+  return text;
+}
+
 std::string Quote(const std::string& text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -123,8 +129,10 @@ void StopAll() {
 
 }  // namespace detail
 
+using detail::Hex32;
 using detail::Shared;
 using detail::State;
+using detail::Valid;
 
 namespace {
 
@@ -132,35 +140,39 @@ constexpr int NoSuchUnit = -1;
 constexpr int BadArgument = -2;
 constexpr size_t DisplayChars = 16;
 
-bool Valid(int unit, uint16_t count) { return unit >= 0 && unit < count; }
-
 std::string Text(const char* text) { return text ? std::string(text, strnlen(text, DisplayChars)) : std::string(); }
 
-std::string Hex32(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08x", value);
-  return text;
+uint16_t Count(uint16_t sim::Counts::*kind) {
+  State& s = Shared();
+  std::lock_guard lock(s.mutex);
+  return s.counts.*kind;
+}
+
+// One output call: `write` changes the unit's state and answers the log line. Refused,
+// without a trace, for a unit the kind does not have.
+template <typename Write>
+int Output(uint16_t sim::Counts::*kind, int unit, Write write) {
+  State& s = Shared();
+  std::lock_guard lock(s.mutex);
+  if (!Valid(unit, s.counts.*kind)) return NoSuchUnit;
+  detail::Record(s, write(s));
+  return 0;
 }
 
 int SetMcpText(int unit, int display, const char* text) {
-  State& s = Shared();
-  std::lock_guard lock(s.mutex);
-  if (!Valid(unit, s.counts.mcp)) return NoSuchUnit;
-  std::string shown = Text(text);
-  s.mcp[unit].shown.displays[display] = shown;
-  detail::Record(s,
-                 "mcp " + std::to_string(unit) + " " + static_cast<char>('A' + display) + " " + detail::Quote(shown));
-  return 0;
+  return Output(&sim::Counts::mcp, unit, [&](State& s) {
+    const std::string shown = Text(text);
+    s.mcp[unit].shown.displays[display] = shown;
+    return "mcp " + std::to_string(unit) + " " + static_cast<char>('A' + display) + " " + detail::Quote(shown);
+  });
 }
 
 int SetRadioText(int unit, bool left, const char* text) {
-  State& s = Shared();
-  std::lock_guard lock(s.mutex);
-  if (!Valid(unit, s.counts.gf166)) return NoSuchUnit;
-  std::string shown = Text(text);
-  (left ? s.gf166[unit].left : s.gf166[unit].right) = shown;
-  detail::Record(s, "radio " + std::to_string(unit) + (left ? " left " : " right ") + detail::Quote(shown));
-  return 0;
+  return Output(&sim::Counts::gf166, unit, [&](State& s) {
+    const std::string shown = Text(text);
+    (left ? s.gf166[unit].left : s.gf166[unit].right) = shown;
+    return "radio " + std::to_string(unit) + (left ? " left " : " right ") + detail::Quote(shown);
+  });
 }
 
 }  // namespace
@@ -238,26 +250,10 @@ void GFDev_RegisterInputCallback(InputCallback callback) {
   s.callback = callback;
 }
 
-uint16_t GFEFIS_GetNumDevices() {
-  State& s = Shared();
-  std::lock_guard lock(s.mutex);
-  return s.counts.efis;
-}
-uint16_t GFMCPPro_GetNumDevices() {
-  State& s = Shared();
-  std::lock_guard lock(s.mutex);
-  return s.counts.mcp;
-}
-uint16_t GF166_GetNumDevices() {
-  State& s = Shared();
-  std::lock_guard lock(s.mutex);
-  return s.counts.gf166;
-}
-uint16_t GFWCP_GetNumDevices() {
-  State& s = Shared();
-  std::lock_guard lock(s.mutex);
-  return s.counts.wcp;
-}
+uint16_t GFEFIS_GetNumDevices() { return Count(&sim::Counts::efis); }
+uint16_t GFMCPPro_GetNumDevices() { return Count(&sim::Counts::mcp); }
+uint16_t GF166_GetNumDevices() { return Count(&sim::Counts::gf166); }
+uint16_t GFWCP_GetNumDevices() { return Count(&sim::Counts::wcp); }
 
 // Asked outside an event, a panel has no steps to report: they went with their events. The
 // switch word is what is held now; buttons are up again.
@@ -300,53 +296,42 @@ int GFMCPPro_SetEDisplayText(int unit, const char* text) { return SetMcpText(uni
 int GFMCPPro_SetFDisplayText(int unit, const char* text) { return SetMcpText(unit, 5, text); }
 
 int GFMCPPro_SetIndicators(int unit, uint32_t mask) {
-  State& s = Shared();
-  std::lock_guard lock(s.mutex);
-  if (!Valid(unit, s.counts.mcp)) return NoSuchUnit;
-  s.mcp[unit].shown.indicators = mask;
-  detail::Record(s, "mcp " + std::to_string(unit) + " indicators " + Hex32(mask));
-  return 0;
+  return Output(&sim::Counts::mcp, unit, [&](State& s) {
+    s.mcp[unit].shown.indicators = mask;
+    return "mcp " + std::to_string(unit) + " indicators " + Hex32(mask);
+  });
 }
 
 int GF166_SetLDisplayText(int unit, const char* text) { return SetRadioText(unit, true, text); }
 int GF166_SetRDisplayText(int unit, const char* text) { return SetRadioText(unit, false, text); }
 
 int GF166_SetIndicators(int unit, uint32_t mask) {
-  State& s = Shared();
-  std::lock_guard lock(s.mutex);
-  if (!Valid(unit, s.counts.gf166)) return NoSuchUnit;
-  s.gf166[unit].indicators = mask;
-  detail::Record(s, "radio " + std::to_string(unit) + " indicators " + Hex32(mask));
-  return 0;
+  return Output(&sim::Counts::gf166, unit, [&](State& s) {
+    s.gf166[unit].indicators = mask;
+    return "radio " + std::to_string(unit) + " indicators " + Hex32(mask);
+  });
 }
 
 int GF166_SetBrightness(int unit, int level) {
-  State& s = Shared();
-  std::lock_guard lock(s.mutex);
-  if (!Valid(unit, s.counts.gf166)) return NoSuchUnit;
-  s.gf166[unit].brightness = level;
-  detail::Record(s, "radio " + std::to_string(unit) + " brightness " + std::to_string(level));
-  return 0;
+  return Output(&sim::Counts::gf166, unit, [&](State& s) {
+    s.gf166[unit].brightness = level;
+    return "radio " + std::to_string(unit) + " brightness " + std::to_string(level);
+  });
 }
 
 int GFWCP_SetIndColorValue(int unit, int indicator, int colour) {
-  State& s = Shared();
-  std::lock_guard lock(s.mutex);
-  if (!Valid(unit, s.counts.wcp)) return NoSuchUnit;
   if (indicator < 1 || indicator > 6) return BadArgument;
-  s.wcp[unit].colours[indicator] = colour;
-  detail::Record(s,
-                 "wcp " + std::to_string(unit) + " colour " + std::to_string(indicator) + " " + std::to_string(colour));
-  return 0;
+  return Output(&sim::Counts::wcp, unit, [&](State& s) {
+    s.wcp[unit].colours[indicator] = colour;
+    return "wcp " + std::to_string(unit) + " colour " + std::to_string(indicator) + " " + std::to_string(colour);
+  });
 }
 
 int GFWCP_SetBrightness(int unit, int level) {
-  State& s = Shared();
-  std::lock_guard lock(s.mutex);
-  if (!Valid(unit, s.counts.wcp)) return NoSuchUnit;
-  s.wcp[unit].brightness = level;
-  detail::Record(s, "wcp " + std::to_string(unit) + " brightness " + std::to_string(level));
-  return 0;
+  return Output(&sim::Counts::wcp, unit, [&](State& s) {
+    s.wcp[unit].brightness = level;
+    return "wcp " + std::to_string(unit) + " brightness " + std::to_string(level);
+  });
 }
 
 }  // namespace platform::gfdev

@@ -32,11 +32,13 @@ constexpr size_t MaxPeers = 16;
 
 namespace platform::gfdev::sim {
 
+using detail::Hex32;
 using detail::MaxCountsText;
 using detail::MaxLine;
 using detail::MaxWords;
 using detail::Shared;
 using detail::State;
+using detail::Valid;
 
 namespace {
 
@@ -89,14 +91,6 @@ std::optional<int64_t> Number(std::string_view word, int64_t lo, int64_t hi) {
   if (negative) value = -value;
   if (value < lo || value > hi) return std::nullopt;
   return value;
-}
-
-bool Valid(int unit, uint16_t count) { return unit >= 0 && unit < count; }
-
-std::string Hex32(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08x", value);
-  return text;
 }
 
 }  // namespace

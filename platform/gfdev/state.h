@@ -95,8 +95,11 @@ bool StartControl(const std::string& path, std::string& error);
 void SignalControlStop();  // safe from any thread, even the callback thread
 void JoinControl();
 
+inline bool Valid(int unit, uint16_t count) { return unit >= 0 && unit < count; }
+
 // One output call as a log line.
 void Record(State& state, std::string line);
 std::string Quote(const std::string& text);
+std::string Hex32(uint32_t value);  // "0x%08x"
 
 }  // namespace platform::gfdev::detail
