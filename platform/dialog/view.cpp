@@ -167,12 +167,16 @@ void Sync(Shown& shown) {
   }
 }
 
+// Opened here rather than by FLTK, which ends the program when it cannot connect.
+Display* Connect() {
+  const char* name = std::getenv("DISPLAY");
+  return name == nullptr || *name == '\0' ? nullptr : XOpenDisplay(name);
+}
+
 }  // namespace
 
 bool DisplayAvailable() {
-  const char* name = std::getenv("DISPLAY");
-  if (name == nullptr || *name == '\0') return false;
-  Display* display = XOpenDisplay(name);
+  Display* display = Connect();
   if (display == nullptr) return false;
   XCloseDisplay(display);
   return true;
@@ -180,10 +184,7 @@ bool DisplayAvailable() {
 
 bool RunView(const std::vector<Dialog*>& dialogs, const std::atomic<bool>& quit) {
   if (fl_display == nullptr) {
-    // Opened here rather than by FLTK, which ends the program when it cannot connect.
-    const char* name = std::getenv("DISPLAY");
-    if (name == nullptr || *name == '\0') return false;
-    Display* display = XOpenDisplay(name);
+    Display* display = Connect();
     if (display == nullptr) return false;
     fl_open_display(display);
   }
