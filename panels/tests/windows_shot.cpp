@@ -1,7 +1,7 @@
 // Opens the panel bridge's three windows with sample values on the display and saves what
-// the screen shows to a PNG: `panels_windows_shot out.png`. The README's picture is made with it
-// under a virtual X server:
-//   xvfb-run -a -s "-screen 0 1280x1024x24" panels_windows_shot docs/panelbridge.png
+// the screen shows to a PNG: `panels_windows_shot out.png`. The README's picture is made
+// with it on a virtual X server:
+//   testkit/with-xvfb.sh build/tests/panels/tests/panels_windows_shot docs/panelbridge.png
 // Exit code 0 when the picture is written, 77 without a display, 1 on failure.
 #include <atomic>
 #include <chrono>
@@ -79,6 +79,9 @@ std::optional<platform::gfx::Target> Grab(Display* x, int left, int top, int wid
 
 // Waits for the three windows, then for two grabs in a row to agree (all drawn).
 bool Shoot(const panels::Windows& w, const std::string& path) {
+  // A window may go between listing it and asking its name; Xlib's own handler would end
+  // the program for that.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   Display* x = XOpenDisplay(nullptr);
   if (!x) return false;
   // A quiet grey behind the windows instead of the server's pattern.
@@ -87,8 +90,12 @@ bool Shoot(const panels::Windows& w, const std::string& path) {
   XClearWindow(x, root);
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   auto before = [&] { return std::chrono::steady_clock::now() < deadline; };
-  while (before() && !(Viewable(x, "Orvane") && Viewable(x, "EFIS Details") && Viewable(x, "MCP Details"))) {
-    std::this_thread::sleep_for(50ms);
+  auto open = [&] { return Viewable(x, "Orvane") && Viewable(x, "EFIS Details") && Viewable(x, "MCP Details"); };
+  while (before() && !open()) std::this_thread::sleep_for(50ms);
+  if (!open()) {
+    std::fprintf(stderr, "the windows did not open\n");
+    XCloseDisplay(x);
+    return false;
   }
   const auto [left, top] = w.status.Position();
   const auto [right, unused] = w.mcp.Position();
@@ -103,7 +110,10 @@ bool Shoot(const panels::Windows& w, const std::string& path) {
     last = std::move(now);
   }
   XCloseDisplay(x);
-  if (!ok) return false;
+  if (!ok) {
+    std::fprintf(stderr, "the windows did not settle\n");
+    return false;
+  }
   const std::string temp = path + ".tmp.png";
   return platform::gfx::WritePng(*last, temp) && std::rename(temp.c_str(), path.c_str()) == 0;
 }

@@ -77,7 +77,8 @@ class Dialog {
   std::atomic<uint64_t> version_{0};
 };
 
-// True when a display can be opened (DISPLAY set and reachable).
+// True when a display can be opened (DISPLAY set and reachable). The connection it opens
+// is kept for RunView.
 bool DisplayAvailable();
 
 // Shows the dialogs in FLTK windows and runs the window loop on the calling thread until

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -173,20 +174,28 @@ Display* Connect() {
   return name == nullptr || *name == '\0' ? nullptr : XOpenDisplay(name);
 }
 
+// The connection a check opened stays open for the view: an X server that loses its last
+// client resets, and for that moment refuses the next one.
+std::mutex connection;
+Display* checked = nullptr;
+
 }  // namespace
 
 bool DisplayAvailable() {
-  Display* display = Connect();
-  if (display == nullptr) return false;
-  XCloseDisplay(display);
-  return true;
+  std::lock_guard lock(connection);
+  if (fl_display == nullptr && checked == nullptr) checked = Connect();
+  return fl_display != nullptr || checked != nullptr;
 }
 
 bool RunView(const std::vector<Dialog*>& dialogs, const std::atomic<bool>& quit) {
-  if (fl_display == nullptr) {
-    Display* display = Connect();
-    if (display == nullptr) return false;
-    fl_open_display(display);
+  {
+    std::lock_guard lock(connection);
+    if (fl_display == nullptr) {
+      Display* display = std::exchange(checked, nullptr);
+      if (display == nullptr) display = Connect();
+      if (display == nullptr) return false;
+      fl_open_display(display);
+    }
   }
   Fl::scheme("gtk+");
   std::vector<Shown> shown;

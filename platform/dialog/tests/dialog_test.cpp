@@ -201,6 +201,9 @@ class DialogOnScreen : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!DisplayAvailable()) GTEST_SKIP() << "no display";
+    // A window may go between listing it and asking its name; Xlib's own handler would end
+    // the test for that.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     x_ = XOpenDisplay(nullptr);
     ASSERT_NE(x_, nullptr);
   }
