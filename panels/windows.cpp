@@ -43,7 +43,7 @@ void Button(std::vector<ItemSpec>& items, int id, const char* text, int width) {
 }
 
 DialogSpec Status() {
-  DialogSpec spec{101, "Orvane", "Panelbridge", NarrowWidth, WindowHeight, {}};
+  DialogSpec spec{101, "Orvane", NarrowWidth, WindowHeight, {}, "Panelbridge"};
   auto& items = spec.items;
   Line(items, 0, ItemKind::Label, 0, "Orvane GoFlight Interface", NarrowWidth);
   Value(items, 1, "Version", ItemVersion, NarrowWidth, Version);
@@ -57,7 +57,7 @@ DialogSpec Status() {
 }
 
 DialogSpec EfisDetails() {
-  DialogSpec spec{102, "EFIS Details", "Panelbridge", WideWidth, WindowHeight, {}};
+  DialogSpec spec{102, "EFIS Details", WideWidth, WindowHeight, {}, "Panelbridge"};
   auto& items = spec.items;
   const std::pair<const char*, int> rows[Rows] = {
       {"Unit", ItemEfisUnit},     {"Pointer 1", ItemEfisPointer1}, {"Pointer 2", ItemEfisPointer2},
@@ -70,7 +70,7 @@ DialogSpec EfisDetails() {
 }
 
 DialogSpec McpDetails() {
-  DialogSpec spec{103, "MCP Details", "Panelbridge", NarrowWidth, WindowHeight, {}};
+  DialogSpec spec{103, "MCP Details", NarrowWidth, WindowHeight, {}, "Panelbridge"};
   auto& items = spec.items;
   Value(items, 0, "Switches", ItemMcpSwitches, NarrowWidth);
   static constexpr const char* Displays[6] = {"A", "B", "C", "D", "E", "F"};

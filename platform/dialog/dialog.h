@@ -26,9 +26,9 @@ struct ItemSpec {
 struct DialogSpec {
   int id = 0;
   std::string title;
-  std::string windowClass;  // the window system's class name; "" for the toolkit's own
   int width = 0, height = 0;
   std::vector<ItemSpec> items;
+  std::string windowClass;  // the window system's class name; "" for the toolkit's own
 };
 
 // One window's model. Thread-safe: program threads change it while the view reads it.

@@ -31,7 +31,6 @@ using namespace std::chrono_literals;
 DialogSpec Sample() {
   return DialogSpec{7,
                     "Sample",
-                    "Sample",
                     200,
                     130,
                     {
@@ -40,7 +39,8 @@ DialogSpec Sample() {
                         {12, ItemKind::Check, "Linked", 10, 60, 180, 22},
                         {13, ItemKind::Label, "State", 10, 34, 80, 22},
                         {14, ItemKind::Button, "Exit", 60, 96, 80, 26},
-                    }};
+                    },
+                    "Sample"};
 }
 
 TEST(DialogModel, ItemsStartWithTheirTextsAndOnlyKnownItemsChange) {
