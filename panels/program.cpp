@@ -250,7 +250,8 @@ int RunPanelbridge(int /*argc*/, char** /*argv*/) {
   }
   gf::GFDev_RegisterInputCallback(OnPanelInput);
 
-  WireWindows(OnExitButton);
+  // Closing the main window ends the program as its destruction always did: three blanks.
+  WireWindows(OnExitButton, [] { Shutdown(" ", "   "); });
   g_DisplayThread = std::thread(DisplayThread);
 
   // The parameter file comes before the network: it holds the node link's own address.

@@ -42,7 +42,8 @@ struct Windows {
 // The three models, built on first use with every text and item; 102 and 103 hidden.
 Windows& Dialogs();
 // Wires the buttons and keys: 1005 runs `onExit`; keys E and M (either case) show 102 and
-// 103; 1017 and 1018 hide them.
-void WireWindows(std::function<void()> onExit);
+// 103 beside the main window; 1017 and 1018 hide them. The window manager closing the main
+// window runs `onClose` (nothing without it); closing 102 or 103 hides it.
+void WireWindows(std::function<void()> onExit, std::function<void()> onClose = {});
 
 }  // namespace panels

@@ -50,6 +50,7 @@ inline void WithBridge(const BridgeSetup& setup, const std::function<void(testki
     common::SetTickSource(Tick);
     common::SetDeliveryCallback(Deliver);
     platform::gfdev::sim::Reset({.efis = setup.efis, .gf166 = setup.gf166});
+    platform::gfdev::GFDev_Init(nullptr);  // the panels take input once the library is started
     Bridge& bridge = State();
     bridge.settings.efisLeft = setup.efisLeft;
     bridge.settings.efisRight = setup.efisRight;

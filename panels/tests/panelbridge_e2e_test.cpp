@@ -92,7 +92,7 @@ TEST_F(PanelbridgeE2E, AKnobTurnsTheSimulatorsHeadingBugAndTheHubLightsThePanel)
   ASSERT_TRUE(WaitUntil([&] { return std::fabs(SimHeadingBug(sim) - 355) < 0.5; }, 30s)) << SimHeadingBug(sim);
 
   // The status window (headless: its model, logged) shows both links up.
-  ASSERT_TRUE(WaitUntil([&] { return LogHas("[x] Com Connected") && LogHas("[x] Sim Connected"); }, 30s)) << Log();
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("1001=Com Connected [x] 1002=Sim Connected [x]"); }, 30s)) << Log();
 }
 
 TEST_F(PanelbridgeE2E, ASecondCopyEndsWithoutTouchingThePanels) {

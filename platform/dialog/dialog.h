@@ -28,6 +28,7 @@ struct DialogSpec {
   std::string title;
   int width = 0, height = 0;
   std::vector<ItemSpec> items;
+  std::string windowClass;  // the window system's class name; "" for the toolkit's own
 };
 
 // One window's model. Thread-safe: program threads change it while the view reads it.
@@ -50,6 +51,10 @@ class Dialog {
   void Press(int item);
   void OnKey(std::function<void(int key)> handler);  // key: the character, e.g. 'E'
   void Key(int key);
+  // The window manager asks to close the window: the handler decides; without one the
+  // window is hidden. Closing never ends the program by itself.
+  void OnClose(std::function<void()> handler);
+  void Close();
 
   // Counts changes, so a view redraws only what changed.
   uint64_t Version() const { return version_.load(); }
@@ -66,12 +71,14 @@ class Dialog {
   std::map<int, ItemState> items_;
   std::map<int, std::function<void()>> buttons_;
   std::function<void(int)> keys_;
+  std::function<void()> close_;
   bool visible_ = false;
   int x_ = 0, y_ = 0;
   std::atomic<uint64_t> version_{0};
 };
 
-// True when a display can be opened (DISPLAY set and reachable).
+// True when a display can be opened (DISPLAY set and reachable). The connection it opens
+// is kept for RunView.
 bool DisplayAvailable();
 
 // Shows the dialogs in FLTK windows and runs the window loop on the calling thread until

@@ -1,1 +1,213 @@
-// Filled in by its builder.
+// The FLTK view of the dialog models. Only the thread in RunView touches FLTK; the models
+// are polled (a version per dialog) after every event and at least every 100 ms, so program
+// threads never call the toolkit. Widgets that show the program's state take no input:
+// a check box is ticked by the program, never by a click.
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Output.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/dialog/dialog.h"
+
+namespace platform::dialog {
+
+namespace {
+
+constexpr double PollSeconds = 0.1;
+
+// A window that hands typed characters to its model; FLTK wants a subclass for that.
+class DialogWindow final : public Fl_Double_Window {
+ public:
+  DialogWindow(Dialog& dialog, int x, int y)
+      : Fl_Double_Window(x, y, dialog.Spec().width, dialog.Spec().height), dialog_(dialog) {}
+
+  int handle(int event) override {
+    // Without a focused widget FLTK offers the key as a shortcut instead.
+    if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && Fl::event_length() == 1 &&
+        (Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) == 0) {
+      const unsigned char c = static_cast<unsigned char>(Fl::event_text()[0]);
+      if (c >= 0x20 && c < 0x7f) {
+        dialog_.Key(c);
+        return 1;
+      }
+    }
+    return Fl_Double_Window::handle(event);
+  }
+
+  Dialog& dialog() { return dialog_; }
+
+ private:
+  Dialog& dialog_;
+};
+
+bool Differs(const std::string& text, const char* shown) { return text != (shown ? shown : ""); }
+
+struct Item {
+  const ItemSpec* spec;
+  Fl_Widget* widget;  // owned by the window
+};
+
+struct Shown {
+  Dialog* dialog = nullptr;
+  std::unique_ptr<DialogWindow> window;
+  std::vector<Item> items;       // those with an id: the program may change them
+  uint64_t seen = ~uint64_t{0};  // no version yet: the first pass takes everything
+  std::pair<int, int> placed;    // the model's last position; a window the user dragged stays
+};
+
+void OnWindow(Fl_Widget*, void* data) {
+  // Only the window manager's close request; Escape must not close a status window.
+  if (Fl::event() == FL_CLOSE) static_cast<Dialog*>(data)->Close();
+}
+
+void OnButton(Fl_Widget* widget, long item) {
+  static_cast<DialogWindow*>(widget->window())->dialog().Press(static_cast<int>(item));
+}
+
+Fl_Widget* MakeWidget(const ItemSpec& item) {
+  switch (item.kind) {
+    case ItemKind::Label: {
+      auto* box = new Fl_Box(item.x, item.y, item.w, item.h);
+      box->copy_label(item.text.c_str());
+      box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+      return box;
+    }
+    case ItemKind::Text: {
+      // An output draws its value as it is (no label symbols); as an output-only widget
+      // it takes no focus, so typed keys still reach the window.
+      auto* out = new Fl_Output(item.x, item.y, item.w, item.h);
+      out->box(FL_THIN_DOWN_BOX);
+      out->color(FL_BACKGROUND2_COLOR);
+      out->value(item.text.c_str());
+      out->set_output();
+      return out;
+    }
+    case ItemKind::Check: {
+      auto* check = new Fl_Check_Button(item.x, item.y, item.w, item.h);
+      check->copy_label(item.text.c_str());
+      check->set_output();
+      return check;
+    }
+    case ItemKind::Button: {
+      auto* button = new Fl_Button(item.x, item.y, item.w, item.h);
+      button->copy_label(item.text.c_str());
+      button->callback(OnButton, long{item.id});
+      return button;
+    }
+  }
+  return nullptr;
+}
+
+Shown Build(Dialog& dialog) {
+  const DialogSpec& spec = dialog.Spec();
+  Shown shown;
+  shown.dialog = &dialog;
+  shown.placed = dialog.Position();
+  shown.window = std::make_unique<DialogWindow>(dialog, shown.placed.first, shown.placed.second);
+  DialogWindow& window = *shown.window;
+  window.copy_label(spec.title.c_str());
+  if (!spec.windowClass.empty()) window.xclass(spec.windowClass.c_str());
+  window.callback(OnWindow, &dialog);
+  for (const ItemSpec& item : spec.items) {
+    Fl_Widget* widget = MakeWidget(item);
+    if (widget && item.id != 0 && item.kind != ItemKind::Button) shown.items.push_back({&item, widget});
+  }
+  window.end();
+  return shown;
+}
+
+void Sync(Shown& shown) {
+  Dialog& dialog = *shown.dialog;
+  const uint64_t version = dialog.Version();
+  if (version == shown.seen) return;
+  shown.seen = version;
+  for (const Item& item : shown.items) {
+    const std::string text = dialog.Text(item.spec->id);
+    switch (item.spec->kind) {
+      case ItemKind::Text: {
+        auto* out = static_cast<Fl_Output*>(item.widget);
+        if (Differs(text, out->value())) out->value(text.c_str());
+        break;
+      }
+      case ItemKind::Check: {
+        auto* check = static_cast<Fl_Check_Button*>(item.widget);
+        check->value(dialog.Checked(item.spec->id) ? 1 : 0);
+        if (Differs(text, check->label())) check->copy_label(text.c_str());
+        break;
+      }
+      case ItemKind::Label:
+        if (Differs(text, item.widget->label())) item.widget->copy_label(text.c_str());
+        break;
+      case ItemKind::Button:
+        break;
+    }
+  }
+  DialogWindow& window = *shown.window;
+  window.redraw();  // a changed label has no box of its own to clear its old text
+  const std::pair<int, int> position = dialog.Position();
+  if (position != shown.placed) {
+    shown.placed = position;
+    window.position(position.first, position.second);
+  }
+  if (dialog.Visible() != (window.shown() != 0)) {
+    if (dialog.Visible()) {
+      window.show();
+    } else {
+      window.hide();
+    }
+  }
+}
+
+// Opened here rather than by FLTK, which ends the program when it cannot connect.
+Display* Connect() {
+  const char* name = std::getenv("DISPLAY");
+  return name == nullptr || *name == '\0' ? nullptr : XOpenDisplay(name);
+}
+
+// The connection a check opened stays open for the view: an X server that loses its last
+// client resets, and for that moment refuses the next one.
+std::mutex connection;
+Display* checked = nullptr;
+
+}  // namespace
+
+bool DisplayAvailable() {
+  std::lock_guard lock(connection);
+  if (fl_display == nullptr && checked == nullptr) checked = Connect();
+  return fl_display != nullptr || checked != nullptr;
+}
+
+bool RunView(const std::vector<Dialog*>& dialogs, const std::atomic<bool>& quit) {
+  {
+    std::lock_guard lock(connection);
+    if (fl_display == nullptr) {
+      Display* display = std::exchange(checked, nullptr);
+      if (display == nullptr) display = Connect();
+      if (display == nullptr) return false;
+      fl_open_display(display);
+    }
+  }
+  Fl::scheme("gtk+");
+  std::vector<Shown> shown;
+  shown.reserve(dialogs.size());
+  for (Dialog* dialog : dialogs) shown.push_back(Build(*dialog));
+  while (!quit.load()) {
+    for (Shown& s : shown) Sync(s);
+    Fl::wait(PollSeconds);
+  }
+  for (Shown& s : shown) s.window->hide();
+  Fl::flush();
+  return true;
+}
+
+}  // namespace platform::dialog
