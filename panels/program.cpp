@@ -2,10 +2,12 @@
 // and the hold-off countdown) and its ways out.
 #include "panels/program.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -236,6 +238,20 @@ int RunPanelbridge(int /*argc*/, char** /*argv*/) {
     common::WriteLog("CreateWindow() failed: Panelbridge is already running\n");
     return 0;
   }
+  // Ctrl-C or a stop from the session ends the program as closing its window does, so the
+  // panels go dark: the signals are taken by one thread of ours, set up before any other.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::thread([stopSignals] {
+    int signal = 0;
+    if (sigwait(&stopSignals, &signal) != 0) return;
+    common::WriteLogF("Signal %d: closing\n", signal);
+    Shutdown(" ", "   ");
+  }).detach();
+
   Bridge& b = State();
   gf::GFDev_Init(nullptr);
   b.efisCount = gf::GFEFIS_GetNumDevices();
