@@ -35,8 +35,9 @@ constexpr int NotKnown = -1;  // a knob not read yet
 
 constexpr int32_t KnobHoldTicks = 5;
 
-// The options in switch-word bit order.
-constexpr int OptionAirports = 0, OptionWaypoints = 1, OptionStations = 2, OptionCount = 3;
+// The options in switch-word bit order: airports, waypoints, stations.
+constexpr int OptionCount = 3;
+
 constexpr std::array<uint16_t, OptionCount> kOptionBits{0x0008, 0x0010, 0x0020};
 
 // The catalogue variables and hold-offs of one side.

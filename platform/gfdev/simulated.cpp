@@ -425,8 +425,11 @@ std::string ShowCommand(const std::vector<std::string_view>& w) {
     const McpShown shown = Mcp(*unit);
     std::string out;
     for (size_t i = 0; i < shown.displays.size(); ++i) {
+      // Appended piece by piece: GCC 12 warns, wrongly, on a literal + string in a loop.
       out += static_cast<char>('A' + i);
-      out += "=" + detail::Quote(shown.displays[i]) + " ";
+      out += '=';
+      out += detail::Quote(shown.displays[i]);
+      out += ' ';
     }
     return out + "indicators=" + Hex32(shown.indicators);
   }
@@ -442,7 +445,10 @@ std::string ShowCommand(const std::vector<std::string_view>& w) {
     if (!unit) return error;
     const WcpShown shown = Wcp(*unit);
     std::string out = "colours=";
-    for (size_t i = 1; i < shown.colours.size(); ++i) out += (i > 1 ? "," : "") + std::to_string(shown.colours[i]);
+    for (size_t i = 1; i < shown.colours.size(); ++i) {
+      if (i > 1) out += ',';
+      out += std::to_string(shown.colours[i]);
+    }
     return out + " brightness=" + std::to_string(shown.brightness);
   }
   return "error: nothing to show for " + Quoted(w[1]);
