@@ -18,8 +18,8 @@ inline constexpr int16_t NodeId = 21;
 inline constexpr uint16_t MonitorPort = 9032;
 
 struct Settings {
-  int efisLeft = -1;  // the captain's EFIS unit; -1 not given
-  int efisRight = -1;
+  int efisLeft = 0;  // the captain's EFIS unit: without the keys unit 0 serves both sides
+  int efisRight = 0;
   int speedRate = 10;
   int xloc = 10, yloc = 15;
   bool console = false;

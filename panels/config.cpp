@@ -21,6 +21,18 @@ constexpr RadioKey kRadioKeys[] = {{"com1", RadioKindCom, RadioCom1},
                                    {"nav1", RadioKindNav, RadioNav1},
                                    {"nav2", RadioKindNav, RadioNav2}};
 
+constexpr std::string_view kKeys[] = {"efisleft", "efisright", "speedrate", "xloc", "yloc", "debug", "ip", "mask"};
+
+bool Known(const std::string& key) {
+  for (std::string_view k : kKeys) {
+    if (key == k) return true;
+  }
+  for (const RadioKey& r : kRadioKeys) {
+    if (key == r.key) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ReadParmText(std::string_view text, uint16_t gf166Count, Settings& settings,
@@ -31,7 +43,11 @@ bool ReadParmText(std::string_view text, uint16_t gf166Count, Settings& settings
       words.SkipLine();
       continue;
     }
-    if (!words.Next(value)) break;  // a keyword without its value ends the file
+    // A keyword without its value ends the file; an unknown word is refused all the same.
+    if (!words.Next(value)) {
+      if (Known(key)) break;
+      value.clear();
+    }
     bool known = true;
     if (key == "efisleft") {
       settings.efisLeft = common::WholeNumber(value, settings.efisLeft);
@@ -67,7 +83,6 @@ bool ReadParmText(std::string_view text, uint16_t gf166Count, Settings& settings
       const std::string message = "Unknown symbol in paramter file: " + key + "\n";
       std::fputs(message.c_str(), stdout);
       std::fflush(stdout);
-      common::WriteLog(message);
       common::ShowMessageBox("Input Error", message);
       return false;
     }

@@ -51,14 +51,22 @@ void ShowOnMcps(int (*display)(int, const char*), const char* text) {
   for (int unit = 0; unit < State().mcpCount; ++unit) display(unit, text);
 }
 
-void SetIfDifferent(int index, int32_t value) {
-  if (common::GetCRi(index) != value) common::SetCRi(index, value);
+// Written at the first connection whatever this copy holds (the hub may keep a value from
+// an earlier run), and after that only when it differs.
+void SetPresence(int index, int32_t value, bool& written) {
+  if (!written || common::GetCRi(index) != value) common::SetCRi(index, value);
+  written = true;
 }
+
+// Input and received values pass this gate; shutting down closes it, after whatever is
+// passing has finished, so nothing lights a panel once it has been darkened.
+std::mutex g_Gate;
 
 // Panel input arrives on the library's thread; nothing is done with it before start-up
 // is complete (the catalogue does not exist before) or once the program is going.
 void OnPanelInput(int kind, int unit, const void* controls) {
   Bridge& b = State();
+  std::lock_guard gate(g_Gate);
   if (!b.ready || b.shuttingDown || !controls) return;
   switch (kind) {
     case gf::DeviceGF166:
@@ -99,6 +107,7 @@ bool OnDelivery(const common::VarRecord* record) {
     common::WriteLog("DeliveryCallBack() - NULL VAR\n");
     return false;
   }
+  std::lock_guard gate(g_Gate);
   if (!State().ready || State().shuttingDown) return true;
   if (McpDelivery(*record) || EfisDelivery(*record) || RadioDelivery(*record)) return true;
   common::WriteLogF("DeliveryCallBack() - Unknown index: %d\n", record->Index);
@@ -122,7 +131,10 @@ std::thread g_DisplayThread;
 // the panels go dark and the library is let go.
 void Shutdown(const char* mcpBlank, const char* radioBlank) {
   std::call_once(g_ShutdownOnce, [&] {
-    State().shuttingDown = true;
+    {
+      std::lock_guard gate(g_Gate);
+      State().shuttingDown = true;
+    }
     Quit();
     if (g_DisplayThread.joinable() && g_DisplayThread.get_id() != std::this_thread::get_id()) g_DisplayThread.join();
     BlankMcps(mcpBlank);
@@ -187,8 +199,9 @@ void StartupStep(int& countdownMs, void (*pause)(int ms)) {
         b.hubState = 2;
         Dialogs().status.SetChecked(ItemComConnected, true);
       }
-      SetIfDifferent(common::VarMcpPanelPresent, b.mcpCount > 0 ? 1 : 0);
-      SetIfDifferent(common::VarEfisPanelPresent, b.efisCount > 0 ? 1 : 0);
+      static bool mcpWritten = false, efisWritten = false;
+      SetPresence(common::VarMcpPanelPresent, b.mcpCount > 0 ? 1 : 0, mcpWritten);
+      SetPresence(common::VarEfisPanelPresent, b.efisCount > 0 ? 1 : 0, efisWritten);
     } else if (b.hubState != 1) {
       b.hubState = 1;
       Dialogs().status.SetChecked(ItemComConnected, false);
@@ -239,18 +252,13 @@ int RunPanelbridge(int /*argc*/, char** /*argv*/) {
     return 0;
   }
   // Ctrl-C or a stop from the session ends the program as closing its window does, so the
-  // panels go dark: the signals are taken by one thread of ours, set up before any other.
+  // panels go dark: the signals are blocked before any thread starts, and taken by one
+  // thread of ours once there is something to shut down.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  std::thread([stopSignals] {
-    int signal = 0;
-    if (sigwait(&stopSignals, &signal) != 0) return;
-    common::WriteLogF("Signal %d: closing\n", signal);
-    Shutdown(" ", "   ");
-  }).detach();
 
   Bridge& b = State();
   gf::GFDev_Init(nullptr);
@@ -269,6 +277,12 @@ int RunPanelbridge(int /*argc*/, char** /*argv*/) {
   // Closing the main window ends the program as its destruction always did: three blanks.
   WireWindows(OnExitButton, [] { Shutdown(" ", "   "); });
   g_DisplayThread = std::thread(DisplayThread);
+  std::thread([stopSignals] {
+    int signal = 0;
+    if (sigwait(&stopSignals, &signal) != 0) return;
+    common::WriteLogF("Signal %d: closing\n", signal);
+    Shutdown(" ", "   ");
+  }).detach();
 
   // The parameter file comes before the network: it holds the node link's own address.
   if (!ReadParameters(b.gf166Count, b.settings, b.radios)) {

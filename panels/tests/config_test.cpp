@@ -24,7 +24,8 @@ struct ParmCase {
 
 TEST(PanelbridgeParmFile, ReadsEveryKeyAndRefusesAnUnknownOne) {
   const ParmCase cases[] = {
-      {"defaults", "", true, -1, -1, 10, 10, 15, false, false, {}},
+      {"defaults", "", true, 0, 0, 10, 10, 15, false, false, {}},
+      {"a last key without its value", "efisleft 1\nspeedrate", true, 1, 0, 10, 10, 15, false, false, {}},
       {"sides, rate and place",
        "EfisLeft 0\nefisright 1\nspeedrate 5\nxloc 300\nyloc 40\n",
        true,
@@ -39,18 +40,19 @@ TEST(PanelbridgeParmFile, ReadsEveryKeyAndRefusesAnUnknownOne) {
       {"radios",
        "com1 0\nnav2 1\n",
        true,
-       -1,
-       -1,
+       0,
+       0,
        10,
        10,
        15,
        false,
        false,
        {{0, panels::RadioKindCom, panels::RadioCom1}, {1, panels::RadioKindNav, panels::RadioNav2}}},
-      {"a radio unit that is not there", "com1 3\nnav1 -1\nnav2 99999\n", true, -1, -1, 10, 10, 15, false, false, {}},
-      {"debug options", "debug console\ndebug syslog\ndebug verbose\n", true, -1, -1, 10, 10, 15, true, true, {}},
-      {"comments", "// efisleft 1\nefisleft 0 //efisright 1\nspeedrate 2\n", true, 0, -1, 2, 10, 15, false, false, {}},
-      {"unknown word", "efisleft 1\nvolume 3\nefisright 0\n", false, 1, -1, 10, 10, 15, false, false, {}},
+      {"a radio unit that is not there", "com1 3\nnav1 -1\nnav2 99999\n", true, 0, 0, 10, 10, 15, false, false, {}},
+      {"debug options", "debug console\ndebug syslog\ndebug verbose\n", true, 0, 0, 10, 10, 15, true, true, {}},
+      {"comments", "// efisleft 1\nefisleft 0 //efisright 1\nspeedrate 2\n", true, 0, 0, 2, 10, 15, false, false, {}},
+      {"unknown word", "efisleft 1\nvolume 3\nefisright 1\n", false, 1, 0, 10, 10, 15, false, false, {}},
+      {"unknown last word", "efisleft 1\nvolume", false, 1, 0, 10, 10, 15, false, false, {}},
   };
   for (const ParmCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,8 +76,8 @@ TEST(PanelbridgeParmFile, ReadsEveryKeyAndRefusesAnUnknownOne) {
     }
     if (!c.ok) {
       const std::string log = testkit::ReadFile(dir / "parm.log");
-      EXPECT_NE(log.find("Unknown symbol in paramter file: volume\n"), std::string::npos) << log;
-      EXPECT_NE(log.find("MessageBox [Input Error]"), std::string::npos) << log;
+      EXPECT_NE(log.find("MessageBox [Input Error] Unknown symbol in paramter file: volume"), std::string::npos)
+          << log;
     }
   }
 }
