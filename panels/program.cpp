@@ -125,7 +125,10 @@ void DarkenRadiosAndWcps(const char* blank) {
 }
 
 std::once_flag g_ShutdownOnce;
-std::thread g_DisplayThread;
+// Never destroyed: when the X server goes away the window library ends the process with
+// exit(), perhaps while the thread still runs, and a joinable std::thread destroyed then
+// would abort instead.
+std::thread* g_DisplayThread = nullptr;
 
 // Every way out ends here, once: input delivery stops first, then the display thread, then
 // the panels go dark and the library is let go.
@@ -136,7 +139,9 @@ void Shutdown(const char* mcpBlank, const char* radioBlank) {
       State().shuttingDown = true;
     }
     Quit();
-    if (g_DisplayThread.joinable() && g_DisplayThread.get_id() != std::this_thread::get_id()) g_DisplayThread.join();
+    if (g_DisplayThread && g_DisplayThread->joinable() && g_DisplayThread->get_id() != std::this_thread::get_id()) {
+      g_DisplayThread->join();
+    }
     BlankMcps(mcpBlank);
     DarkenRadiosAndWcps(radioBlank);
     gf::GFDev_Terminate();
@@ -276,7 +281,7 @@ int RunPanelbridge(int /*argc*/, char** /*argv*/) {
 
   // Closing the main window ends the program as its destruction always did: three blanks.
   WireWindows(OnExitButton, [] { Shutdown(" ", "   "); });
-  g_DisplayThread = std::thread(DisplayThread);
+  g_DisplayThread = new std::thread(DisplayThread);
   std::thread([stopSignals] {
     int signal = 0;
     if (sigwait(&stopSignals, &signal) != 0) return;

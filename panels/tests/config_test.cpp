@@ -76,8 +76,7 @@ TEST(PanelbridgeParmFile, ReadsEveryKeyAndRefusesAnUnknownOne) {
     }
     if (!c.ok) {
       const std::string log = testkit::ReadFile(dir / "parm.log");
-      EXPECT_NE(log.find("MessageBox [Input Error] Unknown symbol in paramter file: volume"), std::string::npos)
-          << log;
+      EXPECT_NE(log.find("MessageBox [Input Error] Unknown symbol in paramter file: volume"), std::string::npos) << log;
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <FL/Fl_Output.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -179,6 +180,14 @@ Display* Connect() {
 std::mutex connection;
 Display* checked = nullptr;
 
+// The X server went away: the window library would end the process with exit(), whose
+// static destructors meet threads still running and abort. End it plainly instead.
+int DisplayLost(Display*) {
+  static const char kText[] = "dialog: the display connection was lost; ending\n";
+  (void)!write(2, kText, sizeof kText - 1);
+  std::_Exit(1);
+}
+
 }  // namespace
 
 bool DisplayAvailable() {
@@ -195,6 +204,7 @@ bool RunView(const std::vector<Dialog*>& dialogs, const std::atomic<bool>& quit)
       if (display == nullptr) display = Connect();
       if (display == nullptr) return false;
       fl_open_display(display);
+      XSetIOErrorHandler(DisplayLost);
     }
   }
   Fl::scheme("gtk+");
