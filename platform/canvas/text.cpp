@@ -32,8 +32,7 @@ void Select(cairo_t* cr, const TextStyle& style) {
 }
 
 // Box of the text anchored at (x, y); the baseline is at y + ascent.
-TextBox Place(cairo_t* cr, std::string_view utf8, double x, double y, const TextStyle& style, double& ascent) {
-  const std::string text(utf8);
+TextBox Place(cairo_t* cr, const std::string& text, double x, double y, const TextStyle& style, double& ascent) {
   cairo_font_extents_t font;
   cairo_font_extents(cr, &font);
   cairo_text_extents_t ext;
@@ -75,7 +74,7 @@ TextBox MeasureText(Canvas& c, std::string_view utf8, double x, double y, const 
   cairo_save(cr);
   Select(cr, style);
   double ascent = 0;
-  const TextBox box = Place(cr, utf8, x, y, style, ascent);
+  const TextBox box = Place(cr, std::string(utf8), x, y, style, ascent);
   cairo_restore(cr);
   return box;
 }
@@ -85,10 +84,11 @@ TextBox DrawText(Canvas& c, std::string_view utf8, double x, double y, const Tex
   cairo_save(cr);
   Select(cr, style);
   double ascent = 0;
-  const TextBox box = Place(cr, utf8, x, y, style, ascent);
+  const std::string text(utf8);
+  const TextBox box = Place(cr, text, x, y, style, ascent);
   cairo_set_source_rgb(cr, style.colour.r / 255.0, style.colour.g / 255.0, style.colour.b / 255.0);
   cairo_move_to(cr, box.x, box.y + ascent);
-  cairo_show_text(cr, std::string(utf8).c_str());
+  cairo_show_text(cr, text.c_str());
   cairo_restore(cr);
   return box;
 }
