@@ -6,7 +6,7 @@ QEL_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # Debian packages the build and the tests need.
 QEL_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libsdl2-dev libsdl2-mixer-dev libfltk1.3-dev libcairo2-dev fonts-b612 espeak-ng
+  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libsdl2-dev libsdl2-mixer-dev libfltk1.3-dev libcairo2-dev libjpeg62-turbo-dev fonts-b612 espeak-ng
   iproute2 util-linux xvfb xauth
 )
 
