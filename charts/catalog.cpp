@@ -20,33 +20,14 @@ namespace fs = std::filesystem;
 
 constexpr size_t MapDatNameSize = 200;
 
-// Writes through a temporary name in the same folder, renamed into place once complete,
-// so a reader never sees half a file.
-class AtomicFile {
- public:
-  explicit AtomicFile(std::string path) : path_(std::move(path)), temp_(path_ + ".tmp" + std::to_string(getpid())) {
-    file_ = std::fopen(temp_.c_str(), "wb");
-  }
-  ~AtomicFile() {
-    if (file_) std::fclose(file_);
-    if (!committed_) std::remove(temp_.c_str());
-  }
-  AtomicFile(const AtomicFile&) = delete;
-  AtomicFile& operator=(const AtomicFile&) = delete;
+std::span<const uint8_t> AsBytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
 
-  std::FILE* get() const { return file_; }
-  bool Commit() {
-    const bool ok = std::ferror(file_) == 0 && std::fclose(file_) == 0;
-    file_ = nullptr;
-    committed_ = ok && std::rename(temp_.c_str(), path_.c_str()) == 0;
-    return committed_;
-  }
-
- private:
-  std::string path_, temp_;
-  std::FILE* file_ = nullptr;
-  bool committed_ = false;
-};
+template <typename T>
+void Append(std::string& out, const T& v) {
+  out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
 
 bool UsableBounds(const Bounds& b) {
   return std::isfinite(b.North) && std::isfinite(b.South) && std::isfinite(b.West) && std::isfinite(b.East) &&
@@ -54,7 +35,7 @@ bool UsableBounds(const Bounds& b) {
 }
 
 // Audits one folder's packages in name order into the open catalogue. 0 or an exit code.
-int AuditFolder(const std::string& dataDir, const char* folder, std::FILE* out) {
+int AuditFolder(const std::string& dataDir, const char* folder, std::string& out) {
   const std::string dir = dataDir + "/" + folder;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
@@ -85,8 +66,10 @@ int AuditFolder(const std::string& dataDir, const char* folder, std::FILE* out) 
       continue;
     }
     const Bounds& b = package->Header.Chart;
-    std::fprintf(out, "%d %lf %lf %lf %lf %s\n", code, b.North, b.South, b.West, b.East,
-                 name.substr(0, name.size() - 4).c_str());
+    char line[400];
+    std::snprintf(line, sizeof line, "%d %lf %lf %lf %lf %s\n", code, b.North, b.South, b.West, b.East,
+                  name.substr(0, name.size() - 4).c_str());
+    out += line;
   }
   return 0;
 }
@@ -112,23 +95,19 @@ std::string_view ParseCatalogLine(const std::string& line, MapRecord& record) {
 }
 
 void WriteMapDat(const std::string& dataDir, const Catalog& catalog, int count) {
-  AtomicFile out(dataDir + "/qelmap.dat");
-  if (!out.get()) {
-    common::WriteLog("LoadMapData() - Unable to write qelmap.dat\n");
-    return;
-  }
-  const int32_t n = count;
-  std::fwrite(&n, sizeof n, 1, out.get());
+  std::string out;
+  Append(out, int32_t{count});
   for (const auto& set : catalog.Sets) {
     for (const MapRecord& r : set) {
       char name[MapDatNameSize] = {};
       std::memcpy(name, r.FileName.data(), std::min(r.FileName.size(), MapDatNameSize - 1));
-      const double bounds[4] = {r.Chart.South, r.Chart.North, r.Chart.West, r.Chart.East};
-      std::fwrite(name, 1, sizeof name, out.get());
-      std::fwrite(bounds, sizeof bounds, 1, out.get());
+      out.append(name, sizeof name);
+      for (double v : {r.Chart.South, r.Chart.North, r.Chart.West, r.Chart.East}) Append(out, v);
     }
   }
-  if (!out.Commit()) common::WriteLog("LoadMapData() - Unable to write qelmap.dat\n");
+  if (!WriteAtomically(dataDir + "/qelmap.dat", AsBytes(out))) {
+    common::WriteLog("LoadMapData() - Unable to write qelmap.dat\n");
+  }
 }
 
 }  // namespace
@@ -157,15 +136,11 @@ std::string PackagePath(const Catalog& catalog, const MapRecord& record) {
 }
 
 int AuditCharts(const std::string& dataDir) {
-  AtomicFile out(dataDir + "/Catalog.txt");
-  if (!out.get()) {
-    common::SendAlarmText(common::AlarmFault, "Unable to create catalog");
-    return ExitCatalogCreate;
-  }
+  std::string out;
   for (const char* folder : {"M01", "M05", "M10", "M00"}) {
-    if (int code = AuditFolder(dataDir, folder, out.get()); code != 0) return code;
+    if (int code = AuditFolder(dataDir, folder, out); code != 0) return code;
   }
-  if (!out.Commit()) {
+  if (!WriteAtomically(dataDir + "/Catalog.txt", AsBytes(out))) {
     common::SendAlarmText(common::AlarmFault, "Unable to create catalog");
     return ExitCatalogCreate;
   }

@@ -93,10 +93,14 @@ bool WritePackage(const std::string& path, const PackageHeader& header, const st
   Append(out, static_cast<int32_t>(jpegBytes.size()));
   out.insert(out.end(), jpegBytes.begin(), jpegBytes.end());
 
+  return WriteAtomically(path, out);
+}
+
+bool WriteAtomically(const std::string& path, std::span<const uint8_t> bytes) {
   const std::string temp = path + ".tmp" + std::to_string(getpid());
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) return false;
-  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (std::fclose(f) != 0 || !written || std::rename(temp.c_str(), path.c_str()) != 0) {
     std::remove(temp.c_str());
     return false;

@@ -54,6 +54,10 @@ struct Package {
   int Width = -1, Height = -1;  // from the JPEG header
 };
 
+// Writes a whole file through a temporary name in the same folder, renamed into place, so
+// a reader never sees half a file.
+bool WriteAtomically(const std::string& path, std::span<const uint8_t> bytes);
+
 // Writes a package atomically (a temporary name in the same folder, then renamed).
 bool WritePackage(const std::string& path, const PackageHeader& header, const std::vector<Bounds>& tiles,
                   std::span<const uint8_t> jpegBytes);
