@@ -89,7 +89,8 @@ std::string_view ParseCatalogLine(const std::string& line, MapRecord& record) {
   record.Set = SetOfScaleCode(code);
   if (record.Set < 0 || record.Set >= MaxSets) return "no scale set for the code";
   if (!UsableBounds(b)) return "bad bounds";
-  record.Directory = "M" + std::string(name.substr(0, 2));
+  record.Directory = "M";  // appended, not "M" + string: GCC 12 warns wrongly on that
+  record.Directory.append(name.substr(0, 2));
   record.FileName = std::string(name) + ".mpak";
   return {};
 }
