@@ -89,8 +89,9 @@ std::string_view ParseCatalogLine(const std::string& line, MapRecord& record) {
   record.Set = SetOfScaleCode(code);
   if (record.Set < 0 || record.Set >= MaxSets) return "no scale set for the code";
   if (!UsableBounds(b)) return "bad bounds";
-  record.Directory = "M";  // appended, not "M" + string: GCC 12 warns wrongly on that
-  record.Directory.append(name.substr(0, 2));
+  // Built from its three characters: GCC 12 warns wrongly on "M" + string here.
+  const char directory[3] = {'M', name[0], name[1]};
+  record.Directory.assign(directory, sizeof directory);
   record.FileName = std::string(name) + ".mpak";
   return {};
 }
