@@ -1,0 +1,254 @@
+// Runs the real chartgen: the demo packages must read back whole and be accepted by the
+// catalogue, every field of the region must lie on a chart of every set, and an image packed
+// with --from must come back tile by tile where its bounds say.
+#include "tools/chartgen/chartgen.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "charts/catalog.h"
+#include "charts/package.h"
+#include "common/log.h"
+#include "platform/canvas/canvas.h"
+#include "testkit/process.h"
+#include "testkit/testkit.h"
+#include "tools/navdbgen/navdb_writer.h"
+
+namespace tools::chartgen {
+namespace {
+
+namespace fs = std::filesystem;
+namespace cv = platform::canvas;
+using namespace std::chrono_literals;
+
+// Every tile lies where file order puts it (down each column first), is exactly its share
+// of the chart, and shares its edges exactly with its neighbours.
+void ExpectTilesTileChart(const charts::Package& p) {
+  const int rows = p.Height / charts::TilePixels, columns = p.Width / charts::TilePixels;
+  ASSERT_EQ(p.Width % charts::TilePixels, 0);
+  ASSERT_EQ(p.Height % charts::TilePixels, 0);
+  ASSERT_EQ(p.Tiles.size(), static_cast<size_t>(rows * columns));
+  const charts::Bounds& c = p.Header.Chart;
+  const double dLat = (c.North - c.South) / rows, dLon = (c.East - c.West) / columns;
+  for (size_t i = 0; i < p.Tiles.size(); ++i) {
+    const int column = static_cast<int>(i) / rows, row = static_cast<int>(i) % rows;
+    const charts::Bounds& t = p.Tiles[i];
+    SCOPED_TRACE("tile " + std::to_string(i));
+    EXPECT_NEAR(t.North, c.North - row * dLat, 1e-9);
+    EXPECT_NEAR(t.West, c.West + column * dLon, 1e-9);
+    EXPECT_EQ(t.South, row + 1 == rows ? c.South : p.Tiles[i + 1].North);
+    EXPECT_EQ(t.East, column + 1 == columns ? c.East : p.Tiles[i + static_cast<size_t>(rows)].West);
+    if (row == 0) {
+      EXPECT_EQ(t.North, c.North);
+    }
+    if (column == 0) {
+      EXPECT_EQ(t.West, c.West);
+    }
+  }
+}
+
+cv::Rgba DecodedPixel(const charts::Package& p, int x, int y) {
+  std::string why;
+  const cv::Image image = cv::DecodeJpeg(p.Image, why);
+  EXPECT_FALSE(image.Empty()) << why;
+  return cv::PixelAt(image, x, y);
+}
+
+class DemoCharts : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testkit::ScratchDir;
+    testkit::Process gen(CHARTGEN_PATH, {*dir_ / "data", "--png", *dir_ / "png"}, dir_->path());
+    exitCode_ = gen.Wait(120s).value_or(-1);
+  }
+  static void TearDownTestSuite() { delete dir_; }
+  static std::string Data() { return *dir_ / "data"; }
+  static inline testkit::ScratchDir* dir_ = nullptr;
+  static inline int exitCode_ = -1;
+};
+
+TEST_F(DemoCharts, EveryPackageReadsBackWhole) {
+  ASSERT_EQ(exitCode_, 0) << testkit::ReadFile(*dir_ / "stderr.txt");
+  ASSERT_TRUE(common::OpenLog("Charts.log"));
+  for (int code : kScaleCodes) {
+    char folder[8];
+    std::snprintf(folder, sizeof folder, "M%02d", code);
+    int packages = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(Data()) / folder)) {
+      SCOPED_TRACE(entry.path().string());
+      ASSERT_EQ(entry.path().extension(), ".mpak") << "nothing else is left in a chart folder";
+      const auto p = charts::ReadPackage(entry.path(), true);
+      ASSERT_TRUE(p) << testkit::ReadFile(*dir_ / "Charts.log");
+      ++packages;
+      EXPECT_TRUE(charts::NameProblem(p->Header.Name).empty());
+      EXPECT_EQ(charts::ScaleCodeOf(p->Header.Name), code);
+      EXPECT_EQ(PackageFileName(p->Header.Name), entry.path().filename().string());
+      EXPECT_LE(p->Width, 4096);
+      EXPECT_LE(p->Height, 4096);
+      ExpectTilesTileChart(*p);
+      // A PNG of the same chart was asked for, the same size as the packed image.
+      const std::string png = *dir_ / ("png/" + p->Header.Name.substr(0, p->Header.Name.size() - 4) + ".png");
+      std::string why;
+      const cv::Image image = cv::LoadPng(png, why);
+      ASSERT_FALSE(image.Empty()) << why;
+      EXPECT_EQ(image.Width(), p->Width);
+      EXPECT_EQ(image.Height(), p->Height);
+    }
+    EXPECT_GT(packages, 0) << folder;
+    if (code == 10) {
+      EXPECT_EQ(packages, 1) << "one chart of the whole region";
+    }
+  }
+}
+
+TEST_F(DemoCharts, EveryFieldOfTheRegionLiesOnAChartOfEverySet) {
+  ASSERT_EQ(exitCode_, 0);
+  ASSERT_TRUE(common::OpenLog("Charts.log"));
+  ASSERT_EQ(charts::AuditCharts(Data()), 0);
+  charts::Catalog catalog;
+  ASSERT_EQ(charts::LoadMapData(Data(), catalog).ExitCode, 0);
+  const common::NavDatabase db = navdb::DemoDatabase();
+  int fields = 0;
+  for (int i = 0; i < db.AirportCount; ++i) {
+    const auto& a = db.Airports[static_cast<size_t>(i)];
+    const charts::Bounds& r = kDemoRegion;
+    if (a.RefLatitude < r.South || a.RefLatitude > r.North || a.RefLongitude < r.West || a.RefLongitude > r.East) {
+      continue;
+    }
+    ++fields;
+    for (int set = 0; set < charts::UsedSets; ++set) {
+      bool found = false;
+      for (size_t k = 0; k < catalog.Sets[static_cast<size_t>(set)].size() && !found; ++k) {
+        found = catalog.Sets[static_cast<size_t>(set)][k].Available &&
+                charts::DoesMapContain(catalog, set, static_cast<int>(k), a.RefLatitude, a.RefLongitude);
+      }
+      EXPECT_TRUE(found) << a.Head.Ident << " in set " << set;
+    }
+  }
+  EXPECT_GT(fields, 15);
+  // The sets grow coarser: each set's charts cover more ground per pixel than the last.
+  double last = 0;
+  for (int set = 0; set < charts::UsedSets; ++set) {
+    charts::MapRecord& r = catalog.Sets[static_cast<size_t>(set)].front();
+    ASSERT_TRUE(charts::LoadRecordFromPackage(catalog, r));
+    const double degreesPerPixel = (r.Chart.North - r.Chart.South) / r.Height;
+    EXPECT_GT(degreesPerPixel, last * 1.5) << "set " << set;
+    last = degreesPerPixel;
+  }
+}
+
+TEST_F(DemoCharts, MappedPixelsShowWhatLiesThere) {
+  ASSERT_EQ(exitCode_, 0);
+  ASSERT_TRUE(common::OpenLog("Charts.log"));
+  ASSERT_EQ(charts::AuditCharts(Data()), 0);
+  charts::Catalog catalog;
+  ASSERT_EQ(charts::LoadMapData(Data(), catalog).ExitCode, 0);
+  charts::MapRecord& whole = catalog.Sets[3].front();
+  ASSERT_TRUE(charts::LoadRecordFromPackage(catalog, whole));
+  const auto p = charts::ReadPackage(charts::PackagePath(catalog, whole), true);
+  ASSERT_TRUE(p);
+  struct Case {
+    const char* what;
+    double lat, lon;
+    bool blue;
+  };
+  // Lake Pueblo's middle is water; open plains east of Colorado Springs are not.
+  for (const Case& c : {Case{"Lake Pueblo", 38.262, -104.745, true}, Case{"plains", 38.60, -103.95, false}}) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(charts::GetMapPoints(catalog, 3, 0, c.lat, c.lon, x, y)) << c.what;
+    const cv::Rgba px = DecodedPixel(*p, x, y);
+    const bool blue = px.b > px.r + 40 && px.b > 200;
+    EXPECT_EQ(blue, c.blue) << c.what << " " << int(px.r) << "," << int(px.g) << "," << int(px.b);
+  }
+}
+
+TEST(ChartgenFrom, PackedImageComesBackTileByTile) {
+  testkit::ScratchDir dir;
+  ASSERT_TRUE(common::OpenLog("Charts.log"));
+  // Three columns of two tiles, each tile its own colour.
+  constexpr int kColumns = 3, kRows = 2;
+  cv::Canvas c = cv::MakeCanvas(kColumns * 256, kRows * 256);
+  auto colourOf = [](int column, int row) {
+    return cv::Rgb{static_cast<uint8_t>(40 + column * 90), static_cast<uint8_t>(60 + row * 150), 128};
+  };
+  for (int column = 0; column < kColumns; ++column) {
+    for (int row = 0; row < kRows; ++row) cv::FillRect(c, {column * 256, row * 256, 256, 256}, colourOf(column, row));
+  }
+  std::string why;
+  ASSERT_TRUE(cv::WritePng(c, dir / "in.png", why)) << why;
+  cv::Canvas odd = cv::MakeCanvas(300, 256);
+  ASSERT_TRUE(cv::WritePng(odd, dir / "odd.png", why)) << why;
+
+  struct Refusal {
+    std::vector<std::string> args;
+    const char* stderrText;
+  };
+  const std::string in = dir / "in.png", out = dir / "out.mpak";
+  const Refusal refusals[] = {
+      {{"--from", in, "39", "38", "-105", "-104", "0xName.map", out}, "unusable name"},
+      {{"--from", in, "39", "38", "-105", "-104", "05.map", out}, "unusable name"},
+      {{"--from", in, "38", "39", "-105", "-104", "05Test.map", out}, "unusable bounds"},
+      {{"--from", in, "39", "38", "-104", "-105", "05Test.map", out}, "unusable bounds"},
+      {{"--from", in, "39", "38", "west", "-104", "05Test.map", out}, "must be numbers"},
+      {{"--from", dir / "odd.png", "39", "38", "-105", "-104", "05Test.map", out}, "not made of whole 256-pixel tiles"},
+      {{"--from", dir / "missing.png", "39", "38", "-105", "-104", "05Test.map", out}, "cannot open"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.stderrText);
+    testkit::Process gen(CHARTGEN_PATH, r.args, dir.path());
+    EXPECT_EQ(gen.Wait(60s), 1);
+    EXPECT_NE(testkit::ReadFile(dir / "stderr.txt").find(r.stderrText), std::string::npos)
+        << testkit::ReadFile(dir / "stderr.txt");
+    EXPECT_FALSE(fs::exists(out));
+  }
+
+  testkit::Process gen(CHARTGEN_PATH, {"--from", in, "39.5", "38.5", "-105.25", "-104.0", "05Test.map", out},
+                       dir.path());
+  ASSERT_EQ(gen.Wait(60s), 0) << testkit::ReadFile(dir / "stderr.txt");
+  const auto p = charts::ReadPackage(out, true);
+  ASSERT_TRUE(p) << testkit::ReadFile(dir / "Charts.log");
+  EXPECT_EQ(p->Header.Name, "05Test.map");
+  EXPECT_EQ(p->Header.Chart.North, 39.5);
+  EXPECT_EQ(p->Header.Chart.South, 38.5);
+  EXPECT_EQ(p->Header.Chart.West, -105.25);
+  EXPECT_EQ(p->Header.Chart.East, -104.0);
+  EXPECT_EQ(p->Width, kColumns * 256);
+  EXPECT_EQ(p->Height, kRows * 256);
+  ExpectTilesTileChart(*p);
+  // The middle of each tile shows that tile's colour, within JPEG's error.
+  std::string decodeWhy;
+  const cv::Image image = cv::DecodeJpeg(p->Image, decodeWhy);
+  ASSERT_FALSE(image.Empty()) << decodeWhy;
+  for (size_t i = 0; i < p->Tiles.size(); ++i) {
+    const charts::Bounds& t = p->Tiles[i];
+    const int column = static_cast<int>(
+        (t.West - p->Header.Chart.West) / (p->Header.Chart.East - p->Header.Chart.West) * kColumns + 0.5);
+    const int row = static_cast<int>(
+        (p->Header.Chart.North - t.North) / (p->Header.Chart.North - p->Header.Chart.South) * kRows + 0.5);
+    const cv::Rgba px = cv::PixelAt(image, column * 256 + 128, row * 256 + 128);
+    const cv::Rgb want = colourOf(column, row);
+    EXPECT_NEAR(px.r, want.r, 6) << "tile " << i;
+    EXPECT_NEAR(px.g, want.g, 6) << "tile " << i;
+    EXPECT_NEAR(px.b, want.b, 6) << "tile " << i;
+  }
+}
+
+TEST(ChartgenFrom, TileBoundsMeetExactly) {
+  // Awkward bounds, where naive steps would leave gaps between tiles.
+  const charts::Bounds chart{40.123456789, 37.1, -106.333333333, -103.7};
+  const auto tiles = TileBounds(chart, 7, 9);
+  ASSERT_EQ(tiles.size(), 63u);
+  charts::Package p;
+  p.Header.Chart = chart;
+  p.Tiles = tiles;
+  p.Width = 7 * 256;
+  p.Height = 9 * 256;
+  ExpectTilesTileChart(p);
+}
+
+}  // namespace
+}  // namespace tools::chartgen
