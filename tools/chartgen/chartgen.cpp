@@ -242,7 +242,8 @@ bool MakeDemoCharts(const std::string& dataDir, const std::string& pngDir, std::
       why = "unable to paint " + plan.Name;
       return false;
     }
-    const std::string folder = "M" + plan.Name.substr(0, 2);
+    // From its characters: GCC 12 warns wrongly on "M" + string in a release build.
+    const char folder[] = {'M', plan.Name[0], plan.Name[1], '\0'};
     const std::string path = (fs::path(dataDir) / folder / PackageFileName(plan.Name)).string();
     if (!PackImage(chart.surface.get(), plan.Name, plan.Chart, path, why)) return false;
     if (!pngDir.empty()) {
