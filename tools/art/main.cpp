@@ -2,6 +2,7 @@
 //   qelart <set> <out-folder>        the set's PNGs and their list, Panels.txt
 //   qelart preview-clock <out.png> [size]   the clock composed as its program draws it
 //   qelart preview-pfd <out.png> [size] [approach]   the primary flight display, likewise
+//   qelart charts <out-folder>       the moving map's symbols and bezel, plain PNG files
 // Every set carries the text atlases as well as its own textures.
 #include <cstdio>
 #include <exception>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "tools/art/canvas.h"
+#include "tools/art/charts.h"
 #include "tools/art/clock.h"
 #include "tools/art/eicas.h"
 #include "tools/art/fonts.h"
@@ -32,7 +34,7 @@ constexpr TextureSet kSets[] = {
 int Usage() {
   std::fprintf(stderr,
                "usage: qelart <set> <out-folder>\n       qelart preview-clock <out.png> [size]\n"
-               "       qelart preview-pfd <out.png> [size] [approach]\nsets:");
+               "       qelart preview-pfd <out.png> [size] [approach]\n       qelart charts <out-folder>\nsets:");
   for (const TextureSet& s : kSets) std::fprintf(stderr, " %.*s", int(s.name.size()), s.name.data());
   std::fprintf(stderr, "\n");
   return 2;
@@ -55,6 +57,10 @@ int Run(int argc, char** argv) {
       return 0;
     }
     if (argc != 3) return Usage();
+    if (what == "charts") {
+      art::WriteChartArt(argv[2]);
+      return 0;
+    }
     for (const TextureSet& s : kSets) {
       if (s.name != what) continue;
       art::PackFolder pack(argv[2]);
