@@ -76,7 +76,10 @@ void WriteKeyedPng(cairo_surface_t* image, const std::filesystem::path& path) {
   t.pixels.resize(rgba.size() / 4);
   for (std::size_t i = 0; i < t.pixels.size(); ++i)
     t.pixels[i] = gfx::Pack({rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], rgba[i * 4 + 3]});
-  const std::filesystem::path temp = path.parent_path() / ("." + path.filename().string() + ".tmp");
+  // Appended, not "." + string: GCC 12 warns wrongly on that.
+  std::string tempName(1, '.');
+  tempName.append(path.filename().string()).append(".tmp");
+  const std::filesystem::path temp = path.parent_path() / tempName;
   if (!gfx::WritePng(t, temp.string())) {
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
