@@ -339,3 +339,34 @@ TEST_F(FrameTest, PaintedMessageFrameCarriesItsText) {
 
 }  // namespace
 }  // namespace charts
+
+namespace charts {
+namespace {
+
+TEST(SymbolImagesTest, MissingImageGivesItsExitCode) {
+  testkit::ScratchDir dir;
+  const std::string data = dir / "data";
+  testkit::MakeDirectory(data);
+  ASSERT_TRUE(common::OpenLog("Charts.log"));
+  const platform::canvas::Canvas dot = platform::canvas::MakeCanvas(10, 10);
+  struct Step {
+    const char* add;  // written before the attempt
+    int want;
+  };
+  const Step steps[] = {{nullptr, ExitAircraftImage},
+                        {"Airplane.png", ExitAirportImage},
+                        {"AirportDot.png", ExitWaypointImage},
+                        {"WaypointDot.png", ExitNavaidImage},
+                        {"NavAidDot.png", 0}};
+  for (const Step& s : steps) {
+    std::string why;
+    if (s.add) {
+      ASSERT_TRUE(platform::canvas::WritePng(dot, data + "/" + s.add, why)) << why;
+    }
+    SymbolImages images;
+    EXPECT_EQ(LoadSymbolImages(data, images), s.want) << (s.add ? s.add : "none");
+  }
+}
+
+}  // namespace
+}  // namespace charts
