@@ -1,0 +1,367 @@
+#include "charts/frame.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "common/log.h"
+
+namespace charts {
+
+namespace pc = platform::canvas;
+
+namespace {
+
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, args...);
+  return buffer;
+}
+
+Rect Intersect(Rect a, Rect b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Inside(Rect r, int x, int y) { return r.x <= x && x < r.x + r.w && r.y <= y && y < r.y + r.h; }
+
+// Offsets of the status bars with the bezel on, by view width steps (up to 399, 400-499,
+// 500-749, 750 or more): the top bar lowered, the bottom bar raised.
+int WidthStep(int viewWidth) { return viewWidth < 400 ? 0 : viewWidth < 500 ? 1 : viewWidth < 750 ? 2 : 3; }
+constexpr std::array<int, 4> TopBezelDrop{10, 25, 35, 45};
+constexpr std::array<int, 4> BottomBezelRise{60, 67, 75, 82};
+constexpr int BarWidth = 290, BarHeight = 22, BottomRise = 50, TopDrop = 20;
+
+// Maps image pixels to frame pixels for the placed view.
+struct Mapper {
+  Catalog& maps;
+  int set, index, originX, originY;
+  bool operator()(double lat, double lon, int& x, int& y) const {
+    int px = 0, py = 0;
+    if (!GetMapPoints(maps, set, index, lat, lon, px, py)) return false;
+    x = px - originX;
+    y = py - originY;
+    return true;
+  }
+};
+
+// A label's box, clipped to the view; false when nothing of it is left.
+bool PlaceLabel(FrameLayout& f, LabelKind kind, std::string_view text, int x, int y) {
+  const Rect box = Intersect({x, y, static_cast<int>(text.size()) * LabelCharWidth, LabelHeight}, f.View);
+  if (box.w == 0) return false;
+  f.Labels.push_back({kind, std::string(text), box});
+  return true;
+}
+
+void LayOutStatusBars(FrameLayout& f, const FrameInputs& in) {
+  const int step = WidthStep(f.View.w);
+  const int barX = f.View.x + (f.View.w - BarWidth) / 2;
+  const int topY = f.View.y + TopDrop + (in.Bezel ? TopBezelDrop[static_cast<size_t>(step)] : 0);
+  const int bottomY = f.Client.h - (in.Bezel ? BottomBezelRise[static_cast<size_t>(step)] : BottomRise);
+  f.TopBar = {barX, topY, BarWidth, BarHeight};
+  f.BottomBar = {barX, bottomY, BarWidth, BarHeight};
+  const int textTop = topY + 4, textBottom = bottomY + 4;
+  f.TopTexts = {TextMark{LatitudeText(in.Latitude), barX + 8, textTop},
+                TextMark{LongitudeText(in.Longitude), barX + 100, textTop},
+                TextMark{TimeText(in.SimTimeMinutes), barX + 205, textTop}};
+  f.BottomTexts = {TextMark{HeadingText(in.TrueHeading), barX + 8, textBottom},
+                   TextMark{AltitudeText(in.Altitude), barX + 8 + 84, textBottom},
+                   TextMark{AirSpeedText(in.AirSpeed), barX + 8 + 84 + 87, textBottom}};
+  f.Attribution = {std::string(Attribution), barX, topY - 16};
+}
+
+bool PlanIsValid(const FrameInputs& in) {
+  if (in.Plan.empty() || in.Plan.size() >= static_cast<size_t>(MaxPlanLegs)) return false;
+  return std::all_of(in.Plan.begin(), in.Plan.end(),
+                     [&](const PlanLeg& leg) { return leg.VersionStamp == in.PlanVersion; });
+}
+
+}  // namespace
+
+ListShow ShowFor(SymbolKind kind, int set) {
+  switch (kind) {
+    case SymbolKind::Airport:
+      return set == 2 ? ListShow{true, true} : set == 3 ? ListShow{true, false} : ListShow{};
+    case SymbolKind::Navaid:
+      return set == 1 || set == 2 ? ListShow{true, true} : set == 3 ? ListShow{true, false} : ListShow{};
+    case SymbolKind::Waypoint:
+      return set == 1 || set == 2 ? ListShow{true, true} : ListShow{};
+  }
+  return {};
+}
+
+std::string LatitudeText(double lat) { return Format("Lat: %6.2f", lat); }
+
+std::string LongitudeText(double lon) {
+  const double size = std::fabs(lon);
+  if (size < 10) return Format("Long: %5.2f", lon);
+  if (size < 100) return Format("Long: %6.2f", lon);
+  return Format("Long: %7.3f", lon);
+}
+
+std::string TimeText(int minutesOfDay) {
+  // A value outside the day is wrapped rather than shown as an impossible time.
+  const int m = ((minutesOfDay % 1440) + 1440) % 1440;
+  return Format("GMT: %02d:%02d", m / 60, m % 60);
+}
+
+std::string HeadingText(double heading) {
+  if (!std::isfinite(heading)) heading = 0;
+  int h = static_cast<int>(std::fmod(heading, 360.0));
+  if (h < 0) h += 360;
+  return h < 100 ? Format("Hdg: %2d", h) : Format("Hdg: %3d", h);
+}
+
+std::string AltitudeText(double feet) {
+  if (!std::isfinite(feet)) feet = 0;
+  const double tens = std::floor(std::clamp(feet, 0.0, 99999.0) / 10) * 10;
+  return Format("Alt: %02d", static_cast<int>(tens));
+}
+
+std::string AirSpeedText(double knots) {
+  if (!std::isfinite(knots)) knots = 0;
+  return Format("Air Speed: %d", static_cast<int>(std::clamp(knots, 0.0, 999.0)));
+}
+
+std::vector<std::string> MessageLinesFor(const FrameInputs& in) {
+  if (!in.Linked) return {"No Connection", "To Hubkeeper"};
+  if (!in.InterfaceConnected) return {"No Connection", "To Interface"};
+  if (!in.SimConnected) return {"No Connection", "To Simulator"};
+  return {"No Map Available", "For Current Area", Format("%7.2lf  %7.2lf", in.Latitude, in.Longitude),
+          "More charts can be had from the chart download page"};
+}
+
+FrameLayout LayOutFrame(Selection& sel, const FrameInputs& in, FrameState& state) {
+  FrameLayout f;
+  f.Client = {0, 0, in.ClientWidth, in.ClientHeight};
+  f.View = {FrameMargin, FrameMargin, std::max(0, in.ClientWidth - 2 * FrameMargin),
+            std::max(0, in.ClientHeight - 2 * FrameMargin)};
+  if (f.View.w == 0 || f.View.h == 0) return f;
+  if (sel.NoChart.load()) {
+    f.Kind = FrameKind::Message;
+    f.MessageLines = MessageLinesFor(in);
+    return f;
+  }
+  const int set = sel.CurrentSet.load(), index = sel.CurrentIndex.load();
+  MapRecord* record = GetMapRecord(sel.Maps, set, index);
+  if (!in.ChartImage || !record) {
+    if (state.NullChartLogs < NullChartLogLimit) {
+      ++state.NullChartLogs;
+      common::WriteLog("PaintChart() - MapBitMap is NULL\n");
+    }
+    return f;
+  }
+
+  int x = 0, y = 0;
+  if (GetMapPoints(sel.Maps, set, index, in.Latitude, in.Longitude, x, y)) {
+    state.LastX = x;
+    state.LastY = y;
+  } else {
+    x = state.LastX;
+    y = state.LastY;
+    if (sel.LogSelection) common::WriteLog("GetMapPoints fail\n");
+  }
+  sel.ViewWidth = f.View.w;
+  sel.ViewHeight = f.View.h;
+  if (!MapPointsToScreenPixels(sel, *record, x, y, f.DeltaX, f.DeltaY)) return f;
+  f.Kind = FrameKind::Chart;
+  if (in.Bezel) {
+    const int margin = sel.BezelMargin.load();
+    f.MapHit = std::abs(f.DeltaX) > f.View.w / 2 - margin || std::abs(f.DeltaY) > f.View.h / 2 - margin;
+  }
+
+  // The image point (x, y) sits at the view's centre.
+  const int originX = x - f.View.w / 2 - f.View.x, originY = y - f.View.h / 2 - f.View.y;
+  f.ChartSource =
+      Intersect({x - f.View.w / 2, y - f.View.h / 2, f.View.w, f.View.h}, {0, 0, record->Width, record->Height});
+  f.ChartDestX = f.ChartSource.x - originX;
+  f.ChartDestY = f.ChartSource.y - originY;
+  const Mapper toFrame{sel.Maps, set, index, originX, originY};
+
+  // Overlays, one label to a grid cell.
+  std::array<bool, LabelGrid * LabelGrid> taken{};
+  const bool airports = in.Captain.Airports || in.FirstOfficer.Airports;
+  const bool stations = in.Captain.Stations || in.FirstOfficer.Stations;
+  const bool waypoints = in.Captain.Waypoints || in.FirstOfficer.Waypoints;
+  const std::array<std::pair<SymbolKind, std::span<const Place>>, 3> lists{
+      {{SymbolKind::Airport, airports ? in.Airports : std::span<const Place>{}},
+       {SymbolKind::Navaid, stations ? in.Navaids : std::span<const Place>{}},
+       {SymbolKind::Waypoint, waypoints ? in.Waypoints : std::span<const Place>{}}}};
+  for (const auto& [kind, places] : lists) {
+    const ListShow show = ShowFor(kind, set);
+    if (!show.Symbols) continue;
+    for (const Place& p : places) {
+      int px = 0, py = 0;
+      if (!toFrame(p.Latitude, p.Longitude, px, py) || !Inside(f.View, px, py)) continue;
+      f.Symbols.push_back({kind, px, py});
+      if (!show.Labels) continue;
+      const size_t cell = static_cast<size_t>((py - f.View.y) * LabelGrid / f.View.h * LabelGrid +
+                                              (px - f.View.x) * LabelGrid / f.View.w);
+      if (taken[cell]) continue;
+      if (PlaceLabel(f, LabelKind::Symbol, p.Ident, px + 6, py - LabelHeight / 2)) taken[cell] = true;
+    }
+  }
+
+  LayOutStatusBars(f, in);
+
+  f.Aircraft = true;
+  f.AircraftX = f.View.x + f.View.w / 2 + f.DeltaX;
+  f.AircraftY = f.View.y + f.View.h / 2 + f.DeltaY;
+  f.AircraftDegrees = in.TrueHeading;
+
+  const size_t first = in.Track.size() > MaxTrackPoints ? in.Track.size() - MaxTrackPoints : 0;
+  for (const TrackPoint& t : in.Track.subspan(first)) {
+    int px = 0, py = 0;
+    if (toFrame(t.Latitude, t.Longitude, px, py)) f.Track.push_back({px, py});
+  }
+
+  std::vector<PixelMark> labelled;
+  for (const TrafficTarget& t : set != 0 ? in.Airborne : in.Ground) {
+    int px = 0, py = 0;
+    if (t.ObjectId == 0 || !toFrame(t.Latitude, t.Longitude, px, py)) continue;
+    f.Traffic.push_back({px, py});
+    if (labelled.size() >= static_cast<size_t>(MaxTrafficLabels)) continue;
+    const bool crowded = std::any_of(labelled.begin(), labelled.end(), [&](const PixelMark& m) {
+      return std::hypot(m.X - px, m.Y - py) < TrafficLabelSpacing;
+    });
+    if (crowded) continue;
+    labelled.push_back({px, py});
+    PlaceLabel(f, LabelKind::Traffic, t.Callsign, px + 10, py - LabelHeight / 2);
+  }
+
+  if (PlanIsValid(in)) {
+    for (const PlanLeg& leg : in.Plan) {
+      int px = 0, py = 0;
+      if (!toFrame(leg.Latitude, leg.Longitude, px, py)) continue;
+      f.Plan.push_back({px, py});
+      PlaceLabel(f, LabelKind::Plan, leg.Ident, px - 15, py - 12);
+    }
+  }
+
+  if (in.SecondsSinceChartChange >= 0 && in.SecondsSinceChartChange < BannerSeconds && !in.ChartName.empty()) {
+    f.Banner = true;
+    f.BannerText = {std::string(in.ChartName), f.View.x + f.View.w / 8, f.View.y + f.View.h / 8};
+  }
+  return f;
+}
+
+int LoadSymbolImages(const std::string& dataDir, SymbolImages& images) {
+  struct Entry {
+    const char* file;
+    pc::Image SymbolImages::*image;
+    int exitCode;
+  };
+  static constexpr std::array<Entry, 4> entries{{{"Airplane.png", &SymbolImages::Aircraft, ExitAircraftImage},
+                                                 {"AirportDot.png", &SymbolImages::Airport, ExitAirportImage},
+                                                 {"WaypointDot.png", &SymbolImages::Waypoint, ExitWaypointImage},
+                                                 {"NavAidDot.png", &SymbolImages::Navaid, ExitNavaidImage}}};
+  for (const Entry& e : entries) {
+    std::string why;
+    images.*e.image = pc::LoadPng(dataDir + "/" + e.file, why);
+    if ((images.*e.image).Empty()) {
+      common::WriteLogF("Unable to load %s: %s\n", e.file, why.c_str());
+      return e.exitCode;
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+constexpr pc::Rgb Black{0, 0, 0}, White{255, 255, 255}, Blue{0, 0, 200}, Red{220, 0, 0}, Magenta{255, 0, 255};
+constexpr pc::Rgb BarFill{230, 230, 230}, MessageFill{40, 40, 60};
+
+void DrawClipped(pc::Canvas& c, const LabelMark& label, pc::Rgb colour) {
+  cairo_t* cr = c.cr.get();
+  cairo_save(cr);
+  cairo_rectangle(cr, label.Box.x, label.Box.y, label.Box.w, label.Box.h);
+  cairo_clip(cr);
+  pc::DrawText(c, label.Text, label.Box.x, label.Box.y, {.size = 12, .colour = colour});
+  cairo_restore(cr);
+}
+
+void DrawLabels(pc::Canvas& c, const FrameLayout& f, LabelKind kind, pc::Rgb colour) {
+  for (const LabelMark& l : f.Labels)
+    if (l.Kind == kind) DrawClipped(c, l, colour);
+}
+
+void DrawSymbol(pc::Canvas& c, const pc::Image& image, int x, int y) {
+  if (image.Empty()) return;
+  const int w = std::max(1, image.Width() / 5), h = std::max(1, image.Height() / 5);
+  pc::BlitKeyed(c, image, {0, 0, image.Width(), image.Height()}, {x - w / 2, y - h / 2, w, h}, Black);
+}
+
+void DrawCross(pc::Canvas& c, double x, double y, double arm, double width, pc::Rgb colour) {
+  pc::Line(c, {x - arm, y}, {x + arm, y}, width, colour);
+  pc::Line(c, {x, y - arm}, {x, y + arm}, width, colour);
+}
+
+void PaintMessage(pc::Canvas& c, const FrameLayout& f) {
+  pc::Clear(c, MessageFill);
+  const double spacing = 32;
+  double y = f.Client.h / 2.0 - spacing * static_cast<double>(f.MessageLines.size()) / 2;
+  for (const std::string& line : f.MessageLines) {
+    pc::DrawText(c, line, f.Client.w / 2.0, y,
+                 {.size = 22, .colour = White, .bold = true, .h = pc::HAlign::Centre, .v = pc::VAlign::Top});
+    y += spacing;
+  }
+}
+
+}  // namespace
+
+void PaintFrame(pc::Canvas& c, const FrameLayout& f, const pc::Image& chart, const SymbolImages& symbols) {
+  if (f.Kind == FrameKind::Skip || c.Empty()) return;
+  if (f.Kind == FrameKind::Message) {
+    PaintMessage(c, f);
+    return;
+  }
+  pc::Clear(c, Black);
+  if (!chart.Empty()) pc::Blit(c, chart, f.ChartSource, f.ChartDestX, f.ChartDestY);
+
+  for (const SymbolMark& s : f.Symbols) {
+    const pc::Image& image = s.Kind == SymbolKind::Airport  ? symbols.Airport
+                             : s.Kind == SymbolKind::Navaid ? symbols.Navaid
+                                                            : symbols.Waypoint;
+    DrawSymbol(c, image, s.X, s.Y);
+  }
+  DrawLabels(c, f, LabelKind::Symbol, Black);
+
+  const pc::TextStyle barText{.size = 13, .colour = Black};
+  pc::FillRect(c, f.TopBar, BarFill);
+  pc::FillRect(c, f.BottomBar, BarFill);
+  for (const auto* texts : {&f.TopTexts, &f.BottomTexts})
+    for (const TextMark& t : *texts) pc::DrawText(c, t.Text, t.X, t.Y, barText);
+  pc::DrawText(c, f.Attribution.Text, f.Attribution.X, f.Attribution.Y, {.size = 11, .colour = Blue});
+
+  if (f.Aircraft && !symbols.Aircraft.Empty())
+    pc::BlitRotated(c, symbols.Aircraft, f.AircraftX + 0.5, f.AircraftY + 0.5, f.AircraftDegrees, 0.2, 200);
+
+  for (size_t i = 0; i < f.Track.size(); ++i) {
+    // The newest point in red, so the end of the track stands out.
+    DrawCross(c, f.Track[i].X + 0.5, f.Track[i].Y + 0.5, 2, 1, i + 1 == f.Track.size() ? Red : Blue);
+  }
+
+  for (const PixelMark& t : f.Traffic) {
+    DrawCross(c, t.X + 0.5, t.Y + 0.5, 7, 3, Red);
+    pc::FillRect(c, {t.X - 3, t.Y - 3, 7, 7}, Red);
+  }
+  DrawLabels(c, f, LabelKind::Traffic, Black);
+
+  const pc::TextStyle mark{
+      .size = 14, .colour = Magenta, .bold = true, .h = pc::HAlign::Centre, .v = pc::VAlign::Middle};
+  for (const PixelMark& p : f.Plan) {
+    pc::DrawText(c, "O", p.X + 0.5, p.Y + 0.5, mark);
+    pc::DrawText(c, "+", p.X + 0.5, p.Y + 0.5, mark);
+  }
+  DrawLabels(c, f, LabelKind::Plan, Blue);
+
+  if (f.Banner)
+    pc::DrawText(c, f.BannerText.Text, f.BannerText.X, f.BannerText.Y, {.size = 20, .colour = Black, .bold = true});
+}
+
+}  // namespace charts
