@@ -55,8 +55,9 @@ void BM_ChartFrame(benchmark::State& state) {
 
   std::vector<Place> airports, navaids, waypoints;
   for (int i = 0; i < 50; ++i) {
-    const Place p{"P" + std::to_string(100 + i), 47.25 + ((i * 61) % 700) / 1024.0,
-                  -122.0 + ((i * 97) % 1000 - 500) / 1024.0};
+    std::string ident = std::to_string(100 + i);
+    ident.insert(ident.begin(), 'P');  // not "P" + string: GCC 12 warns wrongly on that
+    const Place p{ident, 47.25 + ((i * 61) % 700) / 1024.0, -122.0 + ((i * 97) % 1000 - 500) / 1024.0};
     (i % 3 == 0 ? airports : i % 3 == 1 ? navaids : waypoints).push_back(p);
   }
   std::vector<TrackPoint> track;
