@@ -35,6 +35,8 @@ MapRecord Record(int columns, int rows) {
 
 // A 406 x 306 client: a 400 x 300 view at (3, 3), whose centre is (203, 153).
 struct FrameTest : ::testing::Test {
+  // A folder of its own: cases run side by side, each with its own log.
+  testkit::ScratchDir dir;
   Selection sel;
   FrameState state;
   FrameInputs in;
