@@ -167,4 +167,24 @@ int LoadSymbolImages(const std::string& dataDir, SymbolImages& images);
 void PaintFrame(platform::canvas::Canvas& c, const FrameLayout& frame, const platform::canvas::Image& chart,
                 const SymbolImages& symbols);
 
+// The bezel's outer border, cut off before it is stretched over the client area.
+inline constexpr int BezelCutSide = 26, BezelCutTop = 6, BezelCutBottom = 12;
+// Stretches the bezel image less its border over the whole canvas, black being
+// transparent, and sets the selection's BezelMargin from the canvas width.
+void DrawBezel(platform::canvas::Canvas& c, const platform::canvas::Image& bezel, Selection& sel);
+
+// The flown track: the last MaxTrackPoints positions, a new one kept once the aircraft
+// is TrackSpacingNm from the last.
+inline constexpr double TrackSpacingNm = 1.0;
+struct FlownTrack {
+  std::vector<TrackPoint> Points;  // oldest first
+};
+void AddTrackPoint(FlownTrack& track, double lat, double lon);
+void ClearTrack(FlownTrack& track);
+
+// The frame as shown: `frame` (laid out at the turned size for ccw and cw) turned by the
+// parameter file's "rot" (RotNone, RotCcw, RotCw, RotInvert) into `out`, which is made
+// the right size.
+void RotateFrame(const platform::canvas::Canvas& frame, int rot, platform::canvas::Canvas& out);
+
 }  // namespace charts
