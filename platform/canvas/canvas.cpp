@@ -168,6 +168,42 @@ void StrokeCircle(Canvas& c, Point centre, double radius, double width, Rgb colo
 
 Rgba PixelAt(const Canvas& c, int x, int y) { return PixelAt(c.surface.get(), x, y); }
 
+Canvas Rotated(const Canvas& c, int quarterTurns) {
+  if (c.Empty()) return {};
+  const int turns = ((quarterTurns % 4) + 4) % 4;
+  const int w = c.Width(), h = c.Height();
+  Canvas out = turns % 2 == 0 ? MakeCanvas(w, h, std::int64_t(w) * h) : MakeCanvas(h, w, std::int64_t(w) * h);
+  if (out.Empty()) return {};
+  cairo_surface_flush(c.surface.get());
+  cairo_surface_flush(out.surface.get());
+  const unsigned char* in = cairo_image_surface_get_data(c.surface.get());
+  unsigned char* to = cairo_image_surface_get_data(out.surface.get());
+  const int inStride = cairo_image_surface_get_stride(c.surface.get());
+  const int outStride = cairo_image_surface_get_stride(out.surface.get());
+  auto put = [&](int x, int y, std::uint32_t p) {
+    reinterpret_cast<std::uint32_t*>(to + std::ptrdiff_t(y) * outStride)[x] = p;
+  };
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(in + std::ptrdiff_t(y) * inStride);
+    switch (turns) {
+      case 0:
+        std::copy(row, row + w, reinterpret_cast<std::uint32_t*>(to + std::ptrdiff_t(y) * outStride));
+        break;
+      case 1:  // clockwise: the left column becomes the top row
+        for (int x = 0; x < w; ++x) put(h - 1 - y, x, row[x]);
+        break;
+      case 2:
+        for (int x = 0; x < w; ++x) put(w - 1 - x, h - 1 - y, row[x]);
+        break;
+      default:  // counterclockwise: the top row becomes the left column
+        for (int x = 0; x < w; ++x) put(y, w - 1 - x, row[x]);
+        break;
+    }
+  }
+  cairo_surface_mark_dirty(out.surface.get());
+  return out;
+}
+
 bool WritePng(const Canvas& c, const std::string& path, std::string& why) {
   if (c.Empty()) {
     why = "nothing to write";

@@ -92,6 +92,15 @@ void ReleaseFontCaches();
 // Pixel (x, y) unpremultiplied; zero outside.
 Rgba PixelAt(const Canvas& c, int x, int y);
 
+// A copy turned clockwise by quarterTurns times 90 degrees (negative turns go
+// counterclockwise); an odd count swaps width and height. Pixels are moved, not resampled.
+Canvas Rotated(const Canvas& c, int quarterTurns);
+
+// The canvas as a baseline JPEG (see the image overload).
+inline std::vector<std::uint8_t> EncodeJpeg(const Canvas& c, int quality, std::string& why) {
+  return EncodeJpeg(c.surface.get(), quality, why);
+}
+
 // Written under a temporary name in the same folder, then renamed into place, so a reader
 // never sees half a file.
 bool WritePng(const Canvas& c, const std::string& path, std::string& why);

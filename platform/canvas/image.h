@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform::canvas {
 
@@ -50,6 +51,14 @@ Image LoadPng(const std::string& path, std::string& why, std::int64_t maxPixels 
 // which would only cost time.
 Image DecodeJpeg(std::span<const std::uint8_t> bytes, std::string& why, std::int64_t maxPixels = kDefaultMaxPixels);
 inline constexpr int kMaxJpegScans = 200;
+
+// The image as a baseline JPEG of the given quality (1..100); empty, with `why`, when it is
+// not a non-empty ARGB32 or RGB24 image or libjpeg fails. A part-transparent pixel is
+// encoded as its colour over black.
+std::vector<std::uint8_t> EncodeJpeg(cairo_surface_t* image, int quality, std::string& why);
+inline std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality, std::string& why) {
+  return EncodeJpeg(image.surface.get(), quality, why);
+}
 
 // Pixel (x, y) unpremultiplied; zero outside the image.
 Rgba PixelAt(const Image& image, int x, int y);

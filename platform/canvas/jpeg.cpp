@@ -1,9 +1,10 @@
-// JPEG decoding with libjpeg. Its error handler must not return, and the default one calls
-// exit(); ours jumps back to the decoder with setjmp/longjmp. The jump skips destructors, so
-// between setjmp and the end of Decode only C objects live, and the caller builds the C++
-// result from what Decode hands back.
+// JPEG decoding and encoding with libjpeg. Its error handler must not return, and the
+// default one calls exit(); ours jumps back to the caller with setjmp/longjmp. The jump skips
+// destructors, so between setjmp and the end of Decode and Compress only C objects live, and
+// the caller builds the C++ result from what they hand back.
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/canvas/image.h"
@@ -42,11 +43,14 @@ void OnProgress(j_common_ptr c) {
   }
 }
 
-// libjpeg-turbo writes cairo's ARGB32 layout directly, alpha set to 255.
+// libjpeg-turbo writes cairo's ARGB32 layout directly, alpha set to 255, and reads it
+// back ignoring the alpha byte.
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 constexpr J_COLOR_SPACE kCairoOrder = JCS_EXT_BGRA;
+constexpr J_COLOR_SPACE kCairoOrderIn = JCS_EXT_BGRX;
 #else
 constexpr J_COLOR_SPACE kCairoOrder = JCS_EXT_ARGB;
+constexpr J_COLOR_SPACE kCairoOrderIn = JCS_EXT_XRGB;
 #endif
 
 // The decoded surface, or null with `message` filled.
@@ -100,7 +104,65 @@ cairo_surface_t* Decode(const std::uint8_t* data, std::size_t size, std::int64_t
   return surface;
 }
 
+// The malloc'ed JPEG bytes (the caller frees them), or null with `message` filled. Cairo's
+// pixels are premultiplied: a part-transparent pixel comes out as its colour over black.
+unsigned char* Compress(cairo_surface_t* image, int quality, unsigned long& size, char (&message)[JMSG_LENGTH_MAX]) {
+  jpeg_compress_struct info;
+  Failure failure;
+  unsigned char* volatile buffer = nullptr;
+  size = 0;
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = Fail;
+  if (setjmp(failure.jump)) {
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    std::memcpy(message, failure.message, sizeof message);
+    return nullptr;
+  }
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = static_cast<JDIMENSION>(cairo_image_surface_get_width(image));
+  info.image_height = static_cast<JDIMENSION>(cairo_image_surface_get_height(image));
+  info.input_components = 4;
+  info.in_color_space = kCairoOrderIn;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  unsigned char* base = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = base + std::ptrdiff_t(info.next_scanline) * stride;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  buffer = out;
+  jpeg_destroy_compress(&info);
+  return buffer;
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> EncodeJpeg(cairo_surface_t* image, int quality, std::string& why) {
+  if (!image || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
+      (cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32 &&
+       cairo_image_surface_get_format(image) != CAIRO_FORMAT_RGB24) ||
+      cairo_image_surface_get_width(image) < 1 || cairo_image_surface_get_height(image) < 1) {
+    why = "JPEG encoding failed: not a non-empty ARGB32 or RGB24 image";
+    return {};
+  }
+  cairo_surface_flush(image);
+  char message[JMSG_LENGTH_MAX] = {};
+  unsigned long size = 0;
+  unsigned char* bytes = Compress(image, quality, size, message);
+  if (!bytes) {
+    why = std::string("JPEG encoding failed: ") + message;
+    return {};
+  }
+  std::vector<std::uint8_t> out(bytes, bytes + size);
+  std::free(bytes);
+  return out;
+}
 
 Image DecodeJpeg(std::span<const std::uint8_t> bytes, std::string& why, std::int64_t maxPixels) {
   char message[JMSG_LENGTH_MAX] = {};

@@ -213,6 +213,34 @@ TEST(canvasText, AlignsOnTheAnchor) {
   EXPECT_TRUE(std::string(TextFamily()) == "Liberation Sans" || std::string(TextFamily()) == "Sans");
 }
 
+TEST(canvasRotated, TurnsByQuarterTurns) {
+  // 4 x 2 with the top-left pixel red and the top-right green.
+  Canvas c = MakeCanvas(4, 2);
+  FillRect(c, {0, 0, 1, 1}, kRed);
+  FillRect(c, {3, 0, 1, 1}, kGreen);
+  struct Case {
+    int turns, width, height;
+    int redX, redY, greenX, greenY;
+  };
+  const Case cases[] = {
+      {0, 4, 2, 0, 0, 3, 0}, {1, 2, 4, 1, 0, 1, 3},  {2, 4, 2, 3, 1, 0, 1},
+      {3, 2, 4, 0, 3, 0, 0}, {-1, 2, 4, 0, 3, 0, 0}, {5, 2, 4, 1, 0, 1, 3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.turns);
+    const Canvas r = Rotated(c, k.turns);
+    ASSERT_EQ(r.Width(), k.width);
+    ASSERT_EQ(r.Height(), k.height);
+    EXPECT_EQ(PixelAt(r, k.redX, k.redY), Opaque(kRed));
+    EXPECT_EQ(PixelAt(r, k.greenX, k.greenY), Opaque(kGreen));
+    int black = 0;
+    for (int y = 0; y < k.height; ++y)
+      for (int x = 0; x < k.width; ++x) black += PixelAt(r, x, y) == Opaque(kBlack);
+    EXPECT_EQ(black, 6);
+  }
+  EXPECT_TRUE(Rotated(Canvas{}, 1).Empty());
+}
+
 TEST(canvasMake, RefusesEmptyAndOversizedTargets) {
   EXPECT_TRUE(MakeCanvas(0, 10).Empty());
   EXPECT_TRUE(MakeCanvas(10, -1).Empty());

@@ -2,6 +2,7 @@
 // can cost memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -116,6 +117,31 @@ TEST(canvasJpeg, RefusesOversizedImagesBeforeAllocating) {
   EXPECT_TRUE(DecodeJpeg(WithSize(MakeJpeg(16, 16, true), 65000, 65000), why).Empty());
   EXPECT_TRUE(DecodeJpeg(MakeJpeg(100, 100), why, 100 * 100 - 1).Empty());
   EXPECT_FALSE(DecodeJpeg(MakeJpeg(100, 100), why, 100 * 100).Empty()) << why;
+}
+
+TEST(canvasJpeg, EncodedImageDecodesToThePicture) {
+  Canvas c = MakeCanvas(37, 23);
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x) FillRect(c, {x, y, 1, 1}, {Shade(x, y, 0), Shade(x, y, 1), Shade(x, y, 2)});
+  std::string why;
+  const std::vector<std::uint8_t> jpeg = EncodeJpeg(c, 95, why);
+  ASSERT_FALSE(jpeg.empty()) << why;
+  const Image image = DecodeJpeg(jpeg, why);
+  ASSERT_FALSE(image.Empty()) << why;
+  ASSERT_EQ(image.Width(), 37);
+  ASSERT_EQ(image.Height(), 23);
+  int worst = 0;
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x) {
+      const Rgba p = PixelAt(image, x, y);
+      worst = std::max(
+          {worst, std::abs(p.r - Shade(x, y, 0)), std::abs(p.g - Shade(x, y, 1)), std::abs(p.b - Shade(x, y, 2))});
+    }
+  EXPECT_LE(worst, 40);
+  // The image overload, and nothing to encode.
+  EXPECT_FALSE(EncodeJpeg(image, 80, why).empty()) << why;
+  EXPECT_TRUE(EncodeJpeg(Canvas{}, 80, why).empty());
+  EXPECT_NE(why.find("JPEG encoding failed"), std::string::npos) << why;
 }
 
 TEST(canvasPng, WrittenAtomicallyAndReadBack) {
