@@ -2,15 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <numbers>
-
-// clang-format off
-#include <jpeglib.h>  // after <cstdio>: it needs FILE and size_t declared
-// clang-format on
 
 #include "tools/navdbgen/navdb_writer.h"
 
@@ -69,66 +63,6 @@ void Grid(int set, int n, double spanLat, std::vector<ChartPlan>& out) {
   }
 }
 
-struct JpegFailure {
-  jpeg_error_mgr manager;  // first, so libjpeg's pointer to it is a pointer to us
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void OnJpegError(j_common_ptr c) {
-  auto* f = reinterpret_cast<JpegFailure*>(c->err);
-  (*c->err->format_message)(c, f->message);
-  std::longjmp(f->jump, 1);
-}
-
-// Between setjmp and the end only C objects live: the jump would skip destructors. Gives
-// the malloc'ed bytes (the caller frees them), or null with `message` filled.
-unsigned char* Compress(cairo_surface_t* image, int quality, unsigned long& size, JSAMPLE* row,
-                        char (&message)[JMSG_LENGTH_MAX]) {
-  jpeg_compress_struct info;
-  JpegFailure failure;
-  unsigned char* volatile buffer = nullptr;
-  size = 0;
-  info.err = jpeg_std_error(&failure.manager);
-  failure.manager.error_exit = OnJpegError;
-  if (setjmp(failure.jump)) {
-    std::snprintf(message, sizeof message, "%s", failure.message);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return nullptr;
-  }
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  jpeg_mem_dest(&info, &out, &size);
-  const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  const unsigned char* data = cairo_image_surface_get_data(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  while (info.next_scanline < info.image_height) {
-    // Cairo's pixels are native-endian words, premultiplied; over an opaque chart the
-    // colour is the stored one, and a transparent pixel of a loaded image comes out black.
-    const auto* words = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(info.next_scanline) * stride);
-    for (int x = 0; x < width; ++x) {
-      const uint32_t p = words[x];
-      row[3 * x] = static_cast<JSAMPLE>(p >> 16);
-      row[3 * x + 1] = static_cast<JSAMPLE>(p >> 8);
-      row[3 * x + 2] = static_cast<JSAMPLE>(p);
-    }
-    JSAMPROW rows[1] = {row};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  buffer = out;
-  jpeg_destroy_compress(&info);
-  return buffer;
-}
-
 bool BoundsUsable(const charts::Bounds& b) {
   return std::isfinite(b.North) && std::isfinite(b.South) && std::isfinite(b.West) && std::isfinite(b.East) &&
          b.North > b.South && b.East > b.West && b.North <= 90 && b.South >= -90 && b.West >= -180 && b.East <= 180;
@@ -173,26 +107,6 @@ std::vector<charts::Bounds> TileBounds(const charts::Bounds& c, int columns, int
   return tiles;
 }
 
-std::optional<std::vector<uint8_t>> EncodeJpeg(cairo_surface_t* image, int quality, std::string& why) {
-  cairo_surface_flush(image);
-  if (cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32 &&
-      cairo_image_surface_get_format(image) != CAIRO_FORMAT_RGB24) {
-    why = "image format not ARGB32 or RGB24";
-    return std::nullopt;
-  }
-  std::vector<JSAMPLE> row(static_cast<size_t>(cairo_image_surface_get_width(image)) * 3);
-  char message[JMSG_LENGTH_MAX] = {};
-  unsigned long size = 0;
-  unsigned char* bytes = Compress(image, quality, size, row.data(), message);
-  if (!bytes) {
-    why = std::string("JPEG encoding failed: ") + message;
-    return std::nullopt;
-  }
-  std::vector<uint8_t> out(bytes, bytes + size);
-  std::free(bytes);
-  return out;
-}
-
 std::string PackageFileName(const std::string& name) { return name.substr(0, name.size() - 4) + ".mpak"; }
 
 bool PackImage(cairo_surface_t* image, const std::string& name, const charts::Bounds& chart, const std::string& outPath,
@@ -210,10 +124,10 @@ bool PackImage(cairo_surface_t* image, const std::string& name, const charts::Bo
     why = "image " + std::to_string(width) + "x" + std::to_string(height) + " is not made of whole 256-pixel tiles";
     return false;
   }
-  const auto jpeg = EncodeJpeg(image, 80, why);
-  if (!jpeg) return false;
+  const std::vector<uint8_t> jpeg = platform::canvas::EncodeJpeg(image, 80, why);
+  if (jpeg.empty()) return false;
   const auto tiles = TileBounds(chart, width / charts::TilePixels, height / charts::TilePixels);
-  if (!charts::WritePackage(outPath, {name, chart}, tiles, *jpeg)) {
+  if (!charts::WritePackage(outPath, {name, chart}, tiles, jpeg)) {
     why = "unable to write " + outPath;
     return false;
   }

@@ -7,7 +7,6 @@
 #include <cairo.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +40,6 @@ std::vector<charts::Bounds> TileBounds(const charts::Bounds& chart, int columns,
 
 // Paints one chart: terrain tint, water, the lat/lon grid, airports, navaids and waypoints.
 platform::canvas::Canvas PaintChart(const ChartPlan& plan, const common::NavDatabase& db);
-
-// The image as a baseline JPEG; nullopt (with `why`) if libjpeg fails.
-std::optional<std::vector<uint8_t>> EncodeJpeg(cairo_surface_t* image, int quality, std::string& why);
 
 // The package file name of a chart name: the name less its suffix, then ".mpak".
 std::string PackageFileName(const std::string& name);
