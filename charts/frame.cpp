@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "charts/config.h"
 #include "common/log.h"
+#include "common/navmath.h"
 
 namespace charts {
 
@@ -170,6 +172,7 @@ FrameLayout LayOutFrame(Selection& sel, const FrameInputs& in, FrameState& state
   sel.ViewHeight = f.View.h;
   if (!MapPointsToScreenPixels(sel, *record, x, y, f.DeltaX, f.DeltaY)) return f;
   f.Kind = FrameKind::Chart;
+  f.Bezel = in.Bezel;
   if (in.Bezel) {
     const int margin = sel.BezelMargin.load();
     f.MapHit = std::abs(f.DeltaX) > f.View.w / 2 - margin || std::abs(f.DeltaY) > f.View.h / 2 - margin;
@@ -314,7 +317,8 @@ void PaintMessage(pc::Canvas& c, const FrameLayout& f) {
 
 }  // namespace
 
-void PaintFrame(pc::Canvas& c, const FrameLayout& f, const pc::Image& chart, const SymbolImages& symbols) {
+void PaintFrame(pc::Canvas& c, const FrameLayout& f, const pc::Image& chart, const SymbolImages& symbols,
+                const pc::Image* bezel, Selection& sel) {
   if (f.Kind == FrameKind::Skip || c.Empty()) return;
   if (f.Kind == FrameKind::Message) {
     PaintMessage(c, f);
@@ -362,6 +366,36 @@ void PaintFrame(pc::Canvas& c, const FrameLayout& f, const pc::Image& chart, con
 
   if (f.Banner)
     pc::DrawText(c, f.BannerText.Text, f.BannerText.X, f.BannerText.Y, {.size = 20, .colour = Black, .bold = true});
+
+  if (f.Bezel && bezel) DrawBezel(c, *bezel, sel);
+}
+
+void DrawBezel(pc::Canvas& c, const pc::Image& bezel, Selection& sel) {
+  sel.BezelMargin = BezelMarginFor(c.Width());
+  const Rect inner{BezelCutSide, BezelCutTop, bezel.Width() - 2 * BezelCutSide,
+                   bezel.Height() - BezelCutTop - BezelCutBottom};
+  if (c.Empty() || inner.w < 1 || inner.h < 1) return;
+  // Transparent pixels of the art (alpha 0) and opaque black alike let the chart through.
+  pc::BlitKeyed(c, bezel, inner, {0, 0, c.Width(), c.Height()}, Black);
+}
+
+void AddTrackPoint(FlownTrack& track, double lat, double lon) {
+  if (!std::isfinite(lat) || !std::isfinite(lon)) return;
+  if (!track.Points.empty()) {
+    const TrackPoint& last = track.Points.back();
+    if (common::CalcDistance(last.Latitude, last.Longitude, lat, lon) < TrackSpacingNm) return;
+  }
+  if (track.Points.size() >= static_cast<size_t>(MaxTrackPoints))
+    track.Points.erase(track.Points.begin(), track.Points.end() - (MaxTrackPoints - 1));
+  track.Points.push_back({lat, lon});
+}
+
+void ClearTrack(FlownTrack& track) { track.Points.clear(); }
+
+void RotateFrame(const pc::Canvas& frame, int rot, pc::Canvas& out) {
+  // Unknown values never get past the parameter file; shown unturned all the same.
+  const int turns = rot == RotCcw ? -1 : rot == RotCw ? 1 : rot == RotInvert ? 2 : 0;
+  out = pc::Rotated(frame, turns);
 }
 
 }  // namespace charts

@@ -131,6 +131,7 @@ struct FrameLayout {
   TextMark Attribution;
   bool Banner = false;
   TextMark BannerText;
+  bool Bezel = false;  // drawn over the whole chart frame, last
   std::vector<std::string> MessageLines;
 };
 
@@ -163,9 +164,11 @@ struct SymbolImages {
 // data directory. 0, or the exit code of the first that fails.
 int LoadSymbolImages(const std::string& dataDir, SymbolImages& images);
 
-// Draws a laid-out frame; a Skip layout leaves the canvas as it was.
+// Draws a laid-out frame; a Skip layout leaves the canvas as it was. A chart frame laid out
+// with the bezel on ends with DrawBezel (which sets the selection's BezelMargin) when
+// `bezel` is given; null draws none.
 void PaintFrame(platform::canvas::Canvas& c, const FrameLayout& frame, const platform::canvas::Image& chart,
-                const SymbolImages& symbols);
+                const SymbolImages& symbols, const platform::canvas::Image* bezel, Selection& sel);
 
 // The bezel's outer border, cut off before it is stretched over the client area.
 inline constexpr int BezelCutSide = 26, BezelCutTop = 6, BezelCutBottom = 12;

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <vector>
 
+#include "charts/config.h"
 #include "charts/tests/chart_files.h"
 #include "common/log.h"
 #include "testkit/testkit.h"
@@ -307,7 +311,7 @@ TEST_F(FrameTest, PaintedFrameShowsChartAircraftAndSymbols) {
   symbols.Aircraft = Solid(100, 100, {255, 255, 0});
   symbols.Airport = Solid(50, 50, {0, 0, 255});
   pc::Canvas c = pc::MakeCanvas(406, 306);
-  PaintFrame(c, f, chart, symbols);
+  PaintFrame(c, f, chart, symbols, nullptr, sel);
   EXPECT_EQ(pc::PixelAt(c, 10, 200), (pc::Rgba{100, 150, 100, 255}));  // the chart
   EXPECT_EQ(pc::PixelAt(c, 1, 1), (pc::Rgba{0, 0, 0, 255}));           // the margin
   const pc::Rgba plane = pc::PixelAt(c, f.AircraftX, f.AircraftY);     // blended at 200/255
@@ -319,12 +323,228 @@ TEST_F(FrameTest, PaintedFrameShowsChartAircraftAndSymbols) {
   EXPECT_EQ(pc::PixelAt(c, f.TopBar.x + 1, f.TopBar.y + 1), (pc::Rgba{230, 230, 230, 255}));
 }
 
+// Pixels of the canvas inside r that pass the test.
+int Count(const pc::Canvas& c, Rect r, const std::function<bool(pc::Rgba)>& test) {
+  int n = 0;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x) n += test(pc::PixelAt(c, x, y));
+  return n;
+}
+bool IsMagenta(pc::Rgba p) { return p.r > 200 && p.b > 200 && p.g < 100; }
+bool IsBlue(pc::Rgba p) { return p.b > 150 && p.r < 80 && p.g < 80; }
+bool IsRed(pc::Rgba p) { return p.r > 200 && p.g < 40 && p.b < 40; }
+bool IsDark(pc::Rgba p) { return p.r < 60 && p.g < 60 && p.b < 60; }
+constexpr pc::Rgba kChartGreen{100, 150, 100, 255};
+
+TEST_F(FrameTest, PaintedTrafficIsARedCrossAndSquareWithItsCallsign) {
+  UseChart(1, Record(4, 4));
+  const std::vector<TrafficTarget> airborne{{7, "AIR1", LatOf(512), LonOf(412)}};  // frame (103, 153)
+  in.Airborne = airborne;
+  const FrameLayout f = Lay();
+  ASSERT_EQ(f.Traffic, (std::vector<PixelMark>{{103, 153}}));
+  pc::Canvas c = pc::MakeCanvas(406, 306);
+  PaintFrame(c, f, Solid(1024, 1024, {100, 150, 100}), {}, nullptr, sel);
+  // Arms of 7 pixels each way, 3 wide; a 7-pixel square on the centre.
+  for (const PixelMark p : {PixelMark{97, 153}, {109, 153}, {103, 147}, {103, 159}, {103, 152}, {102, 154}})
+    EXPECT_TRUE(IsRed(pc::PixelAt(c, p.X, p.Y))) << p.X << "," << p.Y;
+  for (const PixelMark p : {PixelMark{100, 150}, {106, 150}, {100, 156}, {106, 156}})
+    EXPECT_TRUE(IsRed(pc::PixelAt(c, p.X, p.Y))) << "square corner " << p.X << "," << p.Y;
+  for (const PixelMark p : {PixelMark{95, 153}, {103, 145}, {99, 149}, {108, 158}, {103, 161}})
+    EXPECT_EQ(pc::PixelAt(c, p.X, p.Y), kChartGreen) << "beyond the mark " << p.X << "," << p.Y;
+  EXPECT_EQ(Count(c, {0, 0, 406, 306}, IsRed), Count(c, {95, 145, 17, 17}, IsRed)) << "red elsewhere";
+  // The callsign in the label box right of it.
+  EXPECT_GT(Count(c, {113, 146, 28, 14}, IsDark), 20);
+}
+
+TEST_F(FrameTest, PaintedPlanPointsAreMagentaWithABlueIdent) {
+  const pc::Image chart = Solid(1024, 1024, {100, 150, 100});
+  pc::Canvas c = pc::MakeCanvas(406, 306);
+  PaintFrame(c, Lay(), chart, {}, nullptr, sel);
+  const int attributionBlue = Count(c, {0, 0, 406, 306}, IsBlue);       // the only blue without a plan
+  const std::vector<PlanLeg> plan{{"SEA", LatOf(559), LonOf(609), 2}};  // frame (300, 200)
+  in.Plan = plan;
+  in.PlanVersion = 2;
+  const FrameLayout f = Lay();
+  ASSERT_EQ(f.Plan, (std::vector<PixelMark>{{300, 200}}));
+  PaintFrame(c, f, chart, {}, nullptr, sel);
+  // "O" and "+" centred on the point.
+  EXPECT_GT(Count(c, {292, 192, 17, 17}, IsMagenta), 30);
+  EXPECT_EQ(Count(c, {0, 0, 406, 306}, IsMagenta), Count(c, {285, 185, 32, 32}, IsMagenta)) << "magenta elsewhere";
+  // The ident 15 pixels left of and 12 above the point.
+  const int identBlue = Count(c, {285, 188, 21, 14}, IsBlue);
+  EXPECT_GT(identBlue, 8);
+  EXPECT_EQ(Count(c, {0, 0, 406, 306}, IsBlue), attributionBlue + identBlue) << "blue elsewhere";
+
+  // A stale plan leaves no trace.
+  in.PlanVersion = 3;
+  PaintFrame(c, Lay(), chart, {}, nullptr, sel);
+  EXPECT_EQ(Count(c, {0, 0, 406, 306}, IsMagenta), 0);
+}
+
+// A small bezel in the art's manner: a red outer border the painter must cut off, a grey
+// band with one opaque black patch, and a transparent opening.
+pc::Image SmallBezel() {
+  constexpr int w = 100 + 2 * BezelCutSide, h = 100 + BezelCutTop + BezelCutBottom;
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int ix = x - BezelCutSide, iy = y - BezelCutTop;  // inside the cut
+      std::array<std::uint8_t, 4> p{90, 90, 90, 255};
+      if (ix < 0 || iy < 0 || ix >= 100 || iy >= 100)
+        p = {255, 0, 0, 255};
+      else if (ix >= 20 && ix < 80 && iy >= 20 && iy < 80)
+        p = {0, 0, 0, 0};
+      else if (ix >= 5 && ix < 15 && iy >= 40 && iy < 60)
+        p = {0, 0, 0, 255};
+      rgba.insert(rgba.end(), p.begin(), p.end());
+    }
+  std::string why;
+  return pc::FromPixels(w, h, rgba, why);
+}
+
+TEST_F(FrameTest, BezelFramesTheChartAndSetsTheMargin) {
+  in.Bezel = true;
+  const FrameLayout f = Lay();
+  ASSERT_TRUE(f.Bezel);
+  const pc::Image bezel = SmallBezel();
+  ASSERT_FALSE(bezel.Empty());
+  pc::Canvas c = pc::MakeCanvas(406, 306);
+  PaintFrame(c, f, Solid(1024, 1024, {100, 150, 100}), {}, &bezel, sel);
+  EXPECT_EQ(sel.BezelMargin.load(), 37);  // trunc(25 + 25 x 406 / 825)
+  // Stretched 4.06 times across and 3.06 down: the band is 81 pixels wide at the sides and
+  // 61 high at top and bottom; the opening from (81, 61) to (325, 245).
+  const pc::Rgba grey{90, 90, 90, 255};
+  for (const PixelMark p : {PixelMark{0, 0}, {405, 305}, {0, 305}, {405, 0}, {40, 100}, {203, 30}, {380, 280}})
+    EXPECT_EQ(pc::PixelAt(c, p.X, p.Y), grey) << "band at " << p.X << "," << p.Y;
+  for (const PixelMark p : {PixelMark{120, 200}, {90, 70}, {316, 236}, {300, 100}})
+    EXPECT_EQ(pc::PixelAt(c, p.X, p.Y), kChartGreen) << "opening at " << p.X << "," << p.Y;
+  EXPECT_EQ(pc::PixelAt(c, 40, 153), kChartGreen) << "black is see-through";
+  EXPECT_EQ(Count(c, {0, 0, 406, 306}, IsRed), 0) << "the outer border is cut off";
+
+  // Without the bezel nothing of it is drawn, even when the image is at hand.
+  in.Bezel = false;
+  PaintFrame(c, Lay(), Solid(1024, 1024, {100, 150, 100}), {}, &bezel, sel);
+  EXPECT_EQ(pc::PixelAt(c, 40, 100), kChartGreen);
+}
+
+TEST_F(FrameTest, BezelMarginFollowsTheClientWidth) {
+  const pc::Image bezel = SmallBezel();
+  struct Case {
+    int width, margin;
+  };
+  for (const Case k : {Case{100, 28}, Case{400, 37}, Case{824, 49}, Case{825, 50}, Case{826, 50}, Case{1024, 50}}) {
+    pc::Canvas c = pc::MakeCanvas(k.width, 20);
+    DrawBezel(c, bezel, sel);
+    EXPECT_EQ(sel.BezelMargin.load(), k.margin) << k.width;
+  }
+}
+
+TEST_F(FrameTest, RotatedFrameCarriesItsCornerAlong) {
+  // A 40 x 30 frame with its top-left corner marked.
+  pc::Canvas frame = pc::MakeCanvas(40, 30);
+  pc::FillRect(frame, {0, 0, 2, 2}, {255, 0, 0});
+  struct Case {
+    int rot, width, height, cornerX, cornerY;
+  };
+  const Case cases[] = {{RotNone, 40, 30, 0, 0},
+                        {RotCcw, 30, 40, 0, 38},
+                        {RotCw, 30, 40, 28, 0},
+                        {RotInvert, 40, 30, 38, 28},
+                        {7, 40, 30, 0, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.rot);
+    pc::Canvas out;
+    RotateFrame(frame, k.rot, out);
+    ASSERT_EQ(out.Width(), k.width);
+    ASSERT_EQ(out.Height(), k.height);
+    EXPECT_EQ(Count(out, {k.cornerX, k.cornerY, 2, 2}, IsRed), 4);
+    EXPECT_EQ(Count(out, {0, 0, k.width, k.height}, IsRed), 4);
+  }
+}
+
+TEST_F(FrameTest, ShippedBezelLeavesTheStatusBarsInSight) {
+  std::string why;
+  const pc::Image bezel = pc::LoadPng(std::string(QEL_CHART_ART_DIR) + "/bcmtz.rls", why);
+  ASSERT_FALSE(bezel.Empty()) << why;
+  const pc::Image chart = Solid(2048, 2048, {100, 150, 100});
+  UseChart(2, Record(8, 8));
+  At(1024, 1024);
+  in.Bezel = true;
+  in.Altitude = 12340;
+  for (const auto& [w, h] : {std::pair{400, 400}, std::pair{1024, 768}}) {
+    SCOPED_TRACE(::testing::Message() << w << "x" << h);
+    in.ClientWidth = w;
+    in.ClientHeight = h;
+    const FrameLayout f = Lay();
+    ASSERT_EQ(f.Kind, FrameKind::Chart);
+    pc::Canvas plain = pc::MakeCanvas(w, h), framed = pc::MakeCanvas(w, h);
+    PaintFrame(plain, f, chart, {}, nullptr, sel);
+    PaintFrame(framed, f, chart, {}, &bezel, sel);
+    for (const Rect r : {f.TopBar, f.BottomBar}) {
+      int changed = 0;
+      for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) changed += pc::PixelAt(plain, x, y) != pc::PixelAt(framed, x, y);
+      EXPECT_EQ(changed, 0) << "bar at " << r.x << "," << r.y;
+    }
+    // The attribution's ink, all of it.
+    int ink = 0, hidden = 0;
+    for (int y = f.Attribution.Y; y < f.TopBar.y; ++y)
+      for (int x = f.TopBar.x; x < f.TopBar.x + f.TopBar.w; ++x) {
+        if (pc::PixelAt(plain, x, y) == kChartGreen) continue;
+        ++ink;
+        hidden += pc::PixelAt(plain, x, y) != pc::PixelAt(framed, x, y);
+      }
+    EXPECT_GT(ink, 50);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(pc::PixelAt(framed, w / 2, h / 2 + 40), kChartGreen);
+    for (const PixelMark p :
+         {PixelMark{0, 0}, {w - 1, h - 1}, {w / 2, 2}, {2, h / 2}, {w - 3, h / 2}, {w / 2, h - 3}}) {
+      const pc::Rgba px = pc::PixelAt(framed, p.X, p.Y);
+      EXPECT_NE(px, kChartGreen) << "frame edge at " << p.X << "," << p.Y;
+      EXPECT_EQ(px.a, 255);
+    }
+    EXPECT_EQ(sel.BezelMargin.load(), BezelMarginFor(w));
+  }
+}
+
+TEST(FlownTrackTest, KeepsAPointEachNauticalMileAndTheLastFifty) {
+  // 0.02 degrees of latitude is 1.2 NM, 0.015 is 0.9 NM.
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct Step {
+    const char* what;
+    double lat, lon;
+    size_t size;
+  };
+  const Step steps[] = {
+      {"the first point", 47.0, -122.0, 1},
+      {"0.6 NM on", 47.01, -122.0, 1},
+      {"0.9 NM from the last kept", 47.015, -122.0, 1},
+      {"1.2 NM from the last kept", 47.02, -122.0, 2},
+      {"no latitude", nan, -122.0, 2},
+      {"no longitude", 47.5, inf, 2},
+      {"1.2 NM east-west at 47N is 0.0293 degrees", 47.02, -121.9707, 3},
+  };
+  FlownTrack track;
+  for (const Step& s : steps) {
+    AddTrackPoint(track, s.lat, s.lon);
+    EXPECT_EQ(track.Points.size(), s.size) << s.what;
+  }
+  EXPECT_DOUBLE_EQ(track.Points.back().Longitude, -121.9707);
+
+  ClearTrack(track);
+  EXPECT_TRUE(track.Points.empty());
+  for (int i = 0; i < 60; ++i) AddTrackPoint(track, 47.0 + 0.02 * i, -122.0);
+  ASSERT_EQ(track.Points.size(), static_cast<size_t>(MaxTrackPoints));
+  EXPECT_DOUBLE_EQ(track.Points.front().Latitude, 47.0 + 0.02 * 10);
+  EXPECT_DOUBLE_EQ(track.Points.back().Latitude, 47.0 + 0.02 * 59);
+}
+
 TEST_F(FrameTest, PaintedMessageFrameCarriesItsText) {
   sel.NoChart = true;
   in.Linked = false;
   const FrameLayout f = Lay();
   pc::Canvas c = pc::MakeCanvas(406, 306);
-  PaintFrame(c, f, {}, {});
+  PaintFrame(c, f, {}, {}, nullptr, sel);
   const pc::Rgba fill = pc::PixelAt(c, 2, 2);
   EXPECT_EQ(fill, (pc::Rgba{40, 40, 60, 255}));
   // "No Connection" sits on the line above the middle, "To Hubkeeper" on the middle.
