@@ -34,6 +34,7 @@ struct Parameters {
   int WidthMargin = 0, HeightMargin = 0;  // Width x WBasis, Height x HBasis
   std::string Ip, Mask;
   bool LogSelection = false;  // "debug mapselection"
+  friend bool operator==(const Parameters&, const Parameters&) = default;
 };
 
 // Why a parameter file was refused: the message box's title and text ("Note" /
