@@ -1,9 +1,6 @@
 // The charts program's parameter file and its set-up keys.
 #include "charts/config.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -102,26 +99,6 @@ std::string CommentText(common::ParmWords& in) {
   text.erase(0, std::min<std::size_t>(2, text.size()));
   const std::size_t first = text.find_first_not_of(" \t");
   return first == std::string::npos ? std::string() : text.substr(first);
-}
-
-// Writes the whole text under a temporary name and renames it to "parmout.txt", so the
-// save step never reads half a file.
-bool WriteScratch(const std::string& text) {
-  const std::string temp = std::string(kScratchFile) + ".tmp";
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  std::string_view rest = text;
-  bool ok = true;
-  while (ok && !rest.empty()) {
-    const ssize_t n = write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) rest.remove_prefix(std::size_t(n));
-  }
-  ok = close(fd) == 0 && ok;
-  ok = ok && std::rename(temp.c_str(), kScratchFile) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
 }
 
 void SaveFailure(std::string_view name) {
@@ -225,7 +202,7 @@ bool SaveParameters(std::string_view name, const Parameters& p) {
     SaveFailure(name);
     return false;
   }
-  if (!WriteScratch(text)) {
+  if (!common::WriteParmScratch(text)) {
     common::WriteLogF("SaveParameters() - Unable to write %s: %s\n", kScratchFile, std::strerror(errno));
     SaveFailure(name);
     return false;
