@@ -134,13 +134,9 @@ bool ParseParameters(std::string_view text, Parameters& p, ParmError& error) {
 
 bool ReadParameters(std::string_view name, Parameters& p) {
   common::ParmStream file;
-  if (!common::OpenParmFile(file, name)) {
-    p.WidthMargin = Margin(p.Width, p.WBasis);
-    p.HeightMargin = Margin(p.Height, p.HBasis);
-    return true;  // the defaults stand
-  }
   ParmError error;
-  if (ParseParameters(file.str(), p, error)) return true;
+  // Without a file the defaults stand, their margins worked out as for a file.
+  if (ParseParameters(common::OpenParmFile(file, name) ? file.str() : std::string(), p, error)) return true;
   if (error.Title == "Input Error") {
     std::fputs(error.Text.c_str(), stdout);
     std::fflush(stdout);
