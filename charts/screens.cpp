@@ -29,7 +29,7 @@ struct Row {
   pc::Rgb colour = White, valueColour = White;
 };
 
-constexpr double kReference = 100;  // the size lines are measured at
+constexpr double kReference = 100;  // the body size the fit starts from
 constexpr double kLeading = 1.3;    // line pitch over the font size
 constexpr double kFill = 0.88;      // of the window the column may take, each way
 constexpr double kPairGap = 0.8;    // between a pair's halves, in font sizes (either side)
