@@ -12,6 +12,15 @@ namespace charts {
 inline constexpr std::string_view ParameterFileName = "QelMaps";
 inline constexpr int ExitParameterFile = 50;
 
+// A window smaller than this has no room for the set-up screen or the status bars; larger
+// than the biggest frame the canvas makes, it could not be drawn at all.
+inline constexpr int MinWindowSize = 200, MaxWindowSize = 8192;
+
+// The keys the set-up mode takes besides digits and letters (virtual-key codes).
+inline constexpr int KeyLeft = 37, KeyUp = 38, KeyRight = 39, KeyDown = 40;
+inline constexpr int KeyPlus = 187, KeyMinus = 189, KeyPadPlus = 107, KeyPadMinus = 109;
+inline constexpr int KeyF2 = 113, KeyF3 = 114;
+
 // "rot": the frame turned before it is shown.
 inline constexpr int RotNone = 0, RotCcw = 1, RotCw = 2, RotInvert = 3;
 
@@ -25,6 +34,7 @@ struct Parameters {
   int WidthMargin = 0, HeightMargin = 0;  // Width x WBasis, Height x HBasis
   std::string Ip, Mask;
   bool LogSelection = false;  // "debug mapselection"
+  friend bool operator==(const Parameters&, const Parameters&) = default;
 };
 
 // Why a parameter file was refused: the message box's title and text ("Note" /
@@ -34,7 +44,9 @@ struct ParmError {
 };
 
 // Reads the text of a parameter file into `p` (starting from its current values). False
-// at the first refused pair, with `error` filled; the caller ends the program.
+// at the first refused pair, with `error` filled; the caller ends the program. A key
+// without its value is refused ("Missing value in parameter file: %s\n", "Input Error").
+// Sizes are held to MinWindowSize..MaxWindowSize, the bases to 0..1.
 bool ParseParameters(std::string_view text, Parameters& p, ParmError& error);
 
 // ReadParameters ("QelMaps"): the file through the library's parameter-file rule; no file
@@ -45,7 +57,9 @@ bool ReadParameters(std::string_view name, Parameters& p);
 
 // The new parameter file's text: `original` (may be empty) line by line with the values of
 // "winx", "winy", "width", "height" and "bezel" replaced by the current ones, comments kept
-// as "// %s\n" and other pairs as "%s %s\n"; without an original, just the five lines.
+// as "// %s\n" and other pairs as "%s %s\n"; any of the five the original lacks is added
+// at the end (without an original, just the five lines). Empty when the original ends in a
+// key without its value: such a file is not rewritten.
 std::string ComposeParameters(std::string_view original, const Parameters& p);
 
 // SaveParameters ("QelMaps"): writes "parmout.txt" and installs it through the library's

@@ -141,6 +141,16 @@ bool SaveParmFile(std::string_view name) {
   return true;
 }
 
+bool WriteParmScratch(std::string_view text) {
+  const std::string temp = std::string(kScratchFile) + ".tmp";
+  if (!WriteDurably(temp, text, 0644)) return false;
+  if (rename(temp.c_str(), kScratchFile) == 0) return true;
+  const int why = errno;
+  unlink(temp.c_str());
+  errno = why;
+  return false;
+}
+
 const char* SkipWhiteSpace(const char* text) {
   if (!text) {
     WriteLog("SkipWhiteSpace() - Entered with NULL pointer\n");

@@ -25,6 +25,11 @@ std::string ParmBackupPath(std::string_view name);
 // leaves it as it was, logs why and returns false.
 bool SaveParmFile(std::string_view name);
 
+// Writes `text` as "parmout.txt" in the working directory: under a temporary name first,
+// then renamed into place, so SaveParmFile never reads half a file. False (errno says why)
+// when it cannot be written.
+bool WriteParmScratch(std::string_view text);
+
 // The start of the next token after the current one on this line, or null when the line
 // (or text) ends first. Blanks are spaces and tabs.
 const char* SkipWhiteSpace(const char* text);

@@ -189,3 +189,22 @@ TEST(LowerCaseStringTest, LowersInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParmFileTest, TheScratchFileIsWrittenWholeOrNotAtAll) {
+  testkit::WriteFile(dir / "parmout.txt", "old text, longer than the new\n");
+  ASSERT_TRUE(WriteParmScratch("winx 5\n"));
+  EXPECT_EQ(testkit::ReadFile(dir / "parmout.txt"), "winx 5\n");
+  EXPECT_FALSE(testkit::FileExists(dir / "parmout.txt.tmp"));
+  ASSERT_TRUE(SaveParmFile("Timepiece"));
+  EXPECT_EQ(testkit::ReadFile(dir / "Timepiece.cfg"), "winx 5\n");
+
+  // When the temporary file cannot be made, the last scratch file stays as it was.
+  testkit::WriteFile(dir / "parmout.txt", "kept\n");
+  testkit::MakeDirectory(dir / "parmout.txt.tmp/x");
+  EXPECT_FALSE(WriteParmScratch("winx 6\n"));
+  EXPECT_EQ(testkit::ReadFile(dir / "parmout.txt"), "kept\n");
+}
+
+}  // namespace
