@@ -90,7 +90,7 @@ struct Seams {
   // Tiles and image size of a record not yet Loaded; defaults to LoadRecordFromPackage.
   std::function<bool(const Catalog&, MapRecord&)> LoadRecord;
   // A new chart was chosen: the program decodes its image for drawing.
-  std::function<void(const MapRecord&, std::string_view caller)> ShowChart;
+  std::function<void(MapRecord&, std::string_view caller)> ShowChart;
   std::function<void()> Repaint;
 };
 

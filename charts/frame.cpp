@@ -144,6 +144,9 @@ FrameLayout LayOutFrame(Selection& sel, const FrameInputs& in, FrameState& state
   f.View = {FrameMargin, FrameMargin, std::max(0, in.ClientWidth - 2 * FrameMargin),
             std::max(0, in.ClientHeight - 2 * FrameMargin)};
   if (f.View.w == 0 || f.View.h == 0) return f;
+  // The selection measures candidates on this view, also while no chart is shown.
+  sel.ViewWidth = f.View.w;
+  sel.ViewHeight = f.View.h;
   if (sel.NoChart.load()) {
     f.Kind = FrameKind::Message;
     f.MessageLines = MessageLinesFor(in);
@@ -168,8 +171,6 @@ FrameLayout LayOutFrame(Selection& sel, const FrameInputs& in, FrameState& state
     y = state.LastY;
     if (sel.LogSelection) common::WriteLog("GetMapPoints fail\n");
   }
-  sel.ViewWidth = f.View.w;
-  sel.ViewHeight = f.View.h;
   if (!MapPointsToScreenPixels(sel, *record, x, y, f.DeltaX, f.DeltaY)) return f;
   f.Kind = FrameKind::Chart;
   f.Bezel = in.Bezel;
