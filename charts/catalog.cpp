@@ -74,7 +74,24 @@ int AuditFolder(const std::string& dataDir, const char* folder, std::string& out
   return 0;
 }
 
-// One catalogue line into a record; empty when taken, else why it was skipped.
+void WriteMapDat(const std::string& dataDir, const Catalog& catalog, int count) {
+  std::string out;
+  Append(out, int32_t{count});
+  for (const auto& set : catalog.Sets) {
+    for (const MapRecord& r : set) {
+      char name[MapDatNameSize] = {};
+      std::memcpy(name, r.FileName.data(), std::min(r.FileName.size(), MapDatNameSize - 1));
+      out.append(name, sizeof name);
+      for (double v : {r.Chart.South, r.Chart.North, r.Chart.West, r.Chart.East}) Append(out, v);
+    }
+  }
+  if (!WriteAtomically(dataDir + "/qelmap.dat", AsBytes(out))) {
+    common::WriteLog("LoadMapData() - Unable to write qelmap.dat\n");
+  }
+}
+
+}  // namespace
+
 std::string_view ParseCatalogLine(const std::string& line, MapRecord& record) {
   int code = 0, consumed = 0;
   Bounds& b = record.Chart;
@@ -95,24 +112,6 @@ std::string_view ParseCatalogLine(const std::string& line, MapRecord& record) {
   record.FileName = std::string(name) + ".mpak";
   return {};
 }
-
-void WriteMapDat(const std::string& dataDir, const Catalog& catalog, int count) {
-  std::string out;
-  Append(out, int32_t{count});
-  for (const auto& set : catalog.Sets) {
-    for (const MapRecord& r : set) {
-      char name[MapDatNameSize] = {};
-      std::memcpy(name, r.FileName.data(), std::min(r.FileName.size(), MapDatNameSize - 1));
-      out.append(name, sizeof name);
-      for (double v : {r.Chart.South, r.Chart.North, r.Chart.West, r.Chart.East}) Append(out, v);
-    }
-  }
-  if (!WriteAtomically(dataDir + "/qelmap.dat", AsBytes(out))) {
-    common::WriteLog("LoadMapData() - Unable to write qelmap.dat\n");
-  }
-}
-
-}  // namespace
 
 int SetOfScaleCode(int code) {
   switch (code) {

@@ -56,6 +56,10 @@ struct Catalog {
   std::array<std::vector<MapRecord>, MaxSets> Sets;
 };
 
+// One "Catalog.txt" line into a record's bounds, Set, Directory and FileName; empty when
+// taken, else why it is skipped.
+std::string_view ParseCatalogLine(const std::string& line, MapRecord& record);
+
 // The package's full path: DataDir/Directory/FileName.
 std::string PackagePath(const Catalog& catalog, const MapRecord& record);
 

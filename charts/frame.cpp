@@ -71,7 +71,7 @@ void LayOutStatusBars(FrameLayout& f, const FrameInputs& in) {
   f.TopTexts = {TextMark{LatitudeText(in.Latitude), barX + 8, textTop},
                 TextMark{LongitudeText(in.Longitude), barX + 100, textTop},
                 TextMark{TimeText(in.SimTimeMinutes), barX + 205, textTop}};
-  f.BottomTexts = {TextMark{HeadingText(in.TrueHeading), barX + 8, textBottom},
+  f.BottomTexts = {TextMark{HeadingText(in.Heading), barX + 8, textBottom},
                    TextMark{AltitudeText(in.Altitude), barX + 8 + 84, textBottom},
                    TextMark{AirSpeedText(in.AirSpeed), barX + 8 + 84 + 87, textBottom}};
   f.Attribution = {std::string(Attribution), barX, topY - 16};
@@ -280,18 +280,27 @@ namespace {
 constexpr pc::Rgb Black{0, 0, 0}, White{255, 255, 255}, Blue{0, 0, 200}, Red{220, 0, 0}, Magenta{255, 0, 255};
 constexpr pc::Rgb BarFill{230, 230, 230}, MessageFill{40, 40, 60};
 
-void DrawClipped(pc::Canvas& c, const LabelMark& label, pc::Rgb colour) {
+void DrawClipped(pc::Canvas& c, const LabelMark& label, pc::Rgb colour, bool backed) {
   cairo_t* cr = c.cr.get();
   cairo_save(cr);
   cairo_rectangle(cr, label.Box.x, label.Box.y, label.Box.w, label.Box.h);
   cairo_clip(cr);
-  pc::DrawText(c, label.Text, label.Box.x, label.Box.y, {.size = 12, .colour = colour});
+  const pc::TextStyle style{.size = 12, .colour = colour};
+  if (backed) {
+    // A pale backing keeps the identifier legible over the chart's own names and lines.
+    const pc::TextBox ink = pc::MeasureText(c, label.Text, label.Box.x, label.Box.y, style);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.7);
+    cairo_rectangle(cr, ink.x - 1, ink.y, ink.width + 2, ink.height);
+    cairo_fill(cr);
+  }
+  pc::DrawText(c, label.Text, label.Box.x, label.Box.y, style);
   cairo_restore(cr);
 }
 
 void DrawLabels(pc::Canvas& c, const FrameLayout& f, LabelKind kind, pc::Rgb colour) {
   for (const LabelMark& l : f.Labels)
-    if (l.Kind == kind) DrawClipped(c, l, colour);
+    // Plan idents sit over their own marks, so they go without a backing.
+    if (l.Kind == kind) DrawClipped(c, l, colour, kind != LabelKind::Plan);
 }
 
 void DrawSymbol(pc::Canvas& c, const pc::Image& image, int x, int y) {

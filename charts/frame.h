@@ -26,9 +26,10 @@ inline constexpr int LabelGrid = 25;
 inline constexpr int MaxPlanLegs = 30;  // a plan must have fewer legs than this
 inline constexpr double BannerSeconds = 4.0;
 inline constexpr int NullChartLogLimit = 10;
-// Label boxes are sized without a font: this many pixels a character, and this high.
-inline constexpr int LabelCharWidth = 7;
-inline constexpr int LabelHeight = 14;
+// Label boxes are sized without a font: this many pixels a character (the widest capitals
+// of the 12-pixel label font, so an identifier is never cut short), and this high.
+inline constexpr int LabelCharWidth = 9;
+inline constexpr int LabelHeight = 15;
 
 // Exit codes for a symbol image that cannot be loaded.
 inline constexpr int ExitAircraftImage = 111;
@@ -65,7 +66,9 @@ struct FrameInputs {
   bool Bezel = false;
   // The link, for the message frame.
   bool Linked = false, InterfaceConnected = false, SimConnected = false;
-  double Latitude = 0, Longitude = 0, TrueHeading = 0, Altitude = 0, AirSpeed = 0;
+  double Latitude = 0, Longitude = 0, Altitude = 0, AirSpeed = 0;
+  double Heading = 0;      // the status bar's
+  double TrueHeading = 0;  // the aircraft symbol's turn
   int SimTimeMinutes = 0;  // minutes of the day
   MapOptions Captain, FirstOfficer;
   std::span<const Place> Airports, Navaids, Waypoints;

@@ -107,7 +107,9 @@ void ShowChart(Program& p, MapRecord& chosen, std::string_view caller) {
   common::WriteLogF("Loading Map: %s Caller: %.*s\n", path.c_str(), static_cast<int>(caller.size()), caller.data());
   p.Chart = {};
   std::string why = "unreadable package";
-  if (std::optional<Package> pkg = ReadPackage(path, true)) {
+  std::optional<Package> pkg = ReadPackage(path, true);
+  if (!pkg) common::SendAlarmText(common::AlarmFault, "Can't open MPAK File");
+  if (pkg) {
     pc::Image image = pc::DecodeJpeg(pkg->Image, why, MaxImagePixels);
     if (!image.Empty() && (image.Width() != r->Width || image.Height() != r->Height)) {
       why = "image size differs from its header";
@@ -120,8 +122,11 @@ void ShowChart(Program& p, MapRecord& chosen, std::string_view caller) {
       return;
     }
   }
-  common::WriteLogF("Unable to load BitMap: %s (%s)\n", path.c_str(), why.c_str());
-  common::SendAlarmText(common::AlarmFault, "Unable to load BitMap");
+  common::WriteLogF("Unable to load BitMap: %s\n", path.c_str());
+  common::WriteLogF("ShowChart() - %s: the chart is left out of the search\n", why.c_str());
+  std::string alarm = "Unable to load BitMap: ";
+  alarm += path;
+  common::SendAlarmText(common::AlarmFault, alarm);
   r->Available = false;
   p.Sel.CurrentSet = -1;
   p.Sel.CurrentIndex = -1;
@@ -244,8 +249,8 @@ WindowAction ChartKeyUp(Program& p, int key) {
   return WindowAction::Repaint;
 }
 
-WindowAction ChartClick(Program& p, int x, int y) {
-  return InAttributionSpot(p.Parms.Width, x, y) ? WindowAction::ShowAttribution : WindowAction::None;
+WindowAction ChartClick(int clientWidth, int x, int y) {
+  return InAttributionSpot(clientWidth, x, y) ? WindowAction::ShowAttribution : WindowAction::None;
 }
 
 std::pair<int, int> LayoutSize(const Parameters& parms, int clientWidth, int clientHeight) {
@@ -283,7 +288,8 @@ void PaintWindow(Program& p, int clientWidth, int clientHeight, pc::Canvas& fram
     in.SimConnected = link.SimConnected;
     in.Latitude = p.Sel.Latitude;
     in.Longitude = p.Sel.Longitude;
-    in.TrueHeading = link.Linked ? trueHeading : 0;
+    in.Heading = p.Flown.Heading;
+    in.TrueHeading = p.Flown.Live ? trueHeading : 0;
     in.Altitude = p.Flown.Altitude;
     in.AirSpeed = p.Flown.AirSpeed;
     in.SimTimeMinutes = minutes;
@@ -345,7 +351,7 @@ struct Painter {
   void Splash() {
     const win::Size size = win::ClientSize(window);
     out = pc::MakeCanvas(std::max(1, size.width), std::max(1, size.height));
-    PaintSplash(out, {1, common::GetBuildNumber() % 1000});
+    PaintSplash(out, {1, common::GetBuildNumber()});
     Present(window, out);
   }
   void Status(std::string_view text) {
@@ -447,7 +453,7 @@ int RunAtlasview(int, char**) {
           action = ChartKeyUp(*p, e.key);
           break;
         case win::Event::Kind::Click:
-          action = ChartClick(*p, e.x, e.y);
+          action = ChartClick(win::ClientSize(*window).width, e.x, e.y);
           break;
         default:
           break;

@@ -99,7 +99,7 @@ enum class WindowAction { None, Quit, Repaint, MoveWindow, ShowAttribution };
 // go to SetupKey.
 WindowAction ChartKeyDown(Program& p, int key);
 WindowAction ChartKeyUp(Program& p, int key);
-WindowAction ChartClick(Program& p, int x, int y);
+WindowAction ChartClick(int clientWidth, int x, int y);
 
 // The size a frame is laid out at (turned for ccw and cw) for the client size.
 std::pair<int, int> LayoutSize(const Parameters& parms, int clientWidth, int clientHeight);

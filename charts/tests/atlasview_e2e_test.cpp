@@ -275,7 +275,17 @@ TEST_F(AtlasviewE2E, APlanFromTheControlUnitShowsAsPointsOnTheChart) {
   const std::size_t logBefore = testkit::ReadFile(Log()).size();
   Control("press " + std::to_string('4'));  // the region's chart: the route fits
   ASSERT_TRUE(ScaleHeld(3, logBefore));
-  ASSERT_TRUE(WaitUntil([&] { return Contains(Log(), "/M10/"); }, kTimeout)) << testkit::ReadFile(Log());
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::string log = testkit::ReadFile(Log());
+        // The last chart chosen, not a candidate's probe.
+        const auto at = log.rfind("Caller: UpdateChartPosition(1)");
+        if (at == std::string::npos) return false;
+        const auto line = log.rfind("Loading Map: ", at);
+        return log.substr(line, at - line).find("/M10/") != std::string::npos;
+      },
+      kTimeout))
+      << testkit::ReadFile(Log());
   std::optional<gfx::Image> before;
   ASSERT_TRUE(WaitUntil([&] { return (before = Dump("before.png")).has_value(); }, kTimeout));
 

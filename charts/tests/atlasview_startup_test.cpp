@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "testkit/netns.h"
 #include "testkit/process.h"
 #include "testkit/testkit.h"
 #include "tools/navdbgen/navdb_writer.h"
@@ -67,13 +68,16 @@ TEST_P(AtlasviewStartup, EndsWithItsCodeAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, AtlasviewStartup,
     ::testing::Values(Refusal{"BadRotation", "rot sideways\n", true, false, 50, "Invalid rot parameter: sideways"},
-                      Refusal{"UnknownKey", "zoom 3\n", true, false, 50, "Error in parameter file, exiting"},
+                      Refusal{"UnknownKey", "zoom 3\n", true, false, 50, "Unknown symbol in paramter file: zoom"},
                       Refusal{"NoBezel", "", false, true, 193, "BEZEL LOAD IMAGE FAILED"},
                       Refusal{"NoCharts", "", true, false, 194, "No Maps loaded"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AtlasviewStartup, ASecondCopyEndsAtOnce) {
-  const std::string first = Prepare("first", "", true, false);
+  // The first copy goes on to its node link: loopback of a namespace of the test's own.
+  if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+  // The first copy has charts, so it runs on rather than ending for want of them.
+  const std::string first = Prepare("first", "", true, true);
   const std::string second = Prepare("second", "", true, false);
   auto running = Start(first);
   ASSERT_TRUE(WaitUntil(
@@ -81,6 +85,7 @@ TEST_F(AtlasviewStartup, ASecondCopyEndsAtOnce) {
   auto again = Start(second);
   EXPECT_EQ(again->Wait(kTimeout).value_or(-1), 777 & 0xFF);
   EXPECT_NE(testkit::ReadFile(second + "/Maps.log").find("ExitCode: 777"), std::string::npos);
+  EXPECT_FALSE(running->Wait(std::chrono::milliseconds(0))) << "the first copy runs on";
 }
 
 }  // namespace

@@ -131,8 +131,8 @@ TEST_F(FrameTest, OverlaySymbolsSitAtTheirChartPixelsWithLabelsClippedAndOnePerC
   const std::vector<SymbolMark> symbols{
       {SymbolKind::Airport, 303, 53}, {SymbolKind::Airport, 305, 55}, {SymbolKind::Airport, 391, 153}};
   EXPECT_EQ(f.Symbols, symbols);
-  const std::vector<LabelMark> labels{{LabelKind::Symbol, "KAAA", {309, 46, 28, 14}},
-                                      {LabelKind::Symbol, "KCCC", {397, 146, 6, 14}}};
+  const std::vector<LabelMark> labels{{LabelKind::Symbol, "KAAA", {309, 46, 36, 15}},
+                                      {LabelKind::Symbol, "KCCC", {397, 146, 6, 15}}};
   EXPECT_EQ(f.Labels, labels);
 }
 
@@ -198,7 +198,7 @@ TEST_F(FrameTest, TrafficTableFollowsTheScaleSetAndLabelsKeepTheirDistance) {
   f = Lay();
   EXPECT_EQ(f.Traffic, (std::vector<PixelMark>{{103, 153}, {153, 153}}));
   ASSERT_EQ(f.Labels.size(), 1u);
-  EXPECT_EQ(f.Labels[0], (LabelMark{LabelKind::Traffic, "AIR1", {113, 146, 28, 14}}));
+  EXPECT_EQ(f.Labels[0], (LabelMark{LabelKind::Traffic, "AIR1", {113, 146, 36, 15}}));
 }
 
 TEST_F(FrameTest, PlanIsDrawnOnlyWhenValid) {
@@ -223,7 +223,7 @@ TEST_F(FrameTest, PlanIsDrawnOnlyWhenValid) {
     const FrameLayout f = Lay();
     EXPECT_EQ(f.Plan.size(), c.drawn);
     if (c.drawn > 0) {
-      EXPECT_EQ(f.Labels.front(), (LabelMark{LabelKind::Plan, "L0", {88, 141, 14, 14}}));
+      EXPECT_EQ(f.Labels.front(), (LabelMark{LabelKind::Plan, "L0", {88, 141, 18, 15}}));
     }
   }
 }
@@ -353,7 +353,7 @@ TEST_F(FrameTest, PaintedTrafficIsARedCrossAndSquareWithItsCallsign) {
     EXPECT_EQ(pc::PixelAt(c, p.X, p.Y), kChartGreen) << "beyond the mark " << p.X << "," << p.Y;
   EXPECT_EQ(Count(c, {0, 0, 406, 306}, IsRed), Count(c, {95, 145, 17, 17}, IsRed)) << "red elsewhere";
   // The callsign in the label box right of it.
-  EXPECT_GT(Count(c, {113, 146, 28, 14}, IsDark), 20);
+  EXPECT_GT(Count(c, {113, 146, 36, 15}, IsDark), 20);
 }
 
 TEST_F(FrameTest, PaintedPlanPointsAreMagentaWithABlueIdent) {
@@ -371,7 +371,7 @@ TEST_F(FrameTest, PaintedPlanPointsAreMagentaWithABlueIdent) {
   EXPECT_GT(Count(c, {292, 192, 17, 17}, IsMagenta), 30);
   EXPECT_EQ(Count(c, {0, 0, 406, 306}, IsMagenta), Count(c, {285, 185, 32, 32}, IsMagenta)) << "magenta elsewhere";
   // The ident 15 pixels left of and 12 above the point.
-  const int identBlue = Count(c, {285, 188, 21, 14}, IsBlue);
+  const int identBlue = Count(c, {285, 188, 27, 15}, IsBlue);
   EXPECT_GT(identBlue, 8);
   EXPECT_EQ(Count(c, {0, 0, 406, 306}, IsBlue), attributionBlue + identBlue) << "blue elsewhere";
 

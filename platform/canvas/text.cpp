@@ -57,6 +57,46 @@ TextBox Place(cairo_t* cr, const std::string& text, double x, double y, const Te
   return box;
 }
 
+// Text from the network, the navigation database or a package may hold any bytes. Cairo
+// takes only well-formed UTF-8, and a bad string leaves its context in an error state
+// that no later call clears: the canvas would never draw again. So every byte that does
+// not start a well-formed sequence (overlong, surrogate, beyond U+10FFFF, cut short) is
+// shown as '?', and the text ends at a NUL as cairo would read it.
+std::string WellFormed(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char b = byte(i);
+    if (b == 0) break;
+    std::size_t length = 0;
+    unsigned lowest = 0;
+    if (b < 0x80)
+      length = 1;
+    else if (b >= 0xC2 && b <= 0xDF)
+      length = 2, lowest = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF)
+      length = 3, lowest = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4)
+      length = 4, lowest = 0x10000;
+    bool good = length > 0 && i + length <= text.size();
+    unsigned code = length == 1 ? b : b & (0x7Fu >> length);
+    for (std::size_t k = 1; good && k < length; ++k) {
+      good = (byte(i + k) & 0xC0) == 0x80;
+      code = code << 6 | (byte(i + k) & 0x3F);
+    }
+    if (good && length > 1) good = code >= lowest && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    if (good) {
+      out.append(text.substr(i, length));
+      i += length;
+    } else {
+      out.push_back('?');
+      ++i;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 const char* TextFamily() {
@@ -74,7 +114,7 @@ TextBox MeasureText(Canvas& c, std::string_view utf8, double x, double y, const 
   cairo_save(cr);
   Select(cr, style);
   double ascent = 0;
-  const TextBox box = Place(cr, std::string(utf8), x, y, style, ascent);
+  const TextBox box = Place(cr, WellFormed(utf8), x, y, style, ascent);
   cairo_restore(cr);
   return box;
 }
@@ -84,7 +124,7 @@ TextBox DrawText(Canvas& c, std::string_view utf8, double x, double y, const Tex
   cairo_save(cr);
   Select(cr, style);
   double ascent = 0;
-  const std::string text(utf8);
+  const std::string text = WellFormed(utf8);
   const TextBox box = Place(cr, text, x, y, style, ascent);
   cairo_set_source_rgb(cr, style.colour.r / 255.0, style.colour.g / 255.0, style.colour.b / 255.0);
   cairo_move_to(cr, box.x, box.y + ascent);

@@ -197,6 +197,26 @@ TEST(canvasText, DrawsInsideItsBox) {
   EXPECT_GT(inked, 50);
 }
 
+TEST(canvasText, MalformedBytesAreShownAndTheCanvasDrawsOn) {
+  // Callsigns and idents come from the network and from files: any bytes at all.
+  const TextStyle style{.size = 20, .colour = {255, 255, 255}};
+  for (const std::string_view bad :
+       {std::string_view("\xff\xfe"), std::string_view("AB\xc3"), std::string_view("\xed\xa0\x80"),
+        std::string_view("\xc0\xaf"), std::string_view("\xf4\x90\x80\x80Z")}) {
+    Canvas c = MakeCanvas(200, 80);
+    Clear(c, kBlack);
+    const TextBox box = DrawText(c, bad, 10, 10, style);
+    EXPECT_GT(box.width, 5) << "replacement marks are drawn";
+    EXPECT_EQ(cairo_status(c.cr.get()), CAIRO_STATUS_SUCCESS);
+    FillRect(c, {150, 50, 10, 10}, kRed);
+    EXPECT_EQ(PixelAt(c, 155, 55), Opaque(kRed)) << "the canvas still draws";
+  }
+  // Well-formed text passes unchanged: the same width as itself.
+  Canvas c = MakeCanvas(200, 80);
+  EXPECT_EQ(MeasureText(c, "\xC2\xA9 OSM", 0, 0, style).width, DrawText(c, "\xC2\xA9 OSM", 0, 0, style).width);
+  EXPECT_LT(MeasureText(c, "\xC2\xA9", 0, 0, style).width, MeasureText(c, "??", 0, 0, style).width);
+}
+
 TEST(canvasText, AlignsOnTheAnchor) {
   Canvas c = MakeCanvas(200, 80);
   TextStyle style{.size = 16};
