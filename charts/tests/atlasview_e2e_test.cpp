@@ -142,6 +142,13 @@ class AtlasviewE2E : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return Contains(Log(), "Connected to Hubkeeper"); }, kTimeout))
         << testkit::ReadFile(Log());
   }
+  // The program started beside the simulator stand-in, which is then held where it stands.
+  void StartParked() {
+    StartAtlas();
+    testkit::SimControl sim(9190);
+    ASSERT_EQ(sim.Ask("freeze on"), "ok");
+    lat = Latitude(sim), lon = Longitude(sim), heading = TrueHeading(sim);
+  }
   void Control(const std::string& line) {
     std::ofstream fifo(Maps() + "/control");
     fifo << line << '\n';
@@ -185,7 +192,7 @@ class AtlasviewE2E : public ::testing::Test {
     return {kMargin + sel.ViewWidth / 2 + dx, kMargin + sel.ViewHeight / 2 + dy};
   }
   // Waits for a frame with the aircraft's yellow where it belongs.
-  void ExpectAircraftAt(int x, int y, double heading, const std::string& name) {
+  void ExpectAircraftAt(int x, int y, const std::string& name) {
     const auto [ex, ey] = ExpectedYellow(x, y, heading);
     std::optional<gfx::Image> frame;
     Blob plane;
@@ -209,16 +216,14 @@ class AtlasviewE2E : public ::testing::Test {
   }
 
   std::string scenario = SCENARIO_DIR "/cos-runway.txt";
+  double lat = 0, lon = 0, heading = 0;  // where the simulator holds the aircraft
   testkit::ScratchDir dir;
   std::unique_ptr<testkit::CommonCast> cast;
   std::unique_ptr<Process> atlas, driver;
 };
 
 TEST_F(AtlasviewE2E, KeysSetTheScaleThroughTheHubAndTheAircraftSitsWhereTheChartPutsIt) {
-  StartAtlas();
-  testkit::SimControl sim(9190);
-  ASSERT_EQ(sim.Ask("freeze on"), "ok");
-  const double lat = Latitude(sim), lon = Longitude(sim), heading = TrueHeading(sim);
+  ASSERT_NO_FATAL_FAILURE(StartParked());
   ASSERT_NEAR(lat, 38.79, 0.05);
   charts::Selection sel;
   CatalogueAsShown(sel);
@@ -255,7 +260,7 @@ TEST_F(AtlasviewE2E, KeysSetTheScaleThroughTheHubAndTheAircraftSitsWhereTheChart
 
     // The aircraft: the chart's pixel of the position, the view placed around it.
     const auto [ax, ay] = AircraftPixel(sel, set, index, lat, lon);
-    ExpectAircraftAt(ax, ay, heading, "scale" + std::to_string(key) + ".png");
+    ExpectAircraftAt(ax, ay, "scale" + std::to_string(key) + ".png");
   }
 
   // The hub keeps the last scale: a new copy of the program starts with it (the variable's
@@ -268,10 +273,7 @@ TEST_F(AtlasviewE2E, KeysSetTheScaleThroughTheHubAndTheAircraftSitsWhereTheChart
 }
 
 TEST_F(AtlasviewE2E, APlanFromTheControlUnitShowsAsPointsOnTheChart) {
-  StartAtlas();
-  testkit::SimControl sim(9190);
-  ASSERT_EQ(sim.Ask("freeze on"), "ok");
-  const double lat = Latitude(sim), lon = Longitude(sim);
+  ASSERT_NO_FATAL_FAILURE(StartParked());
   const std::size_t logBefore = testkit::ReadFile(Log()).size();
   Control("press " + std::to_string('4'));  // the region's chart: the route fits
   ASSERT_TRUE(ScaleHeld(3, logBefore));
@@ -358,10 +360,7 @@ class AtlasviewCornerE2E : public AtlasviewE2E {
 };
 
 TEST_F(AtlasviewCornerE2E, NearTheRegionsEdgeTheAircraftLeavesTheCentre) {
-  StartAtlas();
-  testkit::SimControl sim(9190);
-  ASSERT_EQ(sim.Ask("freeze on"), "ok");
-  const double lat = Latitude(sim), lon = Longitude(sim), heading = TrueHeading(sim);
+  ASSERT_NO_FATAL_FAILURE(StartParked());
   ASSERT_NEAR(lat, 37.62, 0.01);
   const std::size_t logBefore = testkit::ReadFile(Log()).size();
   Control("press " + std::to_string('4'));
@@ -373,7 +372,7 @@ TEST_F(AtlasviewCornerE2E, NearTheRegionsEdgeTheAircraftLeavesTheCentre) {
   const auto [ax, ay] = AircraftPixel(sel, set, index, lat, lon);
   EXPECT_GT(ax - kSize / 2, 100) << "east of the centre";
   EXPECT_GT(ay - kSize / 2, 100) << "south of the centre";
-  ExpectAircraftAt(ax, ay, heading, "corner.png");
+  ExpectAircraftAt(ax, ay, "corner.png");
 }
 
 }  // namespace
