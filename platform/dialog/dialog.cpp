@@ -3,6 +3,7 @@
 // copied out and run without the lock: they may change this dialog or another one.
 #include "platform/dialog/dialog.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace platform::dialog {
@@ -33,6 +34,20 @@ void Dialog::SetChecked(int item, bool on) {
   if (it == items_.end() || it->second.checked == on) return;
   it->second.checked = on;
   ++version_;
+}
+
+void Dialog::SetColour(int item, uint32_t rgb) {
+  std::lock_guard lock(mutex_);
+  auto it = items_.find(item);
+  if (it == items_.end() || it->second.colour == rgb) return;
+  it->second.colour = rgb;
+  ++version_;
+}
+
+uint32_t Dialog::Colour(int item) const {
+  std::lock_guard lock(mutex_);
+  auto it = items_.find(item);
+  return it == items_.end() ? NoColour : it->second.colour;
 }
 
 bool Dialog::Checked(int item) const {
@@ -120,6 +135,11 @@ std::string Dialog::Describe() const {
     if (item.id == 0 || item.kind == ItemKind::Button) continue;
     const ItemState& state = items_.at(item.id);
     out += ' ' + std::to_string(item.id) + '=' + state.text;
+    if (state.colour != NoColour) {
+      char colour[12];
+      std::snprintf(colour, sizeof colour, "{#%06x}", state.colour & 0xFFFFFFu);
+      out += colour;
+    }
     if (item.kind == ItemKind::Check) out += state.checked ? " [x]" : " [ ]";
   }
   return out;

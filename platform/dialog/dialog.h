@@ -40,6 +40,10 @@ class Dialog {
   void SetText(int item, std::string text);
   std::string Text(int item) const;  // "" for an unknown item
   void SetChecked(int item, bool on);
+  // The item's background, 0xRRGGBB; NoColour leaves the toolkit's own.
+  static constexpr uint32_t NoColour = 0xFFFFFFFFu;
+  void SetColour(int item, uint32_t rgb);
+  uint32_t Colour(int item) const;
   bool Checked(int item) const;
   void Show(bool visible);
   bool Visible() const;
@@ -58,13 +62,15 @@ class Dialog {
 
   // Counts changes, so a view redraws only what changed.
   uint64_t Version() const { return version_.load(); }
-  // "title | id=text [x] ..." for the log.
+  // "title | id=text [x] ..." for the log; a coloured item's text is followed by
+  // "{#rrggbb}".
   std::string Describe() const;
 
  private:
   struct ItemState {
     std::string text;
     bool checked = false;
+    uint32_t colour = NoColour;
   };
   DialogSpec spec_;
   mutable std::mutex mutex_;

@@ -121,7 +121,7 @@ Shown Build(Dialog& dialog) {
   window.callback(OnWindow, &dialog);
   for (const ItemSpec& item : spec.items) {
     Fl_Widget* widget = MakeWidget(item);
-    if (widget && item.id != 0 && item.kind != ItemKind::Button) shown.items.push_back({&item, widget});
+    if (widget && item.id != 0) shown.items.push_back({&item, widget});
   }
   window.end();
   return shown;
@@ -133,6 +133,11 @@ void Sync(Shown& shown) {
   if (version == shown.seen) return;
   shown.seen = version;
   for (const Item& item : shown.items) {
+    if (const uint32_t rgb = dialog.Colour(item.spec->id); rgb != Dialog::NoColour) {
+      const Fl_Color colour = fl_rgb_color(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+      if (item.widget->box() == FL_NO_BOX) item.widget->box(FL_FLAT_BOX);  // a label shows its colour
+      if (item.widget->color() != colour) item.widget->color(colour);
+    }
     const std::string text = dialog.Text(item.spec->id);
     switch (item.spec->kind) {
       case ItemKind::Text: {
@@ -147,9 +152,8 @@ void Sync(Shown& shown) {
         break;
       }
       case ItemKind::Label:
-        if (Differs(text, item.widget->label())) item.widget->copy_label(text.c_str());
-        break;
       case ItemKind::Button:
+        if (Differs(text, item.widget->label())) item.widget->copy_label(text.c_str());
         break;
     }
   }
