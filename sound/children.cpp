@@ -56,6 +56,12 @@ std::string SocketDirectory() {
   return (dir && *dir) ? dir : "/tmp";
 }
 
+std::string BlanksToQuestionMarks(std::string text) {
+  for (char& c : text)
+    if (c == ' ') c = '?';
+  return text;
+}
+
 std::string JoinPath(const std::string& folder, const std::string& file) {
   if (folder.empty()) return file;
   return folder.back() == '/' ? folder + file : folder + "/" + file;
@@ -240,10 +246,7 @@ std::optional<int> ParseDoneMessage(std::string_view message) {
 std::optional<int> ParseTaskNumber(std::string_view text) { return ParseDigits(text); }
 
 std::string ChildCommandLine(const std::string& file, int task) {
-  std::string line = file;
-  for (char& c : line)
-    if (c == ' ') c = '?';
-  return line + " " + std::to_string(task);
+  return BlanksToQuestionMarks(file) + " " + std::to_string(task);
 }
 
 pid_t LaunchChild(const std::string& self, const std::string& workingDirectory, const std::string& file, int task) {
@@ -292,11 +295,8 @@ int RunChild(int argc, char** argv, const std::string& soundFolder, const Config
   }
   const std::string file(argv[1]);
   const std::string_view taskText(argv[2]);
-  std::string line = file;
-  for (char& c : line)
-    if (c == ' ') c = '?';
-  line += " ";
-  line += taskText.substr(0, 16);
+  // As the master logged it, the task number as received.
+  const std::string line = BlanksToQuestionMarks(file) + " " + std::string(taskText.substr(0, 16));
   const int shown = static_cast<int>(std::min(line.size(), MaxField + 17));
   common::WriteLogF("CMDLINE: %.*s\n", shown, line.c_str());
   common::WriteLogF("RCV SFNAME: %.*s\n", static_cast<int>(std::min(file.size(), MaxField)), file.c_str());

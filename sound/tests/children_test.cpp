@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,30 +28,29 @@ using namespace std::chrono_literals;
 
 constexpr auto Patience = 30s;
 
-// Every child that ends, as ReapChildren hands them out (it collects all of them at once).
-class Reaper {
- public:
-  std::optional<int> WaitFor(pid_t pid) {
-    testkit::WaitUntil(
-        [&] {
-          for (const Ended& e : ReapChildren()) ended_[e.Pid] = e.Status;
-          return ended_.count(pid) > 0;
-        },
-        Patience);
-    if (!ended_.count(pid)) return std::nullopt;
-    return ended_[pid];
-  }
-
- private:
-  std::map<pid_t, int> ended_;
-};
-
 // Gone, or at least not a zombie nobody collected.
 bool NoZombie(pid_t pid) {
   const std::string stat = testkit::ReadFile("/proc/" + std::to_string(pid) + "/stat");
   if (stat.empty()) return true;
   const auto close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'Z';
+}
+
+// How the child ended, as ReapChildren reports it: its exit code, 128 + the signal that
+// killed it, or -1 when it has not ended in time. Collected, it leaves no zombie.
+int EndOf(pid_t pid) {
+  std::optional<int> status;
+  testkit::WaitUntil(
+      [&] {
+        for (const Ended& e : ReapChildren())
+          if (e.Pid == pid) status = e.Status;
+        return status.has_value();
+      },
+      Patience);
+  if (!status) return -1;
+  EXPECT_TRUE(NoZombie(pid));
+  if (WIFEXITED(*status)) return WEXITSTATUS(*status);
+  return WIFSIGNALED(*status) ? 128 + WTERMSIG(*status) : -1;
 }
 
 std::string Wav() { return soundgen::PcmWav(std::vector<int16_t>(220, 0)); }
@@ -189,11 +187,7 @@ TEST(SoundChildren, WaveChildPlaysTheExactFileAndReportsDone) {
         Patience);
     EXPECT_EQ(done, std::vector<int>{c.task});
 
-    Reaper reaper;
-    const auto status = reaper.WaitFor(pid);
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
-    EXPECT_TRUE(NoZombie(pid));
+    EXPECT_EQ(EndOf(pid), 0);
 
     const auto played = testkit::ReadLines(dir / "played.txt");
     ASSERT_EQ(played.size(), 1u);
@@ -229,10 +223,7 @@ TEST(SoundChildren, WaveChildWithoutMasterEndsQuietly) {
       unsetenv(ChildSocketVariable);
     const pid_t pid = Launch(dir, "ding.wav", 5);
     ASSERT_GT(pid, 0);
-    Reaper reaper;
-    const auto status = reaper.WaitFor(pid);
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_EQ(EndOf(pid), 0);
     EXPECT_NE(LogText(dir).find("FindWindow() failed\n"), std::string::npos);
     EXPECT_TRUE(testkit::ReadFile(dir / "played.txt").empty());
   }
@@ -255,12 +246,8 @@ TEST(SoundChildren, StoppingAPlayingMp3EndsTheChildAndThePlayer) {
               std::string::npos);
 
     EXPECT_TRUE(StopChild(pid));
-    Reaper reaper;
-    const auto status = reaper.WaitFor(pid);
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_EQ(EndOf(pid), 0);
     EXPECT_NE(LogText(dir).find("Terminating m3u/mp3 process\n"), std::string::npos);
-    EXPECT_TRUE(NoZombie(pid));
     // The child collected its player before it ended.
     EXPECT_FALSE(testkit::FileExists("/proc/" + std::to_string(playerPid) + "/stat"));
     EXPECT_FALSE(StopChild(pid));
@@ -272,10 +259,7 @@ TEST(SoundChildren, PlayerThatEndsByItselfEndsTheChild) {
   setenv("CHIMEBOX_TEST_PLAYER", WritePlayer(dir, true).c_str(), 1);
   const pid_t pid = Launch(dir, "short.mp3", 9);
   ASSERT_GT(pid, 0);
-  Reaper reaper;
-  const auto status = reaper.WaitFor(pid);
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_EQ(EndOf(pid), 0);
   EXPECT_EQ(LogText(dir).find("Terminating m3u/mp3 process"), std::string::npos);
 }
 
@@ -287,12 +271,8 @@ TEST(SoundChildren, ChildKilledBySignalIsReapedWithoutZombie) {
   const auto args = WaitForPlayer(dir);
   ASSERT_FALSE(args.empty());
   ASSERT_EQ(kill(pid, SIGKILL), 0);
-  Reaper reaper;
-  const auto status = reaper.WaitFor(pid);
+  EXPECT_EQ(EndOf(pid), 128 + SIGKILL);
   kill(std::stoi(args[0]), SIGKILL);  // the orphaned player: only the child could end it
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL) << *status;
-  EXPECT_TRUE(NoZombie(pid));
   EXPECT_TRUE(ReapChildren().empty());
 }
 
@@ -301,10 +281,7 @@ TEST(SoundChildren, Mp3WithoutPlayerEndsWithCodeThree) {
   unsetenv("CHIMEBOX_TEST_PLAYER");
   const pid_t pid = Launch(dir, "tune.mp3", 11);
   ASSERT_GT(pid, 0);
-  Reaper reaper;
-  const auto status = reaper.WaitFor(pid);
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == ExitNoPlayer) << *status;
+  EXPECT_EQ(EndOf(pid), ExitNoPlayer);
   EXPECT_NE(LogText(dir).find("Path to the mp3 player (sndplayer) not set in configuration file"), std::string::npos);
 }
 
@@ -328,10 +305,7 @@ TEST(SoundChildren, BadArgumentsAndUnknownKindsAreRefused) {
     unsetenv(ChildSocketVariable);
     const pid_t pid = platform::process::Spawn(CHIMEBOX_TEST_CHILD, c.args, dir.path());
     ASSERT_GT(pid, 0);
-    Reaper reaper;
-    const auto status = reaper.WaitFor(pid);
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.code) << *status;
+    EXPECT_EQ(EndOf(pid), c.code);
     const std::string log = LogText(dir);
     if (c.code == ExitBadArguments)
       EXPECT_EQ(log.find("RCV TSK NUM"), std::string::npos) << log;
