@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sound/config.h"
@@ -19,6 +20,9 @@ namespace sound {
 
 inline constexpr const char* ChildSocketVariable = "QEL_CHIMEBOX_MASTER";
 inline constexpr int MaxTaskNumber = 99999;
+// A child's exit codes besides 0 (done) and 3 (no player).
+inline constexpr int ExitNoPlayer = 3;
+inline constexpr int ExitBadArguments = 2;  // not {program, file, task} with a task 0..99999
 
 // The master's end: bound at a fresh path (removed again when destroyed) that ExportPath
 // puts in the environment for children started later. Receives without blocking.
@@ -41,7 +45,14 @@ class MasterSocket {
   std::string path_;
 };
 
-// The text the Part's command line has for a launch: the file with every blank turned
+// The task number of a "done <task>" datagram: exactly "done ", then 1 to 5 digits and
+// nothing else; nullopt for anything else.
+std::optional<int> ParseDoneMessage(std::string_view message);
+
+// The task number as a child receives it: 1 to 5 digits, nothing else.
+std::optional<int> ParseTaskNumber(std::string_view text);
+
+// The command line a launch logs (and a child logs back): the file with every blank turned
 // into "?", a blank, and the task number.
 std::string ChildCommandLine(const std::string& file, int task);
 
