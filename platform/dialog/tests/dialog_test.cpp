@@ -73,6 +73,8 @@ TEST(DialogModel, EachRealChangeCountsOnceAndRepeatsDoNot) {
       {"tick", [](Dialog& d) { d.SetChecked(12, true); }, [](const Dialog& d) { return d.Checked(12); }},
       {"show", [](Dialog& d) { d.Show(true); }, [](const Dialog& d) { return d.Visible(); }},
       {"move", [](Dialog& d) { d.Move(300, 40); }, [](const Dialog& d) { return d.Position() == std::pair(300, 40); }},
+      {"colour", [](Dialog& d) { d.SetColour(13, 0x00FF00); },
+       [](const Dialog& d) { return d.Colour(13) == 0x00FF00; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -134,6 +136,11 @@ TEST(DialogModel, DescribeListsTextsAndTicksInLayoutOrder) {
   d.SetChecked(12, true);
   d.SetText(13, "");
   EXPECT_EQ(d.Describe(), "Sample | 11=3 12=Linked [x] 13=");
+  d.SetColour(13, 0xFF3232);
+  EXPECT_EQ(d.Describe(), "Sample | 11=3 12=Linked [x] 13={#ff3232}");
+  d.SetColour(13, Dialog::NoColour);
+  EXPECT_EQ(d.Describe(), "Sample | 11=3 12=Linked [x] 13=");
+  EXPECT_EQ(d.Colour(99), Dialog::NoColour);
 }
 
 TEST(DialogModel, ProgramThreadsAndAViewShareTheModel) {
