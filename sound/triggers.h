@@ -58,8 +58,8 @@ struct StepResult {
   int64_t RunSeconds = 0;
 };
 
-// Step 1 of the thread: the reset counter taken and the hold started at `now`. The thread
-// then waits StartDelay and calls StartRunClock.
+// Step 1 of the thread: the state starts afresh, the reset counter is taken and the hold
+// starts at `now`. The thread then waits StartDelay and calls StartRunClock.
 void StartTriggers(TriggerState& s, const LinkValues& v, TimePoint now);
 void StartRunClock(TriggerState& s, TimePoint now);
 
