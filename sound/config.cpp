@@ -4,8 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
 
 #include "common/log.h"
 #include "common/parmfile.h"
