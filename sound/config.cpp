@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-
 #include "common/log.h"
 #include "common/parmfile.h"
 
