@@ -2,16 +2,21 @@
 // with the altitude, height above ground or run time that plays it, and the path of an
 // external player for MP3 sounds and play lists.
 //
-//   sndplayer /usr/bin/mpg123        // the rest of a line, blanks trimmed
-//   toc off                          // "on" or "off"
+//   sndplayer /usr/bin/mpg123        the rest of a line, blanks trimmed
+//   toc off                          "on" or "off"
 //   snddef
-//     sndname Ten thousand           // the label shown in the window
-//     sndfile 10000ft.wav            // relative to the sound folder; .wav, .mp3 or .m3u
-//     sndalt 10000                   // altitude, feet: arms the slot
-//     sndagl 1000                    // height above ground, feet: arms the slot
-//     snddir up                      // "up" or "down"
-//     sndtime 30                     // run time, seconds
+//     sndname Ten thousand           the label shown in the window
+//     sndfile 10000ft.wav            relative to the sound folder; .wav, .mp3 or .m3u
+//     sndalt 10000                   altitude, feet: arms the slot
+//     sndagl 1000                    height above ground, feet: arms the slot
+//     snddir up                      "up" or "down"
+//     sndtime 30                     run time, seconds
 //   sndend
+//
+// Keywords and the words "up", "down", "on" and "off" are read in any case; names, file
+// names and the player path are kept as written. A line whose first word starts with "//"
+// is a comment; elsewhere "//" is part of the value. Numbers are held within
+// -1000000..1000000; a value that is no number counts as none (-1).
 #pragma once
 
 #include <array>
@@ -50,8 +55,8 @@ struct Config {
   bool Toc = false;
 };
 
-// The file's kind from its last four characters (case as written); Unknown for anything
-// else, a name shorter than four characters included.
+// The file's kind from its last four characters in any case (".WAV" is a wave file too);
+// Unknown for anything else, a name shorter than four characters included.
 SoundKind KindOfFile(std::string_view file);
 
 // Why a configuration was refused: the message box (caption and text, already shown and
@@ -65,7 +70,10 @@ struct ConfigError {
 // `soundFolder` (its Present mark). In the master (`master` true) a player path that is
 // missing or a folder shows "Sound Player (from config file): %s not found. Only wave
 // files will be played." captioned "Info" (and is not kept). False with `error` filled at
-// the first refusal.
+// the first refusal: a block too many, an unknown block keyword or a direction other than
+// up or down (ExitBlockError); an unknown file type (ExitUnknownType); an unknown top-level
+// keyword or a "toc" other than on or off (ExitParameterFile). A last block the text ends
+// in without its "sndend" counts as closed.
 bool ParseConfig(std::string_view text, const std::string& soundFolder, bool master, Config& cfg, ConfigError& error);
 
 // The file "chimebox.cfg" by the library's parameter-file rule. No file is a refusal

@@ -44,6 +44,8 @@ struct TriggerState {
   int32_t LastAltitude = 0;
   int64_t LastWholeSecond = -1;
   int32_t BaselineHeight = -1, BaselineGroundSpeed = -1;  // -1 unset
+  // Whether the baseline is set: a height or ground speed of -1 is a real sample too.
+  bool HasBaseline = false;
 };
 
 // What a step asks of the window and the launcher.
@@ -56,13 +58,19 @@ struct StepResult {
   int64_t RunSeconds = 0;
 };
 
-// Step 1 of the thread: the reset counter taken and the hold started at `now`. The thread
-// then waits StartDelay and calls StartRunClock.
+// Step 1 of the thread: the state starts afresh, the reset counter is taken and the hold
+// starts at `now`. The thread then waits StartDelay and calls StartRunClock.
 void StartTriggers(TriggerState& s, const LinkValues& v, TimePoint now);
 void StartRunClock(TriggerState& s, TimePoint now);
 
 // One 200 ms step. Slots to launch are only named here: the caller launches them (and
-// marks them playing), under the slots' lock it holds for the step.
+// marks them playing), under the slots' lock it holds for the step. A slot is named at
+// most once a step; it is named again at the next step unless the caller has marked it
+// playing (or done) by then. The altitude and height triggers use the trend of the last
+// whole run second. The height and ground speed are compared with the previous checked
+// sample, so only a sudden jump holds the triggers, never a steady climb or acceleration.
+// Values from the link are taken as whole numbers held within +-10,000,000 (not a number
+// counts as 0).
 StepResult TriggerStep(TriggerState& s, const Config& cfg, const LinkValues& v, TimePoint now);
 
 // The reset button: the run clock restarts at `now`.
