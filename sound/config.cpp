@@ -151,6 +151,10 @@ bool ParseConfig(std::string_view text, const std::string& soundFolder, bool mas
             "Info", "Sound Player (from config file): " + cfg.Player + " not found. Only wave files will be played.");
         cfg.Player.clear();
       }
+    } else if (line.Keyword == "ip") {
+      cfg.Ip = FirstWord(line.Rest);
+    } else if (line.Keyword == "mask") {
+      cfg.Mask = FirstWord(line.Rest);
     } else if (line.Keyword == "toc") {
       const std::string value = FirstWord(line.Rest);
       if (value == "on") {

@@ -2,6 +2,8 @@
 // with the altitude, height above ground or run time that plays it, and the path of an
 // external player for MP3 sounds and play lists.
 //
+//   ip 127.0.0.1                     the node link's own address
+//   mask 255.0.0.0                   and its mask
 //   sndplayer /usr/bin/mpg123        the rest of a line, blanks trimmed
 //   toc off                          "on" or "off"
 //   snddef
@@ -51,7 +53,8 @@ struct SoundSlot {
 struct Config {
   std::array<SoundSlot, MaxSounds> Slots{};
   int Count = 0;
-  std::string Player;  // "sndplayer"; empty when absent
+  std::string Player;    // "sndplayer"; empty when absent
+  std::string Ip, Mask;  // "ip", "mask": the node link's own address
   bool Toc = false;
 };
 

@@ -54,7 +54,8 @@ TEST(ChimeboxConfig, ReadsEveryKeyAndRefusesBadFiles) {
 
   const std::vector<Case> cases = {
       {"every key",
-       "sndplayer   @/player  \ntoc on\nsnddef\n  sndname  Ten thousand feet  \nsndfile ten.wav\nsndalt 10000\n"
+       "ip 127.0.0.1\nmask 255.0.0.0\nsndplayer   @/player  \ntoc on\nsnddef\n  sndname  Ten thousand feet  \nsndfile "
+       "ten.wav\nsndalt 10000\n"
        "sndagl 1000\nsnddir down\nsndtime 30\nsndend\n",
        true, 0, nullptr, nullptr, nullptr,
        [](const Config& c) {
@@ -70,6 +71,8 @@ TEST(ChimeboxConfig, ReadsEveryKeyAndRefusesBadFiles) {
          EXPECT_EQ(s.TaskNumber, -1);
          EXPECT_TRUE(c.Toc);
          EXPECT_TRUE(c.Player.ends_with("/player"));
+         EXPECT_EQ(c.Ip, "127.0.0.1");
+         EXPECT_EQ(c.Mask, "255.0.0.0");
        }},
       {"defaults of a bare block; snddir up; sndalt alone arms",
        "toc off\nsnddef\nsndend\nsnddef\nsndalt 500\nsnddir up\nsndend\n", true, 0, nullptr, nullptr, nullptr,
