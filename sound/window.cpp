@@ -9,7 +9,7 @@ namespace dlg = platform::dialog;
 namespace {
 
 constexpr int RowHeight = 26, Top = 34, Left = 10;
-constexpr int Widths[ControlsPerSlot] = {150, 160, 64, 64, 54, 54};
+constexpr int Widths[ControlsPerSlot] = {172, 160, 64, 64, 54, 54};
 constexpr const char* Headings[ControlsPerSlot] = {"Sound", "File", "Altitude", "Height", "Dir", "Time"};
 
 int RowsFor(int sounds) { return sounds <= 5 ? 5 : sounds <= 10 ? 10 : sounds <= 15 ? 15 : 20; }
