@@ -33,3 +33,26 @@ function(qel_add_benchmark name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} testkit benchmark::benchmark Threads::Threads)
 endfunction()
+
+# qel_spoken_sounds(<output list variable> <folder> "<name>=<words>"...): a custom command
+# per sound that speaks the words with espeak-ng into <folder>/<name>.wav, written under a
+# temporary name and renamed into place, so a half-written sound is never found.
+function(qel_spoken_sounds out folder)
+  find_program(ESPEAK_NG espeak-ng REQUIRED)
+  file(MAKE_DIRECTORY ${folder})
+  set(files "")
+  foreach(entry IN LISTS ARGN)
+    string(REPLACE "=" ";" parts "${entry}")
+    list(GET parts 0 name)
+    list(GET parts 1 words)
+    set(wav ${folder}/${name}.wav)
+    add_custom_command(
+      OUTPUT ${wav}
+      COMMAND ${ESPEAK_NG} -w ${wav}.tmp "${words}"
+      COMMAND ${CMAKE_COMMAND} -E rename ${wav}.tmp ${wav}
+      COMMENT "Speaking ${name}.wav"
+      VERBATIM)
+    list(APPEND files ${wav})
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
