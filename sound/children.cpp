@@ -279,10 +279,12 @@ std::vector<Ended> ReapChildren() {
 }
 
 int RunChild(int argc, char** argv, const std::string& soundFolder, const Config& cfg) {
-  // A master may have blocked or ignored SIGTERM; its stop request must end this copy.
+  // A master may have blocked or ignored SIGTERM (and SIGINT); its stop request must end
+  // this copy, and the player started from here must not inherit the block either.
   sigset_t term;
   sigemptyset(&term);
   sigaddset(&term, SIGTERM);
+  sigaddset(&term, SIGINT);
   sigprocmask(SIG_UNBLOCK, &term, nullptr);
   signal(SIGTERM, SIG_DFL);
   signal(SIGCHLD, SIG_DFL);  // ignored, the player would be collected before we could wait

@@ -1,7 +1,11 @@
 #include "sound/program.h"
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "common/log.h"
@@ -124,9 +128,10 @@ void ChildEnded(Master& m, pid_t pid) {
   std::lock_guard lock(m.Lock);
   for (int i = 0; i < m.Cfg.Count; ++i) {
     if (m.Pids[static_cast<size_t>(i)] != pid) continue;
-    // Ended without reporting: its slot is free again, and not tried over and over.
+    // Ended without a finished wave to report (a player that ended, a crash, a kill): its
+    // slot is free again, and not tried over and over.
     SoundSlot& s = m.Cfg.Slots[static_cast<size_t>(i)];
-    common::WriteLogF("Child %d of task %d ended without reporting\n", static_cast<int>(pid), s.TaskNumber);
+    common::WriteLogF("Child %d of task %d ended\n", static_cast<int>(pid), s.TaskNumber);
     s.Playing = false;
     s.Done = true;
     s.TaskNumber = -1;
@@ -179,7 +184,12 @@ void SoundThread(std::stop_token stop, Master& m, MasterSocket& socket) {
   while (!stop.stop_requested() && !m.Quit) {
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - TriggerClock::now());
     for (int task : socket.ReceiveDone(std::max(0, static_cast<int>(wait.count())))) ChildFinished(m, task);
-    for (const Ended& e : ReapChildren()) ChildEnded(m, e.Pid);
+    // A child reports before it exits: once reaped, its report is waiting, and is taken
+    // before its end is.
+    const std::vector<Ended> ended = ReapChildren();
+    if (!ended.empty())
+      for (int task : socket.ReceiveDone(0)) ChildFinished(m, task);
+    for (const Ended& e : ended) ChildEnded(m, e.Pid);
     const auto now = TriggerClock::now();
     if (now < next) continue;  // woken early by a report: the step is not due yet
     next += StepPeriod;
@@ -193,13 +203,17 @@ void SoundThread(std::stop_token stop, Master& m, MasterSocket& socket) {
   }
 }
 
-// Without a display the window's contents go to the log whenever they change.
+// Without a display the window's contents go to the log whenever they change, the run
+// time aside (it changes every second).
 void RunHeadless(Master& m) {
-  uint64_t shown = 0;
+  const std::string runTime = " " + std::to_string(RunTimeItemFor(m.Cfg.Count)) + "=";
+  std::string shown;
   while (!m.Quit) {
-    if (const uint64_t now = m.Window->Version(); now != shown) {
+    std::string now = m.Window->Describe();
+    if (const auto at = now.find(runTime); at != std::string::npos) now.erase(at, now.find(' ', at + 1) - at);
+    if (now != shown) {
       shown = now;
-      common::WriteLogF("%s\n", m.Window->Describe().c_str());
+      common::WriteLogF("%s\n", now.c_str());
     }
     std::this_thread::sleep_for(200ms);
   }
@@ -226,7 +240,7 @@ int RunMaster(char** argv) {
   Config cfg;
   ConfigError error;
   if (!ReadConfig(folder, true, cfg, error)) {
-    common::WriteLog("Error in parameter file, exiting\n");
+    if (error.ExitCode == ExitParameterFile) common::WriteLog("Error in parameter file, exiting\n");
     common::ExitCode(error.ExitCode);
   }
   std::unique_ptr<MasterSocket> socket = MasterSocket::Open();
@@ -255,12 +269,12 @@ int RunMaster(char** argv) {
   udp.onShutdown = [&master] { master.Quit = true; };
   if (common::InitUdp(udp) != 0) common::WriteLog("Main() - InitUdp() failed\n");
 
-  std::thread([stopSignals, &master] {
+  std::thread signals([stopSignals, &master] {
     int signal = 0;
     if (sigwait(&stopSignals, &signal) != 0) return;
-    common::WriteLogF("Signal %d: closing\n", signal);
+    if (!master.Quit) common::WriteLogF("Signal %d: closing\n", signal);
     master.Quit = true;
-  }).detach();
+  });
 
   common::WriteLog("Starting Update Thread\n");
   std::jthread sounds([&master, &socket](std::stop_token stop) { SoundThread(stop, master, *socket); });
@@ -270,12 +284,19 @@ int RunMaster(char** argv) {
   sounds.request_stop();
   sounds = {};
   StopAllChildren(master);
-  // The stopped children end within moments; none is left behind unreaped.
-  for (auto until = TriggerClock::now() + 2s; TriggerClock::now() < until;) {
-    ReapChildren();
-    std::this_thread::sleep_for(20ms);
+  // The stopped children end within moments (a player is given 5 s); none is left behind
+  // unreaped.
+  for (auto until = TriggerClock::now() + 15s; TriggerClock::now() < until;) {
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, WNOHANG);
+    if (pid < 0 && errno == ECHILD) break;
+    if (pid == 0) std::this_thread::sleep_for(20ms);
   }
   common::StopUdp();
+  // The signal thread waits still when the window or the hub ended the program.
+  master.Quit = true;
+  pthread_kill(signals.native_handle(), SIGTERM);
+  signals.join();
   common::WriteLog("Chimebox stopped\n");
   return 0;
 }
@@ -284,11 +305,25 @@ int RunMaster(char** argv) {
 
 int RunChimebox(int argc, char** argv) {
   if (argc <= 1) return RunMaster(argv);
-  // A child: the configuration gives the player path; its messages were the master's to show.
+  // A child: the configuration gives the player path. Its log is the master's, continued.
+  common::ContinueLog(LogFileName);
   Config cfg;
   ConfigError error;
   ReadConfig(".", false, cfg, error);
-  return RunChild(argc, argv, ".", cfg);
+  // Its window (titled with the task number) shows the file while it plays, when there is
+  // a display to show it on.
+  const std::optional<int> task = argc == 3 ? ParseTaskNumber(argv[2]) : std::nullopt;
+  if (!task || !platform::dialog::DisplayAvailable()) return RunChild(argc, argv, ".", cfg);
+  platform::dialog::Dialog window(ChildDialogSpec(*task));
+  window.SetText(ChildFileItem, argv[1]);
+  window.Move(130, 130);
+  window.Show(true);
+  std::atomic<bool> played{false};
+  std::thread view([&] { platform::dialog::RunView({&window}, played); });
+  const int code = RunChild(argc, argv, ".", cfg);
+  played = true;
+  view.join();
+  return code;
 }
 
 }  // namespace sound

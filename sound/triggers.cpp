@@ -86,6 +86,9 @@ StepResult TriggerStep(TriggerState& s, const Config& cfg, const LinkValues& v, 
   if (v.ResetCounter != s.LastResetCounter) {
     s.LastResetCounter = v.ResetCounter;
     s.HoldStart = now;
+    // The first sample after the hold starts a new baseline: one from before it is too
+    // old to tell a jump from a steady climb.
+    s.HasBaseline = false;
   }
   if (v.SimConnected != s.LastSimConnected) {
     s.LastSimConnected = v.SimConnected;

@@ -308,7 +308,7 @@ TEST_F(RelayTest, EachSetCarriesItsMembersInOrderWithinItsCapacity) {
   ASSERT_EQ(kChartsSet.size(), 20u);
   ASSERT_EQ(kCduSet.size(), 25u);
   ASSERT_EQ(kLocalsSet.size(), 21u);
-  ASSERT_EQ(kSoundSet.size(), 9u);
+  ASSERT_EQ(kSoundSet.size(), 10u);
   ASSERT_EQ(kClockSet.size(), 6u);
   for (int node : kAllNodes) nodes.Connect(node);
   for (const Case& c : cases) {

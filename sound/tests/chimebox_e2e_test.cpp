@@ -124,7 +124,7 @@ TEST_F(ChimeboxE2E, AClimbThroughItsAltitudePlaysASoundOnceAndAnMp3StartsThePlay
   // Closing the master ends the MP3's child and its player; no child is left a zombie.
   chimebox->Signal(SIGTERM);
   EXPECT_EQ(chimebox->Wait(kTimeout).value_or(-1), 0);
-  EXPECT_TRUE(Contains(Log(), "Terminating m3u/mp3 process"));
+  EXPECT_TRUE(WaitUntil([&] { return Contains(Log(), "Terminating m3u/mp3 process"); }, 10s));
   EXPECT_TRUE(WaitUntil([&] { return !Running(std::atoi(playerPid.c_str())); }, 10s));
 }
 

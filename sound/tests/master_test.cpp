@@ -97,7 +97,7 @@ TEST_F(MasterTest, ReportsAndEndsFreeTheirSlots) {
   EXPECT_TRUE(Slot(0).Done);
   EXPECT_EQ(Slot(0).TaskNumber, -1);
   sound::ChildEnded(*m, 1000);  // the reported child then ends: nothing more happens
-  EXPECT_EQ(testkit::ReadFile(dir / "Chimebox.log").find("ended without reporting"), std::string::npos);
+  EXPECT_EQ(testkit::ReadFile(dir / "Chimebox.log").find("Child 1000 of task"), std::string::npos);
 
   // A child killed before it reported frees its slot too.
   m->Cfg.Slots[1].Kind = SoundKind::Wave;
@@ -105,7 +105,7 @@ TEST_F(MasterTest, ReportsAndEndsFreeTheirSlots) {
   ASSERT_TRUE(Slot(1).Playing);
   sound::ChildEnded(*m, 1001);
   EXPECT_FALSE(Slot(1).Playing);
-  EXPECT_NE(testkit::ReadFile(dir / "Chimebox.log").find("ended without reporting"), std::string::npos);
+  EXPECT_NE(testkit::ReadFile(dir / "Chimebox.log").find("Child 1001 of task 1 ended"), std::string::npos);
   // A report for a task no slot plays changes nothing.
   sound::ChildFinished(*m, 77);
 }

@@ -168,6 +168,16 @@ TEST(ChimeboxTriggers, JumpRestartsTheHoldAndClearsTheBaseline) {
   EXPECT_EQ(drift.BaselineGroundSpeed, 100 + 5 * 30);
 }
 
+TEST(ChimeboxTriggers, AClimbThroughAResetHoldIsNoJump) {
+  // 70 ft a second (4200 ft a minute): some 500 ft pass during the hold after a reset at
+  // 15 s. The first sample after it starts a new baseline rather than counting as a jump.
+  TriggerState s;
+  Fly(
+      {}, [](double t) { return At(3000, 1000 + 70 * t, 150, 1, t >= 15 ? 1 : 0); }, 40000, &s);
+  EXPECT_EQ(s.HoldStart, kEpoch + milliseconds(15000));
+  EXPECT_TRUE(s.HasBaseline);
+}
+
 TEST(ChimeboxTriggers, StatusEachSecondAndRedrawOnConnection) {
   TriggerState s;
   Config cfg;
