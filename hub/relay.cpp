@@ -211,10 +211,9 @@ constexpr int kLocalsSet[] = {VarCaptNdMode,       VarSimResetCounter,     VarCa
 constexpr size_t kLocalsSetCapacity = 370;
 
 // The reset counter too: the sound program holds its triggers after a simulator reset.
-constexpr int kSoundSet[] = {VarAltitude,           VarMinimums,          VarSimConnected,
-                             VarInterfaceConnected, VarHeightAboveGround, VarGroundSpeed,
-                             VarGearPosition,       VarAutopilotEngaged,  VarSpeedHold,
-                             VarSimResetCounter};
+constexpr int kSoundSet[] = {VarAltitude,          VarMinimums,       VarSimConnected, VarInterfaceConnected,
+                             VarHeightAboveGround, VarGroundSpeed,    VarGearPosition, VarAutopilotEngaged,
+                             VarSpeedHold,         VarSimResetCounter};
 constexpr size_t kSoundSetCapacity = 300;
 
 constexpr int kClockSet[] = {VarSimConnected,   VarInterfaceConnected, VarBatteryMaster,
