@@ -5,8 +5,14 @@
 #include <cmath>
 #include <vector>
 
+#include "common/catalogue.h"
+#include "common/log.h"
 #include "common/navmath.h"
+#include "common/nodelink.h"
+#include "common/registry.h"
 #include "navigation/tests/nav_fill.h"
+#include "testkit/fakehub.h"
+#include "testkit/testkit.h"
 
 namespace navigation {
 namespace {
@@ -304,6 +310,55 @@ TEST(RadiosTest, CourseLinesAlongTheSelectedCourseOrTheLocalizer) {
   RadioFilters f;
   EXPECT_NEAR(CalcOBS(f, 1, 370, 0), 10, 1e-9);
   EXPECT_NEAR(CalcOBS(f, 2, 350, 1.6), common::NormalizeAngle(-10 * 0.5), 1e-9);
+}
+
+TEST(RadiosTest, UpdateRadiosChoosesTheAdfStationsFromTheRegistry) {
+  testkit::RunIsolated([] {
+    testkit::ScratchDir dir;
+    ASSERT_TRUE(common::OpenLog("Radios.log"));
+    ASSERT_EQ(common::InitDB(), 293);
+    ASSERT_TRUE(common::CreateLibraryLocks());
+    RegisterListLocks();
+    const common::ResourceHandle database = common::RegisterResource("DBMutex");
+
+    Stations s = Linked({{"FAR", kHere, 350, 4, 25, 40.0}, {"ONE", kHere, 350, 4, 50, 30.0}, {"TWO", kHere, 415}});
+    common::NavData.NavAids = s.records;
+    common::NavData.NavAidCount = 3;
+    NavAidList() = s.list;
+
+    char ident[10] = "COS";
+    const auto update = testkit::UpdateBuilder()
+                            .Int(common::VarAdf1Frequency, 3500)
+                            .Int(common::VarAdf2Frequency, 4150)
+                            .Int(common::VarCaptPointer1Adf, 1)
+                            .Int(common::VarNav1SignalValid, 1)
+                            .Int(common::VarNav1CodeFlags, 0x80)
+                            .Double(common::VarNav1Frequency, 109.9)
+                            .Text(common::VarNav1Ident, ident)
+                            .Double(common::VarCourse1, 123)
+                            .Build();
+    common::ParseStdUpdate(update.data(), update.size());
+    const RadioInputs in = ReadRadioInputs(kCaptain);
+    EXPECT_EQ(in.adfFrequency[0], 3500);
+    EXPECT_TRUE(in.pointer1Adf);
+    EXPECT_FALSE(in.pointer2Adf);
+    EXPECT_TRUE(IsLocalizer(in.nav[0]));
+    EXPECT_EQ(in.nav[0].ident, "COS");
+    EXPECT_EQ(in.course, 123);
+    EXPECT_EQ(GetNavFrequency(in, 1), 109.9);
+
+    UpdateRadios(in, database);
+    EXPECT_EQ(GetADFGroundStation(1, database), 1);
+    EXPECT_EQ(GetADFGroundStation(2, database), 2);
+
+    // A side that is neither, and an index beyond the table: none, and said in the log.
+    EXPECT_EQ(GetADFGroundStation(3, database), -1);
+    RadioAdfStations().adf2 = 7;
+    EXPECT_EQ(GetADFGroundStation(2, database), -1);
+    const std::string log = testkit::ReadFile(common::LogPath());
+    EXPECT_NE(log.find("GetADFGroundStation() - Invalid CockpitSide: 3.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("GetADFGroundStation() - Invalid ADF2Index: 7.\n"), std::string::npos) << log;
+  });
 }
 
 }  // namespace
