@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -25,6 +26,7 @@
 #include "navigation/config.h"
 #include "navigation/keys.h"
 #include "navigation/proximity.h"
+#include "navigation/route.h"
 #include "platform/process/process.h"
 
 namespace navigation {
@@ -186,11 +188,15 @@ bool RenderFrame(NavDisplay& d) {
   return true;
 }
 
-void GetFlightPlanCopy(std::stop_token stop) {
+void GetFlightPlanCopy(std::stop_token stop, const Side& side) {
   std::mutex m;
   std::condition_variable_any wake;
   std::unique_lock lock(m);
-  wake.wait(lock, stop, [] { return false; });
+  for (;;) {
+    wake.wait_for(lock, stop, 1000ms, [] { return false; });
+    if (stop.stop_requested()) return;
+    FlightPlanCopyStep(TheRouteCopy(), side, flightPlanLock, common::FlightMutex);
+  }
 }
 
 common::ResourceHandle DatabaseLock() { return databaseLock; }
@@ -277,7 +283,7 @@ int Run(const Side& side, int argc, char** argv) {
   databaseLock = common::RegisterResource("DBMutex");
   flightPlanLock = common::RegisterResource("FltPlnMutex");
   RegisterListLocks();
-  d.flightPlanCopy = std::jthread(GetFlightPlanCopy);
+  d.flightPlanCopy = std::jthread(GetFlightPlanCopy, std::cref(side));
   ListRestartHook() = [] { Restart(); };
   StartListManagers();
 

@@ -56,8 +56,9 @@ void DrawStandbyFrame(NavDisplay& d);
 // frame. False when the program is to end.
 bool RenderFrame(NavDisplay& d);
 
-// Keeps the program's copy of the flight plan for the route drawing; ends on `stop`.
-void GetFlightPlanCopy(std::stop_token stop);
+// Keeps the program's copy of the flight plan for the route drawing (TheRouteCopy) and
+// the side's per-second values, once a second; ends on `stop`.
+void GetFlightPlanCopy(std::stop_token stop, const Side& side);
 
 // The locks registered at start-up: "DBMutex" (station look-up and radio update) and
 // "FltPlnMutex" (the program's flight-plan copy); null before.
