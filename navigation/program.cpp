@@ -282,6 +282,7 @@ int Run(const Side& side, int argc, char** argv) {
   d.startValuesSent = SetStartValues(side);
   databaseLock = common::RegisterResource("DBMutex");
   flightPlanLock = common::RegisterResource("FltPlnMutex");
+  TheRouteCopy().lock = flightPlanLock;
   RegisterListLocks();
   d.flightPlanCopy = std::jthread(GetFlightPlanCopy, std::cref(side));
   ListRestartHook() = [] { Restart(); };

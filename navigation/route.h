@@ -42,6 +42,8 @@ struct RouteCopy {
   common::FlightPlanRecord plan{};
   bool planValid = false;
   RouteTable expanded, centred;  // expanded MAP; centred MAP and PLAN
+  // "FltPlnMutex", set at start-up; the drawers draw nothing while it cannot be had.
+  common::ResourceHandle lock = nullptr;
   // Written once a second by the copying thread, read by the drawers without the lock.
   std::atomic<float> rangeNm{40};
   std::atomic<int> var227{0};

@@ -5,13 +5,6 @@
 
 namespace navigation::page {
 
-// ---------------------------------------------------------------- drawn by the route drawing
-void DrawRoutePasses(Page&) {}
-void DrawCentredRoutePasses(Page&) {}
-void DrawPlanRoute(Page&) {}
-void DisplayActiveWaypoint(Page&) {}
-void DrawPlanAircraft(Page&) {}
-
 // ---------------------------------------------------------------- drawn by the radio drawing
 // No receiver is tested yet: the VOR and APP pages say there is no signal.
 bool VorSignal(Page&, bool) { return false; }

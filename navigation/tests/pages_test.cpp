@@ -19,9 +19,11 @@
 #include "common/navmath.h"
 #include "common/registry.h"
 #include "display/context.h"
+#include "display/geometry.h"
 #include "display/text.h"
 #include "display/textures.h"
 #include "navigation/proximity.h"
+#include "navigation/route.h"
 #include "navigation/tests/nav_fill.h"
 #include "navigation/tests/test_pack.h"
 #include "testkit/testkit.h"
@@ -593,6 +595,108 @@ TEST(NdLayout, EveryPageWithAFullMap) {
         EXPECT_EQ(scene.Centroid(testpack::kGreenText, x, y), m != 7) << "green";
       }
     }
+  });
+}
+
+}  // namespace
+}  // namespace navigation
+
+namespace navigation {
+namespace {
+
+constexpr gfx::Rgba8 kRouteMagenta{218, 0, 218, 255};
+
+// Five legs ahead of the aircraft, made valid and put in the program's copy; the route
+// drawn, leg 2 active.
+struct RouteScene : Scene {
+  std::array<LatLon, 5> legs{testfill::Destination(kAircraft.latitude, kAircraft.longitude, 0, 4),
+                             testfill::Destination(kAircraft.latitude, kAircraft.longitude, 0, 14),
+                             testfill::Destination(kAircraft.latitude, kAircraft.longitude, 40, 24),
+                             testfill::Destination(kAircraft.latitude, kAircraft.longitude, 20, 32),
+                             testfill::Destination(kAircraft.latitude, kAircraft.longitude, 340, 34)};
+  RouteScene() {
+    RouteCopy& r = TheRouteCopy();
+    r.lock = common::RegisterResource("FltPlnMutex");
+    r.plan = {};
+    r.plan.Header.LegCount = 5;
+    r.plan.Header.PlanVersion = 7;
+    const char* idents[] = {"ALPHA", "BRAVO", "CHRLY", "DELTA", "ECHO"};
+    for (int i = 0; i < 5; ++i) {
+      common::FlightPlanLeg& leg = r.plan.Legs[i];
+      leg.Latitude = legs[std::size_t(i)].latitude;
+      leg.Longitude = legs[std::size_t(i)].longitude;
+      leg.VersionStamp = 7;
+      leg.PointKind = 31;
+      std::strncpy(leg.Ident, idents[i], sizeof leg.Ident);
+    }
+    r.planValid = IsPlanValid(r.plan);
+    Put(common::VarFlightPlanActivated, 1);
+    Put(common::VarActiveLeg, 2);
+    Put(common::VarCduSelectedLeg, -1);
+    Put(common::VarHeading, 0.0);
+    Put(common::VarMagneticVariation, 0.0);
+    Put(common::VarGroundSpeed, 240.0);
+  }
+  // A leg's point on a page: distance / range x perRange h from (x w, y h), north up here.
+  Pixel Spot(LatLon from, LatLon at, float cx, float cy, float perRange) const {
+    const double d = common::CalcDistance(from.latitude, from.longitude, at.latitude, at.longitude);
+    const double b = common::CalcBearing(from.latitude, from.longitude, at.latitude, at.longitude) * kDegree;
+    const double r = d / 40.0 * perRange * height;
+    return {float(cx * width + std::sin(b) * r), float(cy * height + std::cos(b) * r)};
+  }
+  // The points along a leg, a quarter to three quarters of the way.
+  bool Along(Pixel a, Pixel b, gfx::Rgba8 colour) const {
+    for (float t : {0.3f, 0.5f, 0.7f})
+      if (!Around(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, colour, 1)) return false;
+    return true;
+  }
+};
+
+TEST(NdRoute, ExpandedMapDrawsTheActiveLegMagentaTheOthersWhiteAndTheActiveWaypoint) {
+  testkit::RunIsolated([] {
+    RouteScene scene;
+    for (int frame = 0; frame < 3; ++frame) scene.Frame(0);
+    scene.Save("route-map");
+    std::array<Pixel, 5> at{};
+    for (std::size_t i = 0; i < 5; ++i) at[i] = scene.Spot(kAircraft, scene.legs[i], 0.5f, 0.241f, 0.62f);
+    EXPECT_TRUE(scene.Along(at[1], at[2], kRouteMagenta));
+    EXPECT_FALSE(scene.Along(at[1], at[2], testpack::kWhiteText));
+    for (std::size_t k : {0u, 2u, 3u}) {
+      EXPECT_TRUE(scene.Along(at[k], at[k + 1], testpack::kWhiteText)) << "leg " << k;
+      EXPECT_FALSE(scene.Along(at[k], at[k + 1], kRouteMagenta)) << "leg " << k;
+    }
+    // The active waypoint's ident, left-aligned at the top right; none without a valid copy.
+    const double d =
+        common::CalcDistance(kAircraft.latitude, kAircraft.longitude, scene.legs[2].latitude, scene.legs[2].longitude);
+    const float identX = ActiveIdentX(d) * scene.width + 4, identY = 0.92f * scene.height;
+    EXPECT_TRUE(scene.Around(identX, identY, testpack::kWhiteText, 2));
+    // Every matrix handle the passes took is given back each frame.
+    EXPECT_EQ(display::MatrixHandlesInUse(), 0);
+    TheRouteCopy().planValid = false;
+    scene.Frame(0);
+    EXPECT_FALSE(scene.Around(identX, identY, testpack::kWhiteText, 2));
+    EXPECT_FALSE(scene.Along(at[1], at[2], kRouteMagenta));
+  });
+}
+
+TEST(NdRoute, PlanPageCentresOnTheActiveLegNorthUpAndSaysWhenThereIsNoPlan) {
+  testkit::RunIsolated([] {
+    RouteScene scene;
+    Put(common::VarHeading, 90.0);  // north up whatever the heading
+    scene.Frame(7);
+    scene.Save("route-plan");
+    std::array<Pixel, 5> at{};
+    for (std::size_t i = 0; i < 5; ++i) at[i] = scene.Spot(scene.legs[2], scene.legs[i], 0.501f, 0.495f, 0.35f);
+    EXPECT_NEAR(at[2].x, 0.501f * scene.width, 0.5);
+    EXPECT_TRUE(scene.Along(at[1], at[2], kRouteMagenta));
+    EXPECT_TRUE(scene.Along(at[3], at[4], testpack::kWhiteText));
+    EXPECT_EQ(display::MatrixHandlesInUse(), 0);
+    const float noPlanX = 0.58f * scene.width, noPlanY = 0.53f * scene.height;
+    EXPECT_FALSE(scene.Around(noPlanX, noPlanY, testpack::kWhiteText, 2));
+    Put(common::VarFlightPlanActivated, 0);
+    scene.Frame(7);
+    EXPECT_TRUE(scene.Around(noPlanX, noPlanY, testpack::kWhiteText, 2));
+    EXPECT_FALSE(scene.Along(at[1], at[2], kRouteMagenta));
   });
 }
 

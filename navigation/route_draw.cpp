@@ -1,0 +1,270 @@
+// The route on the pages: the legs' symbols and labels with the lines between them on the
+// expanded and centred MAP pages and the PLAN page, the approach point, the PLAN page's
+// aircraft and the active-waypoint block. Each pass releases every matrix handle it took,
+// also when it stops early, so a skipped or failed pass leaves none behind.
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "common/catalogue.h"
+#include "common/log.h"
+#include "common/registry.h"
+#include "common/resource.h"
+#include "display/geometry.h"
+#include "display/text.h"
+#include "display/textures.h"
+#include "navigation/page_parts.h"
+#include "navigation/proximity.h"
+#include "navigation/route.h"
+
+namespace navigation::page {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr int kHandleFailureLimit = 10;
+
+struct Failures {
+  int getHandle = 0, use = 0, release = 0;
+};
+Failures& RouteFailures() {
+  static Failures f;
+  return f;
+}
+
+// Logs and raises the alarm; at the limit-th time the restart text instead, and restarts.
+void Fail(int& count, int limit, const char* text, const char* restartText) {
+  const bool restart = ++count >= limit;
+  const char* line = restart ? restartText : text;
+  common::WriteLog(line);
+  std::string_view alarm = line;
+  if (!alarm.empty() && alarm.back() == '\n') alarm.remove_suffix(1);
+  common::SendAlarmText(common::AlarmFault, alarm);
+  if (restart && ListRestartHook()) ListRestartHook()();
+}
+
+std::string_view IdentOf(const common::FlightPlanLeg& leg) { return {leg.Ident, strnlen(leg.Ident, sizeof leg.Ident)}; }
+
+// Every handle the table keeps, then any other left in use.
+void ReleaseAll(RouteTable& t, const char* resetFailure) {
+  for (RoutePoint& point : t.points)
+    if (point.matrixHandle >= 0) {
+      display::ReleaseMatrixHandle(point.matrixHandle);
+      point.matrixHandle = -1;
+    }
+  bool clean = true;
+  // One stray handle per call; the pool holds 100.
+  for (int k = 0; k < 100 && !display::ResetMatrixHandles(); ++k) clean = false;
+  if (!clean) common::WriteLog(resetFailure);
+}
+
+RouteView ViewFrom(const Page& p, double latitude, double longitude) {
+  return RouteView{latitude,
+                   longitude,
+                   Wrap360(common::GetCRd(common::VarHeading)),
+                   Sane(common::GetCRd(common::VarMagneticVariation), 360),
+                   p.rangeNm,
+                   p.width,
+                   p.height};
+}
+
+RouteView AircraftView(const Page& p) {
+  const Position ac = AircraftPosition();
+  return ViewFrom(p, ac.latitude, ac.longitude);
+}
+
+// Pass 1: the legs placed and a matrix handle for each symbol. False when it stopped.
+bool PlacePass(const Page& p, const RouteCopy& r, RouteTable& t, const RouteView& v, const RouteLayout& at,
+               const char* resetFailure) {
+  ReleaseAll(t, resetFailure);
+  t.pass1Done = false;
+  t.legCount = PlaceRoute(r.plan, v, at, t.points);
+  const RouteStyle style = RouteStyleForRange(p.rangeNm);
+  for (int i = 0; i < t.legCount; ++i) {
+    RoutePoint& point = t.points[std::size_t(i)];
+    display::LoadIdentity();
+    display::Scale(style.symbolW * p.width, style.symbolH * p.height, 1);
+    display::Translate(point.x, point.y, 1);
+    point.matrixHandle = display::GetMatrixHandle();
+    if (point.matrixHandle < 0) {
+      Fail(RouteFailures().getHandle, kHandleFailureLimit, "DisplayFlightPlanPass1(1) - GetMatrixHandle() failure.\n",
+           "DisplayFlightPlanPass1(1) - GetMatrixHandle() - restart\n");
+      ReleaseAll(t, resetFailure);
+      return false;
+    }
+  }
+  t.pass1Done = true;
+  return true;
+}
+
+// The leg (line from point k to k + 1) a piece of the route line lies nearest to.
+int LegOfPiece(std::span<const RoutePoint> points, Pixel a, Pixel b) {
+  const float mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
+  int best = 0;
+  float bestDistance = 0;
+  for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+    const float x0 = points[k].x, y0 = points[k].y, dx = points[k + 1].x - x0, dy = points[k + 1].y - y0;
+    const float len2 = dx * dx + dy * dy;
+    float u = len2 > 0 ? ((mx - x0) * dx + (my - y0) * dy) / len2 : 0;
+    u = u < 0 ? 0 : u > 1 ? 1 : u;
+    const float ex = x0 + u * dx - mx, ey = y0 + u * dy - my, d = ex * ex + ey * ey;
+    if (k == 0 || d < bestDistance) best = int(k), bestDistance = d;
+  }
+  return best;
+}
+
+// Pass 2: the lines between the points, the leg flown to the active waypoint in magenta.
+void LinePass(const Page& p, const RouteTable& t, int activeLeg, float cut) {
+  const std::span<const RoutePoint> points(t.points.data(), std::size_t(t.legCount));
+  const std::vector<Pixel> line = RouteLine(points, cut);
+  for (std::size_t i = 0; i + 1 < line.size(); i += 2) {
+    const bool active = activeLeg > 0 && LegOfPiece(points, line[i], line[i + 1]) + 1 == activeLeg;
+    const Pixel a = ToLineList(line[i], p.width, p.height), b = ToLineList(line[i + 1], p.width, p.height);
+    display::AddHighlightLine(p.ctx, a.x, a.y, b.x, b.y, active);
+  }
+}
+
+// Pass 3: each leg's symbol at its handle, the handle released, and its label.
+void SymbolPass(const Page& p, const RouteCopy& r, RouteTable& t, int activeLeg) {
+  const bool haveParts = display::GetTextureRecord(p.ctx, p.t.parts) != nullptr;
+  for (int i = 0; i < t.legCount; ++i) {
+    RoutePoint& point = t.points[std::size_t(i)];
+    if (display::UseThisMatrix(point.matrixHandle) != 0) {
+      Fail(RouteFailures().use, kHandleFailureLimit, "DisplayFlightPlanPass3(3) - UseThisMatrix() - failure.\n",
+           "DisplayFlightPlanPass3(3) - UseThisMatrix() - restart.\n");
+      break;
+    }
+    if (haveParts) {
+      display::SetTextureRect(p.ctx, p.t.parts, kRouteSymbolU, kRouteSymbolUvW,
+                              i == activeLeg ? kActiveSymbolV : kRouteSymbolV, kRouteSymbolUvH);
+      display::DrawTextureSprite(p.ctx, p.t.parts);
+    }
+    const int handle = point.matrixHandle;
+    point.matrixHandle = -1;
+    if (display::ReleaseMatrixHandle(handle) != 0) {
+      Fail(RouteFailures().release, kHandleFailureLimit, "DisplayFlightPlanPass3(2) - Error releasing matrix handle.\n",
+           "DisplayFlightPlanPass3(2) - ReleaseMatrixHandle() restart.\n");
+      break;
+    }
+    const common::FlightPlanLeg& leg = r.plan.Legs[i];
+    if (ShowRouteLabel(p.rangeNm, leg.PointKind, r.showStations, r.showWaypoints))
+      Text(p, IdentOf(leg), point.labelSize, point.labelX, point.labelY, display::kWhite);
+  }
+  // A pass that stopped keeps nothing for the next.
+  for (RoutePoint& point : t.points)
+    if (point.matrixHandle >= 0) {
+      display::ReleaseMatrixHandle(point.matrixHandle);
+      point.matrixHandle = -1;
+    }
+  t.pass1Done = false;
+}
+
+// What the three passes share between the pages.
+struct RoutePage {
+  const char* resetFailure;
+  bool centredFamily;
+};
+
+void DrawRoute(Page& p, const RoutePage& page, const RouteView& v, const RouteLayout& at, float cut) {
+  RouteCopy& r = TheRouteCopy();
+  RouteTable& t = page.centredFamily ? r.centred : r.expanded;
+  const int activeLeg = ActiveLegIndex(r.plan, common::GetCRi(common::VarActiveLeg));
+  if (!PlacePass(p, r, t, v, at, page.resetFailure)) return;
+  LinePass(p, t, activeLeg, cut);
+  if (page.centredFamily && t.legCount != r.plan.Header.LegCount) {
+    common::WriteLog("DisplayFullFlightPlaqnPass3() - Leg count mismatch\n");
+    ReleaseAll(t, page.resetFailure);
+    return;
+  }
+  SymbolPass(p, r, t, activeLeg);
+}
+
+// The copy under its lock. Before start-up has registered the lock no plan has been
+// copied either: nothing to draw.
+bool TakeCopy(const RouteCopy& r, const char* label) { return r.lock && common::GetResource(r.lock, label); }
+
+bool Drawable(const RouteCopy& r) { return r.planValid && r.plan.Header.LegCount > 0; }
+
+}  // namespace
+
+void DrawRoutePasses(Page& p) {
+  RouteCopy& r = TheRouteCopy();
+  if (TakeCopy(r, "P8")) {
+    if (Drawable(r)) {
+      const float cut = p.settings.smoothing ? CornerCutPixels(p.width, common::GetCRi(p.side.rangeVar)) : 0.0f;
+      DrawRoute(p, {"DisplayFlightPlanPass1(P0) - ResetMatrixHandles() - failure\n", false}, AircraftView(p),
+                kExpandedRoute, cut);
+    }
+    common::ReleaseResource(r.lock, "P13");
+  }
+  // The approach point, while one is set and the simulator is there.
+  if (common::GetCRi(common::VarApproachPointActive) == 0 || common::GetCRi(common::VarSimConnected) == 0) return;
+  const RoutePoint o =
+      PlaceRoutePoint(AircraftView(p), kApproachPoint, common::GetCRd(common::VarApproachPointLatitude),
+                      common::GetCRd(common::VarApproachPointLongitude));
+  Text(p, "O", 0.02f, o.x, o.y, display::kYellow);
+}
+
+void DrawCentredRoutePasses(Page& p) {
+  RouteCopy& r = TheRouteCopy();
+  if (common::GetCRi(common::VarFlightPlanActivated) == 0) return;
+  if (!TakeCopy(r, "P7")) return;
+  if (Drawable(r))
+    DrawRoute(p, {"DisplayFullFPPass1() - ResetMatrixHandles(P0) - failure\n", true}, AircraftView(p), kCentredRoute,
+              0);
+  common::ReleaseResource(r.lock, "P11");
+}
+
+void DrawPlanRoute(Page& p) {
+  RouteCopy& r = TheRouteCopy();
+  bool drawn = false;
+  if (common::GetCRi(common::VarFlightPlanActivated) != 0 && TakeCopy(r, "P6")) {
+    if (Drawable(r)) {
+      const common::FlightPlanLeg& centre = r.plan.Legs[PlanCentreLeg(r.plan, common::GetCRi(common::VarCduSelectedLeg),
+                                                                      common::GetCRi(common::VarActiveLeg))];
+      DrawRoute(p, {"DisplayFullFPPass1() - ResetMatrixHandles(P0) - failure\n", true},
+                ViewFrom(p, centre.Latitude, centre.Longitude), kPlanRoute, 0);
+      drawn = true;
+    }
+    common::ReleaseResource(r.lock, "P10");
+  }
+  if (drawn) return;
+  Text(p, "NO ACTIVE", 0.02f, 0.58f * p.width, 0.53f * p.height, display::kWhite);
+  Text(p, "FLIGHT PLAN", 0.02f, 0.595f * p.width, 0.48f * p.height, display::kWhite);
+}
+
+void DisplayActiveWaypoint(Page& p) {
+  using namespace common;
+  if (GetCRi(VarShowFrameStats) != 0 || GetCRi(VarShowNetStats) != 0) return;
+  RouteCopy& r = TheRouteCopy();
+  if (!TakeCopy(r, "P1")) return;
+  const Position ac = AircraftPosition();
+  const auto block = ActiveWaypointBlock(r.plan, r.planValid, GetCRi(VarActiveLeg), ac.latitude, ac.longitude,
+                                         GetCRd(VarGroundSpeed), GetCRi(VarSimTimeMinutes));
+  ReleaseResource(r.lock, "P1");
+  if (!block) return;
+  TextLeft(p, block->ident, 0.022f, block->identX * p.width, 0.92f * p.height, display::kWhite);
+  TextLeft(p, block->eta, 0.022f, 0.807f * p.width, 0.89f * p.height, display::kWhite);
+  TextLeft(p, block->distance, 0.022f, 0.807f * p.width, 0.86f * p.height, display::kWhite);
+}
+
+void DrawPlanAircraft(Page& p) {
+  using namespace common;
+  RouteCopy& r = TheRouteCopy();
+  if (!TakeCopy(r, "P6")) return;
+  std::optional<Pixel> at;
+  if (Drawable(r)) {
+    const FlightPlanLeg& centre = r.plan.Legs[PlanCentreLeg(r.plan, GetCRi(VarCduSelectedLeg), GetCRi(VarActiveLeg))];
+    const Position ac = AircraftPosition();
+    at = PlanAircraftPlace(centre.Latitude, centre.Longitude, ac.latitude, ac.longitude, p.rangeNm, p.width, p.height);
+  }
+  ReleaseResource(r.lock, "P10");
+  if (!at || !display::GetTextureRecord(p.ctx, p.t.planPlane)) return;
+  display::LoadIdentity();
+  display::Scale(0.065f * p.width, 0.13f * p.height, 1);
+  display::RotateZ(-float(Wrap360(GetCRd(VarTrueHeading))) * kPi / 180.0f);
+  display::Translate(at->x, at->y, 1);
+  display::DrawTextureSprite(p.ctx, p.t.planPlane);
+}
+
+}  // namespace navigation::page
