@@ -670,12 +670,39 @@ TEST(NdRoute, ExpandedMapDrawsTheActiveLegMagentaTheOthersWhiteAndTheActiveWaypo
         common::CalcDistance(kAircraft.latitude, kAircraft.longitude, scene.legs[2].latitude, scene.legs[2].longitude);
     const float identX = ActiveIdentX(d) * scene.width + 4, identY = 0.92f * scene.height;
     EXPECT_TRUE(scene.Around(identX, identY, testpack::kWhiteText, 2));
-    // Every matrix handle the passes took is given back each frame.
+    // Every matrix handle the passes took is given back each frame, and one left taken
+    // elsewhere (a pass that stopped) is freed by the next.
     EXPECT_EQ(display::MatrixHandlesInUse(), 0);
+    const int stray = display::GetMatrixHandle();
+    ASSERT_GE(stray, 0);
+    scene.Frame(0);
+    EXPECT_NE(display::UseThisMatrix(stray), 0);
+    EXPECT_TRUE(scene.Along(at[1], at[2], kRouteMagenta));
     TheRouteCopy().planValid = false;
     scene.Frame(0);
     EXPECT_FALSE(scene.Around(identX, identY, testpack::kWhiteText, 2));
     EXPECT_FALSE(scene.Along(at[1], at[2], kRouteMagenta));
+  });
+}
+
+TEST(NdRoute, CentredMapDrawsTheRouteAboutTheAircraftTurnedWithTheHeading) {
+  testkit::RunIsolated([] {
+    RouteScene scene;
+    Put(common::VarHeading, 20.0);
+    scene.Frame(5);
+    scene.Save("route-centred");
+    // North up less the heading: each point turned 20 degrees to the left about the aircraft.
+    std::array<Pixel, 5> at{};
+    const float cx = 0.511f * scene.width, cy = 0.453f * scene.height, turn = float(20 * kDegree);
+    for (std::size_t i = 0; i < 5; ++i) {
+      const Pixel n = scene.Spot(kAircraft, scene.legs[i], 0.511f, 0.453f, 0.304f);
+      const float dx = n.x - cx, dy = n.y - cy;
+      at[i] = {cx + dx * std::cos(turn) - dy * std::sin(turn), cy + dx * std::sin(turn) + dy * std::cos(turn)};
+    }
+    EXPECT_TRUE(scene.Along(at[1], at[2], kRouteMagenta));
+    EXPECT_TRUE(scene.Along(at[2], at[3], testpack::kWhiteText));
+    EXPECT_FALSE(scene.Along(at[2], at[3], kRouteMagenta));
+    EXPECT_EQ(display::MatrixHandlesInUse(), 0);
   });
 }
 
