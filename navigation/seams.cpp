@@ -12,22 +12,6 @@ void DrawPlanRoute(Page&) {}
 void DisplayActiveWaypoint(Page&) {}
 void DrawPlanAircraft(Page&) {}
 
-// ---------------------------------------------------------------- drawn by the radio drawing
-// No receiver is tested yet: the VOR and APP pages say there is no signal.
-bool VorSignal(Page&, bool) { return false; }
-bool IlsSignal(Page&) { return false; }
-void DrawCourseAndBearingLines(Page&) {}
-void DrawExpandedAdfPointers(Page&) {}
-void DrawCentredBearingPointers(Page&) {}
-void DrawCentredAdfPointers(Page&) {}
-void DrawVorDeviation(Page&, bool) {}
-void DrawIlsDeviation(Page&, bool) {}
-void DisplayAdfLabels(Page&) {}
-void DisplayLowerRadioInfo(Page&) {}
-void DisplayUpperVorInfo(Page&) {}
-void DisplayUpperIlsInfo(Page&) {}
-void DisplayCourseLines(Page&, int) {}
-
 // ---------------------------------------------------------------- drawn by the traffic drawing
 void DrawTraffic(Page&) {}
 void DrawCentredTraffic(Page&) {}
