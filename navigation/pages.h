@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/resource.h"
 #include "display/context.h"
+#include "navigation/radios.h"
 #include "navigation/settings.h"
 #include "navigation/side.h"
 #include "navigation/texture_set.h"
@@ -50,6 +52,11 @@ struct PageState {
   // The navaids the two receivers are tuned to (navaid table indexes, -1 none): the radio
   // drawing finds them, the symbol drawers leave them out.
   std::array<int, 2> tunedStations{-1, -1};
+  // The bearing pointers' and deviations' filters, and "DBMutex" that guards the ADF
+  // stations (no ADF station is read while it is null).
+  RadioFilters radio;
+  common::ResourceHandle databaseLock = nullptr;
+  bool centredVorPage = false;  // the VOR page drawn is the centred one
   // What the map symbols have covered this frame, in 4-pixel cells, one bit per layer (the
   // three lists' symbols and the labels): a symbol wholly under earlier ones of its list
   // and a label that would land on another are not drawn, so a crowded map costs a

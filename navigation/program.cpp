@@ -196,6 +196,7 @@ void GetFlightPlanCopy(std::stop_token stop, const Side& side) {
     wake.wait_for(lock, stop, 1000ms, [] { return false; });
     if (stop.stop_requested()) return;
     FlightPlanCopyStep(TheRouteCopy(), side, flightPlanLock, common::FlightMutex);
+    UpdateRadios(ReadRadioInputs(side), DatabaseLock());
   }
 }
 
@@ -283,6 +284,7 @@ int Run(const Side& side, int argc, char** argv) {
   databaseLock = common::RegisterResource("DBMutex");
   flightPlanLock = common::RegisterResource("FltPlnMutex");
   TheRouteCopy().lock = flightPlanLock;
+  d.pages.databaseLock = databaseLock;
   RegisterListLocks();
   d.flightPlanCopy = std::jthread(GetFlightPlanCopy, std::cref(side));
   ListRestartHook() = [] { Restart(); };

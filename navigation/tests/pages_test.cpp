@@ -598,6 +598,84 @@ TEST(NdLayout, EveryPageWithAFullMap) {
   });
 }
 
+// NAV1 tuned to a VOR of the list 18 NM north-east, pointer 1 on VOR, course 045.
+void TuneNav1(Scene& scene) {
+  using namespace common;
+  const LatLon vor = testfill::Destination(kAircraft.latitude, kAircraft.longitude, 45, 18);
+  testfill::SetNavAids({vor}, 3, "DEN");
+  Put(VarHeading, 0.0);
+  Put(VarMagneticVariation, 0.0);
+  Put(VarNav1SignalValid, 1);
+  Put(VarNav1CodeFlags, 0);
+  Put(VarNav1Frequency, 112.9);
+  Put(VarNav1StationLatitude, vor.latitude);
+  Put(VarNav1StationLongitude, vor.longitude);
+  Put(VarNav1Radial, 45.0);
+  Put(VarNav1DmeValid, 1);
+  Put(VarNav1DmeDistance, 18.0);
+  Put(scene.side.pointer1Vor, 1);
+  Put(scene.side.pointer1Adf, 0);
+  Put(scene.side.courseVar, 45.0);
+}
+
+TEST(NdRadios, TunedVorFillsTheUpperAndLowerBlocksInsteadOfNoSignal) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    TuneNav1(scene);
+    const float w = scene.width, h = scene.height;
+    for (int mode : {2, 4}) {
+      SCOPED_TRACE(mode);
+      scene.Frame(mode);
+      EXPECT_FALSE(scene.Around(0.66f * w - 2, 0.46f * h, testpack::kWhiteText, 1)) << "no-signal note";
+      EXPECT_TRUE(scene.Around(0.756f * w - 3, 0.92f * h, testpack::kGreenText, 1)) << "VOR L";
+      for (float y : {0.92f, 0.89f, 0.86f})
+        EXPECT_TRUE(scene.Around(0.796f * w + 3, y * h, testpack::kWhiteText, 1)) << y;
+      // The aircraft lies south-west of the station, flying its course 045 toward it.
+      const float toX = mode == 4 ? 0.744f : 0.696f;
+      EXPECT_TRUE(scene.Around(toX * w - 3, 0.2f * h, testpack::kWhiteText, 1)) << "TO";
+      for (float y : {0.16f, 0.13f, 0.1f})
+        EXPECT_TRUE(scene.Around(0.106f * w + 3, y * h, testpack::kWhiteText, 1)) << "lower " << y;
+    }
+    scene.Frame(2);
+    scene.Save("nd_radio_vor_expanded");
+    scene.Frame(4);
+    scene.Save("nd_radio_vor_centred");
+
+    // Out of the receiver's reach the note is back and the upper block goes.
+    Put(common::VarNav1SignalValid, 0);
+    scene.Frame(2);
+    EXPECT_TRUE(scene.Around(0.66f * w - 2, 0.46f * h, testpack::kWhiteText, 1));
+    EXPECT_FALSE(scene.Around(0.756f * w - 3, 0.92f * h, testpack::kGreenText, 1));
+  });
+}
+
+TEST(NdRadios, CentredVorPointerAlongTheRadialTurnedWithTheHeading) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    TuneNav1(scene);
+    const float w = scene.width, h = scene.height;
+    constexpr gfx::Rgba8 kPointer{0, 255, 255, 255};
+    struct Case {
+      double heading, pointsAt;
+    };
+    for (const Case c : {Case{0, 45}, Case{90, 315}}) {
+      SCOPED_TRACE(c.heading);
+      Put(common::VarHeading, c.heading);
+      scene.s.radio.vorPointer1 = c.pointsAt;  // settled
+      scene.Frame(4);
+      const double a = c.pointsAt * kDegree;
+      const float r = 0.2f * h;
+      const float x = 0.529f * w + float(std::sin(a)) * r, y = 0.45f * h + float(std::cos(a)) * r;
+      EXPECT_TRUE(scene.Around(x, y, kPointer, 2)) << "head";
+      EXPECT_TRUE(scene.Around(0.529f * w - float(std::sin(a)) * r, 0.45f * h - float(std::cos(a)) * r, kPointer, 2))
+          << "tail";
+      EXPECT_FALSE(scene.Around(0.529f * w + float(std::cos(a)) * r, 0.45f * h - float(std::sin(a)) * r, kPointer, 2))
+          << "square to it";
+      EXPECT_NEAR(scene.s.radio.vorPointer1, c.pointsAt, 1e-6);
+    }
+  });
+}
+
 }  // namespace
 }  // namespace navigation
 
