@@ -28,10 +28,4 @@ void DisplayUpperVorInfo(Page&) {}
 void DisplayUpperIlsInfo(Page&) {}
 void DisplayCourseLines(Page&, int) {}
 
-// ---------------------------------------------------------------- drawn by the traffic drawing
-void DrawTraffic(Page&) {}
-void DrawCentredTraffic(Page&) {}
-void DrawTrafficAlert(Page&) {}
-void DrawCentredTrafficAlert(Page&) {}
-
 }  // namespace navigation::page
