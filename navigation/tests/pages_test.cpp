@@ -637,6 +637,26 @@ TEST(NdTraffic, EachAlertLevelDrawsItsSymbolAtItsPlaceAndTheAdvisoryShowsTraffic
   });
 }
 
+// A pass 2 that stops before giving its handles back (here: no symbol sheet) does not make
+// the next frames' pass 1 fail on them.
+TEST(NdTraffic, HandlesLeftByAStoppedPassAreGivenBackByTheNext) {
+  testkit::RunIsolated([] {
+    TrafficScene scene;
+    PutTraffic({std::begin(kTargets), std::end(kTargets)});
+    const int parts = scene.t.parts;
+    scene.t.parts = -1;
+    for (int frame = 0; frame < 8; ++frame) scene.Frame(frame % 2 == 0 ? 0 : 5);
+    scene.t.parts = parts;
+    scene.Frame(0);
+    const std::string log = testkit::ReadFile(common::LogPath());
+    EXPECT_EQ(log.find("ResetTrafficMatrixHandles() - MatrixHandle flagged as used"), std::string::npos);
+    EXPECT_EQ(log.find("ResetTrafficMatrixHandles() failed"), std::string::npos);
+    EXPECT_EQ(log.find("ResetTrafficMtrixHandles() failed"), std::string::npos);
+    const Spot at = ExpandedTrafficSpot(scene, kTargets[2]);
+    EXPECT_TRUE(scene.Around(at.x + 3, at.y + 3, testpack::kAdvisorySymbol));
+  });
+}
+
 TEST(NdTraffic, ACaptainsContinuousAlertIsCountedOnceAcrossFramesAndPages) {
   testkit::RunIsolated([] {
     TrafficScene scene;
@@ -645,7 +665,14 @@ TEST(NdTraffic, ACaptainsContinuousAlertIsCountedOnceAcrossFramesAndPages) {
     EXPECT_EQ(common::GetCRi(common::VarTrafficAlertCounter), 1);
     // The same alert seen on the centred map next is not a new one.
     for (int frame = 0; frame < 3; ++frame) scene.Frame(5);
+    scene.Save("traffic5");
     EXPECT_EQ(common::GetCRi(common::VarTrafficAlertCounter), 1);
+    const Target& ra = kTargets[3];
+    const double r = ra.distanceNm / 10 * 0.28 * scene.height;
+    EXPECT_TRUE(scene.Around(float(0.514 * scene.width + std::sin(ra.bearing * kDegree) * r) + 3,
+                             float(0.45 * scene.height + std::cos(ra.bearing * kDegree) * r) + 3,
+                             testpack::kResolutionSymbol))
+        << "the centred map draws it about its own centre";
     // The alert ends and begins again.
     PutTraffic({kTargets[0]});
     scene.Frame(5);
