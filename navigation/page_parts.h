@@ -1,6 +1,6 @@
 // What the page renderers share among themselves: the frame's context and the pieces each
 // page is composed of, in the files that draw them (compass.cpp, symbols.cpp, blocks.cpp,
-// seams.cpp). Not for use outside the pages.
+// route_draw.cpp, radio_draw.cpp, traffic_draw.cpp). Not for use outside the pages.
 #pragma once
 
 #include <string_view>
@@ -77,16 +77,15 @@ void DisplayNoIlsSignal(Page& p);
 // simulator interface and the simulator are all there, else the banner and false.
 bool DisplayStatusBanner(Page& p);
 
-// ---------------------------------------------------------------- seams.cpp
-// Drawn by the route drawing.
+// ---------------------------------------------------------------- route_draw.cpp
 void DrawRoutePasses(Page& p);         // expanded MAP: passes 1..3 and the approach point
 void DrawCentredRoutePasses(Page& p);  // centred MAP, when the plan copy is valid
 void DrawPlanRoute(Page& p);           // PLAN: the route, else "NO ACTIVE" / "FLIGHT PLAN"
 void DisplayActiveWaypoint(Page& p);   // the active-waypoint block
 void DrawPlanAircraft(Page& p);        // PLAN: the aircraft mark, while 270 is set
-// Drawn by the radio drawing.
-bool VorSignal(Page& p, bool centred);  // false until then: "NO VOR SIGNAL" shows
-bool IlsSignal(Page& p);                // expanded APP; false until then: "NO ILS SIGNAL"
+// ---------------------------------------------------------------- radio_draw.cpp
+bool VorSignal(Page& p, bool centred);  // false: "NO VOR SIGNAL" shows
+bool IlsSignal(Page& p);                // expanded APP; false: "NO ILS SIGNAL"
 void DrawCourseAndBearingLines(Page& p);
 void DrawExpandedAdfPointers(Page& p);
 void DrawCentredBearingPointers(Page& p);  // the centred pages' VOR/ADF pointers
@@ -98,7 +97,7 @@ void DisplayLowerRadioInfo(Page& p);
 void DisplayUpperVorInfo(Page& p);
 void DisplayUpperIlsInfo(Page& p);
 void DisplayCourseLines(Page& p, int pageKind);  // 1 PLAN, 2 centred MAP, 3 expanded MAP
-// Drawn by the traffic drawing.
+// ---------------------------------------------------------------- traffic_draw.cpp
 void DrawTraffic(Page& p);         // expanded: passes 1 and 2
 void DrawCentredTraffic(Page& p);  // centred: passes 1 and 2
 void DrawTrafficAlert(Page& p);    // expanded annunciation

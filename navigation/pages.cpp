@@ -184,6 +184,7 @@ void RenderNavNormal(display::WindowRecord& w, PageState& s, LocalMode& mode, co
                      const NdSettings& settings, const NavTextures& t, const PageFrame& f) {
   if (!Set(common::VarBatteryMaster) || !Set(common::VarAvionicsMaster)) return;
   if (f.wallSecond > mode.overrideUntil) mode.mode = common::GetCRi(side.modeVar);
+  s.pageMode = mode.mode;
   Page p = MakePage(w, s, side, settings, t, f);
   // The card's heading follows every frame of a page, drawn on it or not (the plan page
   // has no card; the standby compass reads it too).

@@ -14,6 +14,7 @@
 #include "navigation/settings.h"
 #include "navigation/side.h"
 #include "navigation/texture_set.h"
+#include "navigation/traffic.h"
 
 namespace navigation {
 
@@ -33,6 +34,11 @@ struct ArcVertex {
 
 // The symbol lists, in the order of PageState::declutter.
 enum SymbolList { kNavAidList = 0, kWaypointList = 1, kAirportList = 2 };
+
+// How often each traffic drawing failure has happened; never reset.
+struct TrafficFailureCounts {
+  int resetHandles = 0, noHandle = 0, storeHandle = 0, useHandle = 0, releaseHandle = 0;
+};
 
 // What the pages keep from frame to frame.
 struct PageState {
@@ -63,6 +69,14 @@ struct PageState {
   // bounded amount of drawing.
   std::vector<std::uint8_t> covered;
   int coveredColumns = 0, coveredRows = 0;
+  // The mode of the page being drawn (0..7).
+  int pageMode = 0;
+  // The other aircraft, the frame's alert state and one aural mark for the expanded and
+  // centred pages alike, so a page switch during an alert does not count it again.
+  TrafficObjects traffic{};
+  int trafficAlert = kNoTrafficAlert;
+  TrafficAuralMark trafficAural;
+  TrafficFailureCounts expandedTrafficFailures, centredTrafficFailures;
 };
 
 // The circles and half circles of 4-degree segments, once at start.

@@ -13,6 +13,7 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/catalogue.h"
 #include "common/log.h"
@@ -543,6 +544,151 @@ TEST(NdBlocks, LockNotHadLogsAndRestarts) {
     EXPECT_EQ(restarts, 1);
     EXPECT_NE(testkit::ReadFile(common::LogPath()).find("DisplayNavAids() - GetResource() - failed. Restarting\n"),
               std::string::npos);
+  });
+}
+
+// ---------------------------------------------------------------- traffic
+
+// Traffic about the aircraft at 10 NM range, 10000 ft, heading north: one target of each
+// alert level, each where the expanded page puts it.
+struct Target {
+  std::uint32_t id;
+  double bearing, distanceNm, relativeFt;
+  gfx::Rgba8 colour;
+};
+constexpr double kOwnAltitude = 10000;
+constexpr Target kTargets[] = {
+    {11, 20, 8, 1500, testpack::kOtherSymbol},        // 6 < d <= 10, 1000 ft or more apart
+    {12, 330, 5, 2500, testpack::kProximateSymbol},   // 4 < d <= 6, 2000 < a <= 3000
+    {13, 45, 3, 1500, testpack::kAdvisorySymbol},     // 2 < d <= 4, 1000 < a <= 2000
+    {14, 300, 2, -1500, testpack::kResolutionSymbol}  // d <= 2, 1000 < a <= 2000
+};
+
+void PutTraffic(const std::vector<Target>& targets, double climbFt = 0, double moveNm = 0) {
+  ASSERT_TRUE(common::GetTrafficResource("test"));
+  common::AirborneTraffic = {};
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const Target& t = targets[i];
+    const LatLon at = testfill::Destination(kAircraft.latitude, kAircraft.longitude, t.bearing, t.distanceNm + moveNm);
+    common::TrafficSlot& slot = common::AirborneTraffic.Slots[i];
+    slot.Latitude = at.latitude;
+    slot.Longitude = at.longitude;
+    slot.Altitude = kOwnAltitude + t.relativeFt + climbFt;
+    slot.ObjectId = t.id;
+  }
+  common::AirborneTrafficNew = true;
+  common::ReleaseTrafficResource("test");
+}
+
+struct Spot {
+  float x, y;
+};
+Spot ExpandedTrafficSpot(const Scene& s, const Target& t) {
+  const double r = t.distanceNm / 10 * 0.62 * s.height;
+  return {float(0.5 * s.width + std::sin(t.bearing * kDegree) * r),
+          float(0.241 * s.height + std::cos(t.bearing * kDegree) * r)};
+}
+
+struct TrafficScene : Scene {
+  TrafficScene() {
+    common::TrafficMutex = common::RegisterResource("Traffic");
+    Put(side.rangeVar, 1);  // 10 NM
+    Put(common::VarAltitude, kOwnAltitude);
+    Put(common::VarTrafficAlertCounter, 0);
+    settings.sound = true;
+  }
+};
+
+TEST(NdTraffic, EachAlertLevelDrawsItsSymbolAtItsPlaceAndTheAdvisoryShowsTraffic) {
+  testkit::RunIsolated([] {
+    TrafficScene scene;
+    const float w = scene.width, h = scene.height;
+    PutTraffic({std::begin(kTargets), std::end(kTargets)});
+    scene.Frame(0);
+    scene.Save("traffic0");
+    for (const Target& t : kTargets) {
+      SCOPED_TRACE(testing::Message() << "target " << t.id);
+      const Spot at = ExpandedTrafficSpot(scene, t);
+      // Off the centre a little: the altitude label lies left of and below it.
+      EXPECT_TRUE(scene.Around(at.x + 3, at.y + 3, t.colour));
+    }
+    // Nobody has climbed or descended yet.
+    for (const gfx::Rgba8 colour : {testpack::kTrendUp, testpack::kTrendDown}) {
+      float x, y;
+      EXPECT_FALSE(scene.Centroid(colour, x, y));
+    }
+    EXPECT_TRUE(scene.Around(0.921f * w, 0.83f * h, testpack::kRedText, 3)) << "TRAFFIC in red for the RA";
+    EXPECT_TRUE(scene.Around(0.146f * w, 0.22f * h, testpack::kWhiteText, 3)) << "TFC";
+
+    // Without the RA the advisory's "TRAFFIC" is yellow.
+    PutTraffic({kTargets[0], kTargets[1], kTargets[2]});
+    scene.Frame(0);
+    EXPECT_FALSE(scene.Around(0.921f * w, 0.83f * h, testpack::kRedText, 3));
+    EXPECT_TRUE(scene.Around(0.921f * w, 0.83f * h, testpack::kYellowText, 3));
+    const Spot gone = ExpandedTrafficSpot(scene, kTargets[3]);
+    EXPECT_FALSE(scene.Around(gone.x + 3, gone.y + 3, testpack::kResolutionSymbol)) << "the object left the table";
+
+    // The advisory moves and climbs: its arrow points up, 0.027 w right of it.
+    PutTraffic({kTargets[2]}, 400, 0.1);
+    scene.Frame(0);
+    const Spot moved = ExpandedTrafficSpot(scene, {13, 45, 3.1, 1900, {}});
+    EXPECT_TRUE(scene.Around(moved.x + 0.027f * w, moved.y, testpack::kTrendUp, 3));
+    EXPECT_TRUE(scene.Around(moved.x + 3, moved.y + 3, testpack::kAdvisorySymbol));
+    EXPECT_TRUE(testkit::ReadFile(common::LogPath()).find("MatrixHandle flagged as used") == std::string::npos)
+        << "every frame gives back the handles it took";
+  });
+}
+
+// A pass 2 that stops before giving its handles back (here: no symbol sheet) does not make
+// the next frames' pass 1 fail on them.
+TEST(NdTraffic, HandlesLeftByAStoppedPassAreGivenBackByTheNext) {
+  testkit::RunIsolated([] {
+    TrafficScene scene;
+    PutTraffic({std::begin(kTargets), std::end(kTargets)});
+    const int parts = scene.t.parts;
+    scene.t.parts = -1;
+    for (int frame = 0; frame < 8; ++frame) scene.Frame(frame % 2 == 0 ? 0 : 5);
+    scene.t.parts = parts;
+    scene.Frame(0);
+    const std::string log = testkit::ReadFile(common::LogPath());
+    EXPECT_EQ(log.find("ResetTrafficMatrixHandles() - MatrixHandle flagged as used"), std::string::npos);
+    EXPECT_EQ(log.find("ResetTrafficMatrixHandles() failed"), std::string::npos);
+    EXPECT_EQ(log.find("ResetTrafficMtrixHandles() failed"), std::string::npos);
+    const Spot at = ExpandedTrafficSpot(scene, kTargets[2]);
+    EXPECT_TRUE(scene.Around(at.x + 3, at.y + 3, testpack::kAdvisorySymbol));
+  });
+}
+
+TEST(NdTraffic, ACaptainsContinuousAlertIsCountedOnceAcrossFramesAndPages) {
+  testkit::RunIsolated([] {
+    TrafficScene scene;
+    PutTraffic({std::begin(kTargets), std::end(kTargets)});
+    for (int frame = 0; frame < 5; ++frame) scene.Frame(0);
+    EXPECT_EQ(common::GetCRi(common::VarTrafficAlertCounter), 1);
+    // The same alert seen on the centred map next is not a new one.
+    for (int frame = 0; frame < 3; ++frame) scene.Frame(5);
+    scene.Save("traffic5");
+    EXPECT_EQ(common::GetCRi(common::VarTrafficAlertCounter), 1);
+    const Target& ra = kTargets[3];
+    const double r = ra.distanceNm / 10 * 0.28 * scene.height;
+    EXPECT_TRUE(scene.Around(float(0.514 * scene.width + std::sin(ra.bearing * kDegree) * r) + 3,
+                             float(0.45 * scene.height + std::cos(ra.bearing * kDegree) * r) + 3,
+                             testpack::kResolutionSymbol))
+        << "the centred map draws it about its own centre";
+    // The alert ends and begins again.
+    PutTraffic({kTargets[0]});
+    scene.Frame(5);
+    EXPECT_EQ(common::GetCRi(common::VarTrafficAlertCounter), 1);
+    PutTraffic({std::begin(kTargets), std::end(kTargets)});
+    for (int frame = 0; frame < 3; ++frame) scene.Frame(0);
+    EXPECT_EQ(common::GetCRi(common::VarTrafficAlertCounter), 2);
+    // Without the sound setting nothing is counted.
+    PutTraffic({kTargets[0]});
+    scene.Frame(0);
+    scene.settings.sound = false;
+    PutTraffic({std::begin(kTargets), std::end(kTargets)});
+    for (int frame = 0; frame < 3; ++frame) scene.Frame(0);
+    EXPECT_EQ(common::GetCRi(common::VarTrafficAlertCounter), 2);
   });
 }
 

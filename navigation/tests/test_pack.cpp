@@ -9,6 +9,7 @@
 
 #include "navigation/parts.h"
 #include "navigation/texture_set.h"
+#include "navigation/traffic.h"
 #include "testkit/pack.h"
 
 namespace navigation::testpack {
@@ -39,6 +40,12 @@ Painter Cells(std::vector<std::pair<cells::Cell, gfx::Rgba8>> painted) {
   };
 }
 
+cells::Cell TrendCell(int trend) {
+  cells::Cell c{};
+  TrafficTrendCell(kResolutionAdvisory, trend, false, c);
+  return c;
+}
+
 // Every texture the program looks up, in its table's order; those the pages do not paint
 // with anything a test looks for are left clear.
 std::vector<Entry> Entries() {
@@ -53,7 +60,13 @@ std::vector<Entry> Entries() {
               {cells::kAircraft, testpack::kAircraft},
               {cells::kAircraftCentred, testpack::kAircraft},
               {cells::kLubber, testpack::kLubber},
-              {cells::kNorthMark, testpack::kNorthMark}})},
+              {cells::kNorthMark, testpack::kNorthMark},
+              {TrafficSymbolCell(kOtherTraffic), testpack::kOtherSymbol},
+              {TrafficSymbolCell(kProximateTraffic), testpack::kProximateSymbol},
+              {TrafficSymbolCell(kTrafficAdvisory), testpack::kAdvisorySymbol},
+              {TrafficSymbolCell(kResolutionAdvisory), testpack::kResolutionSymbol},
+              {TrendCell(kTrendClimbing), testpack::kTrendUp},
+              {TrendCell(kTrendDescending), testpack::kTrendDown}})},
       {"PartsHalf", kWhole, 256, 256,
        Cells({{cells::kStation, testpack::kStation},
               {cells::kVortac, testpack::kVortac},

@@ -30,6 +30,13 @@ inline constexpr gfx::Rgba8 kMarkerLine{128, 0, 128, 255};
 inline constexpr gfx::Rgba8 kAircraft{255, 160, 0, 255};
 inline constexpr gfx::Rgba8 kLubber{200, 255, 200, 255};
 inline constexpr gfx::Rgba8 kNorthMark{100, 100, 255, 255};
+// "Parts" traffic cells: the symbols of alert levels 1..4 and the trend arrows.
+inline constexpr gfx::Rgba8 kOtherSymbol{160, 220, 255, 255};
+inline constexpr gfx::Rgba8 kProximateSymbol{210, 210, 210, 255};
+inline constexpr gfx::Rgba8 kAdvisorySymbol{240, 190, 60, 255};
+inline constexpr gfx::Rgba8 kResolutionSymbol{220, 30, 30, 255};
+inline constexpr gfx::Rgba8 kTrendUp{60, 255, 60, 255};
+inline constexpr gfx::Rgba8 kTrendDown{60, 60, 200, 255};
 // "PartsHalf" cells.
 inline constexpr gfx::Rgba8 kStation{0, 200, 255, 255};  // other navaids, airports
 inline constexpr gfx::Rgba8 kVortac{0, 150, 255, 255};
@@ -42,6 +49,7 @@ inline constexpr gfx::Rgba8 kWhiteText{255, 255, 255, 255};
 inline constexpr gfx::Rgba8 kGreenText{0, 230, 0, 255};
 inline constexpr gfx::Rgba8 kMagentaText{255, 0, 255, 255};
 inline constexpr gfx::Rgba8 kYellowText{255, 230, 0, 255};
+inline constexpr gfx::Rgba8 kRedText{255, 0, 0, 255};
 
 // The bezels' frame colours: "NDBezel" grey, "BlackBezel" a dark blue a test can tell from
 // nothing drawn.
