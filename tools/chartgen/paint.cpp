@@ -303,8 +303,10 @@ void PaintWaypoint(const Frame& f, const common::WaypointRecord& w) {
   SetColour(cr, kWaypointColour);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
-  cv::DrawText(f.canvas, w.Head.Ident, c.x + 8, c.y,
-               {10, kWaypointColour, false, cv::HAlign::Left, cv::VAlign::Middle});
+  // The name goes under the triangle: the moving map writes a plan's idents above and to
+  // the left of their points and its own labels to the right, so neither lands on it.
+  cv::DrawText(f.canvas, w.Head.Ident, c.x, c.y + 5,
+               {10, kWaypointColour, false, cv::HAlign::Centre, cv::VAlign::Top});
 }
 
 void PaintTitle(const Frame& f, const ChartPlan& plan) {
