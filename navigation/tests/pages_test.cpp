@@ -926,6 +926,7 @@ TEST(NdRoute, CentredMapDrawsTheRouteAboutTheAircraftTurnedWithTheHeading) {
     EXPECT_TRUE(scene.Along(at[1], at[2], kRouteMagenta));
     EXPECT_TRUE(scene.Along(at[2], at[3], testpack::kWhiteText));
     EXPECT_FALSE(scene.Along(at[2], at[3], kRouteMagenta));
+    for (std::size_t k : {0u, 3u}) EXPECT_TRUE(scene.Along(at[k], at[k + 1], testpack::kWhiteText)) << "leg " << k;
     EXPECT_EQ(display::MatrixHandlesInUse(), 0);
   });
 }
