@@ -19,6 +19,7 @@
 #include "display/textures.h"
 #include "navigation/pages.h"
 #include "navigation/proximity.h"
+#include "navigation/route.h"
 #include "navigation/tests/nav_fill.h"
 #include "navigation/tests/test_pack.h"
 #include "platform/window/window.h"
@@ -202,6 +203,114 @@ BENCHMARK(BM_NdFrame)
     ->Args({5, 4, -kMaxLinked})
     ->ArgsProduct({{0, 5}, {0, 1, 2, 3, 4, 5, 6, 7}, {kFromDatabase}})
     ->Args({5, 4, 0})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A ten-leg plan through the range, active leg 3, as the copy thread leaves it.
+void PutRoute(double range) {
+  RouteCopy& r = TheRouteCopy();
+  if (!r.lock) r.lock = common::RegisterResource("FltPlnMutex");
+  r.plan = {};
+  r.plan.Header.LegCount = 10;
+  r.plan.Header.PlanVersion = 3;
+  for (int i = 0; i < 10; ++i) {
+    const auto at = testfill::Destination(kAircraft.latitude, kAircraft.longitude, -60.0 + 25.0 * (i % 5),
+                                          range * (0.1 + 0.09 * i));
+    common::FlightPlanLeg& leg = r.plan.Legs[i];
+    leg.Latitude = at.latitude;
+    leg.Longitude = at.longitude;
+    leg.VersionStamp = 3;
+    leg.PointKind = i % 2 == 0 ? 31 : 1;
+    std::snprintf(leg.Ident, sizeof leg.Ident, "WPT%02d", i);
+  }
+  r.planValid = IsPlanValid(r.plan);
+  Put(common::VarFlightPlanActivated, 1);
+  Put(common::VarActiveLeg, 3);
+  Put(common::VarCduSelectedLeg, -1);
+}
+
+// NAV1 on the first navaid of the list (a VOR), NAV2 on a localizer with its glide slope,
+// both pointers on VOR, the ADFs tuned: every radio drawer has work.
+void TuneRadios() {
+  using namespace common;
+  const Side& side = kCaptain;
+  const NavAidRecord* vor = nullptr;
+  {
+    ResourceLock held(NavAidLock(), "bench");
+    if (held.held() && !NavData.NavAids.empty()) vor = &NavData.NavAids.front();
+  }
+  const double lat = vor ? vor->Head.Latitude : kAircraft.latitude + 0.2;
+  const double lon = vor ? vor->Head.Longitude : kAircraft.longitude + 0.2;
+  Put(VarNav1SignalValid, 1);
+  Put(VarNav1CodeFlags, 0);
+  Put(VarNav1Frequency, vor ? vor->Frequency / 100.0 : 112.9);
+  Put(VarNav1StationLatitude, lat);
+  Put(VarNav1StationLongitude, lon);
+  Put(VarNav1Radial, 45.0);
+  Put(VarNav1DmeValid, 1);
+  Put(VarNav1DmeDistance, 18.0);
+  Put(VarNav2SignalValid, 1);
+  Put(VarNav2CodeFlags, 0x80);
+  Put(VarNav2Frequency, 110.3);
+  Put(VarNav2LocalizerValid, 1);
+  Put(VarNav2GlideslopeValid, 1);
+  Put(VarNav2LocalizerDeviation, 20.0);
+  Put(VarNav2GlideslopeDeviation, -30.0);
+  Put(VarNav2IlsHeading, 350.0);
+  Put(VarAdf1Frequency, 3500);
+  Put(VarAdf2Frequency, 4100);
+  Put(side.pointer1Vor, 1);
+  Put(side.pointer2Vor, 1);
+  Put(side.courseVar, 45.0);
+}
+
+// Twenty targets about the aircraft, a few of each alert level.
+void PutTraffic(double range) {
+  if (!common::TrafficMutex) common::TrafficMutex = common::RegisterResource("Traffic");
+  if (!common::GetTrafficResource("bench")) std::abort();
+  common::AirborneTraffic = {};
+  for (int i = 0; i < 20; ++i) {
+    const auto at = testfill::Destination(kAircraft.latitude, kAircraft.longitude, 18.0 * i,
+                                          std::min(range, 12.0) * (0.1 + 0.045 * i));
+    common::TrafficSlot& slot = common::AirborneTraffic.Slots[std::size_t(i)];
+    slot.Latitude = at.latitude;
+    slot.Longitude = at.longitude;
+    slot.Altitude = 5000.0 + (i % 2 == 0 ? 1 : -1) * 300.0 * (i % 7);
+    slot.ObjectId = 100 + i;
+  }
+  common::AirborneTrafficNew = true;
+  common::ReleaseTrafficResource("bench");
+}
+
+// The whole frame with a full-size database's lists, a route, both receivers tuned and
+// twenty traffic targets. Arguments: mode, range code.
+void BM_NdFrameFull(benchmark::State& state) {
+  Display& d = TheDisplay();
+  state.SetLabel(d.pack == ND_PACK ? "painted pack" : "stand-in pack");
+  const int pageMode = int(state.range(0)), code = int(state.range(1));
+  Put(kCaptain.modeVar, pageMode);
+  Put(kCaptain.rangeVar, code);
+  d.FillFromDatabase();
+  const double range = RangeNmOfCode(code);
+  PutRoute(range);
+  TuneRadios();
+  PutTraffic(range);
+  std::int64_t second = 0;
+  int frame = 0;
+  for (auto _ : state) {
+    Put(common::VarHeading, 0.5 * (frame % 40));
+    d.f.wallSecond = second + frame++ / 20;
+    d.Frame();
+    benchmark::DoNotOptimize(display::GetDisplayContext(0).device.target.pixels.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NdFrameFull)
+    ->ArgNames({"mode", "range"})
+    ->ArgsProduct({{0, 2, 3, 4, 5, 6, 7}, {1, 2, 3}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
