@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/navmath.h"
 #include "navigation/side.h"
 #include "platform/gfx/renderer.h"
 #include "testkit/cast.h"
@@ -120,11 +121,11 @@ class NdFlightE2E : public ::testing::Test {
   void SetUp() override {
     if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
     cast = std::make_unique<testkit::CommonCast>(dir, testkit::CastPrograms{SIMHOST_PATH, HUBKEEPER_PATH, ORVANE_PATH});
-    ASSERT_TRUE(cast->StartAll());
     setenv("QEL_HEADLESS", "1", 1);
   }
   void TearDown() override {
     unsetenv("QEL_CONTROL");
+    unit.reset();
     captain.reset();
     firstOfficer.reset();
     cast.reset();
@@ -143,15 +144,16 @@ class NdFlightE2E : public ::testing::Test {
     unsetenv("QEL_CONTROL");
     return p;
   }
-  void Control(const std::string& line) {
-    std::ofstream fifo(dir / "Mapscope/control");
+  void Control(const std::string& line, const navigation::Side& side = navigation::kCaptain) {
+    std::ofstream fifo(dir / (std::string(side.mainParmFile) + "/control"));
     fifo << line << '\n';
   }
-  // The captain's next frame once its log says the picture is written.
-  std::optional<gfx::Image> Dump(const std::string& name) {
-    const std::string path = dir / ("Mapscope/" + name);
-    Control("dump " + path);
-    if (!WaitUntil([&] { return testkit::DumpWritten(testkit::ReadFile(CaptainLog()), path); }, kDumpTimeout))
+  // A display's next frame once its log says the picture is written.
+  std::optional<gfx::Image> Dump(const std::string& name, const navigation::Side& side = navigation::kCaptain) {
+    const std::string path = dir / (std::string(side.mainParmFile) + "/" + name);
+    const std::string log = dir / (std::string(side.mainParmFile) + "/" + side.logFile);
+    Control("dump " + path, side);
+    if (!WaitUntil([&] { return testkit::DumpWritten(testkit::ReadFile(log), path); }, kDumpTimeout))
       return std::nullopt;
     return gfx::ReadPng(path);
   }
@@ -160,10 +162,11 @@ class NdFlightE2E : public ::testing::Test {
 
   testkit::ScratchDir dir;
   std::unique_ptr<testkit::CommonCast> cast;
-  std::unique_ptr<Process> captain, firstOfficer;
+  std::unique_ptr<Process> captain, firstOfficer, unit;
 };
 
 TEST_F(NdFlightE2E, BothSidesRegisterTheNavaidsAroundShowAndTheCardTurnsWithTheAircraft) {
+  ASSERT_TRUE(cast->StartAll());
   captain = Start(MAPSCOPE_PATH, navigation::kCaptain);
   firstOfficer = Start(MAPSCOPEFO_PATH, navigation::kFirstOfficer);
   for (const std::string& log : {CaptainLog(), FirstOfficerLog()})
@@ -220,6 +223,88 @@ TEST_F(NdFlightE2E, BothSidesRegisterTheNavaidsAroundShowAndTheCardTurnsWithTheA
   const double expected = std::fmod(360.0 - std::remainder(after - before, 360.0), 360.0);
   EXPECT_LE(std::abs(std::remainder(turn - expected, 360.0)), 3.0)
       << "card turned " << turn << " for a heading change of " << after - before;
+}
+
+// ---------------------------------------------------------------- the route
+
+bool IsMagenta(gfx::Rgba8 p) { return p.r > 170 && p.b > 170 && p.g < 60; }
+
+struct LegPoint {
+  const char* ident;
+  double latitude, longitude;  // as the demo database has them
+};
+// Out of Colorado Springs north to ADANE, east, and south to Pueblo: five legs.
+constexpr std::array<LegPoint, 5> kPlan{{{"KCOS", 38.8058, -104.7008},
+                                         {"ADANE", 39.1250, -104.6920},
+                                         {"RAMAH", 39.1200, -104.1600},
+                                         {"YODER", 38.8500, -104.2200},
+                                         {"KPUB", 38.2891, -104.4966}}};
+
+// Where the plan page, north up at 40 NM, puts a point: about the centred leg at
+// (0.501 w, 0.495 h), 0.35 h for the range. Column and row of the picture.
+std::pair<double, double> PlanSpot(const LegPoint& centre, const LegPoint& at) {
+  const double d = common::CalcDistance(centre.latitude, centre.longitude, at.latitude, at.longitude);
+  const double b =
+      common::CalcBearing(centre.latitude, centre.longitude, at.latitude, at.longitude) * std::numbers::pi / 180.0;
+  const double r = d / 40.0 * 0.35 * kSize;
+  return {0.501 * kSize + std::sin(b) * r, kSize - (0.495 * kSize + std::cos(b) * r)};
+}
+
+// Whether the line between two points is drawn in `colour`: a pixel of it within two of
+// each of the places a third, a half and two thirds of the way.
+bool LegDrawn(const gfx::Image& frame, std::pair<double, double> a, std::pair<double, double> b,
+              bool (*colour)(gfx::Rgba8)) {
+  for (double t : {0.33, 0.5, 0.67}) {
+    const int x = int(std::lround(a.first + (b.first - a.first) * t));
+    const int row = int(std::lround(a.second + (b.second - a.second) * t));
+    bool found = false;
+    for (int dy = -2; dy <= 2 && !found; ++dy)
+      for (int dx = -2; dx <= 2 && !found; ++dx) found = colour(At(frame, x + dx, row + dy));
+    if (!found) return false;
+  }
+  return true;
+}
+
+TEST_F(NdFlightE2E, AFiveLegPlanShowsOnBothDisplaysWithTheLegToTheActiveWaypointMagenta) {
+  // Climbing out of Colorado Springs to the north: the unit's plan starts behind the
+  // aircraft, so the hub's flight manager passes KCOS and makes ADANE active.
+  ASSERT_TRUE(cast->StartSim({"--scenario", DEMO_DIR "/charts-departure.txt"}));
+  ASSERT_TRUE(cast->StartHub());
+  cast->StartOrvane();
+  captain = Start(MAPSCOPE_PATH, navigation::kCaptain);
+  firstOfficer = Start(MAPSCOPEFO_PATH, navigation::kFirstOfficer);
+  for (const std::string& log : {CaptainLog(), FirstOfficerLog()})
+    ASSERT_TRUE(WaitUntil([&] { return Contains(log, kConnected); }, kDumpTimeout)) << testkit::ReadFile(log);
+
+  const std::string unitDir = dir / "unit";
+  testkit::MakeDirectory(unitDir);
+  EXPECT_TRUE(tools::navdb::WriteNavDatabase(unitDir + "/QelData.dat", tools::navdb::DemoDatabase()));
+  std::vector<std::string> args{"-ip", "127.0.0.1", "-mask", "255.0.0.0"};
+  for (const LegPoint& p : kPlan) args.emplace_back(p.ident);
+  unit = std::make_unique<Process>(PLANDRIVER_PATH, args, unitDir);
+  ASSERT_TRUE(WaitUntil([&] { return cast->HubLog().find("Leg 1 ADANE active") != std::string::npos; }, 120s))
+      << cast->HubLog() << testkit::ReadFile(unitDir + "/stderr.txt");
+
+  // The plan page ("8") of each side, centred on the active waypoint, north up.
+  std::array<std::pair<double, double>, 5> at{};
+  for (std::size_t i = 0; i < kPlan.size(); ++i) at[i] = PlanSpot(kPlan[1], kPlan[i]);
+  for (const navigation::Side* side : {&navigation::kCaptain, &navigation::kFirstOfficer}) {
+    SCOPED_TRACE(side->sideWord);
+    Control("press 56", *side);
+    std::optional<gfx::Image> plan;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          plan = Dump("plan.png", *side);
+          return plan && LegDrawn(*plan, at[0], at[1], IsMagenta);
+        },
+        kDumpTimeout))
+        << "the leg into ADANE is not magenta on the plan page";
+    for (std::size_t k = 1; k + 1 < kPlan.size(); ++k) {
+      EXPECT_TRUE(LegDrawn(*plan, at[k], at[k + 1], IsWhite)) << kPlan[k].ident << " on";
+      EXPECT_FALSE(LegDrawn(*plan, at[k], at[k + 1], IsMagenta)) << kPlan[k].ident << " on";
+    }
+    EXPECT_FALSE(LegDrawn(*plan, at[0], at[1], IsWhite));
+  }
 }
 
 }  // namespace
