@@ -206,7 +206,10 @@ void SoundThread(std::stop_token stop, Master& m, MasterSocket& socket) {
 // Without a display the window's contents go to the log whenever they change, the run
 // time aside (it changes every second).
 void RunHeadless(Master& m) {
-  const std::string runTime = " " + std::to_string(RunTimeItemFor(m.Cfg.Count)) + "=";
+  // Built in steps: the one-expression form trips a false -Wrestrict in GCC 12's release builds.
+  std::string runTime = " ";
+  runTime += std::to_string(RunTimeItemFor(m.Cfg.Count));
+  runTime += '=';
   std::string shown;
   while (!m.Quit) {
     std::string now = m.Window->Describe();
