@@ -131,12 +131,12 @@ bool SetStartValues(const Side& side) {
 
 int GetRangeNm(const Side& side) { return RangeNmOfCode(common::GetCRi(side.rangeVar)); }
 
-void DrawStencilMask(NavWindow& window, const NavTextures& t) {
+void DrawStencilMask(NavWindow& window, const NavTextures& t, int state, std::uint8_t reference) {
   const display::WindowRecord& w = window.rec;
   const int ctx = w.contextIndex;
   display::ClearDepthStencil(ctx);
   display::BindTargetWithDepth(ctx);
-  display::SelectDepthStencilState(ctx, 1, 1);
+  display::SelectDepthStencilState(ctx, state, reference);
   if (const display::TextureRecord* r = display::GetTextureRecord(ctx, t.stencil)) {
     const float fw = float(w.drawWidth), fh = float(w.drawHeight);
     display::LoadIdentity();
@@ -170,16 +170,7 @@ void DrawMainFrame(NavDisplay& d) {
   EndFrame(w);
 }
 
-void DrawStandbyFrame(NavDisplay& d) {
-  NavWindow& window = d.standby;
-  const display::WindowRecord& w = window.rec;
-  BeginFrame(w);
-  window.firstFrameDone = true;
-  display::BindTargetNoDepth(w.contextIndex);
-  if (w.normalMode == 2) display::DrawSetupScreen(w);
-  if (w.bezel) display::DrawTexture(w.contextIndex, w, d.textures.ndBezel);
-  EndFrame(w);
-}
+void DrawStandbyFrame(NavDisplay& d) { StbyFrame(d); }
 
 bool RenderFrame(NavDisplay& d) {
   if (!display::PauseAndListen(PaceFrame(d.pacing, WallSecond()), [&d](const win::Event& e) { return OnEvent(d, e); }))

@@ -10,6 +10,7 @@
 #include "navigation/pages.h"
 #include "navigation/settings.h"
 #include "navigation/side.h"
+#include "navigation/standby.h"
 #include "navigation/texture_set.h"
 #include "navigation/window.h"
 
@@ -26,6 +27,7 @@ struct NavDisplay {
   NdSettings settings;
   bool reload = false;  // started with "-rx": no splash, no move hint
   NavWindow main, standby;
+  StbyState standbyState;
   NavTextures textures;
   PageState pages;
   LocalMode mode;
@@ -43,8 +45,8 @@ bool SetStartValues(const Side& side);
 int GetRangeNm(const Side& side);
 
 // Draws the "Stencil" texture into the stencil buffer (reference 1): the pages draw only
-// inside it.
-void DrawStencilMask(NavWindow& window, const NavTextures& t);
+// inside it. The standby window draws it with state 0, reference 0.
+void DrawStencilMask(NavWindow& window, const NavTextures& t, int state = 1, std::uint8_t reference = 1);
 // What the main window shows this frame: the splash or the move hint at start, else the
 // page or the set-up screen, then the bezel.
 void DrawNavFrame(NavDisplay& d);
