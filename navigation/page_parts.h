@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "display/values.h"
+#include "navigation/angles.h"
 #include "navigation/pages.h"
 #include "navigation/parts.h"
 
@@ -29,8 +30,7 @@ struct Page {
 
 // A finite value within +-limit; 0 for a value that is no number.
 using display::Sane;
-// Degrees wrapped into 0..360 (360 excluded); 0 for a value that is no number.
-double Wrap360(double degrees);
+using navigation::Wrap360;
 
 // A texture's cell stretched over size (pixels), turned `degrees` counter-clockwise about
 // its centre and put at (x, y) pixels, y up.
