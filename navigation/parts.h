@@ -42,13 +42,14 @@ inline constexpr float kCourseLineHalf = 0.398f;
 
 // Our own layout of the radio symbols. Bearing pointers, heads and tails of pointer 1
 // (single line) and pointer 2 (double line), over kPointerQuad centred on the radius the
-// pages give, the head's tip and the tail's end reaching kPointerOuter beyond it.
-inline constexpr Cell kPointer1Head{0.29f, 0.02f, 0.04f, 0.14f};
-inline constexpr Cell kPointer1Tail{0.29f, 0.18f, 0.04f, 0.14f};
-inline constexpr Cell kPointer2Head{0.345f, 0.02f, 0.04f, 0.14f};
-inline constexpr Cell kPointer2Tail{0.345f, 0.18f, 0.04f, 0.14f};
-inline constexpr Quad kPointerQuad{0.04f, 0.14f};
-inline constexpr float kPointerOuter = 0.014f, kPointerInner = 0.058f;
+// pages give, the head's tip and the tail's end reaching kPointerOuter beyond it and
+// their lines kPointerInner in.
+inline constexpr Cell kPointer1Head{0.29f, 0.02f, 0.04f, 0.2f};
+inline constexpr Cell kPointer1Tail{0.29f, 0.24f, 0.04f, 0.2f};
+inline constexpr Cell kPointer2Head{0.345f, 0.02f, 0.04f, 0.2f};
+inline constexpr Cell kPointer2Tail{0.345f, 0.24f, 0.04f, 0.2f};
+inline constexpr Quad kPointerQuad{0.04f, 0.2f};
+inline constexpr float kPointerOuter = 0.014f, kPointerInner = 0.085f;
 // The glide-slope scale: its dots, the bar at its middle and the pointer, over the quads
 // the pages give them.
 inline constexpr Cell kGlideslopeDot{0.40f, 0.02f, 0.04f, 0.04f};

@@ -24,6 +24,7 @@
 #include "display/text.h"
 #include "display/textures.h"
 #include "navigation/angles.h"
+#include "navigation/parts.h"
 #include "navigation/proximity.h"
 #include "navigation/route.h"
 #include "navigation/tests/nav_fill.h"
@@ -808,6 +809,11 @@ Pixel Out(const Scene& scene, float cx, float cy, double degrees, float r) {
           cy * scene.height + float(std::cos(a)) * r * scene.height};
 }
 
+// Where a bearing pointer's head or tail drawn at radius r has its ink's middle, within
+// the stand-in pack's texel.
+constexpr float kPointerTolerance = 2.5f;
+constexpr float InkRadius(float r) { return r - (cells::kPointerInner - cells::kPointerOuter) / 2; }
+
 bool CentroidNear(const Scene& scene, gfx::Rgba8 colour, Pixel want, float tolerance = 1.5f) {
   float x = 0, y = 0;
   if (!scene.Centroid(colour, x, y)) return false;
@@ -851,8 +857,10 @@ TEST(NdRadios, CentredPointerHeadAtTheStationTailOppositeTurnedWithTheHeading) {
         SCOPED_TRACE(mode);
         scene.Frame(mode);
         const double head = Wrap360(45 - heading);
-        EXPECT_TRUE(CentroidNear(scene, testpack::kPointer1Head, Out(scene, 0.515f, 0.45f, head, 0.286f)));
-        EXPECT_TRUE(CentroidNear(scene, testpack::kPointer1Tail, Out(scene, 0.515f, 0.45f, head + 180, 0.305f)));
+        EXPECT_TRUE(CentroidNear(scene, testpack::kPointer1Head, Out(scene, 0.515f, 0.45f, head, InkRadius(0.286f)),
+                                 kPointerTolerance));
+        EXPECT_TRUE(CentroidNear(scene, testpack::kPointer1Tail,
+                                 Out(scene, 0.515f, 0.45f, head + 180, InkRadius(0.305f)), kPointerTolerance));
         EXPECT_NEAR(scene.s.radio.vorPointer1, Wrap360(225 - heading), 1e-6);
       }
     }
@@ -890,15 +898,16 @@ TEST(NdRadios, ExpandedPointerShowsOnlyThePartInsideTheArc) {
         EXPECT_EQ(scene.Centroid(testpack::kPointer2Head, x, y), c.head);
         EXPECT_EQ(scene.Centroid(testpack::kPointer2Tail, x, y), c.tail);
         if (c.head) {
-          EXPECT_TRUE(CentroidNear(scene, testpack::kPointer2Head, Out(scene, 0.515f, 0.243f, c.bearing, 0.625f)));
+          EXPECT_TRUE(CentroidNear(scene, testpack::kPointer2Head,
+                                   Out(scene, 0.515f, 0.243f, c.bearing, InkRadius(0.625f)), kPointerTolerance));
         }
         if (c.tail) {
-          EXPECT_TRUE(
-              CentroidNear(scene, testpack::kPointer2Tail, Out(scene, 0.515f, 0.243f, c.bearing + 180, 0.625f)));
+          EXPECT_TRUE(CentroidNear(scene, testpack::kPointer2Tail,
+                                   Out(scene, 0.515f, 0.243f, c.bearing + 180, InkRadius(0.625f)), kPointerTolerance));
         }
         // The VOR's head, at the station 045, on the MAP page only.
         EXPECT_EQ(scene.Centroid(testpack::kPointer1Head, x, y), mode == 0);
-        const Pixel vor = Out(scene, 0.515f, 0.243f, 45, 0.625f);
+        const Pixel vor = Out(scene, 0.515f, 0.243f, 45, InkRadius(0.625f));
         EXPECT_EQ(scene.Around(vor.x, vor.y, testpack::kPointer1Head, 1), mode == 0);
       }
     }
@@ -1168,6 +1177,55 @@ TEST(NdRoute, PlanPageCentresOnTheActiveLegNorthUpAndSaysWhenThereIsNoPlan) {
     scene.Frame(7);
     EXPECT_TRUE(scene.Around(noPlanX, noPlanY, testpack::kWhiteText, 2));
     EXPECT_FALSE(scene.Along(at[1], at[2], kRouteMagenta));
+  });
+}
+
+// The PLAN page places the tuned station about the leg the route is centred on, north up,
+// and lays its course line to true north: the selected course plus the variation.
+TEST(NdRadios, PlanCourseLineAboutTheRoutesCentreNorthUp) {
+  testkit::RunIsolated([] {
+    RouteScene scene;
+    TuneNav1(scene);  // course 045
+    Put(common::VarHeading, 90.0);
+    Put(common::VarMagneticVariation, 10.0);
+    scene.s.radio.obs[0] = 45;  // settled
+    const LatLon vor = testfill::Destination(kAircraft.latitude, kAircraft.longitude, 45, 18);
+    for (const int selected : {-1, 3}) {
+      SCOPED_TRACE(selected);
+      Put(common::VarCduSelectedLeg, selected);
+      scene.Frame(7);
+      const Pixel station = scene.Spot(scene.legs[selected < 0 ? 2 : 3], vor, 0.501f, 0.495f, 0.35f);
+      EXPECT_TRUE(CentroidNear(scene, testpack::kTunedStation, station));
+      const Point at{station.x / scene.width, station.y / scene.height};
+      for (const float along : {-0.15f, 0.15f}) {
+        const Pixel on = Out(scene, at.x, at.y, 55, along), off = Out(scene, at.x, at.y, 45, along);
+        EXPECT_TRUE(scene.Around(on.x, on.y, testpack::kCourseLine, 1)) << along;
+        EXPECT_FALSE(scene.Around(off.x, off.y, testpack::kCourseLine, 1)) << along;
+      }
+    }
+    // Without a route there is nothing to place the station about.
+    Put(common::VarFlightPlanActivated, 0);
+    scene.Frame(7);
+    float x, y;
+    EXPECT_FALSE(scene.Centroid(testpack::kTunedStation, x, y));
+    EXPECT_FALSE(scene.Centroid(testpack::kCourseLine, x, y));
+  });
+}
+
+// The lower receiver block names the active leg's first station while there is one: six
+// letters reach further than the three of the tuned station's identifier.
+TEST(NdRadios, LowerBlockNamesTheActiveLegsStation) {
+  testkit::RunIsolated([] {
+    RouteScene scene;
+    TuneNav1(scene);  // "DEN"
+    std::snprintf(TheRouteCopy().plan.Legs[2].Name1, sizeof TheRouteCopy().plan.Legs[2].Name1, "%s", "PUEBLO");
+    const float sixth = 0.106f * scene.width + 5 * 0.022f * scene.width, y = 0.13f * scene.height;
+    scene.Frame(0);
+    EXPECT_TRUE(scene.Around(sixth, y, testpack::kWhiteText, 1));
+    Put(common::VarActiveLeg, 1);  // its name empty: the identifier
+    scene.Frame(0);
+    EXPECT_FALSE(scene.Around(sixth, y, testpack::kWhiteText, 1));
+    EXPECT_TRUE(scene.Around(0.106f * scene.width, y, testpack::kWhiteText, 1));
   });
 }
 

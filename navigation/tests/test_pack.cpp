@@ -46,6 +46,14 @@ Painter Cells(std::vector<std::pair<cells::Cell, gfx::Rgba8>> painted) {
   };
 }
 
+// The middle fifth of a bearing pointer's cell along its painted length: from its tip,
+// a little outside the radius it is drawn at, to the inner end of its lines.
+cells::Cell Stripe(const cells::Cell& c) {
+  const float top = 0.5f - cells::kPointerOuter / cells::kPointerQuad.h;
+  const float bottom = 0.5f + cells::kPointerInner / cells::kPointerQuad.h;
+  return {c.u + 0.4f * c.w, c.v + top * c.h, 0.2f * c.w, (bottom - top) * c.h};
+}
+
 cells::Cell TrendCell(int trend) {
   cells::Cell c{};
   TrafficTrendCell(kResolutionAdvisory, trend, false, c);
@@ -74,10 +82,10 @@ std::vector<Entry> Entries() {
               {TrendCell(kTrendClimbing), testpack::kTrendUp},
               {TrendCell(kTrendDescending), testpack::kTrendDown},
               {cells::kCourseLine, testpack::kCourseLine},
-              {cells::kPointer1Head, testpack::kPointer1Head},
-              {cells::kPointer1Tail, testpack::kPointer1Tail},
-              {cells::kPointer2Head, testpack::kPointer2Head},
-              {cells::kPointer2Tail, testpack::kPointer2Tail},
+              {Stripe(cells::kPointer1Head), testpack::kPointer1Head},
+              {Stripe(cells::kPointer1Tail), testpack::kPointer1Tail},
+              {Stripe(cells::kPointer2Head), testpack::kPointer2Head},
+              {Stripe(cells::kPointer2Tail), testpack::kPointer2Tail},
               {cells::kGlideslopeDot, testpack::kGlideslopeDot},
               {cells::kGlideslopeBar, testpack::kGlideslopeBar},
               {cells::kGlideslopePointer, testpack::kGlideslopePointer}})},

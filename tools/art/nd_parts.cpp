@@ -225,7 +225,7 @@ const std::array<PaintedCell, 16> kLaterCells = {{
     {cells::kCourseLine, cells::kCourseLineQuad.w, cells::kCourseLineQuad.h,
      [](cairo_t* cr) {
        SetColour(cr, kGreen);
-       Stroke(cr, 0, -cells::kCourseLineHalf, 0, cells::kCourseLineHalf, 0.0025);
+       Stroke(cr, 0, -cells::kCourseLineHalf, 0, cells::kCourseLineHalf, 0.0032);
      }},
     // Traffic: other (hollow white diamond), proximate (filled), advisory (amber circle),
     // resolution advisory (red square); the climb and descent arrows.
@@ -324,8 +324,8 @@ const std::array<PaintedCell, 7> kRadioCells = {{
     // magenta diamond of the pointer.
     {cells::kGlideslopeDot, cells::kGlideslopeDotQuad.w, cells::kGlideslopeDotQuad.h,
      [](cairo_t* cr) {
-       Circle(cr, 0, 0, 0.0055);
-       Outline(cr, kWhite, 0.0022);
+       Circle(cr, 0, 0, 0.0072);
+       Outline(cr, kWhite, 0.0024);
      }},
     {cells::kGlideslopeBar, cells::kGlideslopeBarQuad.w, cells::kGlideslopeBarQuad.h,
      [](cairo_t* cr) {
