@@ -56,6 +56,8 @@ void DrawPlanCompass(Page& p);
 
 // ---------------------------------------------------------------- symbols.cpp
 void ResetCovered(Page& p);  // once a page, before the symbols
+// Whether the box (pixels, y up) holds a map symbol's label drawn this frame.
+bool LabelsCover(const Page& p, float x0, float y0, float x1, float y1);
 void DisplayNavAids(Page& p);
 void DisplayAirports(Page& p);
 void DisplayWayPoints(Page& p);

@@ -213,8 +213,10 @@ constexpr CourseLinePage kPlanLines{
 constexpr CourseLinePage kCentredLines{{0.514f, 0.457f}, 0.29f, false, kCentredCard, 0.29f, 0.0f};
 constexpr CourseLinePage kExpandedLines{{0.5f, 0.241f}, 0.62f, false, kExpandedCard, 0.62f, 0.2f};
 
-// The course labels: this far along the line from the station either side, and beside it.
-constexpr float kLabelAlong = 0.11f, kLabelBeside = 0.016f;
+// The course labels: this far along the line from the station either side (the first
+// place that keeps clear of the map's labels), and beside it.
+constexpr float kLabelAlong[] = {0.11f, 0.15f, 0.075f, 0.19f, 0.23f, 0.27f};
+constexpr float kLabelBeside = 0.016f;
 
 struct Clip {
   float cx, cy, r, bottom;  // pixels
@@ -243,6 +245,15 @@ bool ClipSegment(const Clip& c, float x, float y, float ux, float uy, float& t0,
   return t1 > t0;
 }
 
+// From the first glyph's centre to the last's, pixels, at the spacing of left-aligned text.
+float TextSpan(const Page& p, std::string_view text, float size) {
+  const auto& metrics = display::GlyphMetrics();
+  float span = 0;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i)
+    span += p.width * size * metrics[std::size_t(display::GlyphOf(text[i]))].advance;
+  return span;
+}
+
 // Text centred on (x, y), its baseline turned `degrees` counter-clockwise, glyph by glyph
 // at the spacing of left-aligned text.
 void TurnedText(const Page& p, std::string_view text, float size, float x, float y, float degrees, int colour) {
@@ -251,30 +262,43 @@ void TurnedText(const Page& p, std::string_view text, float size, float x, float
   const int slot = display::CurrentSlotFor(colour);
   const auto& metrics = display::GlyphMetrics();
   const float step = p.width * size;
-  float last = 0;
-  for (std::size_t i = 0; i + 1 < text.size(); ++i)
-    last += step * metrics[std::size_t(display::GlyphOf(text[i]))].advance;
   const float a = Radians(degrees), ux = std::cos(a), uy = std::sin(a);
-  float along = -last / 2;
+  float along = -TextSpan(p, text, size) / 2;
   for (std::size_t i = 0; i < text.size(); ++i) {
     display::DrawStringRotated(p.w, text.substr(i, 1), size, x + ux * along, y + uy * along, slot, degrees);
     along += step * metrics[std::size_t(display::GlyphOf(text[i]))].advance;
   }
 }
 
-// One course label `along` pixels from the station on the line turned `lineAngle`
-// (clockwise from up), reading along the line and upright, beside the line.
-void CourseLabel(const Page& p, const Clip& clip, double course, float x, float y, float lineAngle, float along) {
+// One course label on the line turned `lineAngle` (clockwise from up) through the station
+// at (x, y), on the side `direction` (1 along the course, -1 back), reading along the line
+// and upright, beside the line; at the first place inside the page that lands on no map
+// label, else at the first inside the page.
+void CourseLabel(const Page& p, const Clip& clip, double course, float x, float y, float lineAngle, float direction) {
   const float a = Radians(lineAngle);
-  float px = x + std::sin(a) * along, py = y + std::cos(a) * along;
   // The baseline along the line, turned so the text never reads upside down.
   float baseline = float(Wrap360(90.0 - lineAngle));
   if (baseline > 90.0f && baseline <= 270.0f) baseline -= 180.0f;
-  const float b = Radians(baseline), beside = kLabelBeside * p.height;
-  px += -std::sin(b) * beside;
-  py += std::cos(b) * beside;
-  if (!clip.Inside(px, py)) return;
-  TurnedText(p, CourseLabelText(course), kTextSize, px, py, baseline, display::kGreen);
+  const float b = Radians(baseline), bx = std::cos(b), by = std::sin(b);
+  const std::string text = CourseLabelText(course);
+  // Half the label's extent along and across its baseline, and so its upright box.
+  const float halfAlong = TextSpan(p, text, kTextSize) / 2 + kTextSize * p.width / 2;
+  const float halfAcross = kTextSize * p.height * 0.45f;
+  const float boxX = std::fabs(bx) * halfAlong + std::fabs(by) * halfAcross;
+  const float boxY = std::fabs(by) * halfAlong + std::fabs(bx) * halfAcross;
+  std::optional<Point> first;
+  for (const float along : kLabelAlong)
+    for (const float side : {1.0f, -1.0f}) {
+      const float d = direction * along * p.height, beside = side * kLabelBeside * p.height;
+      const float px = x + std::sin(a) * d - by * beside, py = y + std::cos(a) * d + bx * beside;
+      if (!clip.Inside(px, py)) continue;
+      if (!LabelsCover(p, px - boxX, py - boxY, px + boxX, py + boxY)) {
+        TurnedText(p, text, kTextSize, px, py, baseline, display::kGreen);
+        return;
+      }
+      if (!first) first = Point{px, py};
+    }
+  if (first) TurnedText(p, text, kTextSize, first->x, first->y, baseline, display::kGreen);
 }
 
 // The reference the page's tuned stations are placed from: the aircraft on the map pages;
@@ -329,8 +353,8 @@ void CourseLine(Page& p, const RadioInputs& in, int receiver, const common::NavA
              -lineAngle);
   }
   mark();
-  CourseLabel(p, clip, obs, x, y, lineAngle, kLabelAlong * h);
-  CourseLabel(p, clip, obs + 180.0, x, y, lineAngle, -kLabelAlong * h);
+  CourseLabel(p, clip, obs, x, y, lineAngle, 1);
+  CourseLabel(p, clip, obs + 180.0, x, y, lineAngle, -1);
 }
 
 }  // namespace
