@@ -95,9 +95,8 @@ std::string ActiveLegStationName() {
 
 // ---------------------------------------------------------------- bearing pointers
 
-// Pointer 1 or 2's filtered angle from the source its selectors give, when that source is
-// one of those asked for; nothing when it has nothing to point at. The filter steps only
-// for the pointer drawn, once a frame.
+// Pointer 1 or 2's filtered angle from `source`; nothing when it has nothing to point at.
+// The filter steps only for the pointer drawn, once a frame.
 std::optional<double> PointerAngle(Page& p, const RadioInputs& in, int pointer, PointerSource source) {
   const double fps = p.f.framesPerSecond;
   switch (source) {
@@ -123,29 +122,29 @@ void PointerPart(const Page& p, int pointer, bool head, double angle, Point cent
            centre.x * p.width + std::sin(a) * r, centre.y * p.height + std::cos(a) * r, -float(angle));
 }
 
-// The pointers whose source is one of those asked for, head and tail on the centred card.
-void CentredPointers(Page& p, bool vor, bool adf) {
+// Calls draw(pointer, head angle) for pointer 1 and 2 when its source is one of those
+// asked for and it has something to point at.
+template <class Draw>
+void Pointers(Page& p, bool vor, bool adf, Draw&& draw) {
   const RadioInputs in = ReadRadioInputs(p.side);
   for (int pointer : {1, 2}) {
     const PointerSource source = PointerSourceOf(in, pointer);
     if ((source == PointerSource::Vor && !vor) || (source == PointerSource::Adf && !adf)) continue;
-    const auto angle = PointerAngle(p, in, pointer, source);
-    if (!angle) continue;
-    const double head = PointerHeadAngle(source, *angle);
-    PointerPart(p, pointer, true, head, kCentredCard, pointer == 1 ? 0.286f : 0.3f);
-    PointerPart(p, pointer, false, head + 180.0, kCentredCard, pointer == 1 ? 0.305f : 0.3f);
+    if (const auto angle = PointerAngle(p, in, pointer, source)) draw(pointer, PointerHeadAngle(source, *angle));
   }
 }
 
-// The same on the expanded card, only the part that falls inside its arc.
+// Head and tail on the centred card.
+void CentredPointers(Page& p, bool vor, bool adf) {
+  Pointers(p, vor, adf, [&](int pointer, double head) {
+    PointerPart(p, pointer, true, head, kCentredCard, pointer == 1 ? 0.286f : 0.3f);
+    PointerPart(p, pointer, false, head + 180.0, kCentredCard, pointer == 1 ? 0.305f : 0.3f);
+  });
+}
+
+// On the expanded card only the part that falls inside its arc.
 void ExpandedPointers(Page& p, bool vor, bool adf) {
-  const RadioInputs in = ReadRadioInputs(p.side);
-  for (int pointer : {1, 2}) {
-    const PointerSource source = PointerSourceOf(in, pointer);
-    if ((source == PointerSource::Vor && !vor) || (source == PointerSource::Adf && !adf)) continue;
-    const auto angle = PointerAngle(p, in, pointer, source);
-    if (!angle) continue;
-    const double head = PointerHeadAngle(source, *angle);
+  Pointers(p, vor, adf, [&](int pointer, double head) {
     switch (ExpandedPointerPart(head)) {
       case ArcPart::Head:
         PointerPart(p, pointer, true, head, kExpandedCard, 0.625f);
@@ -156,7 +155,7 @@ void ExpandedPointers(Page& p, bool vor, bool adf) {
       case ArcPart::None:
         break;
     }
-  }
+  });
 }
 
 // ---------------------------------------------------------------- course pointers
@@ -223,8 +222,8 @@ struct Clip {
   bool Inside(float x, float y) const { return y >= bottom && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }
 };
 
-// The part t0..t1 of the segment from (x, y) - t (ux, uy) to (x, y) + t (ux, uy), t in
-// -1..1, that lies inside the clip; false when none does.
+// The part t0..t1 of the points (x, y) + t (ux, uy), t in -1..1, that lies inside the
+// clip; false when none does.
 bool ClipSegment(const Clip& c, float x, float y, float ux, float uy, float& t0, float& t1) {
   t0 = -1, t1 = 1;
   // Circle: |(x, y) + t u - centre|^2 <= r^2.
