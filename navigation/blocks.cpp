@@ -16,12 +16,6 @@
 
 namespace navigation::page {
 
-double Wrap360(double degrees) {
-  if (!std::isfinite(degrees)) return 0.0;
-  const double d = std::fmod(degrees, 360.0);
-  return d < 0 ? (d + 360.0 < 360.0 ? d + 360.0 : 0.0) : d;
-}
-
 void DrawCell(const Page& p, int texture, const cells::Cell& c, float sizeX, float sizeY, float x, float y,
               float degrees) {
   if (!display::GetTextureRecord(p.ctx, texture)) return;

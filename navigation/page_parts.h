@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "display/values.h"
+#include "navigation/angles.h"
 #include "navigation/pages.h"
 #include "navigation/parts.h"
 
@@ -29,8 +30,7 @@ struct Page {
 
 // A finite value within +-limit; 0 for a value that is no number.
 using display::Sane;
-// Degrees wrapped into 0..360 (360 excluded); 0 for a value that is no number.
-double Wrap360(double degrees);
+using navigation::Wrap360;
 
 // A texture's cell stretched over size (pixels), turned `degrees` counter-clockwise about
 // its centre and put at (x, y) pixels, y up.
@@ -56,6 +56,8 @@ void DrawPlanCompass(Page& p);
 
 // ---------------------------------------------------------------- symbols.cpp
 void ResetCovered(Page& p);  // once a page, before the symbols
+// Whether the box (pixels, y up) holds a map symbol's label drawn this frame.
+bool LabelsCover(const Page& p, float x0, float y0, float x1, float y1);
 void DisplayNavAids(Page& p);
 void DisplayAirports(Page& p);
 void DisplayWayPoints(Page& p);

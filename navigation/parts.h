@@ -2,7 +2,7 @@
 // (u, v origin from the top-left, width and height, all fractions of the image) the
 // display draws and the art paints. Some cells the drawing code has always used at fixed
 // places; the others are laid out here, clear of those, and of the cells the route,
-// radio, traffic and standby drawing will take.
+// traffic and standby drawing take.
 #pragma once
 
 namespace navigation::cells {
@@ -34,6 +34,31 @@ inline constexpr Quad kLubberQuad{0.02f, 0.05f};
 inline constexpr float kLubberY = 0.243f + 0.62f + 0.017f;
 inline constexpr Quad kNorthMarkQuad{0.03f, 0.045f};
 
+// A receiver's course line through its station, drawn over kCourseLineQuad; the line runs
+// kCourseLineHalf either side of the quad's centre.
+inline constexpr Cell kCourseLine{0.264f, 0.2f, 0.02f, 0.5f};
+inline constexpr Quad kCourseLineQuad{0.03f, 0.81f};
+inline constexpr float kCourseLineHalf = 0.398f;
+
+// Our own layout of the radio symbols. Bearing pointers, heads and tails of pointer 1
+// (single line) and pointer 2 (double line), over kPointerQuad centred on the radius the
+// pages give, the head's tip and the tail's end reaching kPointerOuter beyond it and
+// their lines kPointerInner in.
+inline constexpr Cell kPointer1Head{0.29f, 0.02f, 0.04f, 0.2f};
+inline constexpr Cell kPointer1Tail{0.29f, 0.24f, 0.04f, 0.2f};
+inline constexpr Cell kPointer2Head{0.345f, 0.02f, 0.04f, 0.2f};
+inline constexpr Cell kPointer2Tail{0.345f, 0.24f, 0.04f, 0.2f};
+inline constexpr Quad kPointerQuad{0.04f, 0.2f};
+inline constexpr float kPointerOuter = 0.014f, kPointerInner = 0.085f;
+// The glide-slope scale: its dots, the bar at its middle and the pointer, over the quads
+// the pages give them.
+inline constexpr Cell kGlideslopeDot{0.40f, 0.02f, 0.04f, 0.04f};
+inline constexpr Cell kGlideslopeBar{0.40f, 0.08f, 0.04f, 0.016f};
+inline constexpr Cell kGlideslopePointer{0.40f, 0.12f, 0.04f, 0.056f};
+inline constexpr Quad kGlideslopeDotQuad{0.028f, 0.028f};
+inline constexpr Quad kGlideslopeBarQuad{0.025f, 0.01f};
+inline constexpr Quad kGlideslopePointerQuad{0.025f, 0.035f};
+
 // Taken by later drawing (route points, course line, traffic, standby needles, flags,
 // knobs, centre cap): the art leaves them to those, the map pages never draw them.
 inline constexpr Cell kReserved[] = {
@@ -41,6 +66,13 @@ inline constexpr Cell kReserved[] = {
     {0.036f, 0.08f, 0.176f, 0.486f},  {0.165f, 0.62f, 0.237f, 0.357f}, {0.046f, 0.58f, 0.08f, 0.36f},
     {0.545f, 0.855f, 0.063f, 0.085f},
 };
+
+// ---------------------------------------------------------------- course pointers
+// "NDVor" and "CenteredVOR" carry their deviation dots this far apart (fractions of the
+// width) either side of the pointer; "VorMark", the deviation bar, is drawn across them
+// at the sizes given, two dots out at full deviation.
+inline constexpr float kExpandedDotStep = 0.08f, kCentredDotStep = 0.06f;
+inline constexpr Quad kExpandedBarQuad{0.012f, 0.22f}, kCentredBarQuad{0.012f, 0.16f};
 
 // ---------------------------------------------------------------- "PartsHalf"
 // Map symbols, each 0.045 x 0.056 of the image.

@@ -9,18 +9,13 @@
 #include "common/navmath.h"
 #include "common/registry.h"
 #include "display/values.h"
+#include "navigation/angles.h"
 
 namespace navigation {
 
 namespace {
 
 const NavReceiver& Nav(const RadioInputs& in, int receiver) { return in.nav[receiver == 2 ? 1 : 0]; }
-
-// 0..360 with 360 itself as 0, for the texts.
-double Wrap(double degrees) {
-  const double w = common::NormalizeAngle(degrees);
-  return w >= 360.0 ? w - 360.0 : w;
-}
 
 template <class... Args>
 std::string Format(const char* format, Args... args) {
@@ -235,15 +230,25 @@ PointerSource PointerSourceOf(const RadioInputs& in, int pointer) {
   return PointerSource::None;
 }
 
+double PointerHeadAngle(PointerSource source, double angle) {
+  return source == PointerSource::Vor ? Wrap360(angle + 180.0) : Wrap360(angle);
+}
+
 ArcPart ExpandedPointerPart(double angle) {
   const auto inArc = [](double a) { return a < 55.0 || a > 305.0; };
-  const double head = Wrap(angle);
+  const double head = Wrap360(angle);
   if (inArc(head)) return ArcPart::Head;
-  if (inArc(Wrap(head + 180.0))) return ArcPart::Tail;
+  if (inArc(Wrap360(head + 180.0))) return ArcPart::Tail;
   return ArcPart::None;
 }
 
 // ---------------------------------------------------------------- deviations
+
+double VorCoursePointerTarget(const RadioInputs& in) { return Wrap360(in.course + common::CalcAngle(in.heading, 0.0)); }
+
+double StepCoursePointer(double angle, double target, double framesPerSecond) {
+  return Wrap360(angle + common::CalcAngle(angle, target) * display::SmoothingGain(1.0, framesPerSecond));
+}
 
 double VorDeviationTarget(double course, double radial) {
   double x = common::CalcAngle(course, radial + 180.0);
@@ -284,6 +289,10 @@ double StepGlideslope(double filtered, double value) {
 
 double GlideslopeScaleFraction(double deviation) { return (2.5 - deviation) / 5.0; }
 
+double DeviationBarDots(double deviation, double limit) {
+  return limit > 0 ? 2.0 * display::Sane(deviation, limit) / limit : 0.0;
+}
+
 double IlsCoursePointerTarget(const RadioInputs& in, const NavReceiver& r) {
   return common::NormalizeAngle(r.ilsHeading + 180.0 - in.magneticVariation + common::CalcAngle(in.heading, 0.0));
 }
@@ -323,7 +332,7 @@ double CalcOBS(RadioFilters& f, int receiver, double course, double framesPerSec
 std::string FrequencyText(double mhz) { return Format("%6.2f", mhz); }
 std::string CourseText(double course) { return Format("CRS %d", int(course)); }
 std::string IlsCourseText(double course, double magneticVariation) {
-  return Format("CRS %03d", int(Wrap(course - magneticVariation)));
+  return Format("CRS %03d", int(Wrap360(course - magneticVariation)));
 }
 std::string UpperDmeText(bool valid, double nm) {
   if (!valid) return "------";
@@ -333,7 +342,7 @@ std::string LowerDmeText(bool valid, double nm) {
   if (!valid) return "------";
   return nm > 100.0 ? Format("DME %5.1f", nm) : Format("DME %4.1f", nm);
 }
-std::string CourseLabelText(double course) { return Format("%03d", int(Wrap(course + 0.5))); }
+std::string CourseLabelText(double course) { return Format("%03d", int(Wrap360(course + 0.5))); }
 
 int UpperVorReceiver(const RadioInputs& in) {
   if (IsVorReceiver(in, 1)) return 1;

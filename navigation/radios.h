@@ -111,6 +111,11 @@ enum class PointerSource { None, Adf, Vor };
 // What bearing pointer 1 or 2 shows: its ADF when that selector is set, else its VOR.
 PointerSource PointerSourceOf(const RadioInputs& in, int pointer);
 
+// Where a pointer's head points, 0..360 relative to the heading. An ADF's angle is the
+// station's bearing; a VOR's is the radial's, from the station, so its head is drawn half
+// a turn round, at the station, as the standby needles show it.
+double PointerHeadAngle(PointerSource source, double angle);
+
 // The expanded pages show only the part of a pointer within the arc.
 enum class ArcPart { None, Head, Tail };
 ArcPart ExpandedPointerPart(double angle);
@@ -120,6 +125,11 @@ inline constexpr double kVorDeviationScale = 0.155;
 inline constexpr double kLocalizerScale = 0.022;
 inline constexpr double kGlideslopeDivisor = 55.0;
 inline constexpr double kGlideslopeGain = 0.2;
+
+// The VOR page's course pointer: the selected course relative to the heading, 0..360.
+double VorCoursePointerTarget(const RadioInputs& in);
+// One frame of a course pointer, or of the localizer's: 1 / (frames + 1) of the shorter way.
+double StepCoursePointer(double angle, double target, double framesPerSecond);
 
 // The course's deviation from the radial, folded so a course flown FROM the station reads
 // like one flown TO it, in scale units (not yet clamped).
@@ -136,6 +146,10 @@ int GlideslopeReceiver(const RadioInputs& in);
 double StepGlideslope(double filtered, double value);
 // The glide-slope pointer's place along the five-dot scale, 0 bottom .. 1 top.
 double GlideslopeScaleFraction(double deviation);
+// The dots a deviation bar stands out from the pointer, toward the side the course lies
+// (right positive): two at `limit`, the most the page shows.
+double DeviationBarDots(double deviation, double limit);
+inline constexpr double kExpandedVorLimit = 1.0, kCentredVorLimit = 0.7, kLocalizerLimit = 1.0;
 // The ILS course pointer's angle relative to the heading.
 double IlsCoursePointerTarget(const RadioInputs& in, const NavReceiver& r);
 

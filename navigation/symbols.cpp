@@ -344,6 +344,10 @@ void Airports(Page& p, const Layout& at, bool centred) {
 
 }  // namespace
 
+bool LabelsCover(const Page& p, float x0, float y0, float x1, float y1) {
+  return AnyCovered(p, CellsOf(p, x0, y0, x1, y1), kLabelLayer);
+}
+
 void ResetCovered(Page& p) {
   p.s.coveredColumns = std::max(0, int(p.width) / kCell + 1);
   p.s.coveredRows = std::max(0, int(p.height) / kCell + 1);

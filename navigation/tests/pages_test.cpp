@@ -23,6 +23,8 @@
 #include "display/geometry.h"
 #include "display/text.h"
 #include "display/textures.h"
+#include "navigation/angles.h"
+#include "navigation/parts.h"
 #include "navigation/proximity.h"
 #include "navigation/route.h"
 #include "navigation/tests/nav_fill.h"
@@ -756,7 +758,7 @@ void TuneNav1(Scene& scene) {
   Put(VarNav1Frequency, 112.9);
   Put(VarNav1StationLatitude, vor.latitude);
   Put(VarNav1StationLongitude, vor.longitude);
-  Put(VarNav1Radial, 45.0);
+  Put(VarNav1Radial, 225.0);  // from the station
   Put(VarNav1DmeValid, 1);
   Put(VarNav1DmeDistance, 18.0);
   Put(scene.side.pointer1Vor, 1);
@@ -795,29 +797,256 @@ TEST(NdRadios, TunedVorFillsTheUpperAndLowerBlocksInsteadOfNoSignal) {
   });
 }
 
-TEST(NdRadios, CentredVorPointerAlongTheRadialTurnedWithTheHeading) {
+// A place as fractions of the window.
+struct Point {
+  float x, y;
+};
+
+// A pixel `r` of the height out from (cx w, cy h) at `degrees` clockwise from up.
+Pixel Out(const Scene& scene, float cx, float cy, double degrees, float r) {
+  const double a = degrees * kDegree;
+  return {cx * scene.width + float(std::sin(a)) * r * scene.height,
+          cy * scene.height + float(std::cos(a)) * r * scene.height};
+}
+
+// Where a bearing pointer's head or tail drawn at radius r has its ink's middle, within
+// the stand-in pack's texel.
+constexpr float kPointerTolerance = 2.5f;
+constexpr float InkRadius(float r) { return r - (cells::kPointerInner - cells::kPointerOuter) / 2; }
+
+bool CentroidNear(const Scene& scene, gfx::Rgba8 colour, Pixel want, float tolerance = 1.5f) {
+  float x = 0, y = 0;
+  if (!scene.Centroid(colour, x, y)) return false;
+  EXPECT_NEAR(x, want.x, tolerance);
+  EXPECT_NEAR(y, want.y, tolerance);
+  return std::fabs(x - want.x) <= tolerance && std::fabs(y - want.y) <= tolerance;
+}
+
+// An NDB of the list `nm` away on `bearing`, on ADF 2 with pointer 2 on ADF, its station
+// chosen as the once-a-second update does.
+void TuneAdf2(Scene& scene, double bearing, double nm) {
+  using namespace common;
+  const LatLon vor = testfill::Destination(kAircraft.latitude, kAircraft.longitude, 45, 18);
+  const LatLon ndb = testfill::Destination(kAircraft.latitude, kAircraft.longitude, bearing, nm);
+  testfill::SetNavAids({vor, ndb}, 3, "DEN");
+  common::NavAidRecord& r = NavData.NavAids[1];
+  std::snprintf(r.Head.Ident, sizeof r.Head.Ident, "%s", "CO");
+  r.Kind = 4;
+  r.Frequency = 350;
+  r.Range = 100;
+  r.Head.Distance = nm;
+  Put(VarAdf2Frequency, 3500);
+  Put(scene.side.pointer2Adf, 1);
+  Put(scene.side.pointer2Vor, 0);
+  if (!scene.s.databaseLock) scene.s.databaseLock = RegisterResource("DBMutex");
+  UpdateRadios(ReadRadioInputs(scene.side), scene.s.databaseLock);
+}
+
+TEST(NdRadios, CentredPointerHeadAtTheStationTailOppositeTurnedWithTheHeading) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    TuneNav1(scene);  // the aircraft on the station's radial 225, the station at 045
+    // A course whose line through the station keeps clear of the pointers.
+    Put(scene.side.courseVar, 135.0);
+    scene.s.radio.obs[0] = 135;
+    for (const double heading : {0.0, 300.0}) {
+      SCOPED_TRACE(heading);
+      Put(common::VarHeading, heading);
+      scene.s.radio.vorPointer1 = Wrap360(225 - heading);  // settled on the radial
+      for (int mode : {4, 5}) {
+        SCOPED_TRACE(mode);
+        scene.Frame(mode);
+        const double head = Wrap360(45 - heading);
+        EXPECT_TRUE(CentroidNear(scene, testpack::kPointer1Head, Out(scene, 0.515f, 0.45f, head, InkRadius(0.286f)),
+                                 kPointerTolerance));
+        EXPECT_TRUE(CentroidNear(scene, testpack::kPointer1Tail,
+                                 Out(scene, 0.515f, 0.45f, head + 180, InkRadius(0.305f)), kPointerTolerance));
+        EXPECT_NEAR(scene.s.radio.vorPointer1, Wrap360(225 - heading), 1e-6);
+      }
+    }
+    // No signal, no pointer.
+    Put(common::VarNav1SignalValid, 0);
+    scene.Frame(4);
+    float x, y;
+    EXPECT_FALSE(scene.Centroid(testpack::kPointer1Head, x, y));
+  });
+}
+
+// Expanded pages show the head when it points into the arc ahead (within 55 degrees of
+// the nose), else the tail when that does, else nothing; the MAP page its VOR pointers
+// too, the VOR page only its ADF ones.
+TEST(NdRadios, ExpandedPointerShowsOnlyThePartInsideTheArc) {
   testkit::RunIsolated([] {
     Scene scene;
     TuneNav1(scene);
-    const float w = scene.width, h = scene.height;
-    constexpr gfx::Rgba8 kPointer{0, 255, 255, 255};
+    Put(scene.side.courseVar, 135.0);
+    scene.s.radio.obs[0] = 135;
     struct Case {
-      double heading, pointsAt;
+      double bearing;
+      bool head, tail;
     };
-    for (const Case c : {Case{0, 45}, Case{90, 315}}) {
-      SCOPED_TRACE(c.heading);
-      Put(common::VarHeading, c.heading);
-      scene.s.radio.vorPointer1 = c.pointsAt;  // settled
-      scene.Frame(4);
-      const double a = c.pointsAt * kDegree;
-      const float r = 0.2f * h;
-      const float x = 0.529f * w + float(std::sin(a)) * r, y = 0.45f * h + float(std::cos(a)) * r;
-      EXPECT_TRUE(scene.Around(x, y, kPointer, 2)) << "head";
-      EXPECT_TRUE(scene.Around(0.529f * w - float(std::sin(a)) * r, 0.45f * h - float(std::cos(a)) * r, kPointer, 2))
-          << "tail";
-      EXPECT_FALSE(scene.Around(0.529f * w + float(std::cos(a)) * r, 0.45f * h - float(std::sin(a)) * r, kPointer, 2))
-          << "square to it";
-      EXPECT_NEAR(scene.s.radio.vorPointer1, c.pointsAt, 1e-6);
+    for (const Case c : {Case{30, true, false}, Case{320, true, false}, Case{200, false, true}, Case{100, false, false},
+                         Case{240, false, false}}) {
+      SCOPED_TRACE(c.bearing);
+      TuneAdf2(scene, c.bearing, 12);
+      scene.s.radio.adfPointer2 = c.bearing;  // settled
+      scene.s.radio.vorPointer1 = 225;
+      for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        scene.Frame(mode);
+        float x, y;
+        EXPECT_EQ(scene.Centroid(testpack::kPointer2Head, x, y), c.head);
+        EXPECT_EQ(scene.Centroid(testpack::kPointer2Tail, x, y), c.tail);
+        if (c.head) {
+          EXPECT_TRUE(CentroidNear(scene, testpack::kPointer2Head,
+                                   Out(scene, 0.515f, 0.243f, c.bearing, InkRadius(0.625f)), kPointerTolerance));
+        }
+        if (c.tail) {
+          EXPECT_TRUE(CentroidNear(scene, testpack::kPointer2Tail,
+                                   Out(scene, 0.515f, 0.243f, c.bearing + 180, InkRadius(0.625f)), kPointerTolerance));
+        }
+        // The VOR's head, at the station 045, on the MAP page only.
+        EXPECT_EQ(scene.Centroid(testpack::kPointer1Head, x, y), mode == 0);
+        const Pixel vor = Out(scene, 0.515f, 0.243f, 45, InkRadius(0.625f));
+        EXPECT_EQ(scene.Around(vor.x, vor.y, testpack::kPointer1Head, 1), mode == 0);
+      }
+    }
+  });
+}
+
+// The bar stands out from the course pointer toward the side the course lies, two dots at
+// the page's full deviation and no further: the VOR pages by the radial flown, the APP page
+// by the localizer's needle.
+TEST(NdRadios, DeviationBarMovesWithTheDeviation) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    TuneNav1(scene);
+    // Course 135, square to the line from the station: no TO/FROM text near the bar.
+    Put(scene.side.courseVar, 135.0);
+    struct Case {
+      int mode;
+      double radial;  // VOR pages
+      double needle;  // APP page, 50 a dot, positive with the course to the right
+      double dots;    // out from the pointer, right positive
+    };
+    const double vor = 0.155;
+    for (const Case c :
+         {Case{2, 315, 0, 0}, Case{2, 311, 0, 2 * -4 * vor}, Case{2, 320, 0, 2 * 5 * vor}, Case{2, 350, 0, 2},
+          Case{2, 280, 0, -2}, Case{4, 315, 0, 0}, Case{4, 313, 0, 2 * -2 * vor / 0.7}, Case{4, 320, 0, 2},
+          Case{4, 120, 0, 2}, Case{3, 0, 0, 0}, Case{3, 0, 20, 2 * 20 * 0.022}, Case{3, 0, -30, 2 * -30 * 0.022},
+          Case{3, 0, 120, 2}, Case{6, 0, -20, 2 * -20 * 0.022}}) {
+      SCOPED_TRACE(testing::Message() << "mode " << c.mode << " radial " << c.radial << " needle " << c.needle);
+      const bool ils = c.mode == 3 || c.mode == 6, centred = c.mode == 4 || c.mode == 6;
+      Put(common::VarNav1CodeFlags, ils ? 0x80 : 0);
+      Put(common::VarNav1LocalizerValid, ils ? 1 : 0);
+      Put(common::VarNav1IlsHeading, 315.0);  // the beam's heading away from the runway
+      Put(common::VarNav1Radial, c.radial);
+      Put(common::VarNav1LocalizerDeviation, c.needle);
+      // Settled filters.
+      scene.s.radio.coursePointer = 135;
+      const double limit = ils ? 1.0 : centred ? 0.7 : 1.0;
+      scene.s.radio.vorDeviation = std::clamp(VorDeviationTarget(135, c.radial), -limit, limit);
+      scene.s.radio.localizer = std::clamp(-c.needle * 0.022, -1.0, 1.0);
+      scene.Frame(c.mode);
+      const Point card = centred ? Point{0.515f, 0.45f} : Point{0.515f, 0.243f};
+      const float out = float(c.dots) * (centred ? 0.06f : 0.08f) * scene.width;
+      const double a = 135 * kDegree;
+      EXPECT_TRUE(CentroidNear(
+          scene, testpack::kDeviationBar,
+          {card.x * scene.width + float(std::cos(a)) * out, card.y * scene.height - float(std::sin(a)) * out}));
+      // The pointer along the course, its head toward 135.
+      const Pixel along = Out(scene, card.x, card.y, 135, centred ? 0.15f : 0.3f);
+      EXPECT_TRUE(scene.Around(along.x, along.y, testpack::kCoursePointer, 1));
+      const Pixel back = Out(scene, card.x, card.y, 315, centred ? 0.15f : 0.3f);
+      EXPECT_FALSE(scene.Around(back.x, back.y, testpack::kCoursePointer, 1));
+    }
+  });
+}
+
+// The glide-slope scale's five places at 0.06 h apart from its foot, the bar in the middle,
+// and the pointer where the path lies: below the middle with the aircraft above the path.
+TEST(NdRadios, GlideslopePointerWhereThePathLies) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    TuneNav1(scene);
+    using namespace common;
+    Put(VarNav1CodeFlags, 0x80);
+    Put(VarNav1LocalizerValid, 1);
+    Put(VarNav1GlideslopeValid, 1);
+    Put(VarNav1IlsHeading, 225.0);
+    struct Case {
+      int mode;
+      double needle;  // 55 a dot, positive with the path below
+      float y;        // of the height
+    };
+    for (const Case c : {Case{3, 0, 0.356f}, Case{3, 55, 0.296f}, Case{3, -110, 0.476f}, Case{3, 127, 0.2175f},
+                         Case{6, 0, 0.456f}, Case{6, 55, 0.396f}}) {
+      SCOPED_TRACE(testing::Message() << "mode " << c.mode << " needle " << c.needle);
+      Put(VarNav1GlideslopeDeviation, c.needle);
+      scene.s.radio.glideslope1 = c.needle / 55;  // settled
+      scene.Frame(c.mode);
+      EXPECT_TRUE(CentroidNear(scene, testpack::kGlideslopePointer, {0.901f * scene.width, c.y * scene.height}));
+      const float foot = c.mode == 3 ? 0.206f : 0.306f;
+      for (int k = 0; k < 5; ++k) {
+        const float y = (foot + 0.03f + 0.06f * float(k)) * scene.height;
+        if (std::fabs(y - c.y * scene.height) < 0.03f * scene.height) continue;  // under the pointer
+        EXPECT_TRUE(
+            scene.Around(0.901f * scene.width, y, k == 2 ? testpack::kGlideslopeBar : testpack::kGlideslopeDot, 1))
+            << k;
+      }
+    }
+    // Without a glide slope neither scale nor pointer.
+    Put(VarNav1GlideslopeValid, 0);
+    scene.Frame(3);
+    float x, y;
+    EXPECT_FALSE(scene.Centroid(testpack::kGlideslopePointer, x, y));
+    EXPECT_FALSE(scene.Centroid(testpack::kGlideslopeDot, x, y));
+  });
+}
+
+// On the MAP pages the tuned station is drawn once, by its course line's mark, the line
+// through it along the course; detuned, the map symbol is back.
+TEST(NdRadios, CourseLineThroughTheTunedStationDrawnOnce) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    TuneNav1(scene);
+    Put(scene.side.showStations, 1);
+    struct Case {
+      int mode;
+      Point origin;
+      float perRange;
+    };
+    for (const Case c : {Case{0, {0.5f, 0.241f}, 0.62f}, Case{5, {0.514f, 0.457f}, 0.29f}}) {
+      SCOPED_TRACE(c.mode);
+      for (const double heading : {0.0, 60.0}) {
+        SCOPED_TRACE(heading);
+        Put(common::VarHeading, heading);
+        Put(common::VarNav1SignalValid, 1);
+        scene.s.radio.obs[0] = 45;  // settled
+        for (int frame = 0; frame < 2; ++frame) scene.Frame(c.mode);
+        const Pixel station = Out(scene, c.origin.x, c.origin.y, 45 - heading, 18.0f / 40 * c.perRange);
+        EXPECT_TRUE(CentroidNear(scene, testpack::kTunedStation, station));
+        float x, y;
+        EXPECT_FALSE(scene.Centroid(testpack::kVortac, x, y)) << "drawn twice";
+        EXPECT_EQ(scene.s.tunedStations[0], 0);
+        for (const float along : {-0.06f, 0.06f}) {
+          const Pixel on = Out(scene, station.x / scene.width, station.y / scene.height, 45 - heading, along);
+          EXPECT_TRUE(scene.Around(on.x, on.y, testpack::kCourseLine, 1)) << along;
+          const Pixel off = Out(scene, station.x / scene.width, station.y / scene.height, 135 - heading, along);
+          EXPECT_FALSE(scene.Around(off.x, off.y, testpack::kCourseLine, 1)) << along;
+        }
+        // The identifier beside the mark.
+        EXPECT_TRUE(
+            scene.Around(station.x + 0.036f * scene.width, station.y - 0.036f * scene.height, testpack::kGreenText, 2));
+        scene.Save("nd_course_line_" + std::to_string(c.mode) + "_" + std::to_string(int(heading)));
+
+        Put(common::VarNav1SignalValid, 0);
+        for (int frame = 0; frame < 2; ++frame) scene.Frame(c.mode);
+        EXPECT_FALSE(scene.Centroid(testpack::kTunedStation, x, y));
+        EXPECT_FALSE(scene.Centroid(testpack::kCourseLine, x, y));
+        EXPECT_TRUE(scene.Centroid(testpack::kVortac, x, y));
+        EXPECT_EQ(scene.s.tunedStations[0], -1);
+      }
     }
   });
 }
@@ -949,6 +1178,55 @@ TEST(NdRoute, PlanPageCentresOnTheActiveLegNorthUpAndSaysWhenThereIsNoPlan) {
     scene.Frame(7);
     EXPECT_TRUE(scene.Around(noPlanX, noPlanY, testpack::kWhiteText, 2));
     EXPECT_FALSE(scene.Along(at[1], at[2], kRouteMagenta));
+  });
+}
+
+// The PLAN page places the tuned station about the leg the route is centred on, north up,
+// and lays its course line to true north: the selected course plus the variation.
+TEST(NdRadios, PlanCourseLineAboutTheRoutesCentreNorthUp) {
+  testkit::RunIsolated([] {
+    RouteScene scene;
+    TuneNav1(scene);  // course 045
+    Put(common::VarHeading, 90.0);
+    Put(common::VarMagneticVariation, 10.0);
+    scene.s.radio.obs[0] = 45;  // settled
+    const LatLon vor = testfill::Destination(kAircraft.latitude, kAircraft.longitude, 45, 18);
+    for (const int selected : {-1, 3}) {
+      SCOPED_TRACE(selected);
+      Put(common::VarCduSelectedLeg, selected);
+      scene.Frame(7);
+      const Pixel station = scene.Spot(scene.legs[selected < 0 ? 2 : 3], vor, 0.501f, 0.495f, 0.35f);
+      EXPECT_TRUE(CentroidNear(scene, testpack::kTunedStation, station));
+      const Point at{station.x / scene.width, station.y / scene.height};
+      for (const float along : {-0.15f, 0.15f}) {
+        const Pixel on = Out(scene, at.x, at.y, 55, along), off = Out(scene, at.x, at.y, 45, along);
+        EXPECT_TRUE(scene.Around(on.x, on.y, testpack::kCourseLine, 1)) << along;
+        EXPECT_FALSE(scene.Around(off.x, off.y, testpack::kCourseLine, 1)) << along;
+      }
+    }
+    // Without a route there is nothing to place the station about.
+    Put(common::VarFlightPlanActivated, 0);
+    scene.Frame(7);
+    float x, y;
+    EXPECT_FALSE(scene.Centroid(testpack::kTunedStation, x, y));
+    EXPECT_FALSE(scene.Centroid(testpack::kCourseLine, x, y));
+  });
+}
+
+// The lower receiver block names the active leg's first station while there is one: six
+// letters reach further than the three of the tuned station's identifier.
+TEST(NdRadios, LowerBlockNamesTheActiveLegsStation) {
+  testkit::RunIsolated([] {
+    RouteScene scene;
+    TuneNav1(scene);  // "DEN"
+    std::snprintf(TheRouteCopy().plan.Legs[2].Name1, sizeof TheRouteCopy().plan.Legs[2].Name1, "%s", "PUEBLO");
+    const float sixth = 0.106f * scene.width + 5 * 0.022f * scene.width, y = 0.13f * scene.height;
+    scene.Frame(0);
+    EXPECT_TRUE(scene.Around(sixth, y, testpack::kWhiteText, 1));
+    Put(common::VarActiveLeg, 1);  // its name empty: the identifier
+    scene.Frame(0);
+    EXPECT_FALSE(scene.Around(sixth, y, testpack::kWhiteText, 1));
+    EXPECT_TRUE(scene.Around(0.106f * scene.width, y, testpack::kWhiteText, 1));
   });
 }
 

@@ -132,6 +132,23 @@ TEST(RadiosTest, VorDeviationFoldsTheReciprocalAndClamps) {
   };
   for (const Step& s : steps)
     EXPECT_NEAR(StepVorDeviation(s.filtered, s.target, s.fps, s.centred), s.expected, 1e-9) << s.target;
+
+  // The bar two dots out at the page's limit, whatever the value kept.
+  struct Dots {
+    double deviation, limit, dots;
+  } dots[] = {{0, 1, 0}, {0.5, 1, 1}, {-1, 1, -2}, {-3, 1, -2}, {0.35, 0.7, 1}, {0.9, 0.7, 2}, {-0.7, 0.7, -2}};
+  for (const Dots& d : dots) EXPECT_NEAR(DeviationBarDots(d.deviation, d.limit), d.dots, 1e-9) << d.deviation;
+  EXPECT_EQ(DeviationBarDots(std::nan(""), 1), 0);
+
+  // The course pointer: the course relative to the heading, and its filter the short way.
+  RadioInputs in;
+  in.course = 20;
+  in.heading = 350;
+  EXPECT_NEAR(VorCoursePointerTarget(in), 30, 1e-9);
+  in.heading = 20;
+  EXPECT_NEAR(VorCoursePointerTarget(in), 0, 1e-9);
+  EXPECT_NEAR(StepCoursePointer(350, 30, 1), 10, 1e-9);
+  EXPECT_NEAR(StepCoursePointer(10, 200, 0), 200, 1e-9);
 }
 
 TEST(RadiosTest, ToFromByTheBearingFromTheStation) {
@@ -286,6 +303,12 @@ TEST(RadiosTest, PointersTakeTheShorterWayAndShowOnlyWhatIsInTheArc) {
                {125.1, ArcPart::Tail}, {180, ArcPart::Tail},   {234.9, ArcPart::Tail}, {235, ArcPart::None},
                {305, ArcPart::None},   {305.1, ArcPart::Head}, {360, ArcPart::Head}};
   for (const Case& c : cases) EXPECT_EQ(ExpandedPointerPart(c.angle), c.part) << c.angle;
+
+  // A VOR's angle is the radial's, from the station: its head points half a turn round.
+  EXPECT_NEAR(PointerHeadAngle(PointerSource::Vor, 225), 45, 1e-9);
+  EXPECT_NEAR(PointerHeadAngle(PointerSource::Vor, 180), 0, 1e-9);
+  EXPECT_NEAR(PointerHeadAngle(PointerSource::Adf, 225), 225, 1e-9);
+  EXPECT_NEAR(PointerHeadAngle(PointerSource::Adf, 360), 0, 1e-9);
 
   RadioInputs sel;
   sel.pointer1Vor = sel.pointer1Adf = true;

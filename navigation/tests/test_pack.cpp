@@ -30,6 +30,12 @@ Painter Card(gfx::Rgba8 north) {
   };
 }
 
+// A line down the middle from the centre up to the head, a little short of both.
+Painter CoursePointer() {
+  return
+      [](float u, float v) { return std::fabs(u - 0.5f) < 0.04f && v > 0.08f && v < 0.42f ? kCoursePointer : kClear; };
+}
+
 bool In(const cells::Cell& c, float u, float v) { return u >= c.u && u < c.u + c.w && v >= c.v && v < c.v + c.h; }
 
 Painter Cells(std::vector<std::pair<cells::Cell, gfx::Rgba8>> painted) {
@@ -38,6 +44,14 @@ Painter Cells(std::vector<std::pair<cells::Cell, gfx::Rgba8>> painted) {
       if (In(cell, u, v)) return colour;
     return kClear;
   };
+}
+
+// The middle fifth of a bearing pointer's cell along its painted length: from its tip,
+// a little outside the radius it is drawn at, to the inner end of its lines.
+cells::Cell Stripe(const cells::Cell& c) {
+  const float top = 0.5f - cells::kPointerOuter / cells::kPointerQuad.h;
+  const float bottom = 0.5f + cells::kPointerInner / cells::kPointerQuad.h;
+  return {c.u + 0.4f * c.w, c.v + top * c.h, 0.2f * c.w, (bottom - top) * c.h};
 }
 
 cells::Cell TrendCell(int trend) {
@@ -66,14 +80,26 @@ std::vector<Entry> Entries() {
               {TrafficSymbolCell(kTrafficAdvisory), testpack::kAdvisorySymbol},
               {TrafficSymbolCell(kResolutionAdvisory), testpack::kResolutionSymbol},
               {TrendCell(kTrendClimbing), testpack::kTrendUp},
-              {TrendCell(kTrendDescending), testpack::kTrendDown}})},
+              {TrendCell(kTrendDescending), testpack::kTrendDown},
+              {cells::kCourseLine, testpack::kCourseLine},
+              {Stripe(cells::kPointer1Head), testpack::kPointer1Head},
+              {Stripe(cells::kPointer1Tail), testpack::kPointer1Tail},
+              {Stripe(cells::kPointer2Head), testpack::kPointer2Head},
+              {Stripe(cells::kPointer2Tail), testpack::kPointer2Tail},
+              {cells::kGlideslopeDot, testpack::kGlideslopeDot},
+              {cells::kGlideslopeBar, testpack::kGlideslopeBar},
+              {cells::kGlideslopePointer, testpack::kGlideslopePointer}})},
       {"PartsHalf", kWhole, 256, 256,
        Cells({{cells::kStation, testpack::kStation},
               {cells::kVortac, testpack::kVortac},
               {cells::kNdb, testpack::kNdb},
               {cells::kDme, testpack::kDme},
               {cells::kWaypoint, testpack::kWaypoint},
-              {cells::kRunway, testpack::kRunway}})},
+              {cells::kRunway, testpack::kRunway},
+              {cells::kTunedStation, testpack::kTunedStation}})},
+      {"NDVor", kNdVorPlace, 64, 256, CoursePointer()},
+      {"CenteredVOR", kCentredVorPlace, 64, 256, CoursePointer()},
+      {"VorMark", {0.515f, 0.243f, 0.012f, 0.22f}, 8, 8, Solid(kDeviationBar)},
       {"FullCompass", kWhole, 256, 256, Card(kFullNorth)},
       {"FullMapCompass", kWhole, 256, 256, Card(kFullMapNorth)},
   };

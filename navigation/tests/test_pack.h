@@ -5,6 +5,7 @@
 // solid blocks of its colour.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,22 @@ inline constexpr gfx::Rgba8 kAdvisorySymbol{240, 190, 60, 255};
 inline constexpr gfx::Rgba8 kResolutionSymbol{220, 30, 30, 255};
 inline constexpr gfx::Rgba8 kTrendUp{60, 255, 60, 255};
 inline constexpr gfx::Rgba8 kTrendDown{60, 60, 200, 255};
+// "Parts" radio cells: the course line, the bearing pointers' heads and tails, the
+// glide-slope scale's dots, middle bar and pointer.
+inline constexpr gfx::Rgba8 kCourseLine{120, 200, 60, 255};
+inline constexpr gfx::Rgba8 kPointer1Head{0, 255, 255, 255};
+inline constexpr gfx::Rgba8 kPointer1Tail{90, 200, 120, 255};
+inline constexpr gfx::Rgba8 kPointer2Head{120, 255, 255, 255};
+inline constexpr gfx::Rgba8 kPointer2Tail{60, 90, 160, 255};
+inline constexpr gfx::Rgba8 kGlideslopeDot{200, 200, 90, 255};
+inline constexpr gfx::Rgba8 kGlideslopeBar{140, 140, 60, 255};
+inline constexpr gfx::Rgba8 kGlideslopePointer{255, 90, 90, 255};
+// The course pointers "NDVor" and "CenteredVOR": a line from the centre to the head only,
+// at the art's placements; "VorMark", the deviation bar, solid.
+inline constexpr gfx::Rgba8 kCoursePointer{180, 60, 220, 255};
+inline constexpr gfx::Rgba8 kDeviationBar{250, 120, 200, 255};
+inline constexpr std::array<float, 4> kNdVorPlace{0.515f, 0.243f, 0.4f, 1.26f};
+inline constexpr std::array<float, 4> kCentredVorPlace{0.515f, 0.45f, 0.32f, 0.6f};
 // "PartsHalf" cells.
 inline constexpr gfx::Rgba8 kStation{0, 200, 255, 255};  // other navaids, airports
 inline constexpr gfx::Rgba8 kVortac{0, 150, 255, 255};
@@ -44,6 +61,7 @@ inline constexpr gfx::Rgba8 kNdb{150, 100, 255, 255};
 inline constexpr gfx::Rgba8 kDme{0, 255, 150, 255};
 inline constexpr gfx::Rgba8 kWaypoint{255, 120, 0, 255};
 inline constexpr gfx::Rgba8 kRunway{200, 90, 140, 255};
+inline constexpr gfx::Rgba8 kTunedStation{60, 180, 120, 255};
 // Fonts.
 inline constexpr gfx::Rgba8 kWhiteText{255, 255, 255, 255};
 inline constexpr gfx::Rgba8 kGreenText{0, 230, 0, 255};

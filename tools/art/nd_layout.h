@@ -67,8 +67,9 @@ inline constexpr double kSymbolQuadW = 0.032, kSymbolQuadH = 0.028;
 // rose's centre and turned about it; "VorMark" the deviation bar moved across them (its
 // placement 0.22 long, for the expanded pointer's gap). Dots every step either side of the
 // pointer: two dots are full deviation.
-inline constexpr double kVorDotStep = 0.08, kCentredDotStep = 0.06;
-inline constexpr double kVorBarLength = 0.22;
+inline constexpr double kVorDotStep = navigation::cells::kExpandedDotStep;
+inline constexpr double kCentredDotStep = navigation::cells::kCentredDotStep;
+inline constexpr double kVorBarLength = navigation::cells::kExpandedBarQuad.h;
 
 // ---------------------------------------------------------------- standby window
 

@@ -1,7 +1,8 @@
 // The shared symbol images of the navigation display: "Parts" (heading marker and line,
-// aircraft symbols, lubber, north mark) and "PartsHalf" (the map symbols), each symbol
-// painted in window units about the centre of the quad the pages stretch its cell over,
-// inside the cell navigation/parts.h gives; and the plan page's aircraft mark.
+// aircraft symbols, lubber, north mark, bearing pointers, glide-slope scale) and
+// "PartsHalf" (the map symbols), each symbol painted in window units about the centre of
+// the quad the pages stretch its cell over, inside the cell navigation/parts.h gives; and
+// the plan page's aircraft mark.
 #include <array>
 #include <cmath>
 #include <span>
@@ -148,7 +149,6 @@ const std::array<PaintedCell, 7> kHalfCells = {{
 // The route, radio, traffic and standby drawing cut these at fixed places, on quads of
 // the sizes given with each.
 constexpr cells::Cell kActivePoint{0.54f, 0.578f, 0.066f, 0.077f}, kRoutePoint{0.54f, 0.71f, 0.066f, 0.077f};
-constexpr cells::Cell kCourseLine{0.264f, 0.2f, 0.02f, 0.5f};
 constexpr cells::Cell kTrafficOther{0.453f, 0.18f, 0.07f, 0.086f}, kTrafficProximate{0.453f, 0.056f, 0.07f, 0.086f};
 constexpr cells::Cell kTrafficAdvisory{0.453f, 0.305f, 0.07f, 0.086f}, kTrafficResolution{0.453f, 0.43f, 0.07f, 0.086f};
 constexpr cells::Cell kClimbArrow{0.453f, 0.545f, 0.07f, 0.086f}, kDescentArrow{0.453f, 0.747f, 0.07f, 0.086f};
@@ -221,11 +221,11 @@ const std::array<PaintedCell, 16> kLaterCells = {{
     // Route points: the active one magenta, the others white.
     {kActivePoint, 0.03, 0.03, [](cairo_t* cr) { Star(cr, kMagenta); }},
     {kRoutePoint, 0.03, 0.03, [](cairo_t* cr) { Star(cr, kWhite); }},
-    // A receiver's course line through its station.
-    {kCourseLine, 0.03, 0.81,
+    // A receiver's course line through its station, green as the station and its labels.
+    {cells::kCourseLine, cells::kCourseLineQuad.w, cells::kCourseLineQuad.h,
      [](cairo_t* cr) {
-       SetColour(cr, kMagenta);
-       Stroke(cr, 0, -0.398, 0, 0.398, 0.0025);
+       SetColour(cr, kGreen);
+       Stroke(cr, 0, -cells::kCourseLineHalf, 0, cells::kCourseLineHalf, 0.0032);
      }},
     // Traffic: other (hollow white diamond), proximate (filled), advisory (amber circle),
     // resolution advisory (red square); the climb and descent arrows.
@@ -276,6 +276,69 @@ const std::array<PaintedCell, 16> kLaterCells = {{
     {kCentreCap, 0.1, 0.1, CentreCap},
 }};
 
+// ---------------------------------------------------------------- radio symbols
+
+// The bearing pointers, cyan, drawn about the card's radius with the outside up: pointer 1
+// a single line, pointer 2 a double one; heads with an arrow, tails with a feathered end.
+constexpr double kPointerLine = 0.003, kPointerTip = cells::kPointerOuter, kPointerEnd = -cells::kPointerInner;
+constexpr double kTwin = 0.0045;  // pointer 2's lines either side of the middle
+
+void Feather(cairo_t* cr, double half) {
+  for (double y : {kPointerTip - 0.012, kPointerTip - 0.003}) {
+    Stroke(cr, -half, y + 0.009, 0, y, kPointerLine);
+    Stroke(cr, 0, y, half, y + 0.009, kPointerLine);
+  }
+}
+
+const std::array<PaintedCell, 7> kRadioCells = {{
+    {cells::kPointer1Head, cells::kPointerQuad.w, cells::kPointerQuad.h,
+     [](cairo_t* cr) {
+       SetColour(cr, kCyan);
+       cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+       Stroke(cr, 0, kPointerEnd, 0, kPointerTip - 0.001, kPointerLine);
+       Stroke(cr, -0.0085, kPointerTip - 0.017, 0, kPointerTip - 0.001, kPointerLine);
+       Stroke(cr, 0, kPointerTip - 0.001, 0.0085, kPointerTip - 0.017, kPointerLine);
+     }},
+    {cells::kPointer1Tail, cells::kPointerQuad.w, cells::kPointerQuad.h,
+     [](cairo_t* cr) {
+       SetColour(cr, kCyan);
+       cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+       Stroke(cr, 0, kPointerEnd, 0, kPointerTip - 0.003, kPointerLine);
+       Feather(cr, 0.0075);
+     }},
+    {cells::kPointer2Head, cells::kPointerQuad.w, cells::kPointerQuad.h,
+     [](cairo_t* cr) {
+       SetColour(cr, kCyan);
+       for (double x : {-kTwin, kTwin}) Stroke(cr, x, kPointerEnd, x, kPointerTip - 0.017, kPointerLine);
+       Polygon(cr, {{0, kPointerTip - 0.001}, {0.011, kPointerTip - 0.018}, {-0.011, kPointerTip - 0.018}});
+       Outline(cr, kCyan, kPointerLine);
+     }},
+    {cells::kPointer2Tail, cells::kPointerQuad.w, cells::kPointerQuad.h,
+     [](cairo_t* cr) {
+       SetColour(cr, kCyan);
+       cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+       for (double x : {-kTwin, kTwin}) Stroke(cr, x, kPointerEnd, x, kPointerTip - 0.005, kPointerLine);
+       Feather(cr, 0.011);
+     }},
+    // The glide-slope scale: white rings for the dots, a white bar at the middle, the
+    // magenta diamond of the pointer.
+    {cells::kGlideslopeDot, cells::kGlideslopeDotQuad.w, cells::kGlideslopeDotQuad.h,
+     [](cairo_t* cr) {
+       Circle(cr, 0, 0, 0.0072);
+       Outline(cr, kWhite, 0.0024);
+     }},
+    {cells::kGlideslopeBar, cells::kGlideslopeBarQuad.w, cells::kGlideslopeBarQuad.h,
+     [](cairo_t* cr) {
+       cairo_rectangle(cr, -0.0095, -0.0015, 0.019, 0.003);
+       Fill(cr, kWhite);
+     }},
+    {cells::kGlideslopePointer, cells::kGlideslopePointerQuad.w, cells::kGlideslopePointerQuad.h,
+     [](cairo_t* cr) {
+       Polygon(cr, {{0, 0.0125}, {0.0085, 0}, {0, -0.0125}, {-0.0085, 0}});
+       Fill(cr, kMagenta);
+     }},
+}};
+
 void PaintList(cairo_t* cr, int width, int height, std::span<const PaintedCell> list) {
   for (const PaintedCell& p : list) {
     BeginSubRect(cr, width, height, Rect(p));
@@ -302,6 +365,7 @@ void AddPartTextures(std::vector<NdTexture>& out) {
     Context c = NewContext(parts.get());
     PaintList(c.get(), 1024, 1024, kPartCells);
     PaintList(c.get(), 1024, 1024, kLaterCells);
+    PaintList(c.get(), 1024, 1024, kRadioCells);
     CheckStatus(c.get(), "parts");
     Context h = NewContext(half.get());
     PaintList(h.get(), 1024, 512, kHalfCells);

@@ -72,7 +72,7 @@ struct NamedCell {
   const char* what;
 };
 
-// Every cell the map pages draw.
+// Every cell the map and radio pages draw.
 const NamedCell kCells[] = {
     {"Parts", cells::kHeadingLine, "heading line"},
     {"Parts", cells::kHeadingMarker, "heading marker"},
@@ -87,13 +87,20 @@ const NamedCell kCells[] = {
     {"PartsHalf", cells::kWaypoint, "waypoint"},
     {"PartsHalf", cells::kRunway, "runway"},
     {"PartsHalf", cells::kTunedStation, "tuned station"},
+    {"Parts", cells::kPointer1Head, "pointer 1 head"},
+    {"Parts", cells::kPointer1Tail, "pointer 1 tail"},
+    {"Parts", cells::kPointer2Head, "pointer 2 head"},
+    {"Parts", cells::kPointer2Tail, "pointer 2 tail"},
+    {"Parts", cells::kGlideslopeDot, "glide-slope dot"},
+    {"Parts", cells::kGlideslopeBar, "glide-slope middle bar"},
+    {"Parts", cells::kGlideslopePointer, "glide-slope pointer"},
 };
 
-// And those the route, radio, traffic and standby drawing cut out of "Parts".
+// And those the route, traffic and standby drawing and the course lines cut out of "Parts".
 const NamedCell kLaterCells[] = {
     {"Parts", {0.54f, 0.578f, 0.066f, 0.077f}, "active route point"},
     {"Parts", {0.54f, 0.71f, 0.066f, 0.077f}, "route point"},
-    {"Parts", {0.264f, 0.2f, 0.02f, 0.5f}, "course line"},
+    {"Parts", cells::kCourseLine, "course line"},
     {"Parts", {0.453f, 0.18f, 0.07f, 0.086f}, "other traffic"},
     {"Parts", {0.453f, 0.056f, 0.07f, 0.086f}, "proximate traffic"},
     {"Parts", {0.453f, 0.305f, 0.07f, 0.086f}, "traffic advisory"},
