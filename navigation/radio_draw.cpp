@@ -58,12 +58,7 @@ std::optional<Station> ReceiverStation(const RadioInputs& in, int receiver) {
 
 // ADF 1 or 2's station, or nothing (also before "DBMutex" is registered).
 std::optional<common::NavAidRecord> AdfStation(const Page& p, int side) {
-  if (p.s.databaseLock == nullptr) return std::nullopt;
-  const int i = GetADFGroundStation(side, p.s.databaseLock);
-  common::ResourceLock held(NavAidLock(), "AdfStation()");
-  const auto& records = common::NavData.NavAids;
-  if (!held.held() || i < 0 || std::size_t(i) >= records.size()) return std::nullopt;
-  return records[std::size_t(i)];
+  return AdfStationRecord(side, p.s.databaseLock, "AdfStation()");
 }
 
 const common::NavAidRecord* Ptr(const std::optional<common::NavAidRecord>& r) { return r ? &*r : nullptr; }
@@ -323,9 +318,10 @@ void CourseLine(Page& p, const RadioInputs& in, int receiver, const common::NavA
       common::CalcDistance(from.latitude, from.longitude, station.Head.Latitude, station.Head.Longitude);
   const double bearing =
       common::CalcBearing(from.latitude, from.longitude, station.Head.Latitude, station.Head.Longitude);
-  const double relative = at.northUp ? Wrap360(bearing) : Wrap360(common::CalcAngle(heading, bearing) - variation);
-  const float d = float(distance / p.rangeNm) * at.perRange * h, r = Radians(relative);
-  const float x = at.origin.x * w + std::sin(r) * d, y = at.origin.y * h + std::cos(r) * d;
+  const double relative = PageBearing(bearing, at.northUp, heading, variation);
+  const PagePoint place =
+      AlongPageBearing(at.origin.x * w, at.origin.y * h, relative, float(distance / p.rangeNm) * at.perRange * h);
+  const float x = place.x, y = place.y;
   const Clip clip{at.clipCentre.x * w, at.clipCentre.y * h, at.clipRadius * h, at.clipBottom * h};
 
   // The station's mark and name over its line.

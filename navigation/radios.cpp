@@ -182,6 +182,16 @@ int GetADFGroundStation(int side, common::ResourceHandle databaseLock) {
   return index;
 }
 
+std::optional<common::NavAidRecord> AdfStationRecord(int side, common::ResourceHandle databaseLock, const char* label) {
+  if (databaseLock == nullptr) return std::nullopt;
+  const int i = GetADFGroundStation(side, databaseLock);
+  if (i < 0) return std::nullopt;
+  common::ResourceLock held(NavAidLock(), label);
+  const auto& records = common::NavData.NavAids;
+  if (!held.held() || std::size_t(i) >= records.size()) return std::nullopt;
+  return records[std::size_t(i)];
+}
+
 double GetNavFrequency(const RadioInputs& in, int receiver) {
   if (receiver != 1 && receiver != 2) {
     common::SendAlarmText(common::AlarmFault, "GetNavFrequency Fail");

@@ -83,6 +83,10 @@ void UpdateRadios(const RadioInputs& in, common::ResourceHandle databaseLock);
 // and any other side are logged; the sixth time the program restarts, or ends (100).
 int GetADFGroundStation(int side, common::ResourceHandle databaseLock);
 
+// The record of ADF 1 or 2's station, copied out under the navaid list's lock (`label`
+// names the holder); nothing without one, and nothing before `databaseLock` exists.
+std::optional<common::NavAidRecord> AdfStationRecord(int side, common::ResourceHandle databaseLock, const char* label);
+
 // receiver 1 or 2 -> its frequency in MHz; any other ends the program (7711).
 double GetNavFrequency(const RadioInputs& in, int receiver);
 

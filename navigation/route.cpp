@@ -103,14 +103,13 @@ RoutePoint PlaceRoutePoint(const RouteView& v, const RouteLayout& at, double lat
   const double lat = Sane(latitude, 90), lon = Sane(longitude, 180);
   RoutePoint p;
   p.distance = common::CalcDistance(lat0, lon0, lat, lon);
-  const double bearing = common::CalcBearing(lat0, lon0, lat, lon);
   p.relativeBearing =
-      at.northUp ? Wrap360(bearing) : Wrap360(common::CalcAngle(Wrap360(v.heading), bearing) - Sane(v.variation, 360));
+      PageBearing(common::CalcBearing(lat0, lon0, lat, lon), at.northUp, Wrap360(v.heading), Sane(v.variation, 360));
   const double range = v.rangeNm > 0 ? v.rangeNm : 1;
-  const float d = float(p.distance / range) * at.perRange * v.height;
-  const float a = float(p.relativeBearing) * kPi / 180.0f;
-  p.x = at.x * v.width + std::sin(a) * d;
-  p.y = at.y * v.height + std::cos(a) * d;
+  const PagePoint place = AlongPageBearing(at.x * v.width, at.y * v.height, p.relativeBearing,
+                                           float(p.distance / range) * at.perRange * v.height);
+  p.x = place.x;
+  p.y = place.y;
   const RouteStyle s = RouteStyleForRange(v.rangeNm);
   p.labelX = p.x + s.labelDx * v.width;
   p.labelY = p.y + s.labelDy * v.height;

@@ -41,18 +41,6 @@ constexpr float kKnobDropNoBezel = 0.02f;
 
 bool Set(int var) { return common::GetCRi(var) != 0; }
 
-// ADF 1 or 2's station copied out under the navaid list's lock; nothing without one, and
-// nothing before "DBMutex" exists.
-std::optional<common::NavAidRecord> AdfStation(common::ResourceHandle databaseLock, int side) {
-  if (databaseLock == nullptr) return std::nullopt;
-  const int i = GetADFGroundStation(side, databaseLock);
-  if (i < 0) return std::nullopt;
-  common::ResourceLock held(NavAidLock(), "StbyAdfStation()");
-  const auto& records = common::NavData.NavAids;
-  if (!held.held() || std::size_t(i) >= records.size()) return std::nullopt;
-  return records[std::size_t(i)];
-}
-
 void Draw(int ctx, const StbySprite& s) {
   if (!display::GetTextureRecord(ctx, s.texture)) return;
   if (s.cell) display::SetTextureRect(ctx, s.texture, s.cell->u, s.cell->w, s.cell->v, s.cell->h);
@@ -89,7 +77,8 @@ StbyInputs ReadStbyInputs(const NavDisplay& d) {
   in.radio = ReadRadioInputs(*d.side);
   // Only a selected ADF's station is looked up: the look-up takes "DBMutex".
   for (int side : {1, 2})
-    if (AdfSelected(in.radio, side)) in.adf[std::size_t(side - 1)] = AdfStation(d.pages.databaseLock, side);
+    if (AdfSelected(in.radio, side))
+      in.adf[std::size_t(side - 1)] = AdfStationRecord(side, d.pages.databaseLock, "StbyAdfStation()");
   return in;
 }
 

@@ -90,17 +90,12 @@ Pass StartPass(Page& p, const Layout& at, SymbolList list) {
 
 // Bearing from the aircraft made relative to the true heading, 0..360.
 double RelativeBearing(const Pass& a, double latitude, double longitude) {
-  const double bearing = common::CalcBearing(a.latitude, a.longitude, latitude, longitude);
-  return Wrap360(common::CalcAngle(a.heading, bearing) - a.variation);
+  return PageBearing(common::CalcBearing(a.latitude, a.longitude, latitude, longitude), false, a.heading, a.variation);
 }
 
-struct Spot {
-  float x, y;
-};
+using Spot = PagePoint;
 Spot Place(const Pass& a, double distance, double relative) {
-  const float d = float(distance / a.p.rangeNm) * a.perRange;
-  const float r = float(relative) * kPi / 180.0f;
-  return {a.ox + std::sin(r) * d, a.oy + std::cos(r) * d};
+  return AlongPageBearing(a.ox, a.oy, relative, float(distance / a.p.rangeNm) * a.perRange);
 }
 
 // Distance stored in the record; false when the record lies beyond the drawer's reach.
