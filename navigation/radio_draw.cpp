@@ -370,7 +370,8 @@ void DisplayUpperVorInfo(Page& p) {
   const RadioInputs in = ReadRadioInputs(p.side);
   const int receiver = UpperVorReceiver(in);
   p.s.radio.upperVorReceiver = receiver;
-  if (receiver < 0) return;
+  // The frame or network statistics take the block's place.
+  if (receiver < 0 || in.overlays) return;
   const auto station = ReceiverStation(in, receiver);
   if (const auto b = UpperVorInfo(in, receiver, Ptr(station)))
     UpperBlockTexts(p, *b, p.s.centredVorPage ? 0.744f : 0.696f);
@@ -379,7 +380,7 @@ void DisplayUpperVorInfo(Page& p) {
 void DisplayUpperIlsInfo(Page& p) {
   const RadioInputs in = ReadRadioInputs(p.side);
   const int receiver = UpperIlsReceiver(in);
-  if (receiver < 0) return;
+  if (receiver < 0 || in.overlays) return;
   const auto station = ReceiverStation(in, receiver);
   if (const auto b = UpperIlsInfo(in, receiver, Ptr(station))) UpperBlockTexts(p, *b, 0.696f);
 }

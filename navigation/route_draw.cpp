@@ -251,7 +251,8 @@ void DisplayActiveWaypoint(Page& p) {
 void DrawPlanAircraft(Page& p) {
   using namespace common;
   RouteCopy& r = TheRouteCopy();
-  if (!TakeCopy(r, "P6")) return;
+  // Without an active plan the page says so and has no leg to place the aircraft about.
+  if (GetCRi(VarFlightPlanActivated) == 0 || !TakeCopy(r, "P6")) return;
   std::optional<Pixel> at;
   if (Drawable(r)) {
     const FlightPlanLeg& centre = r.plan.Legs[PlanCentreLeg(r.plan, GetCRi(VarCduSelectedLeg), GetCRi(VarActiveLeg))];

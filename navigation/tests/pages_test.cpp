@@ -784,6 +784,11 @@ TEST(NdRadios, TunedVorFillsTheUpperAndLowerBlocksInsteadOfNoSignal) {
       for (float y : {0.16f, 0.13f, 0.1f})
         EXPECT_TRUE(scene.Around(0.106f * w + 3, y * h, testpack::kWhiteText, 1)) << "lower " << y;
     }
+    // The frame statistics take the upper block's place.
+    Put(common::VarShowFrameStats, 1);
+    scene.Frame(2);
+    EXPECT_FALSE(scene.Around(0.756f * w - 3, 0.92f * h, testpack::kGreenText, 1)) << "VOR L under the statistics";
+    Put(common::VarShowFrameStats, 0);
     scene.Frame(2);
     scene.Save("nd_radio_vor_expanded");
     scene.Frame(4);
