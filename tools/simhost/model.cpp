@@ -332,13 +332,14 @@ struct AirborneStart {
 };
 // Relative to the aircraft: one passing head-on 2500 ft above and 4.5 NM abeam, one crossing
 // 8 NM behind while it climbs and descends, one circling 3000 ft above off to the right, and
-// one on a collision course 400 ft above. Only the last comes near enough for an advisory:
-// at 250 kt it closes from 10 NM to 6 NM (a traffic advisory) in about 25 s and to 2 NM (a
-// resolution advisory) in about 50 s, passes, and starts a new run once 12 NM behind.
+// one on a collision course 400 ft above, which steers for the aircraft whatever its own
+// heading. Only the last comes near enough for an advisory: with the aircraft at 250 kt it
+// closes from 10 NM to 6 NM (a traffic advisory) in about 25 s and to 2 NM (a resolution
+// advisory) in about 50 s, passes, and starts a new run once 12 NM behind.
 constexpr AirborneStart AirborneStarts[] = {
     {101, "QEL101", 35, 8, 2500, 180, 250, 0, 0, false},
     {102, "UAL2231", -80, 15, -2000, 90, 280, 1500, 0, false},
-    {103, "SWA418", 10, 10, 400, 180, 300, 0, 0, true},
+    {103, "SWA418", 10, 10, 400, 0, 300, 0, 0, true},
     {104, "N52QL", 120, 8, 3000, 0, 150, 0, 1.5, false},
 };
 constexpr double TrafficLeashNm = 30;
