@@ -138,9 +138,11 @@ TEST_F(NdTrafficE2E, CollisionCourseTurnsAmberThenRedAndCountsOneAlert) {
   ASSERT_TRUE(WaitToSee(
       sim, [](const Look& l) { return l.symbol == Symbol::Red && l.annunciation; }, kWait))
       << Seen();
-  // The target passes and the alert ends once it is some 6 NM behind.
+  // The target passes and the alert ends once it is some 6 NM behind; the flight goes on
+  // four times as fast to get there.
+  ASSERT_EQ(sim.Ask("timefactor 4"), "ok");
   ASSERT_TRUE(WaitToSee(
-      sim, [](const Look& l) { return !l.annunciation; }, 2 * kWait))
+      sim, [](const Look& l) { return !l.annunciation; }, kWait))
       << Seen();
   CatchUpWithHub();
   EXPECT_EQ(Geti(common::VarTrafficAlertCounter), before + 1) << "one count for one continuous alert";
