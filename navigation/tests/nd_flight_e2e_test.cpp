@@ -3,58 +3,31 @@
 // the demo database, photographed through their control channels. The navaids around the
 // model's position show on the map, and when the autopilot turns the aircraft the compass
 // card turns with it.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cmath>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <memory>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/navmath.h"
-#include "navigation/side.h"
-#include "platform/gfx/renderer.h"
-#include "testkit/cast.h"
-#include "testkit/dumps.h"
-#include "testkit/netns.h"
-#include "testkit/process.h"
+#include "navigation/tests/nd_in_flight.h"
 #include "testkit/simcontrol.h"
-#include "testkit/testkit.h"
-#include "tools/navdbgen/navdb_writer.h"
-
-using namespace std::chrono_literals;
-using testkit::Process;
-using testkit::WaitUntil;
-namespace gfx = platform::gfx;
 
 namespace {
 
+using namespace ndtest;
+using testkit::WaitUntil;
+
 constexpr std::uint32_t kMcpHeading = 0x07CC, kModelHeading = 0x2B00;
-constexpr int kSize = 600;
-constexpr const char* kConnected = "GetUdpMsg() - Connected to Hubkeeper";
 // The first pass of the navaid manager, five seconds after start: the list is filled.
 constexpr const char* kNavAidsLinked = "NavAidMgr() - NavAidsLinked:";
-// Generous: other suites build and test on the same cores.
-constexpr auto kDumpTimeout = 45s;
 
 bool Contains(const std::string& path, const std::string& text) {
   return testkit::ReadFile(path).find(text) != std::string::npos;
 }
-
-gfx::Rgba8 At(const gfx::Image& image, int x, int row) {
-  const std::uint8_t* p = &image.rgba[(std::size_t(row) * std::size_t(image.width) + std::size_t(x)) * 4];
-  return {p[0], p[1], p[2], p[3]};
-}
-
-bool IsWhite(gfx::Rgba8 p) { return p.r > 170 && p.g > 170 && p.b > 170; }
-bool IsCyan(gfx::Rgba8 p) { return p.g > 150 && p.b > 150 && p.r < 110; }
 
 // The centred pages' card turns about (0.515 w, 0.45 h).
 constexpr double kCentreX = 0.515 * kSize, kCentreRow = kSize - 0.45 * kSize;
@@ -116,65 +89,17 @@ int CyanSymbols(const gfx::Image& frame) {
   return count;
 }
 
-class NdFlightE2E : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
-    cast = std::make_unique<testkit::CommonCast>(dir, testkit::CastPrograms{SIMHOST_PATH, HUBKEEPER_PATH, ORVANE_PATH});
-    setenv("QEL_HEADLESS", "1", 1);
-  }
-  void TearDown() override {
-    unsetenv("QEL_CONTROL");
-    unit.reset();
-    captain.reset();
-    firstOfficer.reset();
-    cast.reset();
-  }
-
-  // A display's folder: loopback parameter file, the demo database, the painted pack.
-  std::unique_ptr<Process> Start(const char* program, const navigation::Side& side) {
-    const std::string where = dir / side.mainParmFile;
-    testkit::MakeDirectory(where);
-    testkit::WriteFile(where + "/" + side.mainParmFile + ".cfg",
-                       "// loopback only\nip 127.0.0.1\nmask 255.0.0.0\nwinx 0\nwiny 0\nwidth 600\nheight 600\n");
-    EXPECT_TRUE(tools::navdb::WriteNavDatabase(where + "/QelData.dat", tools::navdb::DemoDatabase()));
-    std::filesystem::copy_file(std::filesystem::path(ND_PACK_DIR) / side.pack, where + "/" + side.pack);
-    setenv("QEL_CONTROL", (where + "/control").c_str(), 1);
-    auto p = std::make_unique<Process>(program, std::vector<std::string>{"-rx"}, where);
-    unsetenv("QEL_CONTROL");
-    return p;
-  }
-  void Control(const std::string& line, const navigation::Side& side = navigation::kCaptain) {
-    std::ofstream fifo(dir / (std::string(side.mainParmFile) + "/control"));
-    fifo << line << '\n';
-  }
-  // A display's next frame once its log says the picture is written.
-  std::optional<gfx::Image> Dump(const std::string& name, const navigation::Side& side = navigation::kCaptain) {
-    const std::string path = dir / (std::string(side.mainParmFile) + "/" + name);
-    const std::string log = dir / (std::string(side.mainParmFile) + "/" + side.logFile);
-    Control("dump " + path, side);
-    if (!WaitUntil([&] { return testkit::DumpWritten(testkit::ReadFile(log), path); }, kDumpTimeout))
-      return std::nullopt;
-    return gfx::ReadPng(path);
-  }
-  std::string CaptainLog() const { return dir / "Mapscope/Mapscope.log"; }
-  std::string FirstOfficerLog() const { return dir / "MapscopeFo/MapscopeFo.log"; }
-
-  testkit::ScratchDir dir;
-  std::unique_ptr<testkit::CommonCast> cast;
-  std::unique_ptr<Process> captain, firstOfficer, unit;
-};
+class NdFlightE2E : public NdInFlight {};
 
 TEST_F(NdFlightE2E, BothSidesRegisterTheNavaidsAroundShowAndTheCardTurnsWithTheAircraft) {
-  ASSERT_TRUE(cast->StartAll());
-  captain = Start(MAPSCOPE_PATH, navigation::kCaptain);
-  firstOfficer = Start(MAPSCOPEFO_PATH, navigation::kFirstOfficer);
-  for (const std::string& log : {CaptainLog(), FirstOfficerLog()})
-    ASSERT_TRUE(WaitUntil([&] { return Contains(log, kConnected); }, kDumpTimeout)) << testkit::ReadFile(log);
-  EXPECT_TRUE(Contains(CaptainLog(), "QELNav (Captain) Ver. 1."));
-  EXPECT_TRUE(Contains(FirstOfficerLog(), "QELNav (First Officer) Ver. 1."));
-  ASSERT_TRUE(WaitUntil([&] { return Contains(CaptainLog(), kNavAidsLinked); }, kDumpTimeout))
-      << testkit::ReadFile(CaptainLog());
+  captain = StartDisplay(MAPSCOPE_PATH, navigation::kCaptain);
+  firstOfficer = StartDisplay(MAPSCOPEFO_PATH, navigation::kFirstOfficer);
+  const std::string captainLog = LogPath(navigation::kCaptain), firstOfficerLog = LogPath(navigation::kFirstOfficer);
+  for (const std::string& log : {captainLog, firstOfficerLog})
+    ASSERT_TRUE(WaitUntil([&] { return Contains(log, kConnected); }, kWait)) << testkit::ReadFile(log);
+  EXPECT_TRUE(Contains(captainLog, "QELNav (Captain) Ver. 1."));
+  EXPECT_TRUE(Contains(firstOfficerLog, "QELNav (First Officer) Ver. 1."));
+  ASSERT_TRUE(WaitUntil([&] { return Contains(captainLog, kNavAidsLinked); }, kWait)) << Log();
 
   // Centred MAP ("6"), at the 40 NM the display starts with: the stations and airports of
   // the demo database around Colorado Springs, cyan, all round the aircraft.
@@ -182,10 +107,10 @@ TEST_F(NdFlightE2E, BothSidesRegisterTheNavaidsAroundShowAndTheCardTurnsWithTheA
   std::optional<gfx::Image> map;
   ASSERT_TRUE(WaitUntil(
       [&] {
-        map = Dump("map.png");
+        map = Dump("map");
         return map && CyanSymbols(*map) >= 6;
       },
-      kDumpTimeout))
+      kWait))
       << "symbols on the map: " << (map ? CyanSymbols(*map) : -1);
 
   // Centred VOR ("5"): the card alone. The autopilot turns 90 degrees right; the card
@@ -207,18 +132,18 @@ TEST_F(NdFlightE2E, BothSidesRegisterTheNavaidsAroundShowAndTheCardTurnsWithTheA
           last = profile;
           return same;
         },
-        kDumpTimeout));
+        kWait));
     return last;
   };
   const double before = heading();
-  const auto cardBefore = settledCard("before.png");
+  const auto cardBefore = settledCard("before");
   const double target = std::fmod(before + 90.0, 360.0);
   const long encoded = std::lround(target * 65536.0 / 360.0) & 0xFFFF;
   ASSERT_EQ(control.Ask("seti " + std::to_string(kMcpHeading) + " 2 " + std::to_string(encoded)), "ok");
   const auto turned = [&] { return std::abs(std::remainder(heading() - target, 360.0)) < 0.5; };
   ASSERT_TRUE(WaitUntil(turned, 90s)) << "heading " << heading() << " target " << target;
   const double after = heading();
-  const auto cardAfter = settledCard("after.png");
+  const auto cardAfter = settledCard("after");
   const int turn = CardTurn(cardBefore, cardAfter);
   const double expected = std::fmod(360.0 - std::remainder(after - before, 360.0), 360.0);
   EXPECT_LE(std::abs(std::remainder(turn - expected, 360.0)), 3.0)
@@ -250,7 +175,7 @@ std::pair<double, double> PlanSpot(const LegPoint& centre, const LegPoint& at) {
   return {0.501 * kSize + std::sin(b) * r, kSize - (0.495 * kSize + std::cos(b) * r)};
 }
 
-// Whether the line between two points is drawn in `colour`: a pixel of it within two of
+// Whether the line between two points is drawn in a colour: a pixel of it within two of
 // each of the places a third, a half and two thirds of the way.
 bool LegDrawn(const gfx::Image& frame, std::pair<double, double> a, std::pair<double, double> b,
               bool (*colour)(gfx::Rgba8)) {
@@ -265,23 +190,24 @@ bool LegDrawn(const gfx::Image& frame, std::pair<double, double> a, std::pair<do
   return true;
 }
 
-TEST_F(NdFlightE2E, AFiveLegPlanShowsOnBothDisplaysWithTheLegToTheActiveWaypointMagenta) {
-  // Climbing out of Colorado Springs to the north: the unit's plan starts behind the
-  // aircraft, so the hub's flight manager passes KCOS and makes ADANE active.
-  ASSERT_TRUE(cast->StartSim({"--scenario", DEMO_DIR "/charts-departure.txt"}));
-  ASSERT_TRUE(cast->StartHub());
-  cast->StartOrvane();
-  captain = Start(MAPSCOPE_PATH, navigation::kCaptain);
-  firstOfficer = Start(MAPSCOPEFO_PATH, navigation::kFirstOfficer);
-  for (const std::string& log : {CaptainLog(), FirstOfficerLog()})
-    ASSERT_TRUE(WaitUntil([&] { return Contains(log, kConnected); }, kDumpTimeout)) << testkit::ReadFile(log);
+// Climbing out of Colorado Springs to the north: the unit's plan starts behind the
+// aircraft, so the hub's flight manager passes KCOS and makes ADANE active.
+class NdRouteE2E : public NdInFlight {
+  std::vector<std::string> SimArguments() const override { return {"--scenario", DEMO_DIR "/charts-departure.txt"}; }
+};
+
+TEST_F(NdRouteE2E, AFiveLegPlanShowsOnBothDisplaysWithTheLegToTheActiveWaypointMagenta) {
+  captain = StartDisplay(MAPSCOPE_PATH, navigation::kCaptain);
+  firstOfficer = StartDisplay(MAPSCOPEFO_PATH, navigation::kFirstOfficer);
+  for (const navigation::Side* side : {&navigation::kCaptain, &navigation::kFirstOfficer})
+    ASSERT_TRUE(WaitUntil([&] { return Contains(LogPath(*side), kConnected); }, kWait)) << Log(*side);
 
   const std::string unitDir = dir / "unit";
   testkit::MakeDirectory(unitDir);
   EXPECT_TRUE(tools::navdb::WriteNavDatabase(unitDir + "/QelData.dat", tools::navdb::DemoDatabase()));
   std::vector<std::string> args{"-ip", "127.0.0.1", "-mask", "255.0.0.0"};
   for (const LegPoint& p : kPlan) args.emplace_back(p.ident);
-  unit = std::make_unique<Process>(PLANDRIVER_PATH, args, unitDir);
+  unit = std::make_unique<testkit::Process>(PLANDRIVER_PATH, args, unitDir);
   ASSERT_TRUE(WaitUntil([&] { return cast->HubLog().find("Leg 1 ADANE active") != std::string::npos; }, 120s))
       << cast->HubLog() << testkit::ReadFile(unitDir + "/stderr.txt");
 
@@ -294,10 +220,10 @@ TEST_F(NdFlightE2E, AFiveLegPlanShowsOnBothDisplaysWithTheLegToTheActiveWaypoint
     std::optional<gfx::Image> plan;
     ASSERT_TRUE(WaitUntil(
         [&] {
-          plan = Dump("plan.png", *side);
+          plan = Dump("plan", *side);
           return plan && LegDrawn(*plan, at[0], at[1], IsMagenta);
         },
-        kDumpTimeout))
+        kWait))
         << "the leg into ADANE is not magenta on the plan page";
     for (std::size_t k = 1; k + 1 < kPlan.size(); ++k) {
       EXPECT_TRUE(LegDrawn(*plan, at[k], at[k + 1], IsWhite)) << kPlan[k].ident << " on";

@@ -203,6 +203,11 @@ std::string HandleCommand(const std::string& line, fsu::OffsetStore& store, fsu:
     }
     return out + "end";
   }
+  if (cmd == "conflict") {
+    if (!links.restartConflict) return "error: no traffic here";
+    *links.restartConflict = true;
+    return "ok";
+  }
   if (cmd == "stop") {
     links.stop = true;
     return "ok";

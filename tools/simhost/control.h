@@ -18,6 +18,8 @@
 //   lvar get NAME            -> the value, or "error: no variable NAME"
 //   lvar set NAME VALUE      -> "ok", or "error: no variable NAME"
 //   lvars                    -> one line "NAME VALUE" per named variable, then "end"
+//   conflict                 -> "ok" (the target on a collision course starts its run again
+//                               from 10 NM ahead, reaching an advisory some 25 s later)
 //   stop                     -> "ok", then simhost ends (and writes its track file)
 // Offsets and values accept 0x-prefixed hex. Names of named variables hold blanks ("EFIS
 // Mode"): the value is the last word, the name everything between the sub-command and it.
@@ -42,6 +44,8 @@ struct ControlLinks {
   std::function<bool(std::string& error)> saveTrack;
   // The aircraft's named variables, which a loaded gauge module shares; null: none.
   platform::gauge::NamedVars* vars = nullptr;
+  // Raised for the model to restart its collision course; null: no model to ask.
+  std::atomic<bool>* restartConflict = nullptr;
 };
 
 inline constexpr int MaxTimeFactor = 100;

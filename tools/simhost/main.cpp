@@ -23,6 +23,7 @@ namespace {
 
 std::atomic<bool> g_Stop{false};
 std::atomic<bool> g_Hold{false};  // the model leaves the offsets alone
+std::atomic<bool> g_RestartConflict{false};
 
 void OnSignal(int) { g_Stop = true; }
 
@@ -49,7 +50,8 @@ int Usage(int code) {
                "                        stopped and unloaded when simhost stops\n"
                "  --help                this text\n"
                "Connect with e.g. 'nc 127.0.0.1 9190' and type 'get 0x0560 8', 'freeze on', 'writes',\n"
-               "'timefactor 10', 'track', 'lvars', 'lvar get EFIS Mode', 'lvar set EFIS Mode 3'.\n");
+               "'timefactor 10', 'conflict', 'track', 'lvars', 'lvar get EFIS Mode',\n"
+               "'lvar set EFIS Mode 3'.\n");
   return code;
 }
 
@@ -144,7 +146,7 @@ int main(int argc, char** argv) {
   }
 
   std::atomic<int> factor{static_cast<int>(timeFactor)};
-  simhost::ControlLinks links{g_Stop, g_Hold, factor, {}, &vars};
+  simhost::ControlLinks links{g_Stop, g_Hold, factor, {}, &vars, &g_RestartConflict};
   if (!trackPath.empty()) {
     links.saveTrack = [&](std::string& trackError) {
       return simhost::WriteTrackFile(trackPath, track.Points(), trackError);
@@ -177,6 +179,7 @@ int main(int argc, char** argv) {
   while (!g_Stop) {
     std::this_thread::sleep_until(last + step);
     const auto now = std::chrono::steady_clock::now();
+    if (g_RestartConflict.exchange(false)) simhost::RestartCollisionCourse(model);
     // While held no time passes for the model, and it leaves the offsets alone.
     if (!g_Hold) {
       const double seconds = std::chrono::duration<double>(now - last).count() * factor;

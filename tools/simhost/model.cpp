@@ -9,7 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "common/navdata.h"
 #include "common/navmath.h"
+#include "tools/navdbgen/navdb_writer.h"
 #include "tools/simhost/offsets_used.h"
 
 namespace simhost {
@@ -89,38 +91,56 @@ constexpr double PlainElevation = [] {
   return lowest;
 }();
 
-enum class StationKind { Vortac, Vor, Localizer };
-
 struct Station {
   std::string_view ident;
   double latitude, longitude;
   int frequency;  // MHz x 100
-  StationKind kind;
+  bool vor, dme, localizer, glideslope;
   double range;      // nautical miles
   double course;     // localizers: inbound course, degrees true
-  double elevation;  // localizers: the runway's, feet
+  double elevation;  // localizers: the ground where the glide path ends, feet
 };
 
-// The VOR and localizer stations of the demo navigation database.
-constexpr Station Stations[] = {
-    {"COS", 38.9437, -104.6339, 11250, StationKind::Vortac, 130, 0, 0},
-    {"PUB", 38.2943, -104.4296, 11670, StationKind::Vortac, 130, 0, 0},
-    {"FQF", 39.6880, -104.6214, 11700, StationKind::Vortac, 130, 0, 0},
-    {"DEN", 39.8123, -104.6607, 11790, StationKind::Vor, 130, 0, 0},
-    {"HGO", 38.8201, -103.6235, 11210, StationKind::Vortac, 130, 0, 0},
-    {"BRK", 39.7460, -105.0080, 11260, StationKind::Vor, 40, 0, 0},
-    {"ALS", 37.3491, -105.8155, 11350, StationKind::Vortac, 130, 0, 0},
-    {"TBE", 37.2637, -103.6004, 11380, StationKind::Vortac, 130, 0, 0},
-    {"LAA", 38.1970, -102.6870, 11660, StationKind::Vortac, 130, 0, 0},
-    {"BJC", 39.9133, -105.1353, 11595, StationKind::Vor, 40, 0, 0},
-    {"ICOS", 38.7937, -104.6997, 11070, StationKind::Localizer, 25, 175, 6187},
-    {"IPUB", 38.2800, -104.4900, 10930, StationKind::Localizer, 25, 260, 4726},
-    {"IDZG", 39.8480, -104.6730, 11155, StationKind::Localizer, 25, 355, 5434},
-};
+constexpr double GlideslopeSetBackNm = 1.8;  // from the localizer back to the touchdown zone
+
+// The VOR, DME and localizer stations of the demo navigation database, the one the
+// displays load, so that whatever they find tuned is what the receivers hear.
+const std::vector<Station>& Stations() {
+  static const common::NavDatabase database = tools::navdb::DemoDatabase();
+  static const std::vector<Station> stations = [] {
+    enum Kind : uint32_t { Vor = 1, Vortac = 3, Dme = 7, Ils = 9, LocalizerOnly = 10, Directional = 11 };
+    std::vector<Station> out;
+    for (int i = 0; i < database.NavAidCount; ++i) {
+      const common::NavAidRecord& r = database.NavAids[static_cast<size_t>(i)];
+      const uint32_t kind = r.Kind;
+      const bool localizer = kind == Ils || kind == LocalizerOnly || kind == Directional;
+      if (kind != Vor && kind != Vortac && kind != Dme && !localizer) continue;
+      Station station{r.Head.Ident,
+                      r.Head.Latitude,
+                      r.Head.Longitude,
+                      static_cast<int>(r.Frequency),
+                      kind == Vor || kind == Vortac,
+                      kind != Vor,
+                      localizer,
+                      kind == Ils,
+                      static_cast<double>(r.Range),
+                      static_cast<double>(r.Course),
+                      0};
+      if (station.glideslope) {
+        double latitude = station.latitude, longitude = station.longitude;
+        MoveAlong(latitude, longitude, station.course + 180, GlideslopeSetBackNm);
+        station.elevation = GroundElevation(latitude, longitude);
+      }
+      out.push_back(station);
+    }
+    return out;
+  }();
+  return stations;
+}
+
 constexpr double LocalizerHalfWidth = 35;  // degrees either side of the beam
 constexpr double GlideslopeHalfWidth = 10;
 constexpr double GlideslopeReachNm = 18;
-constexpr double GlideslopeSetBackNm = 1.8;  // from the localizer back to the touchdown zone
 constexpr double GlideslopeAngle = 3.0;
 
 // ---- encodings -------------------------------------------------------------------------
@@ -237,7 +257,7 @@ NavReception Receive(const ModelState& s, uint16_t activeBcd, double course) {
   const int frequency = 10000 + BcdValue(activeBcd);
   const Station* station = nullptr;
   double distance = 0;
-  for (const Station& candidate : Stations) {
+  for (const Station& candidate : Stations()) {
     if (candidate.frequency != frequency) continue;
     const double d = common::CalcDistance(candidate.latitude, candidate.longitude, s.latitude, s.longitude);
     if (!station || d < distance) station = &candidate, distance = d;
@@ -245,23 +265,23 @@ NavReception Receive(const ModelState& s, uint16_t activeBcd, double course) {
   if (!station || distance > station->range) return r;
   const double fromStation = common::CalcBearing(station->latitude, station->longitude, s.latitude, s.longitude);
   r.radial = Wrap360(fromStation - s.magneticVariation);
-  if (station->kind == StationKind::Localizer) {
+  if (station->localizer) {
     const double offBeam = Wrap180(fromStation - (station->course + 180));
     if (std::fabs(offBeam) > LocalizerHalfWidth) return r;
-    r.localizer = r.dme = true;
+    r.localizer = true;
     r.toFrom = 1;
     r.localizerCourse = station->course;
     r.courseDeviation = offBeam;
     double gsLatitude = station->latitude, gsLongitude = station->longitude;
     MoveAlong(gsLatitude, gsLongitude, station->course + 180, GlideslopeSetBackNm);
     const double toPoint = common::CalcDistance(gsLatitude, gsLongitude, s.latitude, s.longitude);
-    if (std::fabs(offBeam) <= GlideslopeHalfWidth && toPoint <= GlideslopeReachNm && toPoint > 0.01) {
+    if (station->glideslope && std::fabs(offBeam) <= GlideslopeHalfWidth && toPoint <= GlideslopeReachNm &&
+        toPoint > 0.01) {
       r.glideslope = true;
       const double elevation = Degrees(std::atan2(s.altitude - station->elevation, toPoint * FeetPerNauticalMile));
       r.glideslopeDeviation = GlideslopeAngle - elevation;
     }
-  } else {
-    r.dme = station->kind == StationKind::Vortac;
+  } else if (station->vor) {
     if (std::fabs(Wrap180(r.radial - course)) < 90) {
       r.toFrom = 2;
       r.courseDeviation = Wrap180(course - r.radial);
@@ -270,7 +290,9 @@ NavReception Receive(const ModelState& s, uint16_t activeBcd, double course) {
       r.courseDeviation = Wrap180(r.radial - (course + 180));
     }
   }
-  r.received = true;
+  // A DME alone gives its distance but no bearing: the receiver hears no navigation signal.
+  r.received = station->vor || station->localizer;
+  r.dme = station->dme;
   r.ident = station->ident;
   r.stationLatitude = station->latitude;
   r.stationLongitude = station->longitude;
@@ -306,17 +328,25 @@ struct AirborneStart {
   uint32_t id;
   std::string_view callsign;
   double bearing, distance, above, headingOffset, speed, verticalSpeed, turnRate;
+  bool collisionCourse;
 };
-// Relative to the aircraft: one passing head-on above, one crossing and climbing below,
-// one following close behind, one circling off to the side.
+// Relative to the aircraft: one passing head-on 2500 ft above and 4.5 NM abeam, one crossing
+// 8 NM behind while it climbs and descends, one circling 3000 ft above off to the right, and
+// one on a collision course 400 ft above, which steers for the aircraft whatever its own
+// heading. Only the last comes near enough for an advisory: with the aircraft at 250 kt it
+// closes from 10 NM to 6 NM (a traffic advisory) in about 25 s and to 2 NM (a resolution
+// advisory) in about 50 s, passes, and starts a new run once 12 NM behind.
 constexpr AirborneStart AirborneStarts[] = {
-    {101, "QEL101", 30, 6, 1000, 180, 250, 0, 0},
-    {102, "UAL2231", -70, 12, -2000, 90, 280, 1500, 0},
-    {103, "SWA418", 180, 3, -500, 0, 240, 0, 0},
-    {104, "N52QL", 120, 8, 3000, 0, 150, 0, 1.5},
+    {101, "QEL101", 35, 8, 2500, 180, 250, 0, 0, false},
+    {102, "UAL2231", -80, 15, -2000, 90, 280, 1500, 0, false},
+    {103, "SWA418", 10, 10, 400, 0, 300, 0, 0, true},
+    {104, "N52QL", 120, 8, 3000, 0, 150, 0, 1.5, false},
 };
 constexpr double TrafficLeashNm = 30;
 constexpr double TrafficAltitudeBand = 3000;
+// A target on a collision course steers for the aircraft until this near, then flies on.
+constexpr double CollisionPassNm = 1;
+constexpr double CollisionRestartNm = 12;
 
 struct GroundStart {
   uint32_t id;
@@ -331,12 +361,17 @@ constexpr GroundStart GroundStarts[] = {
 };
 constexpr double GroundTrafficElevation = 6187;
 
+// Puts an airborne target at its place and heading relative to the aircraft; one on a
+// collision course heads straight for it.
 void PlaceNearAircraft(TrafficTarget& t, const ModelState& s) {
   const double trueHeading = s.heading + s.magneticVariation;
   t.latitude = s.latitude;
   t.longitude = s.longitude;
   MoveAlong(t.latitude, t.longitude, trueHeading + t.homeBearing, t.homeDistance);
   t.altitude = std::max(s.altitude + t.homeAltitude, s.groundElevation + 500);
+  t.heading = t.collisionCourse ? common::CalcBearing(t.latitude, t.longitude, s.latitude, s.longitude)
+                                : Wrap360(trueHeading + t.homeHeading);
+  t.passed = false;
 }
 
 void InitTraffic(ModelState& s) {
@@ -349,7 +384,8 @@ void InitTraffic(ModelState& s) {
     t.homeBearing = a.bearing;
     t.homeDistance = a.distance;
     t.homeAltitude = a.above;
-    t.heading = Wrap360(s.heading + s.magneticVariation + a.headingOffset);
+    t.homeHeading = a.headingOffset;
+    t.collisionCourse = a.collisionCourse;
     t.speed = a.speed;
     t.verticalSpeed = a.verticalSpeed;
     t.turnRate = a.turnRate;
@@ -372,6 +408,10 @@ void InitTraffic(ModelState& s) {
 
 void StepTraffic(ModelState& s, double dt) {
   for (TrafficTarget& t : s.airborneTraffic) {
+    if (t.collisionCourse && !t.passed) {
+      t.heading = common::CalcBearing(t.latitude, t.longitude, s.latitude, s.longitude);
+      t.passed = common::CalcDistance(s.latitude, s.longitude, t.latitude, t.longitude) < CollisionPassNm;
+    }
     MoveAlong(t.latitude, t.longitude, t.heading, t.speed * dt / 3600.0);
     t.heading = Wrap360(t.heading + t.turnRate * dt);
     t.altitude += t.verticalSpeed / 60.0 * dt;
@@ -381,10 +421,8 @@ void StepTraffic(ModelState& s, double dt) {
       t.verticalSpeed = -t.verticalSpeed;
     }
     t.altitude = std::max(t.altitude, s.groundElevation + 500);
-    if (common::CalcDistance(s.latitude, s.longitude, t.latitude, t.longitude) > TrafficLeashNm) {
-      PlaceNearAircraft(t, s);
-      t.heading = Wrap360(s.heading + s.magneticVariation + 180 + t.homeBearing);  // towards it again
-    }
+    const double distance = common::CalcDistance(s.latitude, s.longitude, t.latitude, t.longitude);
+    if (distance > TrafficLeashNm || (t.passed && distance > CollisionRestartNm)) PlaceNearAircraft(t, s);
   }
   for (TrafficTarget& t : s.groundTraffic) {
     if (t.speed <= 0) continue;
@@ -581,7 +619,8 @@ void RunSystems(ModelState& s, double dt) {
 
 void WriteText(OffsetStore& store, uint32_t offset, std::string_view text, size_t size) {
   std::array<char, of::FlightPlanPathSize> bytes{};
-  std::memcpy(bytes.data(), text.data(), std::min(text.size(), size - 1));
+  // An empty view may hold no pointer at all, which memcpy must not be given.
+  if (!text.empty()) std::memcpy(bytes.data(), text.data(), std::min(text.size(), size - 1));
   store.Write(offset, bytes.data(), static_cast<uint32_t>(size));
 }
 
@@ -820,6 +859,11 @@ constexpr FlagKey FlagKeys[] = {
     {"on_ground", &Scenario::onGround}, {"autopilot", &Scenario::autopilot}, {"holds", &Scenario::holds}};
 
 }  // namespace
+
+void RestartCollisionCourse(ModelState& state) {
+  for (TrafficTarget& t : state.airborneTraffic)
+    if (t.collisionCourse) PlaceNearAircraft(t, state);
+}
 
 double GroundElevation(double latitude, double longitude) {
   double nearest = PlainEndNm, ground = 0;

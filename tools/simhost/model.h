@@ -53,8 +53,11 @@ struct TrafficTarget {
   double verticalSpeed = 0;            // feet per minute
   double turnRate = 0;                 // degrees per second, right positive
   // Airborne targets are put back near the aircraft when they stray: at this bearing
-  // (relative to the aircraft's heading) and distance, this many feet above it.
-  double homeBearing = 0, homeDistance = 0, homeAltitude = 0;
+  // (relative to the aircraft's heading) and distance, this many feet above it, heading
+  // this many degrees right of the aircraft's heading.
+  double homeBearing = 0, homeDistance = 0, homeAltitude = 0, homeHeading = 0;
+  // Steers for the aircraft until it has passed it, and is put back once well behind.
+  bool collisionCourse = false, passed = false;
   // Ground targets taxi to and fro: seconds left before they turn round.
   double legSecondsLeft = 0, legSeconds = 0;
 };
@@ -134,6 +137,10 @@ using SecondHook = std::function<void(const ModelState&)>;
 // offset the interface reads.
 void StepModel(ModelState& state, double dtSeconds, platform::fsuipc::OffsetStore& store,
                const SecondHook& eachSecond = {});
+
+// Puts every target on a collision course back at its start, so that its run toward the
+// aircraft, and the advisories it raises on the way, begin again now.
+void RestartCollisionCourse(ModelState& state);
 
 // The altitude the altimeter shows at its current setting, feet.
 double IndicatedAltitude(const ModelState& s);

@@ -106,6 +106,15 @@ TEST_F(SimhostControlTest, EmptyOrWrappingOffsetRangesAreRefused) {
   EXPECT_EQ(store.Get<uint8_t>(0), 0);
 }
 
+// "conflict" asks the model, which owns the traffic, to restart the collision course.
+TEST_F(SimhostControlTest, ConflictRaisesTheModelsRestartFlag) {
+  EXPECT_EQ(Ask("conflict"), "error: no traffic here");
+  std::atomic<bool> restart{false};
+  links.restartConflict = &restart;
+  EXPECT_EQ(Ask("conflict"), "ok");
+  EXPECT_TRUE(restart.load());
+}
+
 TEST(SimhostAircraftTest, CockpitSwitchesByModel) {
   auto names = [](std::string_view model) {
     std::vector<std::string> out;

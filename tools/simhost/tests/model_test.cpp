@@ -7,10 +7,15 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <numbers>
 #include <string>
+#include <vector>
 
+#include "common/navdata.h"
 #include "common/navmath.h"
+#include "navigation/traffic.h"
 #include "testkit/testkit.h"
+#include "tools/navdbgen/navdb_writer.h"
 #include "tools/simhost/offsets_used.h"
 
 using namespace simhost;
@@ -449,6 +454,72 @@ TEST(SimhostModelTest, GlideslopeNeedleIsNegativeBelowThePathAndPositiveAbove) {
   }
 }
 
+// Where a great circle from a point leads, for placing the aircraft near a station.
+void Destination(double latitude, double longitude, double bearing, double nm, double& outLatitude,
+                 double& outLongitude) {
+  const double r = std::numbers::pi / 180, d = nm / 3440.065, b = bearing * r;
+  const double lat1 = latitude * r, lon1 = longitude * r;
+  const double lat2 = std::asin(std::sin(lat1) * std::cos(d) + std::cos(lat1) * std::sin(d) * std::cos(b));
+  outLatitude = lat2 / r;
+  outLongitude =
+      (lon1 + std::atan2(std::sin(b) * std::sin(d) * std::cos(lat1), std::cos(d) - std::sin(lat1) * std::sin(lat2))) /
+      r;
+}
+
+uint16_t NavBcd(uint32_t frequency) {  // MHz x 100, the leading 1 left out
+  const uint32_t f = frequency - 10000;
+  return static_cast<uint16_t>((f / 1000) << 12 | (f / 100 % 10) << 8 | (f / 10 % 10) << 4 | f % 10);
+}
+
+// Every VOR, DME and localizer of the demo database the displays load is heard 8 NM out
+// (on the approach for a localizer), with what the display finds it by (identifier,
+// position) and what it draws from: the radial, the DME, the localizer and glide-slope
+// flags, the localizer's heading.
+TEST(SimhostModelTest, EveryStationOfTheDemoDatabaseIsHeardWithItsIdentRadialAndDme) {
+  const common::NavDatabase db = tools::navdb::DemoDatabase();
+  int heard = 0;
+  for (int i = 0; i < db.NavAidCount; ++i) {
+    const common::NavAidRecord& r = db.NavAids[static_cast<size_t>(i)];
+    const bool vor = r.Kind == 1 || r.Kind == 3, localizer = r.Kind == 9 || r.Kind == 10 || r.Kind == 11;
+    if (!vor && !localizer && r.Kind != 7) continue;
+    SCOPED_TRACE(r.Head.Ident);
+    ++heard;
+    const double fromStation = localizer ? r.Course + 180.0 : 70.0;  // degrees true
+    Scenario s = DefaultScenario();
+    Destination(r.Head.Latitude, r.Head.Longitude, fromStation, 8, s.latitude, s.longitude);
+    Flight f(s);
+    f.store.Set<uint16_t>(of::Nav1Active, NavBcd(r.Frequency));
+    f.store.Set<uint16_t>(of::Pause, 1);  // the aircraft stays where it was put
+    f.Run(0.2);
+    const Store& m = f.store;
+    const of::NavReceiverOffsets& o = of::NavReceiver[0];
+    char ident[7] = {};
+    m.Read(o.ident, ident, 6);
+    EXPECT_STREQ(ident, r.Head.Ident);
+    const uint16_t bits = m.Get<uint16_t>(of::NavSignalBits);
+    const uint8_t flags = m.Get<uint8_t>(o.codeFlags);
+    EXPECT_EQ((bits & 0x02) != 0, vor || localizer) << "a DME alone gives no signal";
+    EXPECT_EQ((bits & 0x10) != 0, r.Kind != 1) << "a plain VOR has no DME";
+    EXPECT_EQ((flags & 0x80) != 0, localizer);
+    EXPECT_EQ((flags & 0x40) != 0, r.Kind == 9) << "only an ILS has a glide slope";
+    EXPECT_EQ(m.Get<int8_t>(o.glideslopeValid), r.Kind == 9 ? 1 : 0);
+    if (r.Kind != 1) {
+      EXPECT_NEAR(m.Get<uint16_t>(o.dmeDistance) / 10.0, 8.0, 0.051);
+    }
+    if (!vor && !localizer) continue;
+    EXPECT_NEAR(DecodeLatitude32(m.Get<int32_t>(o.stationLatitude)), r.Head.Latitude, 5e-6);
+    EXPECT_NEAR(DecodeDegrees32(m.Get<int32_t>(o.stationLongitude)), r.Head.Longitude, 1e-6);
+    // Magnetic, from the station to the aircraft, as the hub decodes it (x / 182.04444).
+    EXPECT_NEAR(Wrap180(m.Get<uint16_t>(o.radial) / 182.04444 - (fromStation - 8.0)), 0, 0.05);
+    if (localizer) {
+      EXPECT_NEAR(Wrap180(m.Get<int16_t>(o.ilsHeading) * 360.0 / 65536 - (r.Course + 180.0)), 0, 0.01);
+      EXPECT_NEAR(m.Get<float>(o.localizerDeviation), 0, 1) << "on the beam";
+      EXPECT_GE(m.Get<int32_t>(o.signalStrength), 101) << "strong enough for the hub's localizer flag";
+    }
+  }
+  EXPECT_GT(heard, 60);
+}
+
 // Speed hold with the auto-throttle armed closes on the selected speed and keeps it while
 // the aircraft climbs, cruises or descends; without the arm the levers keep the thrust.
 TEST(SimhostModelTest, AutothrottleHoldsTheSelectedSpeedInClimbCruiseAndDescent) {
@@ -747,6 +818,74 @@ TEST(SimhostModelTest, FourEnginesMoveTogetherWithTheThrust) {
   f.Run(60, {}, 1.0);
   const double burnt = centre - Gallons(f.store, of::CenterCapacity, of::CenterLevel);
   EXPECT_NEAR(burnt, 4 * full.fuelFlow / 6.7 / 60, 1) << "four engines' flow over a minute";
+}
+
+// The alert level the navigation display gives a target.
+int AlertLevel(const ModelState& s, const TrafficTarget& t) {
+  return navigation::SelectTCASAlarm(common::CalcDistance(s.latitude, s.longitude, t.latitude, t.longitude),
+                                     std::fabs(t.altitude - IndicatedAltitude(s)));
+}
+
+// The airborne traffic moves; the target on a collision course is the only one to raise
+// an advisory: none at the start, then a traffic advisory, then a resolution advisory,
+// one continuous alert per run, and a new run once it has passed well behind.
+TEST(SimhostModelTest, TrafficMovesAndOnlyTheCollisionCourseRaisesAdvisoriesAmberThenRed) {
+  Flight f(DefaultScenario());
+  const auto start = f.state.airborneTraffic;
+  for (const TrafficTarget& t : start) EXPECT_LT(AlertLevel(f.state, t), navigation::kTrafficAdvisory) << t.callsign;
+  struct Run {
+    double advisory = -1, resolution = -1;
+  };
+  std::vector<Run> runs;
+  double seconds = 0;
+  int last = 0;
+  f.Run(200, [&] {
+    seconds += 0.1;
+    for (const TrafficTarget& t : f.state.airborneTraffic) {
+      const int level = AlertLevel(f.state, t);
+      if (!t.collisionCourse) {
+        EXPECT_LT(level, navigation::kTrafficAdvisory) << t.callsign << " at " << seconds << " s";
+        continue;
+      }
+      if (level >= navigation::kTrafficAdvisory && last < navigation::kTrafficAdvisory) runs.push_back({seconds, -1});
+      if (level == navigation::kResolutionAdvisory && runs.back().resolution < 0) runs.back().resolution = seconds;
+      last = level;
+    }
+  });
+  for (size_t i = 0; i < start.size(); ++i) {
+    EXPECT_GT(common::CalcDistance(start[i].latitude, start[i].longitude, f.state.airborneTraffic[i].latitude,
+                                   f.state.airborneTraffic[i].longitude),
+              1)
+        << start[i].callsign << " moved";
+  }
+  ASSERT_EQ(runs.size(), 2u) << "one alert for each run, the second after the target started again";
+  EXPECT_GT(runs[0].advisory, 15);
+  EXPECT_LT(runs[0].advisory, 40);
+  EXPECT_GT(runs[0].resolution, runs[0].advisory + 15) << "amber long enough to be seen before red";
+  EXPECT_LT(runs[0].resolution, 60);
+  EXPECT_GT(runs[1].resolution, runs[1].advisory);
+}
+
+// A restart puts the target on a collision course back 10 NM out, clear of any alert,
+// and its run to an advisory begins again.
+TEST(SimhostModelTest, RestartingTheCollisionCourseClearsItsAlertAndRunsAgain) {
+  Flight f(DefaultScenario());
+  f.Run(55);
+  const auto conflict = [&]() -> const TrafficTarget& {
+    return *std::find_if(f.state.airborneTraffic.begin(), f.state.airborneTraffic.end(),
+                         [](const TrafficTarget& t) { return t.collisionCourse; });
+  };
+  ASSERT_EQ(AlertLevel(f.state, conflict()), navigation::kResolutionAdvisory);
+  RestartCollisionCourse(f.state);
+  EXPECT_NEAR(common::CalcDistance(f.state.latitude, f.state.longitude, conflict().latitude, conflict().longitude), 10,
+              0.01);
+  EXPECT_LT(AlertLevel(f.state, conflict()), navigation::kTrafficAdvisory);
+  double seconds = 0;
+  while (AlertLevel(f.state, conflict()) < navigation::kTrafficAdvisory && seconds < 60) {
+    f.Run(0.5);
+    seconds += 0.5;
+  }
+  EXPECT_NEAR(seconds, 25, 10);
 }
 
 // A single piston engine: no spools, its cylinder head and exhaust in degrees C within the
