@@ -24,8 +24,8 @@ constexpr std::uint32_t kNav1Active = 0x0350, kNav1Radial = 0x0C50, kHeading = 0
 // the one of Colorado Springs, which NAV1 starts on.
 constexpr const char* kTunePueblo = "seti 0x0350 2 0x1670";
 
-// The centred pages' pointers turn about (0.529 w, 0.45 h).
-constexpr double kCentreX = 0.529 * kSize, kCentreY = 0.45 * kSize;
+// The centred pages' pointers turn about the compass centre, (0.515 w, 0.45 h).
+constexpr double kCentreX = 0.515 * kSize, kCentreY = 0.45 * kSize;
 
 struct PointerReading {
   double axis = 0;  // degrees clockwise from the nose, 0..180: the pointer's line, head or tail
