@@ -155,6 +155,18 @@ Display& TheDisplay() {
   return d;
 }
 
+// The timed frames: a slow turn, and a new second every 20 frames for the declutter cycles.
+void RunFrames(benchmark::State& state, Display& d) {
+  int frame = 0;
+  for (auto _ : state) {
+    Put(common::VarHeading, 0.5 * (frame % 40));
+    d.f.wallSecond = frame++ / 20;
+    d.Frame();
+    benchmark::DoNotOptimize(display::GetDisplayContext(0).device.target.pixels.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 constexpr int kFromDatabase = 1;
 
 // Arguments: mode, range code, records in each list (negative: spread over 100 NM; 1: as
@@ -174,16 +186,7 @@ void BM_NdFrame(benchmark::State& state) {
     d.Fill(-n, kProximityNm, false);
   else
     d.Fill(n, RangeNmOfCode(code), pageMode <= 1);
-  std::int64_t second = 0;
-  int frame = 0;
-  for (auto _ : state) {
-    // A slow turn, and a new second every 20 frames for the declutter cycles.
-    Put(common::VarHeading, 0.5 * (frame % 40));
-    d.f.wallSecond = second + frame++ / 20;
-    d.Frame();
-    benchmark::DoNotOptimize(display::GetDisplayContext(0).device.target.pixels.data());
-  }
-  state.SetItemsProcessed(state.iterations());
+  RunFrames(state, d);
 }
 BENCHMARK(BM_NdFrame)
     ->ArgNames({"mode", "range", "records"})
@@ -298,15 +301,7 @@ void BM_NdFrameFull(benchmark::State& state) {
   PutRoute(range);
   TuneRadios();
   PutTraffic(range);
-  std::int64_t second = 0;
-  int frame = 0;
-  for (auto _ : state) {
-    Put(common::VarHeading, 0.5 * (frame % 40));
-    d.f.wallSecond = second + frame++ / 20;
-    d.Frame();
-    benchmark::DoNotOptimize(display::GetDisplayContext(0).device.target.pixels.data());
-  }
-  state.SetItemsProcessed(state.iterations());
+  RunFrames(state, d);
 }
 BENCHMARK(BM_NdFrameFull)
     ->ArgNames({"mode", "range"})
