@@ -175,7 +175,9 @@ void DrawStringRotated(const WindowRecord& w, std::string_view text, float scale
   float step = 0;
   for (std::size_t i = text.size(); i-- > 0;) {
     const int glyph = GlyphOf(text[i]);
-    if (i != text.size() - 1) step -= scale * kMetrics[std::size_t(glyph)].backStep * 45.0f;
+    // As the upright text steps: a step of scale x back-step x 45 pixels (about one pixel at
+    // the sizes in use) piled the glyphs on each other.
+    if (i != text.size() - 1) step -= dw * scale * kMetrics[std::size_t(glyph)].backStep;
     const gfx::Matrix world = gfx::Multiply(gfx::Multiply(scaling, gfx::Translation(step, 0, 1)), turn);
     DrawGlyph(w.contextIndex, texture, glyph, world, 3);
   }

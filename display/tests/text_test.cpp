@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -151,6 +152,30 @@ TEST(Text, RotatedTextTurnsAboutItsAnchorAndSlotsAreChecked) {
     ClearTarget(0);
     for (int slot : {0, 19, 20, 1000}) DrawStringRotated(f.w, "B", 0.05f, 200, 200, slot, 0);
     EXPECT_EQ(f.LitCount(), 0);
+  });
+}
+
+// A word turned by a right angle spreads along its turned baseline as far as it spreads
+// upright, glyph beside glyph rather than piled on one place.
+TEST(Text, RotatedWordsSpreadLikeUprightOnes) {
+  testkit::RunIsolated([] {
+    Fonts f;
+    const auto extent = [&](bool alongX) {
+      int low = 400, high = -1;
+      for (int a = 0; a < 400; ++a)
+        for (int b = 150; b < 250; ++b)
+          if (alongX ? f.Lit(a, b) : f.Lit(b, a)) low = std::min(low, a), high = std::max(high, a);
+      return high - low;
+    };
+    DrawString(f.w, "BBBB", 0.05f, 200, 200, kWhite);
+    const int upright = extent(true);
+    ClearTarget(0);
+    DrawStringRotated(f.w, "BBBB", 0.05f, 200, 200, 1, 0);
+    EXPECT_NEAR(extent(true), upright, 2);
+    ClearTarget(0);
+    DrawStringRotated(f.w, "BBBB", 0.05f, 200, 200, 1, 90);
+    EXPECT_NEAR(extent(false), upright, 2);
+    EXPECT_GT(upright, 60);  // four glyphs of about 20 pixels
   });
 }
 
