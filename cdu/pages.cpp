@@ -383,6 +383,8 @@ int RtePages(int legCount) { return (legCount - 2) / kRows + 2; }
 int ChoicePages(int matches) { return (matches - 1) / kRows + 1; }
 int ReviewPages(int legCount) { return legCount / 10 + 1; }
 
+bool ExecLampLit() { return TheUnit().ExecPending; }
+
 PageGrid DrawPage(PageState& s) {
   Unit& u = TheUnit();
   const int count = LegCountOf(u);

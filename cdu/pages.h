@@ -36,6 +36,9 @@ void PageKey(PageState& s, int key);
 // 13 PREV PAGE, 14 NEXT PAGE, 15 EXEC; the others answer "INOP".
 void FunctionKey(PageState& s, int key);
 
+// The EXEC lamp: lit while an ACTIVATE waits for EXEC.
+bool ExecLampLit();
+
 inline constexpr int kKeyPrevPage = 13;
 inline constexpr int kKeyNextPage = 14;
 inline constexpr int kKeyExec = 15;

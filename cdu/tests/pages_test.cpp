@@ -69,7 +69,7 @@ const cdu::Cell& CellOf(const PageGrid& g, const std::string& where) {
 }
 
 // What a check reads: "T" title, "C" counter, "M" message line, "P" page id, "S" the
-// scratchpad, "nL"/"nR" data line n, "nl"/"nr" label line n, a trailing "!" the colour code
+// scratchpad, "E" the EXEC lamp, "nL"/"nR" data line n, "nl"/"nr" label line n, a trailing "!" the colour code
 // instead of the text, "D" a text anywhere in the page's description.
 std::string Read(const PageGrid& g, const PageState& s, const std::string& where) {
   if (where == "T") return g.title;
@@ -77,6 +77,7 @@ std::string Read(const PageGrid& g, const PageState& s, const std::string& where
   if (where == "M") return TheUnit().MessageLine;
   if (where == "S") return TheUnit().Scratchpad;
   if (where == "P") return std::to_string(s.PageId);
+  if (where == "E") return cdu::ExecLampLit() ? "lit" : "dark";
   const cdu::Cell& c = CellOf(g, where);
   return where.back() == '!' ? std::to_string(c.colour) : c.text;
 }
@@ -144,13 +145,14 @@ const std::vector<Script>& Scripts() {
         {{"PREV"}, {{"P", "15"}, {"C", "3/3"}, {"1R", "KDEN"}}},
         {{"PREV", "PREV"}, {{"P", "7"}, {"C", "1/3"}}}}},
       {"ActivateThenEdit",
-       {{kSevenLegs, {{"T", "MOD RTE LEGS"}}},
-        {{"RTE", "R5", "LEGS"}, {{"T", "MOD RTE LEGS"}}},
-        {{"EXEC"}, {{"T", "ACT RTE LEGS"}}},
+       {{kSevenLegs, {{"T", "MOD RTE LEGS"}, {"E", "dark"}}},
+        {{"EXEC"}, {{"T", "MOD RTE LEGS"}}},
+        {{"RTE", "R5", "LEGS"}, {{"T", "MOD RTE LEGS"}, {"E", "lit"}}},
+        {{"EXEC"}, {{"T", "ACT RTE LEGS"}, {"E", "dark"}}},
         {{"LEGS", "COS"}, {}},
         {{"L3"}, {{"P", "12"}}},
         {{"L6"}, {{"P", "6"}, {"T", "ACT RTE LEGS"}}},
-        {{"FQF", "L5"}, {{"T", "MOD RTE LEGS"}, {"5L", "FQF"}, {"C", "1/2"}}}}},
+        {{"FQF", "L5"}, {{"T", "MOD RTE LEGS"}, {"5L", "FQF"}, {"C", "1/2"}, {"E", "dark"}}}}},
       {"DuplicateOpensChoice",
        {{kSevenLegs, {}},
         {{"COS", "L3"},
