@@ -53,88 +53,123 @@ void Title(PageGrid& g, std::string text, float x) {
 
 // ---- the index pages
 
-PageGrid Menu() {
-  PageGrid g;
-  Title(g, "MENU", 0.464f);
-  Set(g.leftData, 1, "<FMC");
-  Set(g.leftData, 2, "<ACARS");
-  Set(g.rightData, 4, "ORVANE>");
-  return g;
-}
+enum class Line { LeftLabel, LeftData, RightLabel, RightData };
+struct FixedText {
+  std::int32_t page;
+  Line line;
+  int n;
+  const char* text;
+};
+constexpr FixedText kFixedTexts[] = {
+    {kPageMenu, Line::LeftData, 1, "<FMC"},
+    {kPageMenu, Line::LeftData, 2, "<ACARS"},
+    {kPageMenu, Line::RightData, 4, "ORVANE>"},
 
-PageGrid InitRefIndex() {
+    {kPageInitRef, Line::LeftData, 1, "<IDENT"},
+    {kPageInitRef, Line::LeftData, 2, "<POS"},
+    {kPageInitRef, Line::LeftData, 3, "<PERF"},
+    {kPageInitRef, Line::LeftData, 4, "<TAKEOFF"},
+    {kPageInitRef, Line::LeftData, 5, "<APPROACH"},
+    {kPageInitRef, Line::RightData, 1, "NAV DATA>"},
+
+    {kPageIdent, Line::LeftLabel, 1, "MODEL"},
+    {kPageIdent, Line::LeftLabel, 2, "NAV DATA"},
+    {kPageIdent, Line::LeftData, 2, "V34 L818"},
+    {kPageIdent, Line::LeftLabel, 4, "OP PROGRAM"},
+    {kPageIdent, Line::LeftData, 4, "V16.733"},
+    {kPageIdent, Line::LeftData, 6, "<INDEX"},
+    {kPageIdent, Line::RightData, 6, "POS INIT>"},
+
+    {kPagePosInit, Line::RightLabel, 1, "LAST POS"},
+    {kPagePosInit, Line::LeftLabel, 2, "REF AIRPORT"},
+    {kPagePosInit, Line::LeftLabel, 3, "GATE"},
+    {kPagePosInit, Line::LeftData, 3, "eeeee"},
+    {kPagePosInit, Line::LeftLabel, 5, "GMT"},
+    {kPagePosInit, Line::LeftData, 6, "<INDEX"},
+    {kPagePosInit, Line::RightData, 6, "ROUTE>"},
+
+    {kPagePerfInit, Line::LeftLabel, 1, "GW/CRZ CG"},
+    {kPagePerfInit, Line::LeftData, 1, "141.3/28.7"},
+    {kPagePerfInit, Line::RightLabel, 1, "CRZ ALT"},
+    {kPagePerfInit, Line::RightData, 1, "30000"},
+    {kPagePerfInit, Line::LeftLabel, 2, "FUEL"},
+    {kPagePerfInit, Line::LeftData, 2, "45.6"},
+    {kPagePerfInit, Line::RightLabel, 2, "CRZ WIND"},
+    {kPagePerfInit, Line::LeftLabel, 3, "ZFW"},
+    {kPagePerfInit, Line::LeftData, 3, "124.6"},
+    {kPagePerfInit, Line::RightLabel, 3, "T/C OAT"},
+    {kPagePerfInit, Line::LeftLabel, 4, "RESERVES"},
+    {kPagePerfInit, Line::LeftData, 4, "6.0"},
+    {kPagePerfInit, Line::LeftLabel, 5, "COST INDEX"},
+    {kPagePerfInit, Line::LeftData, 5, "75"},
+    {kPagePerfInit, Line::RightLabel, 5, "TRANS ALT"},
+    {kPagePerfInit, Line::RightData, 5, "18000"},
+    {kPagePerfInit, Line::LeftData, 6, "<INDEX"},
+};
+
+struct FixedTitle {
+  std::int32_t page;
+  const char* title;
+  float x;
+};
+constexpr FixedTitle kFixedTitles[] = {
+    {kPageMenu, "MENU", 0.464f},        {kPageInitRef, "INIT/REF INDEX", 0.374f}, {kPageIdent, "IDENT", 0.455f},
+    {kPagePosInit, "POS INIT", 0.428f}, {kPagePerfInit, "PERF INIT", 0.419f},
+};
+
+// The title and the fixed texts of an index page.
+PageGrid Fixed(std::int32_t page) {
   PageGrid g;
-  Title(g, "INIT/REF INDEX", 0.374f);
-  Set(g.leftData, 1, "<IDENT");
-  Set(g.leftData, 2, "<POS");
-  Set(g.leftData, 3, "<PERF");
-  Set(g.leftData, 4, "<TAKEOFF");
-  Set(g.leftData, 5, "<APPROACH");
-  Set(g.rightData, 1, "NAV DATA>");
+  for (const FixedTitle& t : kFixedTitles) {
+    if (t.page == page) Title(g, t.title, t.x);
+  }
+  for (const FixedText& t : kFixedTexts) {
+    if (t.page != page) continue;
+    switch (t.line) {
+      case Line::LeftLabel:
+        Set(g.leftLabel, t.n, t.text);
+        break;
+      case Line::LeftData:
+        Set(g.leftData, t.n, t.text);
+        break;
+      case Line::RightLabel:
+        Set(g.rightLabel, t.n, t.text);
+        break;
+      case Line::RightData:
+        Set(g.rightData, t.n, t.text);
+        break;
+    }
+  }
   return g;
 }
 
 PageGrid Ident() {
-  PageGrid g;
-  Title(g, "IDENT", 0.455f);
-  Set(g.leftLabel, 1, "MODEL");
+  PageGrid g = Fixed(kPageIdent);
   Set(g.leftData, 1, common::GetCRc(common::VarAircraftType));
-  Set(g.leftLabel, 2, "NAV DATA");
-  Set(g.leftData, 2, "V34 L818");
-  Set(g.leftLabel, 4, "OP PROGRAM");
-  Set(g.leftData, 4, "V16.733");
   Off(g, std::string(34, 'e'), 0.185f, LabelY(6), kDataHeight, true);
-  Set(g.leftData, 6, "<INDEX");
-  Set(g.rightData, 6, "POS INIT>");
   return g;
 }
 
 PageGrid PosInit(const Unit& u) {
-  PageGrid g;
-  Title(g, "POS INIT", 0.428f);
-  Set(g.rightLabel, 1, "LAST POS");
+  PageGrid g = Fixed(kPagePosInit);
   Set(g.rightData, 1,
       LatitudeText(common::GetCRd(common::VarLatitude)) + " " + LongitudeText(common::GetCRd(common::VarLongitude)));
-  Set(g.leftLabel, 2, "REF AIRPORT");
   const std::string origin = LegCountOf(u) > 0 ? IdentOf(u.plan.Legs[0]) : std::string();
   Set(g.leftData, 2, origin.empty() ? "eeee" : origin);
-  Set(g.leftLabel, 3, "GATE");
-  Set(g.leftData, 3, "eeeee");
-  Set(g.leftLabel, 5, "GMT");
   Set(g.leftData, 5, TimeOfDayText(common::GetCRi(common::VarSimTimeMinutes)));
-  Set(g.leftData, 6, "<INDEX");
-  Set(g.rightData, 6, "ROUTE>");
   return g;
 }
 
 PageGrid PerfInit() {
-  PageGrid g;
-  Title(g, "PERF INIT", 0.419f);
+  PageGrid g = Fixed(kPagePerfInit);
   g.counter = "1/1";
   char buf[64];
-  Set(g.leftLabel, 1, "GW/CRZ CG");
-  Set(g.leftData, 1, "141.3/28.7");
-  Set(g.rightLabel, 1, "CRZ ALT");
-  Set(g.rightData, 1, "30000");
-  Set(g.leftLabel, 2, "FUEL");
-  Set(g.leftData, 2, "45.6");
-  Set(g.rightLabel, 2, "CRZ WIND");
   std::snprintf(buf, sizeof buf, "%3df/%03d", WholePart(common::GetCRd(common::VarWindDirection)),
                 WholePart(common::GetCRd(common::VarWindSpeed)));
   Set(g.rightData, 2, buf);
-  Set(g.leftLabel, 3, "ZFW");
-  Set(g.leftData, 3, "124.6");
-  Set(g.rightLabel, 3, "T/C OAT");
   const double v = common::GetCRd(common::VarOutsideAirTemp);
   std::snprintf(buf, sizeof buf, "%3dfF %4dfC", WholePart(v), WholePart((v - 32) * 5 / 9));
   Set(g.rightData, 3, buf);
-  Set(g.leftLabel, 4, "RESERVES");
-  Set(g.leftData, 4, "6.0");
-  Set(g.leftLabel, 5, "COST INDEX");
-  Set(g.leftData, 5, "75");
-  Set(g.rightLabel, 5, "TRANS ALT");
-  Set(g.rightData, 5, "18000");
-  Set(g.leftData, 6, "<INDEX");
   return g;
 }
 
@@ -303,44 +338,62 @@ void Turn(PageState& s, PageTurn turn) {
   }
 }
 
-void OpenRte(PageState& s) {
-  s.PageId = kPageRte;
-  s.rtePage = 0;
+// Opens a page; RTE opens on its first page, NAV DATA and PROGRESS on their first sub-page.
+void Open(PageState& s, std::int32_t page) {
+  s.PageId = page;
+  if (page == kPageRte) s.rtePage = 0;
+  if (page == kPageNavData) s.NavDataSubPage = 1;
+  if (page == kPageProgress) s.ProgressSubPage = 1;
 }
 
-void RteKey(PageState& s, Unit& u, int key) {
-  switch (key) {
-    case 1:
-      ProcessOrigin();
-      break;
-    case 2:
-      LoadCoRoute();
-      break;
-    case 3:
-      u.MessageLine = "INOP";
-      break;
-    case 5:
-      SaveFlightPlan();
-      break;
-    case 7:
-      ProcessDestination();
-      break;
-    case 8:
-      EnterFlightNumber();
-      break;
-    case 9:
-      EnterCoRoute();
-      break;
-    case 11:
-      ActivateKey();
-      break;
-    case 12:
-      s.PageId = kPagePerfInit;
-      break;
-    default:
-      break;
+// The keys that only move between pages; kInop answers "INOP" and stays.
+constexpr std::int32_t kInop = -1;
+struct KeyMove {
+  std::int32_t page;
+  int key;
+  std::int32_t to;
+};
+constexpr KeyMove kLineKeyMoves[] = {
+    {kPageInitRef, 1, kPageIdent},
+    {kPageInitRef, 2, kPagePosInit},
+    {kPageInitRef, 3, kPagePerfInit},
+    {kPageInitRef, 4, kInop},
+    {kPageInitRef, 5, kInop},
+    {kPageInitRef, 7, kPageNavData},
+    {kPagePosInit, 6, kPageInitRef},
+    {kPagePosInit, 12, kPageRte},
+    {kPagePerfInit, 6, kPageInitRef},
+    {kPageIdent, 6, kPageInitRef},
+    {kPageIdent, 12, kPagePosInit},
+    {kPageMenu, 1, kPageInitRef},
+    {kPageMenu, 2, kInop},
+    {kPageMenu, 10, kPageOptions},
+    {kPageLegs, 6, kPageInitRef},
+    {kPageRte, 3, kInop},
+    {kPageRte, 12, kPagePerfInit},
+};
+constexpr KeyMove kFunctionKeyMoves[] = {
+    {kPageNone, 1, kPageInitRef}, {kPageNone, 2, kPageRte},       {kPageNone, 6, kPageMenu},
+    {kPageNone, 7, kPageLegs},    {kPageNone, 10, kPageProgress}, {kPageNone, 12, kPageFix},
+};
+
+void Move(PageState& s, std::int32_t to) {
+  if (to == kInop) {
+    TheUnit().MessageLine = "INOP";
+  } else {
+    Open(s, to);
   }
 }
+
+// RTE's editing keys; 3 and 12 are page moves.
+struct RteAction {
+  int key;
+  void (*run)();
+};
+constexpr RteAction kRteKeys[] = {
+    {1, ProcessOrigin},     {2, LoadCoRoute},  {5, SaveFlightPlan}, {7, ProcessDestination},
+    {8, EnterFlightNumber}, {9, EnterCoRoute}, {11, ActivateKey},
+};
 
 // PREV and NEXT through `pages` pages numbered from `first`, wrapping.
 int Step(int page, int first, int pages, bool next) {
@@ -390,9 +443,8 @@ PageGrid DrawPage(PageState& s) {
   const int count = LegCountOf(u);
   switch (s.PageId) {
     case kPageMenu:
-      return Menu();
     case kPageInitRef:
-      return InitRefIndex();
+      return Fixed(s.PageId);
     case kPageIdent:
       return Ident();
     case kPagePosInit:
@@ -422,36 +474,12 @@ PageGrid DrawPage(PageState& s) {
 void PageKey(PageState& s, int key) {
   Unit& u = TheUnit();
   u.MessageLine.clear();
+  for (const KeyMove& m : kLineKeyMoves) {
+    if (m.page == s.PageId && m.key == key) return Move(s, m.to);
+  }
   switch (s.PageId) {
-    case kPageInitRef:
-      if (key == 1) s.PageId = kPageIdent;
-      if (key == 2) s.PageId = kPagePosInit;
-      if (key == 3) s.PageId = kPagePerfInit;
-      if (key == 4 || key == 5) u.MessageLine = "INOP";
-      if (key == 7) {
-        s.NavDataSubPage = 1;
-        s.PageId = kPageNavData;
-      }
-      break;
-    case kPagePosInit:
-      if (key == 6) s.PageId = kPageInitRef;
-      if (key == 12) OpenRte(s);
-      break;
-    case kPagePerfInit:
-      if (key == 6) s.PageId = kPageInitRef;
-      break;
-    case kPageIdent:
-      if (key == 6) s.PageId = kPageInitRef;
-      if (key == 12) s.PageId = kPagePosInit;
-      break;
-    case kPageMenu:
-      if (key == 1) s.PageId = kPageInitRef;
-      if (key == 2) u.MessageLine = "INOP";
-      if (key == 10) s.PageId = kPageOptions;
-      break;
     case kPageLegs:
       if (key >= 1 && key <= 5) Turn(s, LegsLineKey(key, s.legsPage));
-      if (key == 6) s.PageId = kPageInitRef;
       if (key >= 7 && key <= 11) {
         // Only a leg the plan has: the RADIOS page reads and writes that slot.
         const int leg = kRows * s.legsPage + key - 7;
@@ -462,7 +490,9 @@ void PageKey(PageState& s, int key) {
       }
       break;
     case kPageRte:
-      RteKey(s, u, key);
+      for (const RteAction& a : kRteKeys) {
+        if (a.key == key) a.run();
+      }
       break;
     case kPageDirect:
       Turn(s, DirectLineKey(key, s.rtePage));
@@ -484,26 +514,10 @@ void FunctionKey(PageState& s, int key) {
   if (key != kKeyPrevPage && key != kKeyNextPage && common::GetCRi(common::VarCduSelectedLeg) >= 0) {
     common::SetCRi(common::VarCduSelectedLeg, -1);
   }
+  for (const KeyMove& m : kFunctionKeyMoves) {
+    if (m.key == key) return Move(s, m.to);
+  }
   switch (key) {
-    case 12:
-      s.PageId = kPageFix;
-      break;
-    case 1:
-      s.PageId = kPageInitRef;
-      break;
-    case 7:
-      s.PageId = kPageLegs;
-      break;
-    case 6:
-      s.PageId = kPageMenu;
-      break;
-    case 10:
-      s.ProgressSubPage = 1;
-      s.PageId = kPageProgress;
-      break;
-    case 2:
-      OpenRte(s);
-      break;
     case kKeyExec:
       ExecKey();
       break;
