@@ -1,0 +1,46 @@
+// The unit's pages: what each shows, built as a PageGrid from the plan and the catalogue,
+// and what their line keys, the function keys and PREV/NEXT do. The window keeps one
+// PageState; every key goes through here and every frame draws DrawPage's grid.
+#pragma once
+
+#include <cstdint>
+
+#include "cdu/grid.h"
+
+namespace cdu {
+
+struct PageState {
+  std::int32_t PageId = kPageNone;
+  int legsPage = 0;    // LEGS page, from 0
+  int rtePage = 0;     // RTE (0) and the DIRECT pages (1 on) share this counter
+  int choicePage = 1;  // SELECT WAYPOINT page, from 1
+  int reviewPage = 0;  // FP REVIEW select page, from 0
+  int radiosLeg = -1;  // the leg the RADIOS page shows
+  int NavDataSubPage = 0;
+  int ProgressSubPage = 0;
+};
+
+// Page counts.
+int LegsPages(int legCount);
+int RtePages(int legCount);  // the RTE page and the DIRECT pages together
+int ChoicePages(int matches);
+int ReviewPages(int legCount);
+
+// The current page; a page counter left beyond its page count (the plan shrank) is brought
+// back to the last page. The FP REVIEW page of a plan not activated sets the MessageLine.
+PageGrid DrawPage(PageState& s);
+
+// Line keys 1 to 12 (1-6 left from the top, 7-12 right).
+void PageKey(PageState& s, int key);
+// Function keys by number: 1 INIT/REF, 2 RTE, 6 MENU, 7 LEGS, 10 PROGRESS, 12 FIX,
+// 13 PREV PAGE, 14 NEXT PAGE, 15 EXEC; the others answer "INOP".
+void FunctionKey(PageState& s, int key);
+
+// The EXEC lamp: lit while an ACTIVATE waits for EXEC.
+bool ExecLampLit();
+
+inline constexpr int kKeyPrevPage = 13;
+inline constexpr int kKeyNextPage = 14;
+inline constexpr int kKeyExec = 15;
+
+}  // namespace cdu

@@ -1,0 +1,453 @@
+// The unit's pages driven as the window drives them: key scripts in, the page's text out.
+// The database is the demo one, with one waypoint sharing a navaid's identifier.
+#include "cdu/pages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "cdu/plan.h"
+#include "common/catalogue.h"
+#include "common/log.h"
+#include "common/navdata.h"
+#include "common/registry.h"
+#include "testkit/testkit.h"
+#include "tools/navdbgen/navdb_writer.h"
+
+namespace {
+
+using cdu::PageGrid;
+using cdu::PageState;
+using cdu::TheUnit;
+
+common::NavDatabase DemoWithDuplicate() {
+  common::NavDatabase db = tools::navdb::DemoDatabase();
+  common::WaypointRecord r{};
+  r.Head.Latitude = 38.5;
+  r.Head.Longitude = -104.25;
+  std::strncpy(r.Head.Ident, "COS", sizeof r.Head.Ident - 1);
+  db.Waypoints.insert(db.Waypoints.begin() + db.WaypointCount, r);
+  ++db.WaypointCount;
+  return db;
+}
+
+// One step of a script: a typed text, a line key ("L1".."L6", "R1".."R6"), a function key
+// by name, or "PAGE<n>" for a page only other pages open.
+void Press(PageState& s, const std::string& step) {
+  static const std::vector<std::pair<std::string, int>> functions = {
+      {"INIT", 1}, {"RTE", 2},   {"MENU", 6},  {"LEGS", 7},  {"PROG", 10},
+      {"FIX", 12}, {"PREV", 13}, {"NEXT", 14}, {"EXEC", 15}, {"DEP", 3}};
+  for (const auto& [name, key] : functions) {
+    if (step == name) return cdu::FunctionKey(s, key);
+  }
+  if (step.size() == 2 && (step[0] == 'L' || step[0] == 'R') && step[1] >= '1' && step[1] <= '6') {
+    return cdu::PageKey(s, (step[1] - '0') + (step[0] == 'R' ? 6 : 0));
+  }
+  if (step.rfind("PAGE", 0) == 0) {
+    s.PageId = std::stoi(step.substr(4));
+    return;
+  }
+  TheUnit().Scratchpad = step;
+}
+
+const cdu::Cell& CellOf(const PageGrid& g, const std::string& where) {
+  const auto i = static_cast<std::size_t>(where[0] - '1');
+  switch (where[1]) {
+    case 'L':
+      return g.leftData[i];
+    case 'R':
+      return g.rightData[i];
+    case 'l':
+      return g.leftLabel[i];
+    default:
+      return g.rightLabel[i];
+  }
+}
+
+// What a check reads: "T" title, "C" counter, "M" message line, "P" page id, "S" the
+// scratchpad, "E" the EXEC lamp, "nL"/"nR" data line n, "nl"/"nr" label line n, a trailing "!" the colour code
+// instead of the text, "D" a text anywhere in the page's description.
+std::string Read(const PageGrid& g, const PageState& s, const std::string& where) {
+  if (where == "T") return g.title;
+  if (where == "C") return g.counter;
+  if (where == "M") return TheUnit().MessageLine;
+  if (where == "S") return TheUnit().Scratchpad;
+  if (where == "P") return std::to_string(s.PageId);
+  if (where == "E") return cdu::ExecLampLit() ? "lit" : "dark";
+  const cdu::Cell& c = CellOf(g, where);
+  return where.back() == '!' ? std::to_string(c.colour) : c.text;
+}
+
+struct Check {
+  std::string where, text;
+};
+struct Step {
+  std::vector<std::string> keys;
+  std::vector<Check> checks;
+};
+struct Script {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+// Origin, destination and five points between: KCOS PUB FQF HGO BRK ALS KDEN.
+const std::vector<std::string> kSevenLegs = {"RTE", "KCOS", "L1", "KDEN", "R1", "LEGS", "PUB",  "L2", "FQF",
+                                             "L3",  "HGO",  "L4", "BRK",  "L5", "ALS",  "NEXT", "L1", "PREV"};
+
+const std::vector<Script>& Scripts() {
+  static const std::vector<Script> scripts = {
+      {"EmptyPlan",
+       {{{"RTE"},
+         {{"P", "7"},
+          {"T", "RTE"},
+          {"C", "1/2"},
+          {"1l", "ORIGIN"},
+          {"1L", "gggg"},
+          {"2l", "CO ROUTE"},
+          {"2L", "eeeee"},
+          {"3l", "RUNWAY"},
+          {"3L", "eeeee"},
+          {"1r", "DEST"},
+          {"1R", "gggg"},
+          {"2r", "FLT NO"},
+          {"3r", "DESC"},
+          {"6R", "PERF INIT>"},
+          {"5R", ""},
+          {"5L", ""}}},
+        {{"LEGS"}, {{"P", "6"}, {"T", "MOD RTE LEGS"}, {"C", "1/1"}, {"1L", "NO POINTS"}, {"6L", "<INDEX"}}},
+        {{"NEXT"}, {{"C", "1/1"}}},
+        {{"INIT", "L2"}, {{"T", "POS INIT"}, {"2l", "REF AIRPORT"}, {"2L", "eeee"}, {"3L", "eeeee"}}},
+        {{"RTE", "L3"}, {{"P", "7"}, {"M", "INOP"}}},
+        {{"UA123", "R2", "ROUTE77", "R3"}, {{"2R", "UA123"}, {"3R", "ROUTE7"}, {"S", ""}}},
+        {{"R6"}, {{"P", "3"}}}}},
+      {"SevenLegsOnLegs",
+       {{kSevenLegs, {{"T", "MOD RTE LEGS"}, {"C", "1/2"}, {"1L", "KCOS"}, {"2L", "PUB"}, {"5L", "BRK"}, {"S", ""}}},
+        {{"NEXT"}, {{"C", "2/2"}, {"1L", "ALS"}, {"2L", "KDEN"}, {"3L", ""}, {"6L", "<INDEX"}}},
+        {{"NEXT"}, {{"C", "1/2"}, {"1L", "KCOS"}}},
+        {{"PREV"}, {{"C", "2/2"}, {"1L", "ALS"}}}}},
+      {"SevenLegsOnRteAndDirect",
+       {{kSevenLegs, {}},
+        {{"RTE"}, {{"P", "7"}, {"C", "1/3"}, {"1L", "KCOS"}, {"1R", "KDEN"}, {"5R", "ACTIVATE>"}, {"5L", "<SAVE"}}},
+        {{"NEXT"},
+         {{"P", "15"},
+          {"T", "RTE"},
+          {"C", "2/3"},
+          {"1l", "VIA"},
+          {"1r", "TO"},
+          {"1L", "DIRECT"},
+          {"1R", "PUB"},
+          {"5L", "DIRECT"},
+          {"5R", "ALS"},
+          {"6L", ""}}},
+        {{"NEXT"}, {{"P", "15"}, {"C", "3/3"}, {"1L", "DIRECT"}, {"1R", "KDEN"}, {"2L", ""}, {"2R", ""}}},
+        {{"NEXT"}, {{"P", "7"}, {"C", "1/3"}, {"1l", "ORIGIN"}}},
+        {{"PREV"}, {{"P", "15"}, {"C", "3/3"}, {"1R", "KDEN"}}},
+        {{"PREV", "PREV"}, {{"P", "7"}, {"C", "1/3"}}}}},
+      {"ActivateThenEdit",
+       {{kSevenLegs, {{"T", "MOD RTE LEGS"}, {"E", "dark"}}},
+        {{"EXEC"}, {{"T", "MOD RTE LEGS"}}},
+        {{"RTE", "R5", "LEGS"}, {{"T", "MOD RTE LEGS"}, {"E", "lit"}}},
+        {{"EXEC"}, {{"T", "ACT RTE LEGS"}, {"E", "dark"}}},
+        {{"LEGS", "COS"}, {}},
+        {{"L3"}, {{"P", "12"}}},
+        {{"L6"}, {{"P", "6"}, {"T", "ACT RTE LEGS"}}},
+        {{"FQF", "L5"}, {{"T", "MOD RTE LEGS"}, {"5L", "FQF"}, {"C", "1/2"}, {"E", "dark"}}}}},
+      {"DuplicateOpensChoice",
+       {{kSevenLegs, {}},
+        {{"COS", "L3"},
+         {{"P", "12"},
+          {"T", "SELECT WAYPOINT"},
+          {"C", "1/1"},
+          {"1L", "COS  NAVAID"},
+          {"2L", "COS  WAYPT"},
+          {"3L", ""},
+          {"6L", "<CANCEL"}}},
+        {{"NEXT"}, {{"C", "1/1"}}},
+        {{"L2"}, {{"P", "6"}, {"3L", "COS"}, {"4L", "FQF"}, {"S", ""}}},
+        {{"RTE", "NEXT"}, {{"2R", "COS"}}},
+        {{"NEXT", "ALS", "R2"}, {{"P", "15"}, {"2R", "ALS"}, {"3R", "KDEN"}}},
+        {{"COS", "R3"}, {{"P", "12"}, {"2L", "COS  WAYPT"}}},
+        {{"L1"}, {{"P", "15"}, {"C", "3/3"}, {"3R", "COS"}, {"4R", "KDEN"}}}}},
+      {"UnknownAndDelete",
+       {{kSevenLegs, {}},
+        {{"XXXX", "L3"}, {{"M", "UNKNOWN LOCATION"}, {"3L", "FQF"}}},
+        {{"DELETE", "L3"}, {{"M", ""}, {"3L", "HGO"}}},
+        {{"DELETE", "L1"}, {{"M", "AT ORIGIN"}}}}},
+      {"IndexPages",
+       {{{"MENU"}, {{"P", "10"}, {"T", "MENU"}, {"1L", "<FMC"}, {"2L", "<ACARS"}, {"4R", "ORVANE>"}}},
+        {{"L2"}, {{"P", "10"}, {"M", "INOP"}}},
+        {{"L1"},
+         {{"P", "1"},
+          {"M", ""},
+          {"T", "INIT/REF INDEX"},
+          {"1L", "<IDENT"},
+          {"2L", "<POS"},
+          {"3L", "<PERF"},
+          {"4L", "<TAKEOFF"},
+          {"5L", "<APPROACH"},
+          {"1R", "NAV DATA>"}}},
+        {{"L4"}, {{"P", "1"}, {"M", "INOP"}}},
+        {{"L5"}, {{"P", "1"}, {"M", "INOP"}}},
+        {{"L1"},
+         {{"P", "4"},
+          {"T", "IDENT"},
+          {"1l", "MODEL"},
+          {"1L", "EMPTY"},
+          {"2l", "NAV DATA"},
+          {"2L", "V34 L818"},
+          {"4l", "OP PROGRAM"},
+          {"4L", "V16.733"},
+          {"6L", "<INDEX"},
+          {"6R", "POS INIT>"}}},
+        {{"R6"},
+         {{"P", "2"},
+          {"1r", "LAST POS"},
+          {"1R", "N38f50.03 W104f49.28"},
+          {"5l", "GMT"},
+          {"6L", "<INDEX"},
+          {"6R", "ROUTE>"}}},
+        {{"R6"}, {{"P", "7"}, {"C", "1/2"}}},
+        {{"R6"},
+         {{"P", "3"},         {"T", "PERF INIT"}, {"C", "1/1"},         {"1l", "GW/CRZ CG"}, {"1L", "141.3/28.7"},
+          {"1r", "CRZ ALT"},  {"1R", "30000"},    {"2l", "FUEL"},       {"2L", "45.6"},      {"2r", "CRZ WIND"},
+          {"2R", "  0f/000"}, {"3l", "ZFW"},      {"3L", "124.6"},      {"3r", "T/C OAT"},   {"3R", "  0fF  -17fC"},
+          {"4l", "RESERVES"}, {"4L", "6.0"},      {"5l", "COST INDEX"}, {"5L", "75"},        {"5r", "TRANS ALT"},
+          {"5R", "18000"},    {"6L", "<INDEX"}}},
+        {{"L6"}, {{"P", "1"}}},
+        {{"R1"}, {{"P", "5"}}},
+        {{"DEP"}, {{"M", "INOP"}}},
+        {{"FIX"}, {{"P", "18"}, {"M", ""}}}}},
+      {"PosInitAfterOrigin", {{{"RTE", "KCOS", "L1", "INIT", "L2"}, {{"2L", "KCOS"}}}}},
+      {"FpReview",
+       {{kSevenLegs, {}},
+        {{"PAGE14"}, {{"T", "SELECT WAYPOINT"}, {"M", "FP NOT ACTIVATED"}, {"C", ""}, {"1L", ""}}},
+        {{"RTE", "R5", "EXEC", "PAGE14"},
+         {{"M", ""},
+          {"C", "1/1"},
+          {"1L", "KCOS"},
+          {"5L", "BRK"},
+          {"1R", "ALS"},
+          {"2R", "KDEN"},
+          {"3R", ""},
+          {"6R", ""},
+          {"6L", "<RETURN"}}},
+        {{"L3"}, {{"6R", "FQF>"}}},
+        {{"R6"}, {{"M", "NEW WAYPOINT SELECTED"}}}}},
+  };
+  return scripts;
+}
+
+class PagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    common::OpenLog("pages_test.log");
+    common::InitDB();
+    static bool lockMade = false;
+    if (!lockMade) cdu::RegisterCduLock();
+    lockMade = true;
+    common::NavData = DemoWithDuplicate();
+    TheUnit() = cdu::Unit{};
+    cdu::ThePrivateWayPoints() = cdu::PrivateWayPoints{};
+    cdu::ResetFlightPlan(true);
+  }
+
+  PageGrid Run(PageState& s, const std::vector<std::string>& keys) {
+    for (const std::string& k : keys) {
+      Press(s, k);
+      cdu::DrawPage(s);  // a frame after every key, as the window draws
+    }
+    return cdu::DrawPage(s);
+  }
+
+  testkit::ScratchDir dir;
+};
+
+TEST_F(PagesTest, Scripts) {
+  for (const Script& script : Scripts()) {
+    SetUp();
+    PageState s;
+    int stepNumber = 0;
+    for (const Step& step : script.steps) {
+      ++stepNumber;
+      const PageGrid g = Run(s, step.keys);
+      for (const Check& c : step.checks) {
+        EXPECT_EQ(Read(g, s, c.where), c.text) << script.name << " step " << stepNumber << " at " << c.where << "\n"
+                                               << cdu::Describe(g);
+      }
+    }
+  }
+}
+
+TEST_F(PagesTest, LegsRowsShowCourseDistanceAndConstraints) {
+  PageState s;
+  PageGrid g = Run(s, kSevenLegs);
+  const std::string d = cdu::Describe(g);
+  // The first row has neither the arriving course nor a speed; the inner rows have both.
+  EXPECT_EQ(d.find("0.5900,0.8625"), std::string::npos) << d;
+  EXPECT_EQ(d.find("0.3000,0.8855"), std::string::npos) << d;
+  EXPECT_NE(d.find("0.5900,0.8050: eeee/"), std::string::npos) << d;
+  EXPECT_NE(d.find("0.7200,0.8625: eeeee"), std::string::npos) << d;
+  const common::FlightPlanLeg& first = TheUnit().plan.Legs[0];
+  char course[32], distance[32];
+  std::snprintf(course, sizeof course, "0.3000,0.8280: %df", static_cast<int>(first.CourseToNext));
+  std::snprintf(distance, sizeof distance, "0.4400,0.8280: %6.1fNM", static_cast<double>(first.DistanceToNext));
+  EXPECT_NE(d.find(course), std::string::npos) << d;
+  EXPECT_NE(d.find(distance), std::string::npos) << d;
+
+  g = Run(s, {"250S", "L2", "12000A", "L2"});
+  const std::string withConstraints = cdu::Describe(g);
+  EXPECT_NE(withConstraints.find("0.5900,0.8050:  250/"), std::string::npos) << withConstraints;
+  EXPECT_NE(withConstraints.find("0.7200,0.8050: 12000"), std::string::npos) << withConstraints;
+
+  // The last leg has no speed field.
+  g = Run(s, {"NEXT"});
+  const std::string last = cdu::Describe(g);
+  EXPECT_EQ(last.find("0.5900,0.8050"), std::string::npos) << last;
+  EXPECT_NE(last.find("0.5900,0.8625: eeee/"), std::string::npos) << last;
+  EXPECT_NE(last.find("0.7200,0.8050: eeeee"), std::string::npos) << last;
+}
+
+TEST_F(PagesTest, ActiveLegIsMagenta) {
+  PageState s;
+  Run(s, kSevenLegs);
+  common::SetCRi(common::VarActiveLeg, 3);
+  const PageGrid g = Run(s, {});
+  EXPECT_EQ(g.leftData[3].text, "HGO");
+  EXPECT_EQ(g.leftData[3].colour, cdu::kTextMagenta);
+  for (int row : {0, 1, 2, 4}) EXPECT_EQ(g.leftData[static_cast<std::size_t>(row)].colour, cdu::kTextWhite) << row;
+  bool found = false;
+  for (const cdu::DrawCall& c : cdu::Layout(g)) {
+    if (c.text == "HGO") {
+      found = true;
+      EXPECT_EQ(c.colour, -3);
+    }
+  }
+  EXPECT_TRUE(found);
+  common::SetCRi(common::VarActiveLeg, -1);
+}
+
+TEST_F(PagesTest, GridPositions) {
+  PageState s;
+  Run(s, kSevenLegs);
+  const std::vector<cdu::DrawCall> calls = cdu::Layout(Run(s, {"RTE"}));
+  struct Want {
+    const char* text;
+    float x, y, height;
+    bool left;
+  };
+  const Want wants[] = {
+      {"RTE", 0.473f, 0.92f, 0.021f, true},
+      {"1/3", 0.75272727f, 0.92f, 0.021f, true},
+      {"ORIGIN", 0.2f, 0.8855f, 0.019f, true},
+      {"KCOS", 0.18f, 0.8625f, 0.021f, true},
+      {"CO ROUTE", 0.2f, 0.828f, 0.019f, true},
+      {"RUNWAY", 0.2f, 0.7705f, 0.019f, true},
+      {"DEST", 0.8036364f, 0.8855f, 0.019f, false},
+      {"KDEN", 0.82363635f, 0.8625f, 0.021f, false},
+      {"FLT NO", 0.8036364f, 0.828f, 0.019f, false},
+      {"DESC", 0.8036364f, 0.7705f, 0.019f, false},
+      {"PERF INIT>", 0.82363635f, 0.575f, 0.021f, false},
+      {"ACTIVATE>", 0.82363635f, 0.6325f, 0.021f, false},
+      {"<SAVE", 0.18f, 0.6325f, 0.021f, true},
+  };
+  for (const Want& w : wants) {
+    bool found = false;
+    for (const cdu::DrawCall& c : calls) {
+      if (c.text != w.text) continue;
+      found = true;
+      EXPECT_NEAR(c.x, w.x, 1e-6) << w.text;
+      EXPECT_NEAR(c.y, w.y, 1e-6) << w.text;
+      EXPECT_NEAR(c.height, w.height, 1e-6) << w.text;
+      EXPECT_EQ(c.left, w.left) << w.text;
+    }
+    EXPECT_TRUE(found) << w.text;
+  }
+
+  // The LEGS title is centred by its length; IDENT's row of boxes sits on the sixth label line.
+  const std::vector<cdu::DrawCall> legs = cdu::Layout(Run(s, {"LEGS"}));
+  ASSERT_FALSE(legs.empty());
+  EXPECT_EQ(legs[0].text, "MOD RTE LEGS");
+  EXPECT_NEAR(legs[0].x, 0.5f - 0.009f * 12, 1e-6);
+  const std::vector<cdu::DrawCall> ident = cdu::Layout(Run(s, {"INIT", "L1"}));
+  bool boxes = false;
+  for (const cdu::DrawCall& c : ident) {
+    if (c.text == std::string(34, 'e')) {
+      boxes = true;
+      EXPECT_NEAR(c.x, 0.185f, 1e-6);
+      EXPECT_NEAR(c.y, 0.92f - 0.0575f * 6 + 0.023f, 1e-6);
+      EXPECT_NEAR(c.height, 0.021f, 1e-6);
+    }
+  }
+  EXPECT_TRUE(boxes);
+}
+
+TEST(PageFormats, Values) {
+  struct AngleCase {
+    double value;
+    bool latitude;
+    const char* text;
+  };
+  const AngleCase angles[] = {
+      {-0.5, true, "S0f30.00"},         {38.8339, true, "N38f50.03"}, {47.6, true, "N47f36.00"},
+      {-104.8214, false, "W104f49.28"}, {0.0, false, "E0f0.00"},      {39.999999, true, "N40f0.00"},
+  };
+  for (const AngleCase& c : angles) {
+    EXPECT_EQ(c.latitude ? cdu::LatitudeText(c.value) : cdu::LongitudeText(c.value), c.text) << c.value;
+  }
+  EXPECT_EQ(cdu::TimeOfDayText(605), "1005Z");
+  EXPECT_EQ(cdu::TimeOfDayText(0), "0000Z");
+  EXPECT_EQ(cdu::WholePart(1e300), std::numeric_limits<int>::max());
+  EXPECT_EQ(cdu::WholePart(-7.9), -7);
+}
+
+// Counts and counters that would read past the legs or the match list are held inside them.
+TEST_F(PagesTest, OutOfRangeCountsAndCounters) {
+  PageState s;
+  Run(s, kSevenLegs);
+  cdu::Unit& u = TheUnit();
+
+  u.plan.Header.LegCount = 99;
+  s.PageId = cdu::kPageLegs;
+  s.legsPage = 50;
+  EXPECT_EQ(cdu::DrawPage(s).counter, "6/6");
+  s.PageId = cdu::kPageDirect;
+  s.rtePage = 99;
+  EXPECT_EQ(cdu::DrawPage(s).counter, "7/7");
+  u.plan.Header.LegCount = -4;
+  s.PageId = cdu::kPageLegs;
+  EXPECT_EQ(cdu::DrawPage(s).leftData[0].text, "NO POINTS");
+  u.plan.Header.LegCount = 7;
+
+  // The plan shrank under a later page: the last page is shown.
+  s.PageId = cdu::kPageLegs;
+  s.legsPage = 4;
+  EXPECT_EQ(cdu::DrawPage(s).counter, "2/2");
+
+  u.matchCount = 500;
+  s.PageId = cdu::kPageSelectWayPoint;
+  s.choicePage = 9;
+  EXPECT_EQ(cdu::DrawPage(s).counter, "4/4");
+
+  u.plan.Header.Activated = 1;
+  u.SelectedReviewLeg = 25;
+  s.PageId = cdu::kPageReview;
+  s.reviewPage = 3;
+  const PageGrid review = cdu::DrawPage(s);
+  EXPECT_EQ(review.counter, "1/1");
+  EXPECT_EQ(review.rightData[5].text, "");
+
+  // RADIOS opens only for a leg the plan has.
+  s.PageId = cdu::kPageLegs;
+  s.legsPage = 1;
+  cdu::PageKey(s, 9);
+  EXPECT_EQ(s.PageId, cdu::kPageLegs);
+  cdu::PageKey(s, 8);
+  EXPECT_EQ(s.PageId, cdu::kPageRadios);
+  EXPECT_EQ(s.radiosLeg, 6);
+}
+
+}  // namespace
