@@ -305,8 +305,7 @@ void PaintWaypoint(const Frame& f, const common::WaypointRecord& w) {
   cairo_stroke(cr);
   // The name goes under the triangle: the moving map writes a plan's idents above and to
   // the left of their points and its own labels to the right, so neither lands on it.
-  cv::DrawText(f.canvas, w.Head.Ident, c.x, c.y + 5,
-               {10, kWaypointColour, false, cv::HAlign::Centre, cv::VAlign::Top});
+  cv::DrawText(f.canvas, w.Head.Ident, c.x, c.y + 5, {10, kWaypointColour, false, cv::HAlign::Centre, cv::VAlign::Top});
 }
 
 void PaintTitle(const Frame& f, const ChartPlan& plan) {
