@@ -80,7 +80,7 @@ std::string Describe(const KeyHit& k) {
 
 constexpr int kSizes[][2] = {{275, 400}, {790, 1150}};
 
-TEST(KeyGeometry, EveryKeyUnderItsCentreAtTwoSizesAndEveryTurn) {
+TEST(CduKeyGeometry, EveryKeyUnderItsCentreAtTwoSizesAndEveryTurn) {
   const std::vector<KeySpot> keys = AllKeys();
   ASSERT_EQ(keys.size(), 12u + 15u + 12u + 30u);
   for (const auto& size : kSizes) {
@@ -107,7 +107,7 @@ TEST(KeyGeometry, EveryKeyUnderItsCentreAtTwoSizesAndEveryTurn) {
   }
 }
 
-TEST(KeyGeometry, ClicksBetweenKeysHitNone) {
+TEST(CduKeyGeometry, ClicksBetweenKeysHitNone) {
   // Points between two neighbours, as (fraction of W, fraction of H) and the block they lie in.
   struct Gap {
     const char* name;
@@ -147,7 +147,7 @@ TEST(KeyGeometry, ClicksBetweenKeysHitNone) {
   }
 }
 
-TEST(KeyGeometry, UnturnedClickOutsideTheWindowStaysOutside) {
+TEST(CduKeyGeometry, UnturnedClickOutsideTheWindowStaysOutside) {
   const KeyLayout layout = BuildKeyLayout(275, 400);
   for (int rot : {kRotNone, kRotCcw, kRotCw, kRotInvert}) {
     EXPECT_EQ(FindKeyTurned(layout, -5000, -5000, rot).block, KeyBlock::None) << rot;
@@ -174,7 +174,7 @@ std::vector<Press> Then(std::vector<Press> a, const std::vector<Press>& b) {
   return a;
 }
 
-TEST(Scratchpad, KeySequences) {
+TEST(CduScratchpad, KeySequences) {
   struct Case {
     const char* name;
     std::string pad, message;  // before
@@ -254,7 +254,7 @@ TEST(Scratchpad, KeySequences) {
   }
 }
 
-TEST(Scratchpad, EscAndF2AreTheWindows) {
+TEST(CduScratchpad, EscAndF2AreTheWindows) {
   Unit u;
   u.Scratchpad = "AB";
   EXPECT_EQ(ProcessKeyboard(u, kVkEscape), KeyboardAction::Quit);
@@ -264,7 +264,7 @@ TEST(Scratchpad, EscAndF2AreTheWindows) {
 
 // ---- function keys
 
-TEST(FunctionKeys, PageChoiceInopAndSelectedLeg) {
+TEST(CduFunctionKeys, PageChoiceInopAndSelectedLeg) {
   common::OpenLog("keypad_test.log");
   common::InitDB();
   using A = FunctionKeyAction;
