@@ -226,4 +226,32 @@ FunctionKeyChoice ProcessFunctionKey(Unit& u, int key) {
   return choice;
 }
 
+KeyLayout InitKeyLayout(int width, int height) {
+  Unit& u = TheUnit();
+  u.Scratchpad.clear();
+  u.MessageLine.clear();
+  KeyLayout layout = BuildKeyLayout(width, height);
+  ResetFlightPlan(true);
+  return layout;
+}
+
+ClickResult ProcessMouseClick(Unit& u, const KeyLayout& layout, int x, int y, int rot) {
+  const KeyHit hit = FindKeyTurned(layout, x, y, rot);
+  ClickResult result{hit.block, hit.key, {}};
+  switch (hit.block) {
+    case KeyBlock::Alpha:
+      if (hit.key) ProcessAlphaKey(u, hit.label);
+      break;
+    case KeyBlock::Numeric:
+      if (hit.key) ProcessNumericKey(u, hit.label);
+      break;
+    case KeyBlock::Function:
+      result.function = ProcessFunctionKey(u, hit.key);
+      break;
+    default:
+      break;
+  }
+  return result;
+}
+
 }  // namespace cdu

@@ -105,4 +105,22 @@ FunctionKeyChoice ChooseFunctionKey(int key);
 // carries out (Exec: ExecKey).
 FunctionKeyChoice ProcessFunctionKey(Unit& u, int key);
 
+// ---- clicks
+
+// Empties the scratchpad and the message line of the process's unit, starts its plan
+// afresh and returns the key layout for a client of width x height.
+KeyLayout InitKeyLayout(int width, int height);
+
+// What a click left for the window to finish.
+struct ClickResult {
+  KeyBlock block = KeyBlock::None;
+  int key = 0;                 // Line: the key for the page dispatcher (0: none)
+  FunctionKeyChoice function;  // Function: the choice for the page dispatcher
+};
+
+// A click on the face turned by `rot`: pad keys are typed here, a function key is
+// processed and its choice returned, a line key or the minimise corner returned. Clicks
+// on a pad's gaps do nothing; a function key gap answers "INOP".
+ClickResult ProcessMouseClick(Unit& u, const KeyLayout& layout, int x, int y, int rot);
+
 }  // namespace cdu

@@ -296,5 +296,67 @@ TEST(CduFunctionKeys, PageChoiceInopAndSelectedLeg) {
   }
 }
 
+// ---- clicks
+
+TEST(CduClicks, EachBlockThroughTheClickWithAndWithoutTurn) {
+  common::OpenLog("keypad_test.log");
+  common::InitDB();
+  constexpr int w = 275, h = 400;
+  const KeyLayout layout = BuildKeyLayout(w, h);
+  using A = FunctionKeyAction;
+  struct Case {
+    const char* name;
+    double x, y;  // fractions of the client size on the upright face
+    KeyBlock block;
+    int key;
+    A action;
+    std::string pad, message;  // afterwards, from "KJ" with "INOP" shown
+  };
+  const Case cases[] = {
+      {"alpha K", 0.43818182 + 0.03, 0.73625 + 0.02, KeyBlock::Alpha, 11, A::Inop, "KJK", ""},
+      {"alpha CLR", 0.79454545 + 0.03, 0.915 + 0.02, KeyBlock::Alpha, 30, A::Inop, "KJ", ""},
+      {"between alpha keys", 0.5127, 0.636, KeyBlock::Alpha, 0, A::Inop, "KJ", "INOP"},
+      {"numeric 0", 0.23636364 + 0.03, 0.90375 + 0.02, KeyBlock::Numeric, 11, A::Inop, "KJ0", "INOP"},
+      {"between numeric keys", 0.2224, 0.75, KeyBlock::Numeric, 0, A::Inop, "KJ", "INOP"},
+      {"function key 7 LEGS", 0.26727273 + 0.05, 0.55875 + 0.018, KeyBlock::Function, 7, A::OpenPage, "KJ", ""},
+      {"function key 15 EXEC", 0.77272727 + 0.05, 0.55875 + 0.018, KeyBlock::Function, 15, A::Exec, "KJ", ""},
+      {"between function keys", 0.2586, 0.525, KeyBlock::Function, 0, A::Inop, "KJ", "INOP"},
+      {"line key 3", 0.045454545 + 0.035, 0.2375 + 0.015, KeyBlock::Line, 3, A::Inop, "KJ", "INOP"},
+      {"between line keys", 0.08, 0.168, KeyBlock::Line, 0, A::Inop, "KJ", "INOP"},
+      {"the minimise corner", 0.96, 0.95, KeyBlock::Minimise, 0, A::Inop, "KJ", "INOP"},
+      {"off the keys", 0.5, 0.05, KeyBlock::None, 0, A::Inop, "KJ", "INOP"},
+  };
+  for (const Case& c : cases) {
+    for (int rot : {kRotNone, kRotCcw, kRotCw, kRotInvert}) {
+      SCOPED_TRACE(std::string(c.name) + " rot " + std::to_string(rot));
+      Unit u;
+      u.Scratchpad = "KJ";
+      u.MessageLine = "INOP";
+      const ClickPoint seen = Turn(int(c.x * w), int(c.y * h), w, h, rot);
+      const ClickResult r = ProcessMouseClick(u, layout, seen.x, seen.y, rot);
+      EXPECT_EQ(r.block, c.block);
+      EXPECT_EQ(r.key, c.key);
+      if (c.block == KeyBlock::Function) {
+        EXPECT_EQ(r.function.action, c.action);
+      }
+      EXPECT_EQ(u.Scratchpad, c.pad);
+      EXPECT_EQ(u.MessageLine, c.message);
+    }
+  }
+}
+
+TEST(CduClicks, LayoutStartsTheUnitAfresh) {
+  TheUnit().Scratchpad = "KJFK";
+  TheUnit().MessageLine = "INOP";
+  TheUnit().plan.Header.LegCount = 3;
+  const KeyLayout layout = InitKeyLayout(790, 1150);
+  EXPECT_EQ(layout.width, 790);
+  EXPECT_EQ(layout.height, 1150);
+  EXPECT_EQ(layout.alpha[0].left, int(0.43818182 * 790));
+  EXPECT_TRUE(TheUnit().Scratchpad.empty());
+  EXPECT_TRUE(TheUnit().MessageLine.empty());
+  EXPECT_EQ(TheUnit().plan.Header.LegCount, 0);
+}
+
 }  // namespace
 }  // namespace cdu
