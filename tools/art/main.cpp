@@ -2,6 +2,7 @@
 //   qelart <set> <out-folder>        the set's PNGs and their list, Panels.txt
 //   qelart preview-clock <out.png> [size]   the clock composed as its program draws it
 //   qelart preview-pfd <out.png> [size] [approach]   the primary flight display, likewise
+//   qelart preview-cdu <out.png> [height]   the control display unit's face, lamp lit
 //   qelart charts <out-folder>       the moving map's symbols and bezel, plain PNG files
 // Every set carries the text atlases as well as its own textures.
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "tools/art/canvas.h"
+#include "tools/art/cdu.h"
 #include "tools/art/charts.h"
 #include "tools/art/clock.h"
 #include "tools/art/eicas.h"
@@ -25,16 +27,15 @@ struct TextureSet {
 };
 
 constexpr TextureSet kSets[] = {
-    {"clock", art::AddClockSet},
-    {"pfd", art::AddPfdSet},
-    {"nd", art::AddNdSet},
-    {"eicas", art::AddEicasSet},
+    {"clock", art::AddClockSet}, {"pfd", art::AddPfdSet}, {"nd", art::AddNdSet},
+    {"eicas", art::AddEicasSet}, {"cdu", art::AddCduSet},
 };
 
 int Usage() {
   std::fprintf(stderr,
                "usage: qelart <set> <out-folder>\n       qelart preview-clock <out.png> [size]\n"
-               "       qelart preview-pfd <out.png> [size] [approach]\n       qelart charts <out-folder>\nsets:");
+               "       qelart preview-pfd <out.png> [size] [approach]\n       qelart preview-cdu <out.png> [height]\n"
+               "       qelart charts <out-folder>\nsets:");
   for (const TextureSet& s : kSets) std::fprintf(stderr, " %.*s", int(s.name.size()), s.name.data());
   std::fprintf(stderr, "\n");
   return 2;
@@ -54,6 +55,12 @@ int Run(int argc, char** argv) {
       const bool approach = argc > 4 && std::string_view(argv[4]) == "approach";
       if (argc > 5 || (argc > 4 && !approach) || size < 16 || size > 4096) return Usage();
       art::PreviewPfd(argv[2], size, approach);
+      return 0;
+    }
+    if (what == "preview-cdu") {
+      const int height = argc > 3 ? std::stoi(argv[3]) : 1150;
+      if (argc > 4 || height < 16 || height > 4096) return Usage();
+      art::PreviewCdu(argv[2], height);
       return 0;
     }
     if (argc != 3) return Usage();
