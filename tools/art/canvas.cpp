@@ -87,6 +87,20 @@ void Outline(cairo_t* cr, Rgb c, double width) {
   cairo_stroke(cr);
 }
 
+void DrawQuad(cairo_t* cr, cairo_surface_t* image, double u, double v, double w, double h, double dx, double dy,
+              double dw, double dh) {
+  const double iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);
+  cairo_save(cr);
+  cairo_translate(cr, dx, dy);
+  cairo_rectangle(cr, 0, 0, dw, dh);
+  cairo_clip(cr);
+  cairo_scale(cr, dw / (w * iw), dh / (h * ih));
+  cairo_set_source_surface(cr, image, -u * iw, -v * ih);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
 FontFace B612(bool bold) {
   FontFace face(cairo_toy_font_face_create("B612", CAIRO_FONT_SLANT_NORMAL,
                                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL));

@@ -61,6 +61,11 @@ void Fill(cairo_t* cr, Rgb c);
 // Strokes the path in `c`, `width` wide, with mitred corners.
 void Outline(cairo_t* cr, Rgb c, double width);
 
+// Draws the sub-rectangle (u, v, w, h in texture coordinates) of `image` onto the
+// destination rectangle (pixels), as the renderer draws a sprite quad: for previews.
+void DrawQuad(cairo_t* cr, cairo_surface_t* image, double u, double v, double w, double h, double dx, double dy,
+              double dw, double dh);
+
 // B612 (bold or regular), checked to be the real font: fontconfig quietly substitutes
 // another family when it is not installed, and the displays must not change face.
 FontFace B612(bool bold);

@@ -227,20 +227,6 @@ void PaintLamp(cairo_t* cr, double v, bool lit) {
   }
 }
 
-void DrawImage(cairo_t* cr, cairo_surface_t* image, double u, double v, double uw, double vh, double dx, double dy,
-               double dw, double dh) {
-  const double iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);
-  cairo_save(cr);
-  cairo_translate(cr, dx, dy);
-  cairo_rectangle(cr, 0, 0, dw, dh);
-  cairo_clip(cr);
-  cairo_scale(cr, dw / (uw * iw), dh / (vh * ih));
-  cairo_set_source_surface(cr, image, -u * iw, -v * ih);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-  cairo_paint(cr);
-  cairo_restore(cr);
-}
-
 }  // namespace
 
 Surface PaintCduFace() {
@@ -285,11 +271,11 @@ void PreviewCdu(const std::filesystem::path& out, int height) {
   SetGrey(cr, 0);
   cairo_paint(cr);
   const Surface face = PaintCduFace();
-  DrawImage(cr, face.get(), 0, 0, 1, 1, (f::kCentreX - 0.5) * w, (f::kCentreY - 0.5) * h, w, h);
+  DrawQuad(cr, face.get(), 0, 0, 1, 1, (f::kCentreX - 0.5) * w, (f::kCentreY - 0.5) * h, w, h);
   const Surface extras = PaintCduExtras();
-  DrawImage(cr, extras.get(), f::kLampU, f::kLampLitV, f::kLampUvWidth, f::kLampUvHeight,
-            (f::kLampX - f::kLampWidth / 2) * w, (1 - f::kLampY - f::kLampHeight / 2) * h, f::kLampWidth * w,
-            f::kLampHeight * h);
+  DrawQuad(cr, extras.get(), f::kLampU, f::kLampLitV, f::kLampUvWidth, f::kLampUvHeight,
+           (f::kLampX - f::kLampWidth / 2) * w, (1 - f::kLampY - f::kLampHeight / 2) * h, f::kLampWidth * w,
+           f::kLampHeight * h);
   CheckStatus(cr, "unit preview");
   WritePreview(image.get(), out);
 }

@@ -215,24 +215,6 @@ void PaintScrew(cairo_t* cr, double x, double y, double turn) {
   cairo_restore(cr);
 }
 
-// ---------------------------------------------------------------- preview
-
-// Draws the sub-rectangle (u, v, w, h in texture coordinates) of `image` onto the
-// destination rectangle (pixels), as the renderer draws a sprite quad.
-void DrawQuad(cairo_t* cr, cairo_surface_t* image, double u, double v, double w, double h, double dx, double dy,
-              double dw, double dh) {
-  const double iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);
-  cairo_save(cr);
-  cairo_translate(cr, dx, dy);
-  cairo_rectangle(cr, 0, 0, dw, dh);
-  cairo_clip(cr);
-  cairo_scale(cr, dw / (w * iw), dh / (h * ih));
-  cairo_set_source_surface(cr, image, -u * iw, -v * ih);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-  cairo_paint(cr);
-  cairo_restore(cr);
-}
-
 }  // namespace
 
 Surface PaintClockFace(std::string_view mode) {
