@@ -184,7 +184,8 @@ void RenderFrame(Routepad& r) {
   const int ctx = r.w.contextIndex;
   display::ClearTarget(ctx);
   display::ClearDepthStencil(ctx);
-  display::BindTargetWithDepth(ctx);
+  // Sprites and text only, all at one depth: a depth test would hide all but the face.
+  display::BindTargetNoDepth(ctx);
   DrawCdu(r);
   display::PresentFrame(ctx);
 }

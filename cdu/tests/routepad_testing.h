@@ -17,12 +17,19 @@ namespace cdu::testing {
 
 inline constexpr const char* kLoopback = "ip 127.0.0.1\nmask 255.0.0.0\n";
 
-// The face grey, the lamp sheet amber, the bezel a frame: colours a picture can be told by.
+// The face grey; on the lamp sheet the lit lamp amber and the dark one brown where the unit
+// takes them from; the bezel a frame: colours a picture can be told by.
+inline constexpr platform::gfx::Rgba8 kFace{70, 70, 70, 255}, kLampLit{255, 190, 0, 255}, kLampDark{90, 50, 20, 255};
 inline bool WriteStandInPack(const std::string& path, std::string_view leaveOut = {}) {
   namespace pack = testkit::pack;
+  const pack::Painter lamps = [](float, float v) {
+    if (v >= 0.21f && v < 0.27f) return kLampLit;
+    if (v >= 0.11f && v < 0.17f) return kLampDark;
+    return pack::kClear;
+  };
   std::vector<pack::Entry> entries = {
-      {"CDU", pack::kWhole, 64, 96, pack::Solid({70, 70, 70, 255})},
-      {"CDUExtras", pack::kWhole, 64, 64, pack::Solid({255, 190, 0, 255})},
+      {"CDU", pack::kWhole, 64, 96, pack::Solid(kFace)},
+      {"CDUExtras", pack::kWhole, 64, 200, lamps},
       {"CDUBezel", pack::kWhole, 64, 64, pack::Frame({40, 40, 40, 255}, 0.05f)},
   };
   pack::AddFonts(entries, 32, pack::kWhole);
