@@ -127,7 +127,48 @@ bool OnEvent(Routepad& r, const win::Event& e, char** argv) {
   common::ExitCode(code);
 }
 
+struct NamedKey {
+  std::string_view name;
+  int key;
+};
+constexpr NamedKey kFunctionNames[] = {{"INIT", 1}, {"RTE", 2},   {"MENU", 6},  {"LEGS", 7}, {"PROG", 10},
+                                       {"FIX", 12}, {"PREV", 13}, {"NEXT", 14}, {"EXEC", 15}};
+constexpr NamedKey kPadNames[] = {{"SP", ' '}, {"DEL", 'b'}, {"CLR", 'd'}};
+
+std::string ClickLine(const KeyCell& c) {
+  return "click " + std::to_string(c.left + c.width / 2) + " " + std::to_string(c.top + c.height / 2);
+}
+
+// "L7" or "F15": the number after the letter when it lies in 1..count.
+std::optional<int> Numbered(std::string_view name, char letter, int count) {
+  if (name.size() < 2 || name.size() > 3 || name[0] != letter) return std::nullopt;
+  int n = 0;
+  for (char c : name.substr(1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1 || n > count) return std::nullopt;
+  return n;
+}
+
 }  // namespace
+
+std::optional<std::string> ControlLineForKey(const KeyLayout& layout, std::string_view name) {
+  if (const auto n = Numbered(name, 'L', kLineKeys)) return ClickLine(layout.line[size_t(*n - 1)]);
+  if (const auto n = Numbered(name, 'F', kFunctionKeys)) return ClickLine(layout.function[size_t(*n - 1)]);
+  for (const NamedKey& k : kFunctionNames)
+    if (k.name == name) return ClickLine(layout.function[size_t(k.key - 1)]);
+  char label = 0;
+  for (const NamedKey& k : kPadNames)
+    if (k.name == name) label = char(k.key);
+  // Single characters, but not the letters that stand for DEL and CLR on the pad.
+  if (name.size() == 1 && name[0] != 'b' && name[0] != 'd' && name[0] != ' ') label = name[0];
+  if (label == 0) return std::nullopt;
+  if (const std::size_t i = kAlphaLabels.find(label); i != std::string_view::npos) return ClickLine(layout.alpha[i]);
+  if (const std::size_t i = kNumericLabels.find(label); i != std::string_view::npos)
+    return ClickLine(layout.numeric[i]);
+  return std::nullopt;
+}
 
 int InitTextureIndexes(FaceTextures& t) {
   t.face = display::FindTextureByName(0, "CDU");

@@ -2,7 +2,9 @@
 // every key and the 100 ms pace of the message loop.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "cdu/config.h"
 #include "cdu/keypad.h"
@@ -52,6 +54,12 @@ std::string PageText(Routepad& r);
 // Writes PageText to `path` through a temporary name beside it; logs "Page text written
 // to <path>" when it is in place.
 bool WritePageText(Routepad& r, const std::string& path);
+
+// The control-channel line that clicks the pictured key `name` at its cell's centre: "L1" to
+// "L12" the line keys, "F1" to "F15" or their names (INIT, RTE, MENU, LEGS, PROG, FIX,
+// PREV, NEXT, EXEC) the function keys, a letter, digit, ".", "/", "SP", "DEL" or "CLR" the
+// pads' keys. None for any other name.
+std::optional<std::string> ControlLineForKey(const KeyLayout& layout, std::string_view name);
 
 // The whole program; its exit code.
 int Run(int argc, char** argv);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cdu/keypad.h"
+#include "cdu/program.h"
 #include "cdu/tests/routepad_testing.h"
 #include "common/messages.h"
 #include "common/records.h"
@@ -43,8 +44,8 @@ std::map<int, common::FlightPlanLeg> LegsReceived(const UdpPeer& peer) {
   return legs;
 }
 
-// Drives the unit by key names: letters and digits from the PC keyboard, "L1".."L12" the
-// line keys and "F1".."F15" the function keys clicked at their pictured cells' centres.
+// Drives the unit by key names: letters and digits from the PC keyboard, the other keys
+// clicked on the face by name.
 class Unit {
  public:
   Unit(std::string where, std::string fifo)
@@ -60,9 +61,9 @@ class Unit {
     for (char c : text) Send("press " + std::to_string(int(c)));
   }
   void Press(const std::string& key) {
-    const int n = std::stoi(key.substr(1));
-    const cdu::KeyCell& cell = key[0] == 'L' ? layout_.line.at(size_t(n - 1)) : layout_.function.at(size_t(n - 1));
-    Send("click " + std::to_string(cell.left + cell.width / 2) + " " + std::to_string(cell.top + cell.height / 2));
+    const auto line = cdu::ControlLineForKey(layout_, key);
+    ASSERT_TRUE(line) << key;
+    Send(*line);
   }
   // The page text once the unit says it wrote it (each read under a name of its own).
   std::string Page() {
@@ -103,8 +104,9 @@ TEST(RoutepadE2E, APlanTypedOnTheFaceReachesTheHubAndTheDisplays) {
   ASSERT_TRUE(WaitUntil([&] { return unit.Log().find("Routepad ready") != std::string::npos; }, kTimeout))
       << unit.Log();
 
-  unit.Press("F2");  // RTE
-  unit.Type("KCOS");
+  unit.Press("RTE");
+  unit.Type("KC");
+  for (const char* key : {"O", "S"}) unit.Press(key);  // the rest from the pictured pad
   EXPECT_NE(unit.Page().find("SP|KCOS"), std::string::npos);
   unit.Press("L1");  // ORIGIN
   unit.Type("KDEN");
@@ -114,15 +116,15 @@ TEST(RoutepadE2E, APlanTypedOnTheFaceReachesTheHubAndTheDisplays) {
   EXPECT_NE(page.find("KDEN"), std::string::npos) << page;
   EXPECT_NE(page.find("SP|\n"), std::string::npos) << "the entries took the scratchpad: " << page;
 
-  unit.Press("F7");  // LEGS
+  unit.Press("LEGS");
   unit.Type("ADANE");
   unit.Press("L2");  // before the destination
   page = unit.Page();
   EXPECT_NE(page.find("ADANE"), std::string::npos) << page;
 
-  unit.Press("F2");
+  unit.Press("RTE");
   unit.Press("L11");  // ACTIVATE
-  unit.Press("F15");  // EXEC
+  unit.Press("EXEC");
   unit.Page();
 
   const std::vector<std::string> route = {"KCOS", "ADANE", "KDEN"};

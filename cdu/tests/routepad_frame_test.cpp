@@ -2,6 +2,7 @@
 // the status word; and the page text the control channel writes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "cdu/plan.h"
@@ -110,6 +111,43 @@ TEST(RoutepadPageText, ThePageAndTheScratchpadLineWrittenWhole) {
     // A folder that is not there: nothing written, said in the log.
     EXPECT_FALSE(WritePageText(f.r, f.dir / "missing/page.txt"));
   });
+}
+
+struct NamedKeyCase {
+  const char* name;
+  KeyBlock block;
+  int key;     // line and function keys
+  char label;  // pad keys
+};
+
+// Each name's click lands on its key at two window sizes; unknown names give none.
+TEST(RoutepadKeyNames, EachNameClicksItsKey) {
+  const NamedKeyCase cases[] = {
+      {"L1", KeyBlock::Line, 1, 0},        {"L12", KeyBlock::Line, 12, 0},      {"F3", KeyBlock::Function, 3, 0},
+      {"EXEC", KeyBlock::Function, 15, 0}, {"PREV", KeyBlock::Function, 13, 0}, {"LEGS", KeyBlock::Function, 7, 0},
+      {"A", KeyBlock::Alpha, 0, 'A'},      {"Z", KeyBlock::Alpha, 0, 'Z'},      {"/", KeyBlock::Alpha, 0, '/'},
+      {"SP", KeyBlock::Alpha, 0, ' '},     {"DEL", KeyBlock::Alpha, 0, 'b'},    {"CLR", KeyBlock::Alpha, 0, 'd'},
+      {"7", KeyBlock::Numeric, 0, '7'},    {".", KeyBlock::Numeric, 0, '.'},
+  };
+  for (const int height : {400, 1150}) {
+    const KeyLayout layout = BuildKeyLayout(WidthFromHeight(height), height);
+    for (const NamedKeyCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(height));
+      const auto line = ControlLineForKey(layout, c.name);
+      ASSERT_TRUE(line);
+      int x = -1, y = -1;
+      ASSERT_EQ(std::sscanf(line->c_str(), "click %d %d", &x, &y), 2) << *line;
+      const KeyHit hit = FindKey(layout, x, y);
+      EXPECT_EQ(hit.block, c.block);
+      if (c.label) {
+        EXPECT_EQ(hit.label, c.label);
+      } else {
+        EXPECT_EQ(hit.key, c.key);
+      }
+    }
+    for (const char* name : {"L0", "L13", "F16", "b", "d", "a", "EXECUTE", "", "L1x"})
+      EXPECT_FALSE(ControlLineForKey(layout, name)) << name;
+  }
 }
 
 }  // namespace
