@@ -42,7 +42,7 @@ constexpr FractionRegion kFunctionLowRegion = {0.14545455, 0.60625, 0.37272727, 
 constexpr FractionRegion kLineRegion = {0.045454545, 0.125, 0.95454545, 0.44};
 constexpr FractionRegion kMinimiseRegion = {0.94181818, 0.93625, 0.98909091, 0.97};
 
-Cell MakeCell(double column, double row, double cellWidth, double cellHeight, int w, int h) {
+KeyCell MakeCell(double column, double row, double cellWidth, double cellHeight, int w, int h) {
   return {int(column * w), int(row * h), int(cellWidth * w), int(cellHeight * h)};
 }
 
@@ -52,13 +52,13 @@ Region MakeRegion(const FractionRegion& r, int w, int h) {
 
 bool Inside(const Region& r, int x, int y) { return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; }
 
-bool Inside(const Cell& c, int x, int y) {
+bool Inside(const KeyCell& c, int x, int y) {
   return c.left < x && x < c.left + c.width && c.top < y && y < c.top + c.height;
 }
 
 // The 1-based number of the cell that holds the point, 0 for none.
 template <std::size_t N>
-int FindCell(const std::array<Cell, N>& cells, int x, int y) {
+int FindCell(const std::array<KeyCell, N>& cells, int x, int y) {
   for (std::size_t i = 0; i < N; ++i)
     if (Inside(cells[i], x, y)) return int(i) + 1;
   return 0;

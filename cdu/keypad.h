@@ -15,7 +15,7 @@ namespace cdu {
 
 // A key's cell in client pixels. A click hits it when left < x < left + width and
 // top < y < top + height.
-struct Cell {
+struct KeyCell {
   int left = 0, top = 0, width = 0, height = 0;
 };
 
@@ -33,10 +33,10 @@ inline constexpr std::string_view kAlphaLabels = "ABCDEFGHIJKLMNOPQRSTUVWXYZ b/d
 // The cells and regions for one client size; built again whenever the size changes.
 struct KeyLayout {
   int width = 0, height = 0;
-  std::array<Cell, kLineKeys> line{};          // keys 1-12
-  std::array<Cell, kFunctionKeys> function{};  // keys 1-15
-  std::array<Cell, kNumericLabels.size()> numeric{};
-  std::array<Cell, kAlphaLabels.size()> alpha{};
+  std::array<KeyCell, kLineKeys> line{};          // keys 1-12
+  std::array<KeyCell, kFunctionKeys> function{};  // keys 1-15
+  std::array<KeyCell, kNumericLabels.size()> numeric{};
+  std::array<KeyCell, kAlphaLabels.size()> alpha{};
   Region alphaRegion, numericRegion, functionRegion, functionLowRegion, lineRegion, minimiseRegion;
 };
 

@@ -136,11 +136,18 @@ bool ParseCommand(State& s, std::string_view line) {
     s.events.push_back(e);
     return true;
   }
-  if (verb == "dump" && w.size() >= 2) {
+  if ((verb == "dump" || verb == "text") && w.size() >= 2) {
     // The path is the rest of the line, blanks inside it kept.
     const std::size_t from = static_cast<std::size_t>(w[1].data() - line.data());
     const std::size_t to = static_cast<std::size_t>(w.back().data() + w.back().size() - line.data());
-    s.pendingDumps.emplace_back(line.substr(from, to - from));
+    if (verb == "dump") {
+      s.pendingDumps.emplace_back(line.substr(from, to - from));
+    } else {
+      Event e;
+      e.kind = Event::Kind::Text;
+      e.path = std::string(line.substr(from, to - from));
+      s.events.push_back(e);
+    }
     return true;
   }
   if (verb == "quit" && w.size() == 1) {

@@ -18,6 +18,8 @@
 //   QEL_CONTROL   path of the control FIFO (made, mode 0600, when missing). One command a
 //                 line: "key <vk> down", "key <vk> up", "press <vk> [<n>]" (to the n-th
 //                 window opened, 0 the first), "click <x> <y>" (on the first window),
+//                 "text <path>" (a Text event carrying the path, for a program that writes
+//                 what it shows as text),
 //                 "dump <path.png>" (the first window's next presented frame; each other
 //                 window's next one beside it, named as for QEL_DUMP), "quit". Lines are
 //                 read by PollEvent and WaitEvent.
@@ -26,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/gfx/renderer.h"
@@ -87,11 +90,12 @@ std::uint32_t Present(Window& w, const gfx::Target& target);
 bool ReadBackFrame(Window& w, gfx::Target& out);
 
 struct Event {
-  enum class Kind { None, KeyDown, KeyUp, Click, FocusGained, FocusLost, Quit };
+  enum class Kind { None, KeyDown, KeyUp, Click, FocusGained, FocusLost, Quit, Text };
   Kind kind = Kind::None;
   int key = 0;                     // virtual-key code (KeyDown, KeyUp)
   int x = 0, y = 0;                // client coordinates (Click)
   const Window* window = nullptr;  // null when the source names no open window
+  std::string path;                // the path of a "text" command (Text)
 };
 
 // Next event without waiting. Order: a posted quit first, then control-channel commands,

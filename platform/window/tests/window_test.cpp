@@ -178,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"keyTrailingWord", "key 65 down now", {}, true}, LineCase{"pressNothing", "press", {}, true},
         LineCase{"pressTwo", "press 65 66", {}, true}, LineCase{"pressHex", "press 0x41", {}, true},
         LineCase{"clickOneCoordinate", "click 10", {}, true}, LineCase{"clickNegative", "click -5 3", {}, true},
-        LineCase{"dumpWithoutPath", "dump", {}, true}, LineCase{"quitWithWord", "quit now", {}, true},
+        LineCase{"dumpWithoutPath", "dump", {}, true}, LineCase{"text", "text /tmp/page one.txt", {{Kind::Text}}},
+        LineCase{"textWithoutPath", "text", {}, true}, LineCase{"quitWithWord", "quit now", {}, true},
         LineCase{"upperCaseVerb", "KEY 65 down", {}, true}, LineCase{"unknownVerb", "jump 3", {}, true},
         LineCase{"nulInside", std::string("press 6\0 5", 10), {}, true}),
     CaseName<LineCase>);

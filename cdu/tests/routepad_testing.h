@@ -1,0 +1,63 @@
+// What the routepad's program tests share: a stand-in texture pack, a run folder with the
+// loopback parameter file and the demo database, and starting the program headless.
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testkit/pack.h"
+#include "testkit/process.h"
+#include "testkit/testkit.h"
+#include "tools/navdbgen/navdb_writer.h"
+
+namespace cdu::testing {
+
+inline constexpr const char* kLoopback = "ip 127.0.0.1\nmask 255.0.0.0\n";
+
+// The face grey; on the lamp sheet the lit lamp amber and the dark one brown where the unit
+// takes them from; the bezel a frame: colours a picture can be told by.
+inline constexpr platform::gfx::Rgba8 kFace{70, 70, 70, 255}, kLampLit{255, 190, 0, 255}, kLampDark{90, 50, 20, 255};
+inline bool WriteStandInPack(const std::string& path, std::string_view leaveOut = {}) {
+  namespace pack = testkit::pack;
+  const pack::Painter lamps = [](float, float v) {
+    if (v >= 0.21f && v < 0.27f) return kLampLit;
+    if (v >= 0.11f && v < 0.17f) return kLampDark;
+    return pack::kClear;
+  };
+  std::vector<pack::Entry> entries = {
+      {"CDU", pack::kWhole, 64, 96, pack::Solid(kFace)},
+      {"CDUExtras", pack::kWhole, 64, 200, lamps},
+      {"CDUBezel", pack::kWhole, 64, 64, pack::Frame({40, 40, 40, 255}, 0.05f)},
+  };
+  pack::AddFonts(entries, 32, pack::kWhole);
+  return pack::Write(path, entries, leaveOut);
+}
+
+// A folder with "QelRoutepad.cfg" (the loopback lines, then `parameters`), the demo
+// database and, unless `pack` is false, the stand-in pack without `leaveOut`.
+inline std::string PrepareRun(const std::string& where, const std::string& parameters, bool pack = true,
+                              std::string_view leaveOut = {}) {
+  testkit::MakeDirectory(where);
+  testkit::WriteFile(where + "/QelRoutepad.cfg", std::string(kLoopback) + parameters);
+  tools::navdb::WriteNavDatabase(where + "/QelData.dat", tools::navdb::DemoDatabase());
+  if (pack) WriteStandInPack(where + "/CDUData.dat", leaveOut);
+  return where;
+}
+
+// Starts routepad headless in `where`, its files kept there; `control` names the control
+// FIFO when given.
+inline std::unique_ptr<testkit::Process> StartRoutepad(const std::string& where, const std::string& control = {}) {
+  const std::string root = std::getenv("QEL_ROOT");
+  setenv("QEL_ROOT", where.c_str(), 1);
+  setenv("QEL_HEADLESS", "1", 1);
+  if (!control.empty()) setenv("QEL_CONTROL", control.c_str(), 1);
+  auto p = std::make_unique<testkit::Process>(ROUTEPAD_PATH, std::vector<std::string>{}, where);
+  unsetenv("QEL_CONTROL");
+  setenv("QEL_ROOT", root.c_str(), 1);
+  return p;
+}
+
+}  // namespace cdu::testing
