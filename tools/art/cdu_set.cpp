@@ -40,7 +40,7 @@ struct Box {
   double x, y, w, h;
 };
 
-Box FaceBox(const cdu::Cell& c) { return {c.left - kShift, double(c.top), double(c.width), double(c.height)}; }
+Box FaceBox(const cdu::KeyCell& c) { return {c.left - kShift, double(c.top), double(c.width), double(c.height)}; }
 
 // A cap filling its cell: a soft shadow below, the cap lit from above with a bright upper
 // lip and a dark lower edge.
@@ -158,7 +158,7 @@ void PaintLineMarks(cairo_t* cr, const cdu::KeyLayout& k) {
 }
 
 void PaintKeys(cairo_t* cr, cairo_font_face_t* font, const cdu::KeyLayout& k) {
-  for (const cdu::Cell& c : k.line) {
+  for (const cdu::KeyCell& c : k.line) {
     const Box b = FaceBox(c);
     PaintKeyCap(cr, b, 4);
     // A blank key with a bar, as line keys have.

@@ -65,7 +65,7 @@ TEST(CduArt, PackHoldsEveryTextureTheUnitLooksUp) {
 
 struct Block {
   const char* name;
-  std::vector<cdu::Cell> cells;
+  std::vector<cdu::KeyCell> cells;
   bool rows = true;  // keys side by side (the line keys have the screen between)
 };
 
@@ -89,7 +89,7 @@ TEST(CduArt, KeysArePaintedOnTheCellsClicksFind) {
       const cdu::KeyLayout k = cdu::BuildKeyLayout(w, h);
       for (const Block& b : Blocks(k))
         for (std::size_t i = 0; i < b.cells.size(); ++i) {
-          const cdu::Cell& c = b.cells[i];
+          const cdu::KeyCell& c = b.cells[i];
           const std::string what = std::string(b.name) + " " + std::to_string(i + 1) + " at " + std::to_string(w);
           // The legend covers some of the middle; the cap shows through round it.
           int cap = 0, total = 0;
@@ -98,9 +98,9 @@ TEST(CduArt, KeysArePaintedOnTheCellsClicksFind) {
               cap += KeyColour(f.At(c.left + fx * c.width, c.top + fy * c.height));
           EXPECT_GE(cap, total / 3) << what << ": no key cap in the middle of its cell";
           // The nearest key to the right in the same row, and below in the same column.
-          const cdu::Cell* right = nullptr;
-          const cdu::Cell* below = nullptr;
-          for (const cdu::Cell& o : b.cells) {
+          const cdu::KeyCell* right = nullptr;
+          const cdu::KeyCell* below = nullptr;
+          for (const cdu::KeyCell& o : b.cells) {
             if (b.rows && o.top == c.top && o.left > c.left + c.width && (!right || o.left < right->left)) right = &o;
             if (o.left == c.left && o.top > c.top + c.height && (!below || o.top < below->top)) below = &o;
           }
