@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, RoutepadStartup,
     ::testing::Values(Refusal{"BadRotation", "rot sideways\n", true, "", 10, "Error in parameter file, exiting"},
                       Refusal{"BadDebugOption", "debug loud\n", true, "", 10, "Error in parameter file, exiting"},
-                      Refusal{"NoPack", "", false, "", 848, "Main() - ReadResFile() - returned error"},
+                      Refusal{"DamagedPack", "", false, "", 848, "Main() - ReadResFile() - returned error"},
                       Refusal{"NoFace", "", true, "CDU", -1, "Initialize Texture Indexes failure: -1"},
                       Refusal{"NoLampSheet", "", true, "CDUExtras", -2, "Initialize Texture Indexes failure: -2"},
                       // The bezel is never drawn, yet the unit does not start without it.

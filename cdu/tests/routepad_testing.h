@@ -43,7 +43,12 @@ inline std::string PrepareRun(const std::string& where, const std::string& param
   testkit::MakeDirectory(where);
   testkit::WriteFile(where + "/QelRoutepad.cfg", std::string(kLoopback) + parameters);
   tools::navdb::WriteNavDatabase(where + "/QelData.dat", tools::navdb::DemoDatabase());
-  if (pack) WriteStandInPack(where + "/CDUData.dat", leaveOut);
+  // Without a readable pack here the program would take the one beside it: a damaged one
+  // stands for none.
+  if (pack)
+    WriteStandInPack(where + "/CDUData.dat", leaveOut);
+  else
+    testkit::WriteFile(where + "/CDUData.dat", "not a pack");
   return where;
 }
 
