@@ -1,6 +1,7 @@
 // The keys of the unit's face and the scratchpad they type into.
 #include "cdu/keypad.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/registry.h"
@@ -156,6 +157,27 @@ KeyHit FindKeyTurned(const KeyLayout& layout, int x, int y, int rot) {
   return FindKey(layout, p.x, p.y);
 }
 
+ClickPoint UnscaleClick(int x, int y, int width, int height, float customSize, float customOffset) {
+  // The same conditions as the framework's device transform: NaN applies neither.
+  const bool scaled = customSize < 0.99f, shifted = customOffset < 0.5f;
+  if (width <= 0 || height <= 0 || (!scaled && !shifted)) return {x, y};
+  if (scaled && !(customSize > 0)) return {-1, -1};
+  // Device units: -1 .. 1 across, y down here (the scale is the same both ways).
+  double u = (x + 0.5) * 2 / width - 1, v = (y + 0.5) * 2 / height - 1;
+  if (shifted) u -= customOffset;
+  if (scaled) u /= customSize, v /= customSize;
+  // Far outside stays far outside without overflowing an int.
+  u = std::clamp(u, -4.0, 4.0);
+  v = std::clamp(v, -4.0, 4.0);
+  return {int(std::floor((u + 1) * width / 2)), int(std::floor((v + 1) * height / 2))};
+}
+
+KeyHit FindKeyOnFace(const KeyLayout& layout, int x, int y, const FaceView& view) {
+  // The framework turns first, then scales and shifts: undo in the reverse order.
+  const ClickPoint p = UnscaleClick(x, y, layout.width, layout.height, view.customSize, view.customOffset);
+  return FindKeyTurned(layout, p.x, p.y, view.rot);
+}
+
 void ProcessAlphaKey(Unit& u, char c) {
   if (c == 'b') return Delete(u);
   if (c == 'd') return Clear(u);
@@ -235,8 +257,8 @@ KeyLayout InitKeyLayout(int width, int height) {
   return layout;
 }
 
-ClickResult ProcessMouseClick(Unit& u, const KeyLayout& layout, int x, int y, int rot) {
-  const KeyHit hit = FindKeyTurned(layout, x, y, rot);
+ClickResult ProcessMouseClick(Unit& u, const KeyLayout& layout, int x, int y, const FaceView& view) {
+  const KeyHit hit = FindKeyOnFace(layout, x, y, view);
   ClickResult result{hit.block, hit.key, {}};
   switch (hit.block) {
     case KeyBlock::Alpha:

@@ -68,6 +68,21 @@ ClickPoint UnturnClick(int x, int y, int width, int height, int rot);
 // The key under a click, with the face turned by `rot`.
 KeyHit FindKeyTurned(const KeyLayout& layout, int x, int y, int rot);
 
+// How the face is shown: turned by `rot`, then, as the display framework draws it, scaled
+// about the centre by customSize when below 0.99 and shifted along the screen's x by
+// customOffset (device units, 2 = the width) when below 0.5.
+struct FaceView {
+  int rot = kRotNone;
+  float customSize = 1.0f, customOffset = 0.0f;
+};
+
+// The point of the turned face under a click on the scaled and shifted one. A size of 0
+// or less shows no face: the point then lies outside the window.
+ClickPoint UnscaleClick(int x, int y, int width, int height, float customSize, float customOffset);
+
+// The key under a click on the face shown as `view` shows it.
+KeyHit FindKeyOnFace(const KeyLayout& layout, int x, int y, const FaceView& view);
+
 // ---- the scratchpad and the message line
 
 inline constexpr std::size_t kScratchpadChars = 29;
@@ -118,9 +133,9 @@ struct ClickResult {
   FunctionKeyChoice function;  // Function: the choice for the page dispatcher
 };
 
-// A click on the face turned by `rot`: pad keys are typed here, a function key is
+// A click on the face shown as `view`: pad keys are typed here, a function key is
 // processed and its choice returned, a line key or the minimise corner returned. Clicks
 // on a pad's gaps do nothing; a function key gap answers "INOP".
-ClickResult ProcessMouseClick(Unit& u, const KeyLayout& layout, int x, int y, int rot);
+ClickResult ProcessMouseClick(Unit& u, const KeyLayout& layout, int x, int y, const FaceView& view);
 
 }  // namespace cdu

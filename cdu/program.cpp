@@ -232,7 +232,8 @@ void RenderFrame(Routepad& r) {
 }
 
 bool OnClick(Routepad& r, int x, int y) {
-  const ClickResult click = ProcessMouseClick(TheUnit(), r.keys, x, y, r.config.rot);
+  const ClickResult click =
+      ProcessMouseClick(TheUnit(), r.keys, x, y, {r.config.rot, r.config.customSize, r.config.customOffset});
   switch (click.block) {
     case KeyBlock::Line:
       if (click.key) PageKey(r.pages, click.key);

@@ -27,12 +27,6 @@ int Number(const std::string& text, int fallback) {
   return end != text.c_str() ? int(v) : fallback;
 }
 
-float Real(const std::string& text, float fallback) {
-  char* end = nullptr;
-  const float v = std::strtof(text.c_str(), &end);
-  return end != text.c_str() && std::isfinite(v) ? v : fallback;
-}
-
 }  // namespace
 
 bool ReadClockConfig(ClockConfig& config) {
@@ -81,9 +75,9 @@ bool ReadClockConfig(ClockConfig& config) {
         return false;
       }
     } else if (key == "customsize") {
-      config.customSize = Real(value, config.customSize);
+      config.customSize = common::RealNumber(value, config.customSize);
     } else if (key == "customoffset") {
-      config.customOffset = Real(value, config.customOffset);
+      config.customOffset = common::RealNumber(value, config.customOffset);
     } else if (key == "ip") {
       config.ip = value;
     } else if (key == "mask") {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,6 +71,12 @@ int WholeNumber(const std::string& word, int fallback) {
   const long v = std::strtol(word.c_str(), &end, 10);
   if (end == word.c_str()) return fallback;
   return int(std::clamp<long>(v, -1000000, 1000000));
+}
+
+float RealNumber(const std::string& word, float fallback) {
+  char* end = nullptr;
+  const float v = std::strtof(word.c_str(), &end);
+  return end != word.c_str() && std::isfinite(v) ? v : fallback;
 }
 
 std::string ParmFilePath(std::string_view name) { return ParmDirectory() + std::string(name) + ".cfg"; }

@@ -38,6 +38,10 @@ const char* SkipWhiteSpace(const char* text);
 // one; held within -1000000..1000000, as no window lies further out.
 int WholeNumber(const std::string& word, int fallback);
 
+// A real number from a parameter word, or `fallback` when the word does not start with a
+// finite one.
+float RealNumber(const std::string& word, float fallback);
+
 // The words of a parameter file one at a time, lower-cased, each cut to `maxWord`
 // characters, and a way to skip the rest of a line after a "//" comment.
 struct ParmWords {

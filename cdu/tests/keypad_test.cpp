@@ -147,6 +147,47 @@ TEST(CduKeyGeometry, ClicksBetweenKeysHitNone) {
   }
 }
 
+// Where the eye sees the face's pixel (x, y) with the face shown as `view` shows it: turned,
+// then scaled about the centre and shifted along x in device units, as the framework draws.
+ClickPoint Show(int x, int y, int w, int h, const FaceView& view) {
+  const ClickPoint t = Turn(x, y, w, h, view.rot);
+  double u = (t.x + 0.5) * 2 / w - 1, v = (t.y + 0.5) * 2 / h - 1;
+  if (view.customSize < 0.99f) u *= view.customSize, v *= view.customSize;
+  if (view.customOffset < 0.5f) u += view.customOffset;
+  return {int(std::floor((u + 1) * w / 2)), int(std::floor((v + 1) * h / 2))};
+}
+
+TEST(CduKeyGeometry, ClicksFollowTheFaceScaledAndShifted) {
+  const FaceView views[] = {
+      {kRotNone, 0.8f, 0.1f},
+      {kRotCcw, 0.6f, -0.2f},
+      {kRotInvert, 0.95f, 0.0f},
+      {kRotCw, 1.0f, 0.7f},  // neither applies: the framework draws the face as it is
+  };
+  const std::vector<KeySpot> keys = AllKeys();
+  for (const auto& size : kSizes) {
+    const int w = size[0], h = size[1];
+    const KeyLayout layout = BuildKeyLayout(w, h);
+    for (const FaceView& view : views) {
+      for (const KeySpot& k : keys) {
+        const Pixels p = CellOf(k, w, h);
+        const ClickPoint seen = Show((p.left + p.right) / 2, (p.top + p.bottom) / 2, w, h, view);
+        const KeyHit hit = FindKeyOnFace(layout, seen.x, seen.y, view);
+        EXPECT_TRUE(hit.block == k.block && hit.key == k.key)
+            << w << "x" << h << " rot " << view.rot << " size " << view.customSize << " offset " << view.customOffset
+            << ": wanted " << Describe({k.block, k.key, k.label}) << ", got " << Describe(hit);
+      }
+    }
+  }
+  // A shrunken face leaves the window's edge bare: a click there finds nothing.
+  const KeyLayout layout = BuildKeyLayout(275, 400);
+  EXPECT_EQ(FindKeyOnFace(layout, 2, 398, {kRotNone, 0.5f, 0.0f}).block, KeyBlock::None);
+  // A face of no size, or one the framework would not scale (NaN), is handled without
+  // dividing by zero.
+  EXPECT_EQ(FindKeyOnFace(layout, 137, 200, {kRotNone, 0.0f, 0.0f}).block, KeyBlock::None);
+  EXPECT_EQ(UnscaleClick(30, 40, 275, 400, std::nanf(""), std::nanf("")).x, 30);
+}
+
 TEST(CduKeyGeometry, UnturnedClickOutsideTheWindowStaysOutside) {
   const KeyLayout layout = BuildKeyLayout(275, 400);
   for (int rot : {kRotNone, kRotCcw, kRotCw, kRotInvert}) {
@@ -333,7 +374,7 @@ TEST(CduClicks, EachBlockThroughTheClickWithAndWithoutTurn) {
       u.Scratchpad = "KJ";
       u.MessageLine = "INOP";
       const ClickPoint seen = Turn(int(c.x * w), int(c.y * h), w, h, rot);
-      const ClickResult r = ProcessMouseClick(u, layout, seen.x, seen.y, rot);
+      const ClickResult r = ProcessMouseClick(u, layout, seen.x, seen.y, {rot});
       EXPECT_EQ(r.block, c.block);
       EXPECT_EQ(r.key, c.key);
       if (c.block == KeyBlock::Function) {
