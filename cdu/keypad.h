@@ -83,9 +83,7 @@ ClickPoint UnscaleClick(int x, int y, int width, int height, float customSize, f
 // The key under a click on the face shown as `view` shows it.
 KeyHit FindKeyOnFace(const KeyLayout& layout, int x, int y, const FaceView& view);
 
-// ---- the scratchpad and the message line
-
-inline constexpr std::size_t kScratchpadChars = 29;
+// ---- the scratchpad and the message line (at most kScratchpadChars, in plan.h)
 
 // The pictured alpha pad's keys ("b" DEL, "d" CLR, anything else typed).
 void ProcessAlphaKey(Unit& u, char c);

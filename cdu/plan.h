@@ -20,8 +20,9 @@
 namespace cdu {
 
 inline constexpr int kMaxMatches = 20;
-inline constexpr int kPlanFull = 29;             // the LEGS and DIRECT pages insert no point from here on
-inline constexpr std::size_t kCoRouteChars = 6;  // a company route name is cut to this
+inline constexpr int kPlanFull = 29;                 // the LEGS and DIRECT pages insert no point from here on
+inline constexpr std::size_t kCoRouteChars = 6;      // a company route name is cut to this
+inline constexpr std::size_t kScratchpadChars = 29;  // the entry line's width
 
 // Copies at most maxChars characters of src and always ends dst with a NUL; a text that
 // does not fit is cut, never written past the field.

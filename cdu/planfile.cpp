@@ -441,7 +441,7 @@ void DeletePlanFile(int row) {
   if (row < 0 || row >= list.count) return;
   const std::string name(list.names[row].data());
   if (unit.Scratchpad != "DELETE") {
-    unit.Scratchpad = name;
+    unit.Scratchpad = name.substr(0, kScratchpadChars);  // a listed name may be longer than the line
     return;
   }
   std::error_code ec;

@@ -183,7 +183,11 @@ int InitTextureIndexes(FaceTextures& t) {
 void DisplayPage(Routepad& r) {
   const float fw = float(r.w.drawWidth), fh = float(r.w.drawHeight);
   const std::string_view line = ScratchpadLine(TheUnit());
-  if (!line.empty()) display::DrawStringLeft(r.w, line, kPageScale, kScratchpadX * fw, kScratchpadY * fh, kTextWhite);
+  if (!line.empty()) {
+    // The size is chosen for every text: the status word before may have left another.
+    display::SelectFontSizeByScale(r.w.drawWidth, kPageScale);
+    display::DrawStringLeft(r.w, line, kPageScale, kScratchpadX * fw, kScratchpadY * fh, kTextWhite);
+  }
   for (const DrawCall& c : Layout(DrawPage(r.pages))) {
     // A negative scale is no size at all; the pages' texts are near the common one.
     const float scale = c.height > 0 ? c.height : kPageScale;

@@ -317,7 +317,8 @@ int WriteParmFile(const WindowRecord& w) {
         if (key == kNames[std::size_t(k)]) known = k;
       std::string value;
       if (!(in >> value)) {
-        if (known < 0) common::ShowMessageBox("Error", "Unable to save parameter file: " + w.parmFile);
+        // Known or not, a keyword without its value is a damaged file: say so either way.
+        common::ShowMessageBox("Error", "Unable to save parameter file: " + w.parmFile);
         return -1;
       }
       if (known >= 0)

@@ -414,6 +414,10 @@ TEST_F(PlanFileTest, ListingStopsAtThirtyNamesOfFiftyCharacters) {
     EXPECT_EQ(std::strlen(cdu::ThePlanFileList().names[static_cast<size_t>(i)].data()), 49u);
     EXPECT_EQ(cdu::ThePlanFileList().names[static_cast<size_t>(i)][0], 'P');
   }
+  // Chosen without DELETE, a long name fills the entry line and no more.
+  cdu::TheUnit().Scratchpad.clear();
+  cdu::DeletePlanFile(0);
+  EXPECT_EQ(cdu::TheUnit().Scratchpad.size(), cdu::kScratchpadChars);
   EXPECT_EQ(cdu::ListFiles("No Such Folder/*.fpf"), 0);
 }
 

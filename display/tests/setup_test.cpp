@@ -110,6 +110,14 @@ TEST(SetupSave, MissingFileGetsTheFiveKeysAndABadFileIsLeftAlone) {
     EXPECT_TRUE(SetupModeState().moved);  // not saved
     EXPECT_NE(f.Log().find("Unable to save parameter file: Timepiece"), std::string::npos);
     EXPECT_NE(f.Log().find("Error Writing Parameter File"), std::string::npos);
+
+    // A known keyword cut off before its value is as damaged, and said as loudly.
+    const std::string cut = "winx 10\nbezel";
+    testkit::WriteFile(common::ParmFilePath("Timepiece"), cut);
+    const std::size_t said = f.Log().size();
+    EXPECT_EQ(WriteParmFile(f.w), -1);
+    EXPECT_EQ(f.Parm(), cut);
+    EXPECT_NE(f.Log().find("Unable to save parameter file: Timepiece", said), std::string::npos);
   });
 }
 
