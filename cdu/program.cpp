@@ -85,8 +85,8 @@ bool OnEvent(Routepad& r, const win::Event& e, char** argv) {
     case win::Event::Kind::Quit:
       return false;
     case win::Event::Kind::Click:
-      // The windows have no minimised state: the corner is a key that does nothing.
-      if (r.mode == 1) OnClick(r, e.x, e.y);
+      // The pictured corner minimises the window (headless there is nothing to minimise).
+      if (r.mode == 1 && OnClick(r, e.x, e.y) && r.w.window) win::MinimiseWindow(*r.w.window);
       return true;
     case win::Event::Kind::Text:
       WritePageText(r, e.path);

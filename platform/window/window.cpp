@@ -270,6 +270,12 @@ bool MoveWindow(Window& w, int x, int y, int width, int height) {
   return true;
 }
 
+bool MinimiseWindow(Window& w) {
+  if (!w.sdlWindow) return false;
+  SDL_MinimizeWindow(w.sdlWindow.get());
+  return true;
+}
+
 Size ClientSize(const Window& w) {
   if (!w.sdlWindow) return {w.width, w.height};
   Size size;

@@ -58,6 +58,8 @@ using WindowPtr = std::unique_ptr<Window, WindowDeleter>;
 WindowPtr CreateWindow(std::string_view title, int x, int y, int width, int height);
 // Moves and resizes at run time; false for a size below 1x1.
 bool MoveWindow(Window& w, int x, int y, int width, int height);
+// Minimises the window to the desktop's task bar; false headless, where there is none.
+bool MinimiseWindow(Window& w);
 
 struct Size {
   int width = 0;
