@@ -2,12 +2,17 @@
 // loopback parameter file and the demo database, and starting the program headless.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cdu/program.h"
 #include "testkit/pack.h"
 #include "testkit/process.h"
 #include "testkit/testkit.h"
@@ -64,5 +69,44 @@ inline std::unique_ptr<testkit::Process> StartRoutepad(const std::string& where,
   setenv("QEL_ROOT", root.c_str(), 1);
   return p;
 }
+
+// Drives a running unit by key names through its control FIFO: letters and digits from the
+// PC keyboard, the other keys clicked on a face of width x height by name. Page() reads
+// what the screen shows as text, once the unit's log says it wrote it.
+class UnitDriver {
+ public:
+  UnitDriver(std::string where, std::string fifo, int width, int height)
+      : where_(std::move(where)), fifo_(std::move(fifo)), layout_(cdu::BuildKeyLayout(width, height)) {}
+
+  void Send(const std::string& line) {
+    std::FILE* f = std::fopen(fifo_.c_str(), "we");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+  }
+  void Type(const std::string& text) {
+    for (char c : text) Send("press " + std::to_string(int(c)));
+  }
+  void Press(const std::string& key) {
+    const auto line = cdu::ControlLineForKey(layout_, key);
+    ASSERT_TRUE(line) << key;
+    Send(*line);
+  }
+  // Each read under a name of its own, so that an earlier one is never taken for it.
+  std::string Page() {
+    const std::string path = where_ + "/page" + std::to_string(++reads_) + ".txt";
+    Send("text " + path);
+    const std::string sign = "Page text written to " + path;
+    EXPECT_TRUE(testkit::WaitUntil([&] { return Log().find(sign) != std::string::npos; }, std::chrono::seconds(60)))
+        << Log();
+    return testkit::ReadFile(path);
+  }
+  std::string Log() const { return testkit::ReadFile(where_ + "/VirORE.log"); }
+
+ private:
+  std::string where_, fifo_;
+  cdu::KeyLayout layout_;
+  int reads_ = 0;
+};
 
 }  // namespace cdu::testing

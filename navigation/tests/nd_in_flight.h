@@ -8,16 +8,21 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/navmath.h"
 #include "navigation/side.h"
 #include "platform/gfx/renderer.h"
 #include "testkit/cast.h"
@@ -57,6 +62,46 @@ int CountNear(const gfx::Image& frame, double x, double y, double radius, Class 
       if (dx * dx + dy * dy <= radius * radius && isClass(At(frame, px, row))) ++count;
     }
   return count;
+}
+
+// ---- the route, as a plan page shows it
+
+inline bool IsMagenta(gfx::Rgba8 p) { return p.r > 170 && p.b > 170 && p.g < 60; }
+
+struct LegPoint {
+  const char* ident;
+  double latitude, longitude;  // as the demo database has them
+};
+// Out of Colorado Springs north to ADANE, east, and south to Pueblo: five legs.
+inline constexpr std::array<LegPoint, 5> kPlan{{{"KCOS", 38.8058, -104.7008},
+                                                {"ADANE", 39.1250, -104.6920},
+                                                {"RAMAH", 39.1200, -104.1600},
+                                                {"YODER", 38.8500, -104.2200},
+                                                {"KPUB", 38.2891, -104.4966}}};
+
+// Where the plan page, north up at 40 NM, puts a point: about the centred leg at
+// (0.501 w, 0.495 h), 0.35 h for the range. Column and row of the picture.
+inline std::pair<double, double> PlanSpot(const LegPoint& centre, const LegPoint& at) {
+  const double d = common::CalcDistance(centre.latitude, centre.longitude, at.latitude, at.longitude);
+  const double b =
+      common::CalcBearing(centre.latitude, centre.longitude, at.latitude, at.longitude) * std::numbers::pi / 180.0;
+  const double r = d / 40.0 * 0.35 * kSize;
+  return {0.501 * kSize + std::sin(b) * r, kSize - (0.495 * kSize + std::cos(b) * r)};
+}
+
+// Whether the line between two points is drawn in a colour: a pixel of it within two of
+// each of the places a third, a half and two thirds of the way.
+inline bool LegDrawn(const gfx::Image& frame, std::pair<double, double> a, std::pair<double, double> b,
+                     bool (*colour)(gfx::Rgba8)) {
+  for (double t : {0.33, 0.5, 0.67}) {
+    const int x = int(std::lround(a.first + (b.first - a.first) * t));
+    const int row = int(std::lround(a.second + (b.second - a.second) * t));
+    bool found = false;
+    for (int dy = -2; dy <= 2 && !found; ++dy)
+      for (int dx = -2; dx <= 2 && !found; ++dx) found = colour(At(frame, x + dx, row + dy));
+    if (!found) return false;
+  }
+  return true;
 }
 
 class NdInFlight : public ::testing::Test {
