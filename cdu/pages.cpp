@@ -10,9 +10,11 @@
 #include <cstring>
 #include <string>
 
+#include "cdu/page_options.h"
 #include "cdu/plan.h"
 #include "cdu/plan_keys.h"
 #include "cdu/planfile.h"
+#include "cdu/simplan_io.h"
 #include "common/catalogue.h"
 #include "common/registry.h"
 #include "common/resource.h"
@@ -466,6 +468,10 @@ PageGrid DrawPage(PageState& s) {
     case kPageReview:
       s.reviewPage = Within(s.reviewPage, 0, ReviewPages(count) - 1);
       return Review(u, s);
+    case kPageOptions:
+      return DisplayOptions();
+    case kPageSimPlans:
+      return DisplayPlnFiles(s);
     default:
       return PageGrid{};
   }
@@ -502,6 +508,12 @@ void PageKey(PageState& s, int key) {
       break;
     case kPageReview:
       Turn(s, ReviewLineKey(key, s.reviewPage));
+      break;
+    case kPageOptions:
+      ProcessOptionsKey(s, key);
+      break;
+    case kPageSimPlans:
+      ImportSelectedPln(s, key);
       break;
     default:
       break;

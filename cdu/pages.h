@@ -18,6 +18,9 @@ struct PageState {
   int radiosLeg = -1;  // the leg the RADIOS page shows
   int NavDataSubPage = 0;
   int ProgressSubPage = 0;
+  // FSX FLIGHT PLANS page (17): the list page, from 0, and the count the options page set.
+  int SimPlansPage = 0;
+  int SimPlansPageCount = 1;
 };
 
 // Page counts.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cdu/grid.h"
+#include "cdu/page_options.h"
 #include "cdu/plan.h"
 #include "cdu/private_waypoints.h"
 #include "cdu/runways.h"
@@ -369,6 +370,7 @@ int Run(int argc, char** argv) {
   std::this_thread::sleep_for(1000ms);
   r.keys = InitKeyLayout(r.w.windowWidth, r.w.windowHeight);
   r.pages.PageId = kPageInitRef;
+  SetExitHook([] { win::PostQuit(); });  // EXIT> on the options page: a clean end, code 0
   common::WriteLog("Routepad ready\n");
 
   bool running = true;

@@ -243,6 +243,18 @@ void OnSimFlightPlan(const MsgHeader& h, const uint8_t* data, size_t length) {
   std::memcpy(&waypoints, data + sizeof(MsgHeader) + 8, sizeof waypoints);
   std::memcpy(&version, data + sizeof(MsgHeader) + 12, sizeof version);
   WriteLogF("Simulator flight plan taken: %d waypoints, version %d\n", waypoints, version);
+  // Each waypoint as the hub now holds it, for whoever checks the plan against its file.
+  const uint8_t* slots = data + sizeof(MsgHeader) + 16;
+  for (int i = 0; i < std::clamp(waypoints, 0, 30); ++i) {
+    const uint8_t* slot = slots + 32 * i;
+    double lat, lon;
+    char ident[10];
+    std::memcpy(&lat, slot, sizeof lat);
+    std::memcpy(&lon, slot + 8, sizeof lon);
+    std::memcpy(ident, slot + 18, sizeof ident);
+    WriteLogF("Simulator flight plan waypoint %d: %.*s %.6f %.6f\n", i, static_cast<int>(strnlen(ident, sizeof ident)),
+              ident, lat, lon);
+  }
 }
 
 void OnDataMessage(const MsgHeader& h, const uint8_t* data, size_t length) {

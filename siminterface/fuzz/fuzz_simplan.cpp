@@ -45,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckPlan(current, current.WaypointCount);
 
   double degrees = 0;
-  if (const auto end = siminterface::ParseDms(text, degrees)) {
+  if (const auto end = common::ParseDms(text, degrees)) {
     if (*end > text.size() || !std::isfinite(degrees)) __builtin_trap();
   }
-  siminterface::SimFlightPlanWaypoint slot{};
-  if (siminterface::ParseWorldPosition(slot, text)) {
+  common::SimFlightPlanWaypoint slot{};
+  if (common::ParseWorldPosition(slot, text)) {
     if (!std::isfinite(slot.Latitude) || !std::isfinite(slot.Longitude)) __builtin_trap();
   }
   return 0;

@@ -1,0 +1,309 @@
+// The simulator's plan files. The import reads into a scratch copy of the plan and hands it
+// over under "CDU Mutex" only when the whole file read: the sending thread may resend the
+// plan at any time and must never see half of a file.
+#include "cdu/simplan_io.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "cdu/plan.h"
+#include "cdu/planfile.h"
+#include "common/log.h"
+#include "common/resource.h"
+#include "common/simplan_xml.h"
+
+namespace cdu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kTagLimit = 50;
+constexpr std::size_t kValueLimit = 50;
+constexpr int kImportedKind = 31;
+constexpr int kRows = 5;
+constexpr float kSimPlansTitleX = 0.356f;
+
+std::string IdentOf(const common::FlightPlanLeg& leg) { return {leg.Ident, strnlen(leg.Ident, sizeof leg.Ident)}; }
+
+void AppendF(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AppendF(std::string& out, const char* format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  out += line;
+}
+
+// "%d° %d' %5.2f\"," of a value made positive, its seconds cut to whole ones. The cut is
+// taken on the whole count of seconds, so that a position given in whole seconds keeps
+// them and does not lose one to rounding in the minutes.
+std::string DmsText(double value, char positive, char negative) {
+  const char hemisphere = value < 0 ? negative : positive;
+  double magnitude = std::isfinite(value) ? std::min(std::fabs(value), 1e6) : 0.0;
+  const long long total = static_cast<long long>(std::floor(magnitude * 3600.0 + 1e-6));
+  const long long degrees = total / 3600, minutes = total % 3600 / 60, seconds = total % 60;
+  char text[64];
+  std::snprintf(text, sizeof text, "%c%lld\xC2\xB0 %lld' %5.2f\",", hemisphere, degrees, minutes,
+                static_cast<double>(seconds));
+  return text;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Writes `text` to a temporary name in the target's folder and renames it into place: the
+// simulator interface may read the file at any moment.
+bool WriteAtomically(const fs::path& target, const std::string& text) {
+  const fs::path temp =
+      target.parent_path() / ("." + target.filename().string() + "." + std::to_string(getpid()) + ".tmp");
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fflush(f) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok && std::rename(temp.c_str(), target.c_str()) == 0) return true;
+  std::remove(temp.c_str());
+  return false;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The file of a listed name: the list holds names upper-cased and without their extension,
+// the folder may hold them in any case.
+std::string PlnPathOf(const std::string& name) {
+  const std::string wanted = Lower(name + ".pln");
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(kPlanFolder, ec)) {
+    if (Lower(entry.path().filename().string()) == wanted) return entry.path().string();
+  }
+  return std::string(kPlanFolder) + "/" + name + ".pln";
+}
+
+// A leg as an imported point starts: nothing but its number, no radios, no courses.
+void StartImportedLeg(common::FlightPlanLeg& leg, int index, std::string_view ident) {
+  leg = common::FlightPlanLeg{};
+  leg.LegNumber = static_cast<int16_t>(index);
+  leg.Obs1 = leg.Obs2 = -1;
+  leg.PointKind = kImportedKind;
+  CopyBounded(leg.Ident, ident);
+}
+
+}  // namespace
+
+// ---- export
+
+std::string FsxLatitudeText(double latitude) { return DmsText(latitude, 'N', 'S'); }
+std::string FsxLongitudeText(double longitude) { return DmsText(longitude, 'E', 'W'); }
+
+std::string FsxPlanFileName(const common::FlightPlanRecord& plan, std::string_view coRoute) {
+  const int count = std::clamp(plan.Header.LegCount, 0, common::MAX_LEGS);
+  if (count == 0) return {};
+  std::string name = IdentOf(plan.Legs[0]) + " " + IdentOf(plan.Legs[count - 1]);
+  coRoute = coRoute.substr(0, coRoute.find('\0'));
+  if (!coRoute.empty()) name += " " + std::string(coRoute);
+  return name + ".pln";
+}
+
+std::string FormatFsxPlan(const common::FlightPlanRecord& plan) {
+  const int count = std::clamp(plan.Header.LegCount, 0, common::MAX_LEGS);
+  if (count == 0) return {};
+  const common::FlightPlanLeg& first = plan.Legs[0];
+  const common::FlightPlanLeg& last = plan.Legs[count - 1];
+  const std::string from = IdentOf(first), to = IdentOf(last);
+  std::string out;
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n";
+  out += "<SimBase.Document Type=\"AceXML\" version=\"1,0\">\n";
+  out += "<Descr>AceXML Document</Descr>\n";
+  out += "<FlightPlan.FlightPlan>\n";
+  AppendF(out, "<Title>%s to %s</Title>\n", from.c_str(), to.c_str());
+  out += "<FPType>IFR</FPType>\n";
+  out += "<RouteType>HighAlt</RouteType>\n";
+  out += "<CruisingAlt>32000</CruisingAlt>\n";
+  AppendF(out, "<DepartureID>%s</DepartureID>\n", from.c_str());
+  out += "<DepartureLLA>" + FsxLatitudeText(first.Latitude) + FsxLongitudeText(first.Longitude) +
+         "+001416.00</DepartureLLA>\n";
+  AppendF(out, "<DestinationID>%s</DestinationID>\n", to.c_str());
+  out += "<DestinationLLA>" + FsxLatitudeText(last.Latitude) + FsxLongitudeText(last.Longitude) +
+         "+001416.00</DestinationLLA>\n";
+  out += "<Descr>DESC1, DESC2</Descr>\n";
+  AppendF(out, "<DepartureName>%s</DepartureName>\n", from.c_str());
+  AppendF(out, "<DestinationName>%s</DestinationName>\n", to.c_str());
+  out += "<AppVersion>\n";
+  out += "   <AppVersionMajor>10</AppVersionMajor>\n";
+  out += "   <AppVersionBuild>62608</AppVersionBuild>\n";
+  out += "</AppVersion>\n";
+  for (int i = 0; i < count; ++i) {
+    const common::FlightPlanLeg& leg = plan.Legs[i];
+    const std::string ident = IdentOf(leg);
+    AppendF(out, "<ATCWaypoint id=\"%s\">\n", ident.c_str());
+    out += "   <ATCWaypointType>Airport</ATCWaypointType>\n";
+    out += "   <WorldPosition>" + FsxLatitudeText(leg.Latitude) + FsxLongitudeText(leg.Longitude);
+    AppendF(out, "+%09.2f</WorldPosition>\n", static_cast<double>(leg.AltitudeConstraint));
+    out += "<ICAO>\n";
+    AppendF(out, "<ICAOIdent>%s</ICAOIdent>\n", ident.c_str());
+    out += "</ICAO>\n";
+    out += "</ATCWaypoint>\n";
+  }
+  out += "</FlightPlan.FlightPlan>\n";
+  out += "</SimBase.Document>\n";
+  return out;
+}
+
+void ExportToFSX() {
+  Unit& unit = TheUnit();
+  common::FlightPlanRecord plan;
+  std::string coRoute;
+  {
+    common::ResourceLock lock(CduLock(), "ExportToFSX()");
+    plan = unit.plan;
+    coRoute.assign(unit.CoRoute, strnlen(unit.CoRoute, sizeof unit.CoRoute));
+  }
+  if (plan.Header.LegCount < 2) return;
+  const std::string leaf = FsxPlanFileName(plan, coRoute);
+  const fs::path path = fs::path(kPlanFolder) / leaf;
+  // An identifier with a slash in it would name a file outside the folder.
+  if (leaf.find('/') != std::string::npos || !WriteAtomically(path, FormatFsxPlan(plan))) {
+    common::WriteLogF("ExportToFSX() - Unable to open file: %s\n", path.c_str());
+    return;
+  }
+  unit.MessageLine = "FP EXPORTED";
+}
+
+// ---- import
+
+bool ParseWaypoint(std::FILE* file, int lastIndex, std::string_view text, std::span<common::FlightPlanLeg> legs) {
+  const std::optional<std::string> id = common::ParseWaypointId(text);
+  if (!id || lastIndex < -1) return false;
+  const int index = lastIndex + 1;
+  if (index >= static_cast<int>(legs.size())) {
+    char box[96];
+    std::snprintf(box, sizeof box, "Maximum of %d points exceeded. \nCannot import this flight plan.",
+                  static_cast<int>(legs.size()));
+    common::ShowMessageBox("Error", box);
+    return false;
+  }
+  common::FlightPlanLeg& leg = legs[static_cast<std::size_t>(index)];
+  StartImportedLeg(leg, index, std::string_view(*id).substr(0, 9));
+  if (!FindNavPoint(leg.Ident)) common::WriteLogF("%s failed lookup\n", leg.Ident);
+  std::string type;
+  const bool ok = common::ReadWaypointPosition(file, type, leg.Latitude, leg.Longitude);
+  if (ImportDebug && !type.empty()) common::WriteLogF("Waypoint Type: %s\n", type.c_str());
+  return ok;
+}
+
+int ImportFlightPlan(const std::string& path, common::FlightPlanRecord& plan) {
+  std::error_code ec;
+  const std::unique_ptr<std::FILE, FileCloser> file(fs::is_directory(path, ec) ? nullptr
+                                                                               : std::fopen(path.c_str(), "r"));
+  if (!file) {
+    common::ShowMessageBox("Error", "Unable to open file: " + path + "\n");
+    return 0;
+  }
+  int index = -1;
+  char tag[kTagLimit];
+  char value[kValueLimit];
+  for (;;) {
+    const common::XmlRead read = common::ReadXMLId(file.get(), tag, sizeof tag);
+    if (read == common::XmlRead::EndOfFile) return index + 1;
+    // A tag cut off or longer than the buffer: what follows it is unknown, so the plan is.
+    if (read == common::XmlRead::Failed) return 0;
+    if (ImportDebug) common::WriteLogF("Token = ->%s<-\n", tag);
+    const std::string_view name = common::ElementName(tag);
+    if (name == "CruisingAlt") {
+      if (!common::GetXMLValue(file.get(), value, sizeof value)) {
+        common::WriteLog("GetXMLValue() returned error trying to get Altitude\n");
+        return 0;
+      }
+      if (ImportDebug) common::WriteLogF("Altitude: %d\n", static_cast<int>(std::strtol(value, nullptr, 10)));
+    } else if (name == common::WaypointTag) {
+      if (!ParseWaypoint(file.get(), index, std::string_view(tag).substr(common::WaypointTag.size()), plan.Legs)) {
+        common::WriteLogF("ImportFlightPlan() - ParseWaypoint() - returned error: %s\n", tag);
+        // One point missing would make another route of it: none of the file is taken.
+        return 0;
+      }
+      ++index;
+      if (ImportDebug) common::WriteLogF("Waypoint: %s\n", plan.Legs[index].Ident);
+    }
+  }
+}
+
+bool ImportFile(const std::string& path) {
+  const std::string extension = Lower(path.size() >= 3 ? std::string_view(path).substr(path.size() - 3) : path);
+  if (extension != "pln") {
+    common::ShowMessageBox("error", "Unknown file type: " + extension + "\n");
+    return false;
+  }
+  Unit& unit = TheUnit();
+  common::FlightPlanRecord scratch;
+  {
+    common::ResourceLock lock(CduLock(), "ImportFile()");
+    scratch = unit.plan;
+  }
+  const int count = ImportFlightPlan(path, scratch);
+  if (count == 0) return false;
+  scratch.Header.LegCount = count;
+  ComputeLegs(scratch);
+  scratch.Header.HasRoute = 1;
+  scratch.Header.Activated = 0;
+  common::ResourceLock lock(CduLock(), "ImportFile()");
+  if (!lock.held()) return false;
+  unit.plan = scratch;
+  return true;
+}
+
+// ---- the FSX FLIGHT PLANS page
+
+PageGrid DisplayPlnFiles(const PageState& s) {
+  PageGrid g;
+  g.title = "FSX FLIGHT PLANS";
+  g.titleX = kSimPlansTitleX;
+  g.counter = std::to_string(s.SimPlansPage + 1) + "/" + std::to_string(s.SimPlansPageCount);
+  const PlanFileList& list = ThePlanFileList();
+  const int count = std::clamp(list.count, 0, kMaxListedFiles);
+  for (int row = 1; row <= kRows; ++row) {
+    const int i = row - 1 + kRows * s.SimPlansPage;
+    if (i < 0 || i >= count) continue;
+    const auto& name = list.names[static_cast<std::size_t>(i)];
+    g.leftData[static_cast<std::size_t>(row - 1)] = Cell{std::string(name.data(), strnlen(name.data(), name.size()))};
+  }
+  g.leftData[5] = Cell{"<RETURN"};
+  return g;
+}
+
+void ImportSelectedPln(PageState& s, int key) {
+  if (key == 6) {
+    s.PageId = kPageOptions;
+    return;
+  }
+  if (key < 1 || key > kRows) return;
+  const PlanFileList& list = ThePlanFileList();
+  const int row = key - 1 + kRows * s.SimPlansPage;
+  if (row < 0 || row >= std::clamp(list.count, 0, kMaxListedFiles)) return;
+  const auto& name = list.names[static_cast<std::size_t>(row)];
+  Unit& unit = TheUnit();
+  if (!ImportFile(PlnPathOf(std::string(name.data(), strnlen(name.data(), name.size()))))) {
+    unit.MessageLine = "IMPORT FAILED";
+    return;
+  }
+  unit.MessageLine = "FP IMPORTED";
+  s.PageId = kPageRte;
+  s.rtePage = 0;
+}
+
+}  // namespace cdu
