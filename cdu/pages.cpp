@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "cdu/page_navdata.h"
 #include "cdu/plan.h"
 #include "cdu/plan_keys.h"
 #include "cdu/planfile.h"
@@ -424,6 +425,12 @@ void Paging(PageState& s, bool next) {
     case kPageProgress:
       s.ProgressSubPage = s.ProgressSubPage == 1 ? 2 : 1;
       break;
+    case kPageNavData:
+      CycleNavDataPage(s, next);
+      break;
+    case kPageFlightPlans:
+      CycleFlightPlansPage(s, next);
+      break;
     default:
       break;
   }
@@ -466,6 +473,10 @@ PageGrid DrawPage(PageState& s) {
     case kPageReview:
       s.reviewPage = Within(s.reviewPage, 0, ReviewPages(count) - 1);
       return Review(u, s);
+    case kPageNavData:
+      return DisplayNavData(s);
+    case kPageFlightPlans:
+      return DisplayFlightPlans(s);
     default:
       return PageGrid{};
   }
@@ -502,6 +513,12 @@ void PageKey(PageState& s, int key) {
       break;
     case kPageReview:
       Turn(s, ReviewLineKey(key, s.reviewPage));
+      break;
+    case kPageNavData:
+      ProcessNavDataKey(s, key);
+      break;
+    case kPageFlightPlans:
+      ProcessFlightPlansKey(s, key);
       break;
     default:
       break;

@@ -18,6 +18,15 @@ struct PageState {
   int radiosLeg = -1;  // the leg the RADIOS page shows
   int NavDataSubPage = 0;
   int ProgressSubPage = 0;
+  // NAV DATA and FLIGHT PLANS (page_navdata.h): where key 6 of a found point goes, the
+  // idents shown (9 characters), the position shown, and the list pages from 0.
+  std::int32_t NavDataReturnSubPage = 1;
+  char WayPointDataIdent[10] = {};
+  char NavAidDataIdent[10] = {};
+  char AirportDataIdent[10] = {};
+  char SearchIdent[10] = {};
+  double DataLatitude = 0, DataLongitude = 0;
+  std::int32_t RunwayPage = 0, ComsPage = 0, FlightPlansPage = 0;
 };
 
 // Page counts.
