@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cdu/page_options.h"
+#include "cdu/page_navdata.h"
 #include "cdu/plan.h"
 #include "cdu/plan_keys.h"
 #include "cdu/planfile.h"
@@ -426,6 +427,12 @@ void Paging(PageState& s, bool next) {
     case kPageProgress:
       s.ProgressSubPage = s.ProgressSubPage == 1 ? 2 : 1;
       break;
+    case kPageNavData:
+      CycleNavDataPage(s, next);
+      break;
+    case kPageFlightPlans:
+      CycleFlightPlansPage(s, next);
+      break;
     default:
       break;
   }
@@ -472,6 +479,11 @@ PageGrid DrawPage(PageState& s) {
       return DisplayOptions();
     case kPageSimPlans:
       return DisplayPlnFiles(s);
+      break;
+    case kPageNavData:
+      return DisplayNavData(s);
+    case kPageFlightPlans:
+      return DisplayFlightPlans(s);
     default:
       return PageGrid{};
   }
@@ -514,6 +526,12 @@ void PageKey(PageState& s, int key) {
       break;
     case kPageSimPlans:
       ImportSelectedPln(s, key);
+      break;
+    case kPageNavData:
+      ProcessNavDataKey(s, key);
+      break;
+    case kPageFlightPlans:
+      ProcessFlightPlansKey(s, key);
       break;
     default:
       break;

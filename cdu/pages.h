@@ -21,6 +21,15 @@ struct PageState {
   // FSX FLIGHT PLANS page (17): the list page, from 0, and the count the options page set.
   int SimPlansPage = 0;
   int SimPlansPageCount = 1;
+  // NAV DATA and FLIGHT PLANS (page_navdata.h): where key 6 of a found point goes, the
+  // idents shown (9 characters), the position shown, and the list pages from 0.
+  std::int32_t NavDataReturnSubPage = 1;
+  char WayPointDataIdent[10] = {};
+  char NavAidDataIdent[10] = {};
+  char AirportDataIdent[10] = {};
+  char SearchIdent[10] = {};
+  double DataLatitude = 0, DataLongitude = 0;
+  std::int32_t RunwayPage = 0, ComsPage = 0, FlightPlansPage = 0;
 };
 
 // Page counts.

@@ -10,6 +10,7 @@
 
 #include "cdu/pages.h"
 #include "cdu/plan.h"
+#include "cdu/runways.h"
 #include "common/catalogue.h"
 #include "common/fuzz/fuzz_scratch.h"
 #include "common/log.h"
@@ -37,6 +38,15 @@ void MakeDatabase() {
     Add(db.NavAids, db.NavAidCount, names[(i + 1) % 5], -10.0 + i, 170.0 + i);
     for (int k = 0; k < 6; ++k) Add(db.Waypoints, db.WaypointCount, names[(i + k) % 5], 80.0 - k, -179.0 + k);
   }
+  // NAV DATA's navaid types (VOR, UNDEF, VORTAC, ILS, ILS), on the airports' places so that
+  // the localizers find theirs.
+  for (int i = 0; i < 5; ++i) {
+    common::NavAidRecord& r = db.NavAids[static_cast<size_t>(i)];
+    r.Kind = static_cast<uint32_t>(3 + 2 * i);
+    r.Frequency = 11070;
+    r.Head.Latitude = 10.0 + (i + 1) % 5;
+    r.Head.Longitude = 20.0 - (i + 1) % 5;
+  }
   common::NavData = db;
 }
 
@@ -55,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cdu::TheUnit() = cdu::Unit{};
   cdu::ResetFlightPlan(true);
   cdu::PageState s;
+  // The runway file the NAV DATA pages read: the input's first bytes, as far as they go.
+  cdu::SetRunwayData(std::vector<uint8_t>(data, data + std::min<size_t>(size, 96)));
 
   // Each step: an operation byte, an argument byte, a text length byte, the text.
   size_t i = 0;
@@ -75,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 3:
         s.legsPage = s.rtePage = s.choicePage = s.reviewPage = arg;
+        s.NavDataSubPage = s.NavDataReturnSubPage = arg % 9;
+        s.RunwayPage = s.ComsPage = s.FlightPlansPage = arg;
         break;
       case 4:
         common::SetCRi(common::VarActiveLeg, arg);

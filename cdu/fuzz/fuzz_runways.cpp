@@ -19,6 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)cdu::GetRunwayIlsFrequency(ident, i);
       if (cdu::GetRunwayName(ident, i).size() > 7) __builtin_trap();
     }
+    const int coms = cdu::ComCount(ident);
+    if (coms < 0) __builtin_trap();
+    for (int i = -1; i <= coms && i < 64; ++i) {
+      (void)cdu::GetComKind(ident, i);
+      (void)cdu::GetComFrequency(ident, i);
+    }
+    if (cdu::FindIlsRunwayName(ident, 11070).size() > 7) __builtin_trap();
   }
   return 0;
 }

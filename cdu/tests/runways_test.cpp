@@ -53,6 +53,42 @@ TEST(RunwaysTest, GoodFileGivesEachAirportsRunways) {
   EXPECT_EQ(cdu::GetRunwayName("KXXX", 0), "");
 }
 
+// KCOS's two communication records follow its three runways: kind, then frequency.
+std::vector<uint8_t> WithComs() {
+  std::vector<uint8_t> bytes = EncodeRunways(Airports());
+  const size_t at = 16 + 3 * 15;
+  SetU32(bytes, at, 5);
+  SetU32(bytes, at + 4, 11870);
+  SetU32(bytes, at + 8, 4);
+  SetU32(bytes, at + 12, 12190);
+  return bytes;
+}
+
+TEST(RunwaysTest, CommunicationRecordsAndTheIlsRunway) {
+  Use(WithComs());
+  ASSERT_EQ(cdu::ComCount("KCOS"), 2);
+  EXPECT_EQ(cdu::GetComKind("KCOS", 0), 5);
+  EXPECT_EQ(cdu::GetComFrequency("KCOS", 0), 11870);
+  EXPECT_EQ(cdu::GetComKind("KCOS", 1), 4);
+  EXPECT_EQ(cdu::GetComFrequency("KCOS", 1), 12190);
+  EXPECT_EQ(cdu::ComCount("KAPA"), 0);
+  EXPECT_EQ(cdu::ComCount("KFLY"), 3);
+  EXPECT_EQ(cdu::ComCount("KXXX"), 0);
+  // Past the count, before it, or an airport not in the file: 0, never an end of the program.
+  for (int index : {-1, 2, 1000000}) {
+    EXPECT_EQ(cdu::GetComKind("KCOS", index), 0) << index;
+    EXPECT_EQ(cdu::GetComFrequency("KCOS", index), 0) << index;
+  }
+  EXPECT_EQ(cdu::GetComKind("KXXX", 0), 0);
+  // The localizer's runway is found without moving the cached airport.
+  ASSERT_TRUE(cdu::FindAirportRunways("KAPA"));
+  EXPECT_EQ(cdu::FindIlsRunwayName("KCOS", 11070), "17L");
+  EXPECT_EQ(cdu::FindIlsRunwayName("KCOS", 0), "");
+  EXPECT_EQ(cdu::FindIlsRunwayName("KCOS", 10890), "");
+  EXPECT_EQ(cdu::FindIlsRunwayName("KXXX", 11070), "");
+  EXPECT_EQ(cdu::GetRunwayName("KAPA", 0), "35R");
+}
+
 TEST(RunwaysTest, EveryCutOfTheFileFindsOnlyWholeBlocks) {
   const std::vector<uint8_t> good = EncodeRunways(Airports());
   const size_t kapaEnd = 16 + 3 * 15 + 2 * 8 + 16 + 15;
@@ -61,6 +97,7 @@ TEST(RunwaysTest, EveryCutOfTheFileFindsOnlyWholeBlocks) {
     EXPECT_EQ(cdu::FindAirportRunways("KAPA"), size >= kapaEnd) << size;
     EXPECT_FALSE(cdu::FindAirportRunways("KXXX")) << size;
     EXPECT_EQ(cdu::GetRunwayName("KFLY", 0), "") << size;
+    EXPECT_EQ(cdu::GetComKind("KFLY", 2), 0) << size;
   }
 }
 
