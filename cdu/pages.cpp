@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "cdu/page_progress.h"
 #include "cdu/page_radios.h"
 #include "cdu/plan.h"
 #include "cdu/plan_keys.h"
@@ -469,6 +470,8 @@ PageGrid DrawPage(PageState& s) {
       return Review(u, s);
     case kPageRadios:
       return DisplayRadios(s);
+    case kPageProgress:
+      return s.ProgressSubPage == 2 ? DisplayProgressRadios() : DisplayProgress();
     default:
       return PageGrid{};
   }
