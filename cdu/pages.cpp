@@ -12,6 +12,8 @@
 
 #include "cdu/page_options.h"
 #include "cdu/page_navdata.h"
+#include "cdu/page_progress.h"
+#include "cdu/page_radios.h"
 #include "cdu/plan.h"
 #include "cdu/plan_keys.h"
 #include "cdu/planfile.h"
@@ -479,11 +481,14 @@ PageGrid DrawPage(PageState& s) {
       return DisplayOptions();
     case kPageSimPlans:
       return DisplayPlnFiles(s);
-      break;
     case kPageNavData:
       return DisplayNavData(s);
     case kPageFlightPlans:
       return DisplayFlightPlans(s);
+    case kPageRadios:
+      return DisplayRadios(s);
+    case kPageProgress:
+      return s.ProgressSubPage == 2 ? DisplayProgressRadios() : DisplayProgress();
     default:
       return PageGrid{};
   }
@@ -532,6 +537,9 @@ void PageKey(PageState& s, int key) {
       break;
     case kPageFlightPlans:
       ProcessFlightPlansKey(s, key);
+      break;
+    case kPageRadios:
+      ProcessRadiosKey(s, key);
       break;
     default:
       break;

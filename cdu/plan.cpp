@@ -275,6 +275,12 @@ void EnterFlightNumber() {
 
 void ComputeLegs(common::FlightPlanRecord& plan) {
   const int count = LegCountOf(plan);
+  if (count < 1) return;
+  // The last leg leads nowhere. A slot that was an inner leg of an earlier route (a new
+  // destination landing where a point was) would otherwise keep its old course and
+  // distance, and the destination's arrival time would add that distance.
+  plan.Legs[count - 1].CourseToNext = 0;
+  plan.Legs[count - 1].DistanceToNext = 0;
   if (count < 2) return;
   for (int i = 0; i < count - 1; ++i) {
     const common::FlightPlanLeg& to = plan.Legs[i + 1];

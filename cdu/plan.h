@@ -100,7 +100,8 @@ void ActivateFlightPlan();  // EXEC
 void ClearFlightPlan();
 void EnterCoRoute();
 void EnterFlightNumber();
-// The course, distance and time of legs 0 .. LegCount - 2, after every change of the route.
+// The course, distance and time of legs 0 .. LegCount - 2, after every change of the route;
+// the last leg's course and distance are 0.
 void ComputeLegs(common::FlightPlanRecord& plan);
 // A leg's LegTime: -1 below 10 kt, else the whole minutes (rounded) the leg takes at its
 // speed constraint, DistanceToNext / SpeedConstraint x 60.

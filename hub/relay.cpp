@@ -194,12 +194,15 @@ constexpr int kChartsSet[] = {VarMapScale,       VarSimConnected,     VarInterfa
                               VarTrueHeading,    VarBatteryMaster,    VarTrafficGround,      VarTrafficAirborne};
 constexpr size_t kChartsSetCapacity = 2800;
 
+// The selected speed too: the unit's PROGRESS page times the arrival by it when the
+// aircraft is too slow for its ground speed to say.
 constexpr int kCduSet[] = {
     VarSimConnected,      VarInterfaceConnected, VarBatteryMaster, VarAvionicsMaster, VarSimTimeMinutes,
     VarAircraftType,      VarLatitude,           VarLongitude,     VarOutsideAirTemp, VarWindSpeed,
     VarWindDirection,     VarVnavArmed,          VarLnavArmed,     VarCduSelectedLeg, VarIndicatedAirspeed,
     VarGroundSpeed,       VarActiveLeg,          VarAltitude,      VarMcpAltitude,    VarSimTimeMinutes,
-    VarHeightAboveGround, VarNav1Frequency,      VarNav2Frequency, VarCom1Frequency,  VarCom2Frequency};
+    VarHeightAboveGround, VarNav1Frequency,      VarNav2Frequency, VarCom1Frequency,  VarCom2Frequency,
+    VarMcpSpeed};
 constexpr size_t kCduSetCapacity = 400;
 
 constexpr int kLocalsSet[] = {VarCaptNdMode,       VarSimResetCounter,     VarCaptShowWaypoints, VarCaptShowAirports,

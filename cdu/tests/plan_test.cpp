@@ -144,7 +144,9 @@ TEST_F(PlanTest, ANewRouteCarriesNoConstraintOfTheOldOne) {
 }
 
 TEST_F(PlanTest, KjfkToEgllCourseAndDistance) {
-  Leg(1).CourseToNext = 123.0f;  // the last leg keeps what it held
+  // Left in the slot by an earlier route: the destination takes neither.
+  Leg(1).CourseToNext = 123.0f;
+  Leg(1).DistanceToNext = 456.0f;
   Type("KJFK");
   cdu::ProcessOrigin();
   Type("EGLL");
@@ -163,7 +165,8 @@ TEST_F(PlanTest, KjfkToEgllCourseAndDistance) {
   EXPECT_NEAR(ref.distance, 2991.1, 0.1);
   EXPECT_NEAR(Leg(0).CourseToNext, ref.course, 0.1);
   EXPECT_NEAR(Leg(0).DistanceToNext, ref.distance, 1.0);
-  EXPECT_EQ(Leg(1).CourseToNext, 123.0f);
+  EXPECT_EQ(Leg(1).CourseToNext, 0.0f);
+  EXPECT_EQ(Leg(1).DistanceToNext, 0.0f);
   EXPECT_EQ(Leg(0).LegTime, -1);  // no speed constraint
 }
 

@@ -52,7 +52,7 @@ const std::vector<int> kEicasSet = {
 const std::vector<int> kChartsSet = {242, 270, 271, 8,   6,   11,  12, 54,  13,  191,
                                      230, 233, 231, 234, 232, 235, 5,  185, 263, 262};
 const std::vector<int> kCduSet = {270, 271, 185, 191, 13, 292, 11, 12, 4,  34, 33, 254, 252,
-                                  169, 8,   2,   256, 54, 14,  13, 49, 27, 66, 86, 87};
+                                  169, 8,   2,   256, 54, 14,  13, 49, 27, 66, 86, 87,  17};
 const std::vector<int> kLocalsSet = {236, 52,  235, 233, 234, 272, 225, 207, 208, 209, 210,
                                      125, 170, 167, 58,  289, 22,  288, 8,   49,  292};
 const std::vector<int> kSoundSet = {54, 58, 270, 271, 49, 2, 167, 170, 22, 52};
@@ -306,7 +306,7 @@ TEST_F(RelayTest, EachSetCarriesItsMembersInOrderWithinItsCapacity) {
   ASSERT_EQ(kNavSet.size(), 85u);
   ASSERT_EQ(kEicasSet.size(), 69u);
   ASSERT_EQ(kChartsSet.size(), 20u);
-  ASSERT_EQ(kCduSet.size(), 25u);
+  ASSERT_EQ(kCduSet.size(), 26u);
   ASSERT_EQ(kLocalsSet.size(), 21u);
   ASSERT_EQ(kSoundSet.size(), 10u);
   ASSERT_EQ(kClockSet.size(), 6u);
