@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "cdu/page_fix.h"
 #include "cdu/plan.h"
 #include "cdu/plan_keys.h"
 #include "cdu/planfile.h"
@@ -466,6 +467,8 @@ PageGrid DrawPage(PageState& s) {
     case kPageReview:
       s.reviewPage = Within(s.reviewPage, 0, ReviewPages(count) - 1);
       return Review(u, s);
+    case kPageFix:
+      return DisplayPrivateWayPoint(s);
     default:
       return PageGrid{};
   }
@@ -502,6 +505,9 @@ void PageKey(PageState& s, int key) {
       break;
     case kPageReview:
       Turn(s, ReviewLineKey(key, s.reviewPage));
+      break;
+    case kPageFix:
+      ProcessPrivateWayPointKey(s, key);
       break;
     default:
       break;

@@ -18,6 +18,10 @@ struct PageState {
   int radiosLeg = -1;  // the leg the RADIOS page shows
   int NavDataSubPage = 0;
   int ProgressSubPage = 0;
+  // FIX page: the waypoint being entered; a position of 200 was not entered.
+  char FixIdent[10] = {};
+  double FixLatitude = 200;
+  double FixLongitude = 200;
 };
 
 // Page counts.
