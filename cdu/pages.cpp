@@ -14,6 +14,7 @@
 #include "cdu/page_navdata.h"
 #include "cdu/page_progress.h"
 #include "cdu/page_radios.h"
+#include "cdu/page_fix.h"
 #include "cdu/plan.h"
 #include "cdu/plan_keys.h"
 #include "cdu/planfile.h"
@@ -489,6 +490,8 @@ PageGrid DrawPage(PageState& s) {
       return DisplayRadios(s);
     case kPageProgress:
       return s.ProgressSubPage == 2 ? DisplayProgressRadios() : DisplayProgress();
+    case kPageFix:
+      return DisplayPrivateWayPoint(s);
     default:
       return PageGrid{};
   }
@@ -540,6 +543,9 @@ void PageKey(PageState& s, int key) {
       break;
     case kPageRadios:
       ProcessRadiosKey(s, key);
+      break;
+    case kPageFix:
+      ProcessPrivateWayPointKey(s, key);
       break;
     default:
       break;

@@ -30,6 +30,10 @@ struct PageState {
   char SearchIdent[10] = {};
   double DataLatitude = 0, DataLongitude = 0;
   std::int32_t RunwayPage = 0, ComsPage = 0, FlightPlansPage = 0;
+  // FIX page: the waypoint being entered; a position of 200 was not entered.
+  char FixIdent[10] = {};
+  double FixLatitude = 200;
+  double FixLongitude = 200;
 };
 
 // Page counts.

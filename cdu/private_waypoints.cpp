@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,6 +47,32 @@ bool SavePrivateWayPoints() {
   if (ok && std::rename(temp.c_str(), kPrivateWayPointsFile) == 0) return true;
   std::remove(temp.c_str());
   return false;
+}
+
+bool AddPrivateWayPoint(std::string_view ident, double latitude, double longitude) {
+  PrivateWayPoints& table = ThePrivateWayPoints();
+  table.count = std::clamp(table.count, 0, kMaxPrivateWayPoints);
+  const std::string_view kept = ident.substr(0, 6);
+  int i = FindPrivateWayPointIndex(kept);
+  if (i < 0) {
+    if (table.count >= kMaxPrivateWayPoints) return false;
+    i = table.count++;
+  }
+  PrivateWayPoint& point = table.points[static_cast<size_t>(i)];
+  CopyBounded(point.Ident, kept);
+  point.Latitude = latitude;
+  point.Longitude = longitude;
+  return true;
+}
+
+bool RemovePrivateWayPoint(int index) {
+  PrivateWayPoints& table = ThePrivateWayPoints();
+  table.count = std::clamp(table.count, 0, kMaxPrivateWayPoints);
+  if (index < 0 || index >= table.count) return false;
+  const auto first = table.points.begin() + index;
+  std::move(first + 1, table.points.begin() + table.count, first);
+  table.points[static_cast<size_t>(--table.count)] = PrivateWayPoint{};
+  return true;
 }
 
 }  // namespace cdu
