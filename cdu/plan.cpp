@@ -180,6 +180,13 @@ bool AddWayPoint(int position, const NavPoint& point) {
     u.plan.Legs[i].LegNumber = static_cast<std::int16_t>(i);
   }
   common::FlightPlanLeg& leg = u.plan.Legs[position];
+  // The slot still holds the point it went before: a new point takes none of its radios,
+  // courses, vertical speed or names, which the hub would otherwise tune at this point.
+  ResetSlot(leg);
+  leg.LegNumber = static_cast<std::int16_t>(position);
+  leg.Com1 = leg.Com2 = 0;
+  leg.VerticalSpeed = 0;
+  leg.Name1[0] = leg.Name2[0] = '\0';
   CopyBounded(leg.Ident, std::string_view(point.ident, strnlen(point.ident, sizeof point.ident)));
   leg.SpeedConstraint = 0;
   leg.AltitudeConstraint = 0;

@@ -270,6 +270,12 @@ TEST_F(PlanTest, InsertAndDeleteTable) {
     } else {
       BuildPlan(c.legs);
     }
+    // Radios on every leg, as the RADIOS page or a loaded file leaves them.
+    for (int i = 0; i < H().LegCount; ++i) {
+      U().plan.Legs[i].Nav1 = static_cast<std::int16_t>(11000 + i);
+      U().plan.Legs[i].Com1 = static_cast<std::int16_t>(12000 + i);
+      U().plan.Legs[i].Obs1 = static_cast<std::int16_t>(i + 1);
+    }
     Activate();
     const common::FlightPlanRecord before = U().plan;
     const bool done = c.op == Add ? cdu::AddWayPoint(c.index, *cdu::FindNavPoint("LGA")) : cdu::DeleteWayPoint(c.index);
@@ -287,6 +293,11 @@ TEST_F(PlanTest, InsertAndDeleteTable) {
       EXPECT_STREQ(Leg(c.index).Ident, "LGA");
       EXPECT_EQ(Leg(c.index).Latitude, 40.7831);
       EXPECT_STREQ(Leg(c.index + 1).Ident, before.Legs[c.index].Ident);
+      // The new point tunes nothing; the one it went before keeps its radios.
+      EXPECT_EQ(Leg(c.index).Nav1, -1);
+      EXPECT_EQ(Leg(c.index).Com1, 0);
+      EXPECT_EQ(Leg(c.index).Obs1, -1);
+      EXPECT_EQ(Leg(c.index + 1).Nav1, before.Legs[c.index].Nav1);
     } else {
       EXPECT_STREQ(Leg(c.index).Ident, before.Legs[c.index + 1].Ident);
     }
