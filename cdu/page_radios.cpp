@@ -54,14 +54,21 @@ int LegCountOf(const Unit& u) { return std::clamp(u.plan.Header.LegCount, 0, com
 
 bool LegShown(const Unit& u, const PageState& s) { return s.radiosLeg >= 0 && s.radiosLeg < LegCountOf(u); }
 
-// The C library's readings: a text that does not start with a number reads as 0.
-double Decimal(std::string_view text) {
+// The C library's readings. A text that does not start with a number is refused: read as
+// 0 it would set a course of 0 on an OBS key.
+std::optional<double> Decimal(std::string_view text) {
   const std::string s(text);
-  return std::strtod(s.c_str(), nullptr);
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end == s.c_str()) return std::nullopt;
+  return v;
 }
-long Integer(std::string_view text) {
+std::optional<long> Integer(std::string_view text) {
   const std::string s(text);
-  return std::strtol(s.c_str(), nullptr, 10);
+  char* end = nullptr;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (end == s.c_str()) return std::nullopt;
+  return v;
 }
 
 // The value an entry stores, or none when the entry is refused. The frequency ranges are
@@ -70,23 +77,23 @@ std::optional<std::int16_t> EntryValue(Radio kind, std::string_view text) {
   if (text.empty() || text == "DELETE") return kNotSet;
   switch (kind) {
     case Radio::Com: {
-      const double f = Decimal(text);
+      const double f = Decimal(text).value_or(0);
       if (!(f >= 117.9 && f <= 136.796)) return std::nullopt;
       return static_cast<std::int16_t>(f * 100 + 0.001);
     }
     case Radio::Nav: {
       // NAV channels lie on 50 kHz steps: the entry goes to the nearest one.
-      const double f = Decimal(text);
+      const double f = Decimal(text).value_or(0);
       if (!(f >= 108.0 - 0.0001 && f <= 117.95 + 0.0001)) return std::nullopt;
       return static_cast<std::int16_t>(std::lround(f * 20) * 5);
     }
     case Radio::Adf: {
-      const long khz = Integer(text);
+      const long khz = Integer(text).value_or(0);
       if (khz < kAdfLowKhz || khz > kAdfHighKhz) return std::nullopt;
       return static_cast<std::int16_t>(khz * kAdfPerKhz);
     }
     case Radio::Obs: {
-      const long degrees = Integer(text);
+      const long degrees = Integer(text).value_or(-1);
       if (degrees < 0 || degrees > 360) return std::nullopt;
       return static_cast<std::int16_t>(degrees);
     }
