@@ -55,7 +55,7 @@ PageGrid DisplayOptions() {
   Set(g.rightData, 2, common::GetCRi(common::VarVnavArmed) != 0 ? " ON" : " OFF");
   Set(g.rightLabel, 3, "LNAV ON/OFF");
   Set(g.rightData, 3, common::GetCRi(common::VarLnavArmed) != 0 ? " ON" : " OFF");
-  Set(g.rightData, 6, "EXIT>");
+  Set(g.rightLabel, 6, "EXIT>");  // label-sized, on the line above 6R
   return g;
 }
 

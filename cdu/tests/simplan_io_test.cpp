@@ -470,7 +470,7 @@ TEST_F(SimPlanIoTest, OptionsPageShowsItsSwitches) {
       {g.leftData, 1, "<FP CLEAR"},     {g.leftData, 2, "<FP REVIEW"},    {g.leftData, 3, "<FP EXPORT"},
       {g.leftData, 4, "<FP IMPORT"},    {g.leftData, 6, "<MENU"},         {g.rightLabel, 1, "REG WINDOW"},
       {g.rightData, 1, " YES"},         {g.rightLabel, 2, "VNAV ON/OFF"}, {g.rightData, 2, " ON"},
-      {g.rightLabel, 3, "LNAV ON/OFF"}, {g.rightData, 3, " OFF"},         {g.rightData, 6, "EXIT>"},
+      {g.rightLabel, 3, "LNAV ON/OFF"}, {g.rightData, 3, " OFF"},         {g.rightLabel, 6, "EXIT>"},
   };
   for (const auto& c : cells) EXPECT_EQ(c.line[static_cast<size_t>(c.n - 1)].text, c.text) << c.text;
 }
