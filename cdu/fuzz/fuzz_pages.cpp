@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cdu/page_options.h"
 #include "cdu/pages.h"
 #include "cdu/plan.h"
 #include "cdu/runways.h"
@@ -59,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     common::InitDB();
     cdu::RegisterCduLock();
     MakeDatabase();
+    cdu::SetExitHook([] {});  // the options page's EXIT> must not end the fuzzer
     return true;
   }();
   (void)ready;
