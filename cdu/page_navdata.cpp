@@ -144,21 +144,6 @@ void IndexKey(PageState& s, int key) {
 
 // ---- NAV POINTS
 
-const char* MatchWord(std::int32_t kind) {
-  switch (kind) {
-    case kMatchAirport:
-      return "AIRPT";
-    case kMatchNavAid:
-      return "NAVAID";
-    case kMatchWaypoint:
-      return "WAYPT";
-    case kMatchPrivate:
-      return "PRIVATE";
-    default:
-      return "UNK";
-  }
-}
-
 int MatchCount() { return std::clamp(TheUnit().matchCount, 0, kMaxMatches); }
 
 // A chosen entry opens its sub-page with its ident; a private waypoint's is the searched text.
@@ -379,7 +364,7 @@ PageGrid DisplayNavPoints(PageState& s) {
   for (int i = 0; i < count && i < kNavDataRows; ++i) {
     const int row = i + 1;
     const MatchEntry& m = u.MatchList[static_cast<std::size_t>(i)];
-    Set(g.leftData, row, u.Scratchpad + "  " + MatchWord(m.MatchKind));
+    Set(g.leftData, row, u.Scratchpad + "  " + MatchKindWord(m.MatchKind, "UNK"));
     g.extra.push_back(DrawCall{LatitudeText(m.Latitude), 0.58f, DataY(row), kDataHeight, false, kTextWhite});
     g.extra.push_back(DrawCall{LongitudeText(m.Longitude), 0.78f, DataY(row), kDataHeight, false, kTextWhite});
     CopyBounded(s.SearchIdent, u.Scratchpad);

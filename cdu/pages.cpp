@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "cdu/page_options.h"
+#include "cdu/page_fix.h"
 #include "cdu/page_navdata.h"
+#include "cdu/page_options.h"
 #include "cdu/page_progress.h"
 #include "cdu/page_radios.h"
-#include "cdu/page_fix.h"
 #include "cdu/plan.h"
 #include "cdu/plan_keys.h"
 #include "cdu/planfile.h"
@@ -267,21 +267,6 @@ PageGrid Legs(const Unit& u, const PageState& s) {
   return g;
 }
 
-const char* KindName(std::int32_t kind) {
-  switch (kind) {
-    case kMatchAirport:
-      return "AIRPT";
-    case kMatchNavAid:
-      return "NAVAID";
-    case kMatchWaypoint:
-      return "WAYPT";
-    case kMatchPrivate:
-      return "PRIVATE";
-    default:
-      return "";
-  }
-}
-
 PageGrid SelectWayPoint(const Unit& u, const PageState& s) {
   PageGrid g;
   Title(g, "SELECT WAYPOINT", 0.365f);
@@ -292,7 +277,7 @@ PageGrid SelectWayPoint(const Unit& u, const PageState& s) {
   for (int i = first; i < first + kRows && i < matches; ++i) {
     const int row = i - first + 1;
     const MatchEntry& m = u.MatchList[static_cast<std::size_t>(i)];
-    Set(g.leftData, row, u.Scratchpad + "  " + KindName(m.MatchKind));
+    Set(g.leftData, row, u.Scratchpad + "  " + MatchKindWord(m.MatchKind, ""));
     Off(g, LatitudeText(m.Latitude), 0.58f, DataY(row));
     Off(g, LongitudeText(m.Longitude), 0.78f, DataY(row));
   }

@@ -79,6 +79,21 @@ void ResetSlot(common::FlightPlanLeg& leg) {
 
 }  // namespace
 
+const char* MatchKindWord(std::int32_t kind, const char* other) {
+  switch (kind) {
+    case kMatchAirport:
+      return "AIRPT";
+    case kMatchNavAid:
+      return "NAVAID";
+    case kMatchWaypoint:
+      return "WAYPT";
+    case kMatchPrivate:
+      return "PRIVATE";
+    default:
+      return other;
+  }
+}
+
 Unit& TheUnit() {
   static Unit unit;
   return unit;

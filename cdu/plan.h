@@ -35,6 +35,8 @@ void CopyBounded(char (&dst)[N], std::string_view src, std::size_t maxChars = N 
 
 // Where a point comes from.
 enum MatchKind : std::int32_t { kMatchAirport = 1, kMatchNavAid = 2, kMatchWaypoint = 3, kMatchPrivate = 4 };
+// The word a list shows for a kind ("AIRPT", "NAVAID", "WAYPT", "PRIVATE"), `other` for any else.
+const char* MatchKindWord(std::int32_t kind, const char* other);
 
 // One of the points that share the identifier being entered. The identifier is kept whole.
 struct MatchEntry {

@@ -107,21 +107,6 @@ std::string FindInFolder(const std::string& folder, const std::string& leaf) {
   return folder + "/" + leaf;
 }
 
-// Writes `text` to a temporary name in the target's folder and renames it into place.
-bool WriteAtomically(const std::string& path, const std::string& text) {
-  const fs::path target(path);
-  const fs::path temp =
-      target.parent_path() / ("." + target.filename().string() + "." + std::to_string(getpid()) + ".tmp");
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok && std::rename(temp.c_str(), target.c_str()) == 0) return true;
-  std::remove(temp.c_str());
-  return false;
-}
-
 void AppendF(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void AppendF(std::string& out, const char* format, ...) {
   char line[512];
@@ -235,6 +220,20 @@ void NamesFromFileName(std::string_view path, char (&coRoute)[10], char (&planFi
 }
 
 }  // namespace
+
+bool WriteFileAtomically(const std::string& path, const std::string& text) {
+  const fs::path target(path);
+  const fs::path temp =
+      target.parent_path() / ("." + target.filename().string() + "." + std::to_string(getpid()) + ".tmp");
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fflush(f) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok && std::rename(temp.c_str(), target.c_str()) == 0) return true;
+  std::remove(temp.c_str());
+  return false;
+}
 
 PlanFileList& ThePlanFileList() {
   static PlanFileList list;
@@ -407,7 +406,7 @@ void SaveFlightPlan() {
     path = std::string(kPlanFolder) + "/" + leaf + ".fpf";
   }
   const std::string flight(unit.FlightNumber, strnlen(unit.FlightNumber, sizeof unit.FlightNumber));
-  ok = ok && WriteAtomically(path, FormatPlanFile(plan, flight));
+  ok = ok && WriteFileAtomically(path, FormatPlanFile(plan, flight));
   unit.MessageLine = ok ? "SAVED" : "SAVE FAILED";
 }
 

@@ -25,6 +25,10 @@ struct PlanFileList {
 };
 PlanFileList& ThePlanFileList();
 
+// Writes `text` to a temporary name in the target's folder and renames it into place, so
+// a reader (the simulator interface, another copy of the unit) never meets half a file.
+bool WriteFileAtomically(const std::string& path, const std::string& text);
+
 // RTE line key 5: writes the unit's plan; MessageLine "SAVED" or "SAVE FAILED".
 void SaveFlightPlan();
 // RTE line key 2: loads "Flight Plans/<Scratchpad>.fpf"; MessageLine "LOADED" or "LOAD ERROR".

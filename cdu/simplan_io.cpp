@@ -63,21 +63,6 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// Writes `text` to a temporary name in the target's folder and renames it into place: the
-// simulator interface may read the file at any moment.
-bool WriteAtomically(const fs::path& target, const std::string& text) {
-  const fs::path temp =
-      target.parent_path() / ("." + target.filename().string() + "." + std::to_string(getpid()) + ".tmp");
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok && std::rename(temp.c_str(), target.c_str()) == 0) return true;
-  std::remove(temp.c_str());
-  return false;
-}
-
 std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -178,7 +163,7 @@ void ExportToFSX() {
   const std::string leaf = FsxPlanFileName(plan, coRoute);
   const fs::path path = fs::path(kPlanFolder) / leaf;
   // An identifier with a slash in it would name a file outside the folder.
-  if (leaf.find('/') != std::string::npos || !WriteAtomically(path, FormatFsxPlan(plan))) {
+  if (leaf.find('/') != std::string::npos || !WriteFileAtomically(path, FormatFsxPlan(plan))) {
     common::WriteLogF("ExportToFSX() - Unable to open file: %s\n", path.c_str());
     return;
   }

@@ -26,40 +26,6 @@ using testkit::WaitUntil;
 constexpr auto kTimeout = 60s;
 constexpr int kWidth = 275, kHeight = 400;  // "height 400"
 
-// Drives the unit by key names through its control channel.
-class Face {
- public:
-  Face(std::string where, std::string fifo)
-      : where_(std::move(where)), fifo_(std::move(fifo)), layout_(cdu::BuildKeyLayout(kWidth, kHeight)) {}
-  void Send(const std::string& line) {
-    std::FILE* f = std::fopen(fifo_.c_str(), "we");
-    ASSERT_NE(f, nullptr);
-    std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
-  }
-  void Type(const std::string& text) {
-    for (char c : text) Send("press " + std::to_string(int(c)));
-  }
-  void Press(const std::string& key) {
-    const auto line = cdu::ControlLineForKey(layout_, key);
-    ASSERT_TRUE(line) << key;
-    Send(*line);
-  }
-  std::string Page() {
-    const std::string path = where_ + "/page" + std::to_string(++reads_) + ".txt";
-    Send("text " + path);
-    const std::string sign = "Page text written to " + path;
-    EXPECT_TRUE(WaitUntil([&] { return Log().find(sign) != std::string::npos; }, kTimeout)) << Log();
-    return testkit::ReadFile(path);
-  }
-  std::string Log() const { return testkit::ReadFile(where_ + "/VirORE.log"); }
-
- private:
-  std::string where_, fifo_;
-  cdu::KeyLayout layout_;
-  int reads_ = 0;
-};
-
 // The demo database's position of an identifier.
 bool DemoPosition(const std::string& ident, double& lat, double& lon) {
   const common::NavDatabase db = tools::navdb::DemoDatabase();
@@ -89,7 +55,7 @@ TEST(SimPlanE2E, AnExportedPlanReachesTheHubThroughTheSimulatorInterface) {
   const std::string fifo = where + "/control";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   auto routepad = cdu::testing::StartRoutepad(where, fifo);
-  Face unit(where, fifo);
+  cdu::testing::UnitDriver unit(where, fifo, kWidth, kHeight);
   ASSERT_TRUE(WaitUntil([&] { return unit.Log().find("Routepad ready") != std::string::npos; }, kTimeout))
       << unit.Log();
 

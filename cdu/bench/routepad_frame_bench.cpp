@@ -1,0 +1,76 @@
+// One whole frame of the control display unit, headless, on one core, as the program
+// draws it after a key: clear, the face with its bezel and EXEC lamp, the LEGS page of a
+// seven-leg plan with its courses and constraints, the scratchpad, present. At the
+// program's own size (679 x 1150, about as many pixels as 1024 x 768) and at 1024 x 768.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "cdu/plan.h"
+#include "cdu/program.h"
+#include "common/catalogue.h"
+#include "common/log.h"
+#include "common/nodelink.h"
+#include "common/registry.h"
+#include "display/context.h"
+#include "display/text.h"
+#include "display/textures.h"
+#include "testkit/bench.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+void BM_RoutepadFrame(benchmark::State& state) {
+  testkit::StayOnThisCore();
+  testkit::ScratchDir dir;
+  common::OpenLog(dir / "VirORE.log");
+  common::InitDB();
+  common::CreateLibraryLocks();
+  cdu::Routepad r;
+  const int width = int(state.range(0)), height = int(state.range(1));
+  display::InitWindowRecord(r.w, width, height);
+  r.reload = true;
+  // Each size takes a display context of its own, its pack loaded in the same order, so
+  // the face's texture indexes are the same in each.
+  const int ctx = display::InitDirect3D(r.w);
+  if (ctx < 0 || !display::ReadResFile(ctx, r.w, CDU_PACK, display::kMaxTextures) ||
+      cdu::InitTextureIndexes(r.textures) != 0 || display::InitFonts() == 0) {
+    state.SkipWithError("no display context or pack");
+    return;
+  }
+  cdu::RegisterCduLock();
+  r.keys = cdu::InitKeyLayout(width, height);
+  common::ConnectedFlag = true;  // the values stand in the live table, as with the hub linked
+  common::SetCRi(common::VarBatteryMaster, 1);
+  common::SetCRi(common::VarAvionicsMaster, 1);
+  common::SetCRi(common::VarActiveLeg, 2);
+
+  cdu::Unit& u = cdu::TheUnit();
+  const char* idents[] = {"KCOS", "ADANE", "RAMAH", "YODER", "FQF", "EXTON", "KDEN"};
+  for (int i = 0; i < 7; ++i) {
+    common::FlightPlanLeg& leg = u.plan.Legs[i];
+    std::snprintf(leg.Ident, sizeof leg.Ident, "%s", idents[i]);
+    leg.Latitude = 38.8 + 0.1 * i;
+    leg.Longitude = -104.7 + 0.05 * i;
+    leg.LegNumber = static_cast<std::int16_t>(i);
+    if (i > 0 && i < 6) leg.SpeedConstraint = 250, leg.AltitudeConstraint = 9000 + 1000 * i;
+  }
+  u.plan.Header.LegCount = 7;
+  u.plan.Header.HasRoute = 1;
+  u.plan.Header.Activated = 1;
+  cdu::ComputeLegs(u.plan);
+  u.Scratchpad = "KCOS/250";
+  r.pages.PageId = cdu::kPageLegs;
+
+  for (auto _ : state) {
+    cdu::RenderFrame(r);
+    benchmark::DoNotOptimize(display::GetDisplayContext(ctx).device.target.pixels.data());
+  }
+  common::ConnectedFlag = false;
+}
+BENCHMARK(BM_RoutepadFrame)->Args({679, 1150})->Args({1024, 768})->Unit(benchmark::kMillisecond)->Iterations(200);
+
+}  // namespace
+
+BENCHMARK_MAIN();
