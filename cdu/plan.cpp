@@ -253,6 +253,15 @@ void ActivateFlightPlan() {
     for (int i = 0; i < count; ++i) u.plan.Legs[i].VersionStamp = u.plan.Header.PlanVersion;
     u.plan.Header.Activated = 1;
   }
+  // Read before the set: a link that comes up between the two sends it twice, never not at all.
+  u.ActivationUnsent = !common::ConnectedFlag;
+  common::SetCRi(common::VarFlightPlanActivated, 1);
+}
+
+void SendPendingActivation() {
+  Unit& u = TheUnit();
+  if (!u.ActivationUnsent || !common::ConnectedFlag) return;
+  u.ActivationUnsent = false;
   common::SetCRi(common::VarFlightPlanActivated, 1);
 }
 

@@ -62,6 +62,8 @@ struct Unit {
   common::FlightPlanRecord plan{};  // the working plan
   std::int32_t VersionCounter = -1;
   bool ExecPending = false;  // ACTIVATE pressed: EXEC acts only while it is set
+  // EXEC came while the hub was not linked, so its VarFlightPlanActivated never left.
+  bool ActivationUnsent = false;
   char CoRoute[10] = {};
   char FlightNumber[20] = {};
   char PlanFileName[300] = {};
@@ -99,6 +101,9 @@ void ProcessDestination();
 bool AddWayPoint(int position, const NavPoint& point);
 bool DeleteWayPoint(int index);
 void ActivateFlightPlan();  // EXEC
+// Once the hub is linked, sends the VarFlightPlanActivated that an EXEC without the hub
+// could not; the plan itself follows with the sender's timed resend.
+void SendPendingActivation();
 void ClearFlightPlan();
 void EnterCoRoute();
 void EnterFlightNumber();

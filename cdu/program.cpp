@@ -378,6 +378,7 @@ int Run(int argc, char** argv) {
     win::Event e;
     while (running && win::PollEvent(e)) running = OnEvent(r, e, argv);
     if (!running) break;
+    SendPendingActivation();
     RenderFrame(r);
     std::this_thread::sleep_for(100ms);
   }

@@ -372,6 +372,45 @@ TEST(CduSendThread, WithoutAHubAtExecThePlanGoesAtTheFirstTimedResendAfterConnec
   });
 }
 
+// The plan page of a navigation display draws nothing until the hub holds
+// VarFlightPlanActivated, so an EXEC made before the hub answered must still reach it, once.
+TEST(CduActivation, TheHubIsToldOfAnExecOnceWhetherOrNotItWasLinkedAtTheTime) {
+  for (const bool linkedAtExec : {true, false}) {
+    SCOPED_TRACE(linkedAtExec ? "linked at EXEC" : "not linked at EXEC");
+    WithFakeHub([&](testkit::ScratchDir& dir, testkit::FakeHub& hub) {
+      if (linkedAtExec) {
+        ASSERT_TRUE(testkit::ConnectNode(hub, common::NodeCdu, kCduPort));
+      } else {
+        hub.AnswerRegistrations(false);
+        common::UdpSettings udp;
+        udp.nodeId = common::NodeCdu;
+        udp.monitorPort = kCduPort;
+        udp.ip = "127.0.0.1";
+        udp.mask = "255.0.0.0";
+        ASSERT_EQ(common::InitUdp(udp), 0);
+      }
+      RegisterCduLock();
+      ResetFlightPlan(true);
+      LoadDemoDatabase(dir);
+      std::string error;
+      ASSERT_TRUE(BuildRoute(kRoute, error)) << error;
+      ActivateRoute();
+      SendPendingActivation();  // linked: already told; not linked: no hub to tell yet
+      if (!linkedAtExec) {
+        hub.SendAddress(kCduPort);
+        ASSERT_TRUE(testkit::WaitUntil([] { return common::ConnectedFlag.load(); }, 5s));
+      }
+      SendPendingActivation();
+      SendPendingActivation();
+      // A later update marks the end: the link keeps the order of one node's datagrams.
+      common::SetCRi(common::VarCduSelectedLeg, 3);
+      ASSERT_TRUE(testkit::WaitUntil(
+          [&] { return !testkit::IntUpdates(hub, common::VarCduSelectedLeg, common::NodeCdu).empty(); }, 5s));
+      EXPECT_EQ(testkit::IntUpdates(hub, common::VarFlightPlanActivated, common::NodeCdu), std::vector<int>{1});
+    });
+  }
+}
+
 TEST(CduSendThread, AnAdfEnteredInKilohertzGoesOutInTenthsOfAKilohertz) {
   WithFakeHub([](testkit::ScratchDir& dir, testkit::FakeHub& hub) {
     ASSERT_TRUE(testkit::ConnectNode(hub, common::NodeCdu, kCduPort));

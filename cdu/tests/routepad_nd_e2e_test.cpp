@@ -1,0 +1,75 @@
+// A plan typed on routepad's face, key by key, is flown and drawn: the hub's flight manager
+// takes it from the unit and the captain's navigation display draws it on its plan page,
+// the leg to the active waypoint in magenta. simhost, hubkeeper, orvane, mapscope and
+// routepad run in a network namespace of the test's own.
+#include <sys/stat.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cdu/tests/routepad_testing.h"
+#include "navigation/tests/nd_in_flight.h"
+
+namespace {
+
+using namespace ndtest;
+using testkit::WaitUntil;
+
+// Climbing out of Colorado Springs to the north: the hub passes KCOS and makes ADANE active.
+class RoutepadPlanOnTheDisplay : public NdInFlight {
+  std::vector<std::string> SimArguments() const override { return {"--scenario", DEMO_DIR "/charts-departure.txt"}; }
+};
+
+TEST_F(RoutepadPlanOnTheDisplay, APlanTypedOnTheUnitIsDrawnWithItsActiveLegMagenta) {
+  StartCaptain();
+  const std::string where = cdu::testing::PrepareRun(dir / "cdu", "height 400\n");  // a 275 x 400 face
+  const std::string fifo = where + "/control";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  unit = cdu::testing::StartRoutepad(where, fifo);
+  cdu::testing::UnitDriver keys(where, fifo, 275, 400);
+  ASSERT_TRUE(WaitUntil([&] { return keys.Log().find("Routepad ready") != std::string::npos; }, kWait)) << keys.Log();
+
+  // Origin and destination on RTE, the three points between them on LEGS, each before the
+  // destination.
+  keys.Press("RTE");
+  keys.Type(kPlan[0].ident);
+  keys.Press("L1");
+  keys.Type(kPlan[4].ident);
+  keys.Press("L7");
+  keys.Press("LEGS");
+  for (int i = 1; i <= 3; ++i) {
+    keys.Type(kPlan[std::size_t(i)].ident);
+    keys.Press("L" + std::to_string(i + 1));
+  }
+  const std::string legs = keys.Page();
+  for (int row = 1; row <= 5; ++row) {
+    const std::string line = std::to_string(row) + "L |" + kPlan[std::size_t(row - 1)].ident;
+    EXPECT_NE(legs.find(line), std::string::npos) << line << " in\n" << legs;
+  }
+  keys.Press("RTE");
+  keys.Press("L11");  // ACTIVATE
+  keys.Press("EXEC");
+  ASSERT_TRUE(WaitUntil([&] { return cast->HubLog().find("Leg 1 ADANE active") != std::string::npos; }, 120s))
+      << cast->HubLog() << keys.Log();
+
+  // The plan page ("8"), north up and centred on the active waypoint.
+  std::array<std::pair<double, double>, kPlan.size()> at{};
+  for (std::size_t i = 0; i < kPlan.size(); ++i) at[i] = PlanSpot(kPlan[1], kPlan[i]);
+  Control("press 56");
+  std::optional<gfx::Image> plan;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        plan = Dump("plan");
+        return plan && LegDrawn(*plan, at[0], at[1], IsMagenta);
+      },
+      kWait))
+      << "the leg into ADANE is not magenta on the plan page";
+  for (std::size_t k = 1; k + 1 < kPlan.size(); ++k) {
+    EXPECT_TRUE(LegDrawn(*plan, at[k], at[k + 1], IsWhite)) << kPlan[k].ident << " on";
+    EXPECT_FALSE(LegDrawn(*plan, at[k], at[k + 1], IsMagenta)) << kPlan[k].ident << " on";
+  }
+}
+
+}  // namespace
