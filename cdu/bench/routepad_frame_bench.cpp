@@ -1,7 +1,7 @@
 // One whole frame of the control display unit, headless, on one core, as the program
 // draws it after a key: clear, the face with its bezel and EXEC lamp, the LEGS page of a
 // seven-leg plan with its courses and constraints, the scratchpad, present. At the
-// program's own size (679 x 1150, about as many pixels as 1024 x 768) and at 1024 x 768.
+// program's own size, 679 x 1150: about as many pixels as 1024 x 768.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -31,8 +31,7 @@ void BM_RoutepadFrame(benchmark::State& state) {
   const int width = int(state.range(0)), height = int(state.range(1));
   display::InitWindowRecord(r.w, width, height);
   r.reload = true;
-  // Each size takes a display context of its own, its pack loaded in the same order, so
-  // the face's texture indexes are the same in each.
+  // The framework hands out three display contexts in all: one run a process.
   const int ctx = display::InitDirect3D(r.w);
   if (ctx < 0 || !display::ReadResFile(ctx, r.w, CDU_PACK, display::kMaxTextures) ||
       cdu::InitTextureIndexes(r.textures) != 0 || display::InitFonts() == 0) {
@@ -69,7 +68,7 @@ void BM_RoutepadFrame(benchmark::State& state) {
   }
   common::ConnectedFlag = false;
 }
-BENCHMARK(BM_RoutepadFrame)->Args({679, 1150})->Args({1024, 768})->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_RoutepadFrame)->Args({679, 1150})->Unit(benchmark::kMillisecond)->Iterations(500);
 
 }  // namespace
 
