@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -20,6 +21,7 @@
 #include "hub/window_hooks.h"
 #include "testkit/fakehub.h"
 #include "testkit/netns.h"
+#include "testkit/process.h"
 #include "testkit/testkit.h"
 
 // Last: Xlib's macros (None, Bool, Status) would spoil the headers above.
@@ -348,40 +350,108 @@ TEST(AlarmPanel, ColoursAndTexts) {
 
 // --- On a display ---
 
-TEST(ManagerWindowsOnScreen, TheWindowThreadShowsTheMenuAndTheCurrentFrame) {
-  if (!platform::dialog::DisplayAvailable()) GTEST_SKIP() << "no display";
+// The top-level window whose class (as set, or as the toolkit capitalises it) is `cls` and
+// that is mapped; 0 when there is none.
+Window ShownWindow(Display* x, const std::string& cls) {
+  Window root = DefaultRootWindow(x), parent = 0, *children = nullptr, found = 0;
+  unsigned count = 0;
+  if (!XQueryTree(x, root, &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XClassHint hint{};
+    XWindowAttributes attrs;
+    if (XGetClassHint(x, children[i], &hint)) {
+      if ((cls == hint.res_name || cls == hint.res_class) && XGetWindowAttributes(x, children[i], &attrs) &&
+          attrs.map_state == IsViewable) {
+        found = children[i];
+      }
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+class ManagerWindowsOnScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!platform::dialog::DisplayAvailable()) GTEST_SKIP() << "no display";
+    // A window may go between listing it and asking its class.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    x_ = XOpenDisplay(nullptr);
+    ASSERT_NE(x_, nullptr);
+  }
+  void TearDown() override {
+    if (x_) XCloseDisplay(x_);
+  }
+  bool Shown(const std::string& cls) { return ShownWindow(x_, cls) != 0; }
+  void Click(Window w, int x, int y) {
+    XButtonEvent e{};
+    e.display = x_;
+    e.window = w;
+    e.root = DefaultRootWindow(x_);
+    e.time = CurrentTime;
+    e.x = x;
+    e.y = y;
+    e.button = Button1;
+    e.same_screen = True;
+    for (int type : {ButtonPress, ButtonRelease}) {
+      e.type = type;
+      e.state = type == ButtonRelease ? Button1Mask : 0;
+      XEvent event{};
+      event.xbutton = e;
+      XSendEvent(x_, w, True, ButtonPressMask | ButtonReleaseMask, &event);
+      XFlush(x_);
+    }
+  }
+  Display* x_ = nullptr;
+};
+
+TEST_F(ManagerWindowsOnScreen, TheWindowThreadShowsTheMenuAndTheCurrentFrame) {
   Windows w;
   ASSERT_TRUE(StartWindowThread(false));
-  Display* x = XOpenDisplay(nullptr);
-  ASSERT_NE(x, nullptr);
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  const auto shownClass = [&](const std::string& cls) {
-    Window root = DefaultRootWindow(x), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    bool found = false;
-    if (!XQueryTree(x, root, &root, &parent, &children, &count)) return false;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      XClassHint hint{};
-      XWindowAttributes attrs;
-      if (XGetClassHint(x, children[i], &hint)) {
-        // The toolkit gives the class a capital and keeps the name as set.
-        found = (cls == hint.res_name || cls == hint.res_class) && XGetWindowAttributes(x, children[i], &attrs) &&
-                attrs.map_state == IsViewable;
-        XFree(hint.res_name);
-        XFree(hint.res_class);
-      }
-    }
-    if (children) XFree(children);
-    return found;
-  };
-  EXPECT_TRUE(testkit::WaitUntil([&] { return shownClass("hubkeeper"); }, 30s));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return Shown("hubkeeper"); }, 30s));
   w.m.menu.Press(ItemComManager);
-  EXPECT_TRUE(testkit::WaitUntil([&] { return shownClass("HubkeeperSummary"); }, 30s));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return Shown("HubkeeperSummary"); }, 30s));
   w.m.summary.Press(ItemDetails);
-  EXPECT_TRUE(
-      testkit::WaitUntil([&] { return shownClass("HubkeeperDetails") && !shownClass("HubkeeperSummary"); }, 30s));
+  EXPECT_TRUE(testkit::WaitUntil([&] { return Shown("HubkeeperDetails") && !Shown("HubkeeperSummary"); }, 30s));
   StopWindowThread();
-  XCloseDisplay(x);
+}
+
+// The hub program on a display: its menu's Exit ends it and leaves the nodes running; a
+// signal still tells them to shut down, as without windows.
+TEST_F(ManagerWindowsOnScreen, ExitEndsTheHubQuietlyAndASignalStillStopsTheNodes) {
+  if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+  struct Case {
+    const char* what;
+    bool byExit;
+    int shutdowns;
+  };
+  const Case cases[] = {{"Exit", true, 0}, {"SIGTERM", false, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::ScratchDir dir;
+    testkit::WriteFile(dir / "QelCom.cfg", "ipaddress 127.0.0.1\n");
+    // The hub, too, keeps the toolkit's font pattern to its end (the sanitizer build).
+    testkit::WriteFile(dir / "lsan.supp", "leak:libfontconfig.so\n");
+    setenv("LSAN_OPTIONS", ("suppressions=" + (dir / "lsan.supp")).c_str(), 1);
+    testkit::Process hub(HUBKEEPER_PATH, {"-nochk"}, dir.path());
+    const auto log = [&] { return testkit::ReadFile(dir / "QelMgr.log"); };
+    ASSERT_TRUE(testkit::WaitUntil([&] { return log().find("Port Number: 9019") != std::string::npos; }, 10s));
+    auto node = hubtest::RegisteredPeer(9, 9041);
+    Window menu = 0;
+    ASSERT_TRUE(testkit::WaitUntil([&] { return (menu = ShownWindow(x_, "hubkeeper")) != 0; }, 30s));
+    if (c.byExit) {
+      Click(menu, 110, 323);  // "Exit"
+    } else {
+      hub.Signal(SIGTERM);
+    }
+    EXPECT_EQ(hub.Wait(10s), 0) << testkit::ReadFile(dir / "stderr.txt");
+    int shutdowns = 0;
+    for (const testkit::Datagram& d : node->Received()) shutdowns += d.Is(2, 12);
+    EXPECT_EQ(shutdowns, c.shutdowns);
+    EXPECT_NE(log().find("Hubkeeper terminating\n"), std::string::npos) << log();
+  }
 }
 
 }  // namespace
