@@ -1,5 +1,8 @@
 #include "hub/hub.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +22,8 @@
 #include "hub/server.h"
 #include "hub/store.h"
 #include "hub/ui.h"
+#include "hub/windows.h"
+#include "platform/dialog/dialog.h"
 #include "platform/instance/instance.h"
 
 namespace hub {
@@ -229,17 +234,38 @@ int HubMain(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  // With a display the manager windows show: closing the menu or a frame ends the hub and
+  // leaves the nodes running (their "Stop" buttons tell them). Without one the hub stays
+  // headless; a signal ends it either way and tells every node to shut down.
+  static std::atomic<bool> endedByWindow{false};
+  const pthread_t mainThread = pthread_self();
+  const bool windows = platform::dialog::DisplayAvailable();
+  if (windows) {
+    CreateMenuWindow([mainThread] {
+      endedByWindow = true;
+      pthread_kill(mainThread, SIGTERM);  // wakes the sigwait below
+    });
+    CreateManagerWindows();
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   if (!InitHub()) {
     ExitCode(1);
   }
   StartFlightManager();
+  if (windows) {
+    CreateFlightManagerWindow();
+    StartWindowThread(Options.alarms);
+  }
   int signal = 0;
   sigwait(&stopSignals, &signal);
-  WriteLogF("Signal %d: telling every node to shut down\n", signal);
-  StopFlightManager();  // no command to the simulator after the nodes were told to stop
-  SendShutDown();
+  if (!endedByWindow) {
+    WriteLogF("Signal %d: telling every node to shut down\n", signal);
+    StopFlightManager();  // no command to the simulator after the nodes were told to stop
+    SendShutDown();
+  }
+  StopFlightManager();
   StopHubThreads();
+  StopWindowThread();
   WriteLog("Hubkeeper terminating\n");
   return 0;
 }

@@ -210,8 +210,9 @@ void Registration(const MsgHeader& h, const uint8_t* data, size_t length) {
 void OnTextMessage(const MsgHeader& h, const uint8_t* data, size_t length) {
   if (!VersionOk(h, "Text Message")) return;
   const int alarmClass = length > sizeof(MsgHeader) ? static_cast<int8_t>(data[sizeof(MsgHeader)]) : 0;
-  WriteLogF("Msg From: %d  Alarm Class: %d  Msg: %s\n", h.From, alarmClass,
-            PayloadText(data, length, sizeof(MsgHeader) + 2).c_str());
+  const std::string text = PayloadText(data, length, sizeof(MsgHeader) + 2);
+  WriteLogF("Msg From: %d  Alarm Class: %d  Msg: %s\n", h.From, alarmClass, text.c_str());
+  if (Ui.showLastMessage) Ui.showLastMessage(text);  // the windows' "last message"
   if (IsConnected(NodeMessagePanel)) {
     std::vector<uint8_t> copy(data, data + length);  // sent with its real length
     UDPSend(NodeMessagePanel, copy.data(), copy.size());

@@ -14,6 +14,8 @@ struct HubUi {
   std::function<void()> showClientTable;
   // A message box (caption, text); must not block the caller.
   std::function<void(const std::string& caption, const std::string& text)> showMessage;
+  // The text of the last text message a node sent.
+  std::function<void(const std::string& text)> showLastMessage;
 };
 
 extern HubUi Ui;

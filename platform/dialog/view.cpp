@@ -56,6 +56,8 @@ bool Differs(const std::string& text, const char* shown) { return text != (shown
 struct Item {
   const ItemSpec* spec;
   Fl_Widget* widget;  // owned by the window
+  Fl_Boxtype box;     // the toolkit's own, for a colour taken back
+  Fl_Color colour;
 };
 
 struct Shown {
@@ -121,7 +123,7 @@ Shown Build(Dialog& dialog) {
   window.callback(OnWindow, &dialog);
   for (const ItemSpec& item : spec.items) {
     Fl_Widget* widget = MakeWidget(item);
-    if (widget && item.id != 0) shown.items.push_back({&item, widget});
+    if (widget && item.id != 0) shown.items.push_back({&item, widget, widget->box(), widget->color()});
   }
   window.end();
   return shown;
@@ -137,6 +139,9 @@ void Sync(Shown& shown) {
       const Fl_Color colour = fl_rgb_color(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
       if (item.widget->box() == FL_NO_BOX) item.widget->box(FL_FLAT_BOX);  // a label shows its colour
       if (item.widget->color() != colour) item.widget->color(colour);
+    } else {
+      item.widget->box(item.box);  // colour taken back: the standard look again
+      item.widget->color(item.colour);
     }
     const std::string text = dialog.Text(item.spec->id);
     switch (item.spec->kind) {
