@@ -82,18 +82,31 @@ std::pair<int, int> Dialog::Position() const {
 }
 
 void Dialog::OnButton(int item, std::function<void()> handler) {
+  OnButtonShift(item, [handler = std::move(handler)](bool) {
+    if (handler) handler();
+  });
+}
+
+void Dialog::OnButtonShift(int item, std::function<void(bool shift)> handler) {
   std::lock_guard lock(mutex_);
   buttons_[item] = std::move(handler);
 }
 
-void Dialog::Press(int item) {
-  std::function<void()> handler;
+void Dialog::Press(int item, bool shift) {
+  std::function<void(bool)> handler;
   {
     std::lock_guard lock(mutex_);
+    for (const ItemSpec& spec : spec_.items) {
+      if (spec.id != item || spec.kind != ItemKind::Tick) continue;
+      ItemState& state = items_.at(item);
+      state.checked = !state.checked;
+      ++version_;
+      break;
+    }
     auto it = buttons_.find(item);
     if (it != buttons_.end()) handler = it->second;
   }
-  if (handler) handler();
+  if (handler) handler(shift);
 }
 
 void Dialog::OnKey(std::function<void(int key)> handler) {
@@ -140,7 +153,7 @@ std::string Dialog::Describe() const {
       std::snprintf(colour, sizeof colour, "{#%06x}", state.colour & 0xFFFFFFu);
       out += colour;
     }
-    if (item.kind == ItemKind::Check) out += state.checked ? " [x]" : " [ ]";
+    if (item.kind == ItemKind::Check || item.kind == ItemKind::Tick) out += state.checked ? " [x]" : " [ ]";
   }
   return out;
 }

@@ -14,7 +14,9 @@
 
 namespace platform::dialog {
 
-enum class ItemKind { Label, Text, Check, Button };
+// Check: ticked by the program only. Tick: a box the user ticks; a click flips the tick
+// in the model, then runs the item's button handler.
+enum class ItemKind { Label, Text, Check, Button, Tick };
 
 struct ItemSpec {
   int id = 0;  // 0 for a label nobody changes
@@ -52,7 +54,9 @@ class Dialog {
 
   // Buttons and keys: the view (or a test) calls Press/Key; the handler runs on that thread.
   void OnButton(int item, std::function<void()> handler);
-  void Press(int item);
+  // A handler that also wants to know whether Shift was held during the click.
+  void OnButtonShift(int item, std::function<void(bool shift)> handler);
+  void Press(int item, bool shift = false);
   void OnKey(std::function<void(int key)> handler);  // key: the character, e.g. 'E'
   void Key(int key);
   // The window manager asks to close the window: the handler decides; without one the
@@ -75,7 +79,7 @@ class Dialog {
   DialogSpec spec_;
   mutable std::mutex mutex_;
   std::map<int, ItemState> items_;
-  std::map<int, std::function<void()>> buttons_;
+  std::map<int, std::function<void(bool)>> buttons_;
   std::function<void(int)> keys_;
   std::function<void()> close_;
   bool visible_ = false;

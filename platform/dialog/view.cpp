@@ -1,7 +1,7 @@
 // The FLTK view of the dialog models. Only the thread in RunView touches FLTK; the models
 // are polled (a version per dialog) after every event and at least every 100 ms, so program
 // threads never call the toolkit. Widgets that show the program's state take no input:
-// a check box is ticked by the program, never by a click.
+// a check box is ticked by the program, never by a click (a tick box is the user's).
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -74,7 +74,8 @@ void OnWindow(Fl_Widget*, void* data) {
 }
 
 void OnButton(Fl_Widget* widget, long item) {
-  static_cast<DialogWindow*>(widget->window())->dialog().Press(static_cast<int>(item));
+  const bool shift = (Fl::event_state() & FL_SHIFT) != 0;
+  static_cast<DialogWindow*>(widget->window())->dialog().Press(static_cast<int>(item), shift);
 }
 
 Fl_Widget* MakeWidget(const ItemSpec& item) {
@@ -100,6 +101,13 @@ Fl_Widget* MakeWidget(const ItemSpec& item) {
       check->copy_label(item.text.c_str());
       check->set_output();
       return check;
+    }
+    case ItemKind::Tick: {
+      // The model flips the tick on the click; the next sync shows it.
+      auto* tick = new Fl_Check_Button(item.x, item.y, item.w, item.h);
+      tick->copy_label(item.text.c_str());
+      tick->callback(OnButton, long{item.id});
+      return tick;
     }
     case ItemKind::Button: {
       auto* button = new Fl_Button(item.x, item.y, item.w, item.h);
@@ -150,7 +158,8 @@ void Sync(Shown& shown) {
         if (Differs(text, out->value())) out->value(text.c_str());
         break;
       }
-      case ItemKind::Check: {
+      case ItemKind::Check:
+      case ItemKind::Tick: {
         auto* check = static_cast<Fl_Check_Button*>(item.widget);
         check->value(dialog.Checked(item.spec->id) ? 1 : 0);
         if (Differs(text, check->label())) check->copy_label(text.c_str());

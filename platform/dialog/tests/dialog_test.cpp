@@ -113,6 +113,24 @@ TEST(DialogModel, ButtonsKeysAndCloseReachTheirHandlers) {
   EXPECT_TRUE(d.Visible());
 }
 
+TEST(DialogModel, TickBoxesFlipBeforeTheirHandlerAndClicksCarryShift) {
+  DialogSpec spec = Sample();
+  spec.items.push_back({15, ItemKind::Tick, "Hold", 10, 96, 60, 22});
+  Dialog d(spec);
+  std::vector<bool> seenTicks, shifts;
+  d.OnButton(15, [&] { seenTicks.push_back(d.Checked(15)); });
+  d.OnButtonShift(14, [&](bool shift) { shifts.push_back(shift); });
+  d.OnButton(12, [&] { seenTicks.push_back(d.Checked(12)); });
+  d.Press(15);
+  d.Press(15);
+  d.Press(12);  // a program's check box is not the user's to flip
+  d.Press(14);
+  d.Press(14, true);
+  EXPECT_EQ(seenTicks, (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(shifts, (std::vector<bool>{false, true}));
+  EXPECT_EQ(d.Describe(), "Sample | 11=0 12=Linked [ ] 13=State 15=Hold [ ]");
+}
+
 TEST(DialogModel, HandlersMayChangeTheirOwnDialog) {
   // Handlers run without the model's lock: a button that hides its own window, a key that
   // rewrites a text and a close that ticks a box must not deadlock.
