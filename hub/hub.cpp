@@ -17,6 +17,7 @@
 #include "common/parmfile.h"
 #include "common/resource.h"
 #include "hub/flightmanager.h"
+#include "hub/launcher.h"
 #include "hub/profiles.h"
 #include "hub/relay.h"
 #include "hub/server.h"
@@ -252,6 +253,7 @@ int HubMain(int argc, char** argv) {
     ExitCode(1);
   }
   StartFlightManager();
+  AutoStart();  // ticks the Auto Start boxes; nothing is launched until "Start" is pressed
   if (windows) {
     CreateFlightManagerWindow();
     StartWindowThread(Options.alarms);

@@ -1,3 +1,33 @@
-#include "hub/hub.h"
+// hubkeeper: the hub, with its launcher and utility windows reachable from the manager
+// windows' buttons.
+#include <atomic>
+#include <thread>
 
-int main(int argc, char** argv) { return hub::HubMain(argc, argv); }
+#include "hub/hub.h"
+#include "hub/launcher.h"
+#include "hub/utilwindows.h"
+#include "hub/window_hooks.h"
+
+int main(int argc, char** argv) {
+  using namespace hub;
+  // The launches pause between programs: they run beside the window thread, one round at
+  // a time, so the windows stay live and a second press during a round does nothing.
+  static std::atomic<bool> launching{false};
+  Hooks.startInstruments = [] {
+    if (launching.exchange(true)) return;
+    std::thread([] {
+      StartInstruments();
+      launching = false;
+    }).detach();
+  };
+  Hooks.showAutoStart = [] { AutoStartDialog().Show(true); };
+  Hooks.openAutopilotWindow = OpenAutopilotWindow;
+  Hooks.openNavWindow = OpenNavDisplayWindow;
+  Hooks.openRadiosWindow = OpenRadiosWindow;
+  Hooks.openStatusWindow = OpenStatusWindow;
+  Hooks.dialogs.push_back(&AutoStartDialog());
+  for (platform::dialog::Dialog* d : UtilityDialogList()) Hooks.dialogs.push_back(d);
+  const int code = HubMain(argc, argv);
+  StopUtilityWindows();
+  return code;
+}
