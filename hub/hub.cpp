@@ -19,6 +19,7 @@
 #include "hub/server.h"
 #include "hub/store.h"
 #include "hub/ui.h"
+#include "hub/versioncheck.h"
 #include "platform/instance/instance.h"
 
 namespace hub {
@@ -115,6 +116,8 @@ bool ReadConfig() {
     } else if (key == "debug") {
       if (value == "console") Options.console = true;
       if (value == "alarms") Options.alarms = true;
+    } else if (ReadUpdateServerKey(key, value)) {
+      // "updatehost", "updateport": where the newer-version check asks
     } else {
       std::printf("Unknown symbol in configuration file: %s\n", key.c_str());
       WriteLogF("Unknown symbol in configuration file: %s\n", key.c_str());
@@ -217,7 +220,6 @@ int HubMain(int argc, char** argv) {
     }
   }
   WriteLog(checkVersion ? "Will Check for newer versions\n" : "Not checking for newer versions\n");
-  (void)checkVersion;  // the newer-version check is not part of this build yet
   // A simulator stand-in flying N times faster than real time is flown at its own pace.
   SetFmcTiming(RealFmcTiming(timeFactor));
   InitProfiles();
@@ -233,6 +235,7 @@ int HubMain(int argc, char** argv) {
   if (!InitHub()) {
     ExitCode(1);
   }
+  if (checkVersion) StartUpdateCheck();  // after the hub's other threads
   StartFlightManager();
   int signal = 0;
   sigwait(&stopSignals, &signal);
@@ -240,6 +243,7 @@ int HubMain(int argc, char** argv) {
   StopFlightManager();  // no command to the simulator after the nodes were told to stop
   SendShutDown();
   StopHubThreads();
+  StopUpdateCheck();
   WriteLog("Hubkeeper terminating\n");
   return 0;
 }
