@@ -23,6 +23,7 @@
 #include "hub/server.h"
 #include "hub/store.h"
 #include "hub/ui.h"
+#include "hub/versioncheck.h"
 #include "hub/windows.h"
 #include "platform/dialog/dialog.h"
 #include "platform/instance/instance.h"
@@ -121,6 +122,8 @@ bool ReadConfig() {
     } else if (key == "debug") {
       if (value == "console") Options.console = true;
       if (value == "alarms") Options.alarms = true;
+    } else if (ReadUpdateServerKey(key, value)) {
+      // "updatehost", "updateport": where the newer-version check asks
     } else {
       std::printf("Unknown symbol in configuration file: %s\n", key.c_str());
       WriteLogF("Unknown symbol in configuration file: %s\n", key.c_str());
@@ -223,7 +226,6 @@ int HubMain(int argc, char** argv) {
     }
   }
   WriteLog(checkVersion ? "Will Check for newer versions\n" : "Not checking for newer versions\n");
-  (void)checkVersion;  // the newer-version check is not part of this build yet
   // A simulator stand-in flying N times faster than real time is flown at its own pace.
   SetFmcTiming(RealFmcTiming(timeFactor));
   InitProfiles();
@@ -247,11 +249,14 @@ int HubMain(int argc, char** argv) {
       pthread_kill(mainThread, SIGTERM);  // wakes the sigwait below
     });
     CreateManagerWindows();
+    // The newer-version check's answer stands in the summary's status line.
+    UpdateStatusLine = [](const std::string& text) { Manager().summary.SetText(ItemStatusLine, text); };
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   if (!InitHub()) {
     ExitCode(1);
   }
+  if (checkVersion) StartUpdateCheck();  // after the hub's other threads
   StartFlightManager();
   AutoStart();  // ticks the Auto Start boxes; nothing is launched until "Start" is pressed
   if (windows) {
@@ -268,6 +273,7 @@ int HubMain(int argc, char** argv) {
   StopFlightManager();
   StopHubThreads();
   StopWindowThread();
+  StopUpdateCheck();
   WriteLog("Hubkeeper terminating\n");
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "hub/relay.h"
 #include "hub/store.h"
 #include "hub/ui.h"
+#include "hub/versioncheck.h"
 
 namespace hub {
 
@@ -370,6 +371,7 @@ void RelayLoop() {
 void StatusLoop() {
   while (!g_StopThreads) {
     if (Ui.showClientTable) Ui.showClientTable();
+    UpdateStatusSecond();
     for (int i = 0; i < 10 && !g_StopThreads; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }

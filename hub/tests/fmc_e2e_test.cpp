@@ -231,7 +231,8 @@ TEST(HubkeeperOptionsTest, EveryArgumentIsReadAndABadTimeFactorEndsTheProgram) {
     for (const auto& a : c.args) name += a + " ";
     SCOPED_TRACE(name);
     testkit::ScratchDir dir;
-    testkit::WriteFile(dir / "QelCom.cfg", "ipaddress 127.0.0.1\n");
+    // Without -nochk the hub asks loopback, where nothing listens in this namespace.
+    testkit::WriteFile(dir / "QelCom.cfg", "ipaddress 127.0.0.1\nupdatehost 127.0.0.1\nupdateport 9\n");
     Process hub(HUBKEEPER_PATH, c.args, dir.path());
     if (!c.logLine) {
       EXPECT_EQ(hub.Wait(20s), 2);
