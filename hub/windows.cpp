@@ -100,7 +100,7 @@ DialogSpec SummarySpec() {
 }
 
 DialogSpec DetailsSpec() {
-  DialogSpec spec{101, "Orvane", 660, 530, {}, "HubkeeperDetails"};
+  DialogSpec spec{101, "Orvane", 685, 530, {}, "HubkeeperDetails"};
   struct Column {
     int item, x, w;
     const char *top, *bottom;
@@ -113,7 +113,7 @@ DialogSpec DetailsSpec() {
       {ItemReceived, 385, 65, "Msgs", "Received", ItemKind::Text},
       {ItemMissed, 455, 65, "Msgs", "Missed", ItemKind::Text},
       {ItemPercent, 525, 65, "Percent", "Received", ItemKind::Text},
-      {ItemVersion, 595, 55, "", "Version", ItemKind::Text},
+      {ItemVersion, 595, 80, "", "Version", ItemKind::Text},  // "1.261213" whole
   };
   for (const Column& c : columns) {
     if (*c.top) spec.items.push_back({0, ItemKind::Label, c.top, c.x, 4, c.w, 18});
@@ -128,7 +128,7 @@ DialogSpec DetailsSpec() {
   spec.items.push_back({ItemHubIp, ItemKind::Text, "", 210, RowY(44, HubRow), 110, 20});
   spec.items.push_back({ItemHubPort, ItemKind::Text, "", 325, RowY(44, HubRow), 55, 20});
   spec.items.push_back({0, ItemKind::Label, "Last Message", 10, 340, 100, 22});
-  spec.items.push_back({ItemLastMessage, ItemKind::Text, "", 110, 340, 540, 22});
+  spec.items.push_back({ItemLastMessage, ItemKind::Text, "", 110, 340, 565, 22});
   const std::pair<int, const char*> buttons[] = {
       {ItemClose, "Close"},
       {ItemSummary, "Summary"},
@@ -139,7 +139,7 @@ DialogSpec DetailsSpec() {
   for (int i = 0; i < 5; ++i)
     spec.items.push_back({buttons[i].first, ItemKind::Button, buttons[i].second, 10 + 95 * i, 372, 90, 26});
   for (int i = 0; i < LogBoxLines; ++i)
-    spec.items.push_back({ItemLogBox + i, ItemKind::Text, "", 10, 406 + 22 * i, 640, 22});
+    spec.items.push_back({ItemLogBox + i, ItemKind::Text, "", 10, 406 + 22 * i, 665, 22});
   return spec;
 }
 
