@@ -11,6 +11,7 @@
 #include "common/log.h"
 #include "common/nodelink.h"
 #include "common/registry.h"
+#include "platform/instance/instance.h"
 #include "platform/process/process.h"
 #include "sound/children.h"
 #include "sound/window.h"
@@ -231,6 +232,9 @@ int RunMaster(char** argv) {
   common::OpenLog(LogFileName);
   common::SetOwnNodeId(NodeId);
   common::WriteLogF("Chimebox Version: %0d.%0d starting.\n", 1, common::GetBuildNumber());
+  // The master's window of class "chimebox" is what the hub's launcher looks for before it
+  // starts the sound program: its class lock stands for it. A second master is not refused.
+  platform::instance::Acquire("chimebox");
   // Ctrl-C or a stop from the session ends the program as closing its window does: the
   // signals are blocked before any thread starts and taken by one thread of ours.
   sigset_t stopSignals;

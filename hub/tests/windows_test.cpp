@@ -23,6 +23,7 @@
 #include "testkit/netns.h"
 #include "testkit/process.h"
 #include "testkit/testkit.h"
+#include "testkit/xclick.h"
 
 // Last: Xlib's macros (None, Bool, Status) would spoil the headers above.
 #include <X11/Xlib.h>
@@ -385,25 +386,7 @@ class ManagerWindowsOnScreen : public ::testing::Test {
     if (x_) XCloseDisplay(x_);
   }
   bool Shown(const std::string& cls) { return ShownWindow(x_, cls) != 0; }
-  void Click(Window w, int x, int y) {
-    XButtonEvent e{};
-    e.display = x_;
-    e.window = w;
-    e.root = DefaultRootWindow(x_);
-    e.time = CurrentTime;
-    e.x = x;
-    e.y = y;
-    e.button = Button1;
-    e.same_screen = True;
-    for (int type : {ButtonPress, ButtonRelease}) {
-      e.type = type;
-      e.state = type == ButtonRelease ? Button1Mask : 0;
-      XEvent event{};
-      event.xbutton = e;
-      XSendEvent(x_, w, True, ButtonPressMask | ButtonReleaseMask, &event);
-      XFlush(x_);
-    }
-  }
+  void Click(Window w, int x, int y) { testkit::SendLeftClick(x_, w, x, y); }
   Display* x_ = nullptr;
 };
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/instance/instance.h"
 #include "testkit/cast.h"
 #include "testkit/netns.h"
 #include "testkit/process.h"
@@ -77,6 +78,8 @@ class ChimeboxE2E : public ::testing::Test {
     unsetenv("QEL_AUDIO_RECORD");
     ASSERT_TRUE(WaitUntil([&] { return Contains(Log(), "Connected to Hubkeeper"); }, kTimeout))
         << testkit::ReadFile(Log());
+    // The hub's launcher sees it running, and starts no second one.
+    EXPECT_TRUE(platform::instance::IsRunning("chimebox"));
   }
   void TearDown() override {
     chimebox.reset();

@@ -5,7 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
+
+#include "testkit/xclick.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -29,24 +30,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   XTranslateCoordinates(display, root, top, x, y, &wx, &wy, &unused);
-  XButtonEvent e{};
-  e.display = display;
-  e.window = top;
-  e.root = root;
-  e.time = CurrentTime;
-  e.x = wx;
-  e.y = wy;
-  e.x_root = x;
-  e.y_root = y;
-  e.button = Button1;
-  e.same_screen = True;
-  for (int type : {ButtonPress, ButtonRelease}) {
-    e.type = type;
-    e.state = type == ButtonRelease ? Button1Mask : 0;
-    XEvent event{};
-    event.xbutton = e;
-    XSendEvent(display, top, True, ButtonPressMask | ButtonReleaseMask, &event);
-  }
+  testkit::SendLeftClick(display, top, wx, wy, x, y);
   XCloseDisplay(display);
   return 0;
 }

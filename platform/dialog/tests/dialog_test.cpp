@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "testkit/testkit.h"
+#include "testkit/xclick.h"
 
 // Last: Xlib's macros (None, Bool, Status) would spoil the headers above.
 #include <X11/Xlib.h>
@@ -319,25 +320,7 @@ class DialogOnScreen : public ::testing::Test {
     XFlush(x_);
   }
 
-  void Click(Window w, int x, int y) {
-    XButtonEvent e{};
-    e.display = x_;
-    e.window = w;
-    e.root = DefaultRootWindow(x_);
-    e.time = CurrentTime;
-    e.x = x;
-    e.y = y;
-    e.button = Button1;
-    e.same_screen = True;
-    for (int type : {ButtonPress, ButtonRelease}) {
-      e.type = type;
-      e.state = type == ButtonRelease ? Button1Mask : 0;
-      XEvent event{};
-      event.xbutton = e;
-      XSendEvent(x_, w, True, ButtonPressMask | ButtonReleaseMask, &event);
-      XFlush(x_);
-    }
-  }
+  void Click(Window w, int x, int y) { testkit::SendLeftClick(x_, w, x, y); }
 
   // What a window manager sends when the user closes a window.
   void AskToClose(Window w) {
