@@ -5,6 +5,7 @@
 
 #include "hub/hub.h"
 #include "hub/launcher.h"
+#include "hub/profilemanager.h"
 #include "hub/utilwindows.h"
 #include "hub/window_hooks.h"
 
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
   Hooks.openRadiosWindow = OpenRadiosWindow;
   Hooks.openStatusWindow = OpenStatusWindow;
   Hooks.dialogs.push_back(&AutoStartDialog());
+  Hooks.openProfileManager = OpenProfileManager;
+  Hooks.dialogs.push_back(&ProfileManagerDialog());
   for (platform::dialog::Dialog* d : UtilityDialogList()) Hooks.dialogs.push_back(d);
   const int code = HubMain(argc, argv);
   StopUtilityWindows();

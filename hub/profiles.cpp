@@ -372,6 +372,10 @@ void ProcessPlaneChange(std::string_view model) {
 }
 
 void PlaneChangeTest(std::string_view model) {
+  // The Profile Manager changes the user profile and the current one from the window
+  // thread. Without the lock nothing happens now; the next Block20 runs the test again.
+  common::ResourceLock lock(StartProfileLock, "PlaneChangeTest");
+  if (!lock.held()) return;
   if (ModelIs(CurrentProfile, model) && UserProfile.ProfileId == LastUserProfileId) {
     // Same aircraft, same user profile: only a user profile renamed to this model since.
     if (FieldText(UserProfile.ModelName) == FieldText(CurrentProfile.ModelName) &&

@@ -25,7 +25,7 @@ bool SelectBuiltInProfile(std::string_view model);
 void SetEmptyProfile();
 void ApplyProfile(const common::AircraftProfile& source);
 void ProcessPlaneChange(std::string_view model);
-// Run by the Block20 decoder after it stores the aircraft model.
+// Run by the Block20 decoder after it stores the aircraft model; takes StartProfileLock.
 void PlaneChangeTest(std::string_view model);
 // Sends the current profile to nodes 5, 6, 16 and 23, at most every 6 s.
 void SendProfile();

@@ -13,6 +13,7 @@
 #include "common/catalogue.h"
 #include "common/log.h"
 #include "common/messages.h"
+#include "hub/profiles.h"
 #include "hub/store.h"
 #include "hub/tests/hubclock.h"
 #include "testkit/testkit.h"
@@ -128,7 +129,10 @@ bool SameRecord(const hub::VarRecord& a, const hub::VarRecord& b) {
 
 class StoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { hub::InitStore(); }
+  void SetUp() override {
+    hub::InitStore();
+    hub::InitProfiles();  // the Block20 decoder's plane-change test takes the profile lock
+  }
   hubtest::FakeHubClock clock;
 
   // Each case runs on a fresh store so that one field's value cannot stand for another's.
