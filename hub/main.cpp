@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "hub/hub.h"
+#include "hub/keyswindow.h"
 #include "hub/launcher.h"
 #include "hub/utilwindows.h"
 #include "hub/window_hooks.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
   Hooks.openStatusWindow = OpenStatusWindow;
   Hooks.dialogs.push_back(&AutoStartDialog());
   for (platform::dialog::Dialog* d : UtilityDialogList()) Hooks.dialogs.push_back(d);
+  Hooks.showKeysWindow = ShowKeysWindow;
+  Hooks.dialogs.push_back(&CreateKeysWindow());
   const int code = HubMain(argc, argv);
   StopUtilityWindows();
   return code;
