@@ -5,9 +5,12 @@
 #include "hub/keyswindow.h"
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/catalogue.h"
@@ -252,6 +255,64 @@ DialogSpec KeysSpec() {
   return spec;
 }
 
+constexpr std::chrono::milliseconds FirstRepaint{3000};
+constexpr std::chrono::milliseconds RepaintEvery{505};
+
+struct Repainter {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stopping = false;
+  KeysRepaintWait injected;
+  bool running = false;
+  std::thread thread;
+  ~Repainter() { Stop(); }
+
+  bool Wait(std::chrono::milliseconds ms) {
+    std::unique_lock lock(mutex);
+    if (stopping) return false;
+    if (injected) {
+      KeysRepaintWait wait = injected;
+      lock.unlock();
+      return wait(ms);
+    }
+    return !wake.wait_for(lock, ms, [this] { return stopping; });
+  }
+  void Stop() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    wake.notify_all();
+    if (thread.joinable()) thread.join();
+    std::lock_guard lock(mutex);
+    stopping = false;
+  }
+  // Under the mutex: starts the thread unless it runs; one that ended is joined first.
+  void Start(void (*loop)()) {
+    if (running) return;
+    if (thread.joinable()) thread.join();
+    running = true;
+    thread = std::thread(loop);
+  }
+};
+// Built after the window, so that at exit the thread ends before the window goes.
+Repainter& Repaints() {
+  CreateKeysWindow();
+  static Repainter repainter;
+  return repainter;
+}
+
+void KeysRepaintThread() {
+  Repainter& r = Repaints();
+  if (r.Wait(FirstRepaint)) {
+    do {
+      if (CreateKeysWindow().Visible()) RepaintKeysWindow();
+    } while (r.Wait(RepaintEvery));
+  }
+  std::lock_guard lock(r.mutex);
+  r.running = false;
+}
+
 }  // namespace
 
 const KeysButton* KeysButtons(int& count) {
@@ -275,7 +336,28 @@ Dialog& CreateKeysWindow() {
   return window;
 }
 
-void ShowKeysWindow() { CreateKeysWindow().Show(true); }
+void ShowKeysWindow() {
+  {
+    Repainter& r = Repaints();
+    std::lock_guard lock(r.mutex);
+    if (!r.stopping) r.Start(KeysRepaintThread);
+  }
+  RepaintKeysWindow();
+  CreateKeysWindow().Show(true);
+}
+
+void RepaintKeysWindow() {
+  Dialog& d = CreateKeysWindow();
+  std::lock_guard lock(HubStateMutex);
+  Refresh(d);
+}
+
+void SetKeysRepaintWait(KeysRepaintWait wait) {
+  std::lock_guard lock(Repaints().mutex);
+  Repaints().injected = std::move(wait);
+}
+
+void StopKeysWindow() { Repaints().Stop(); }
 
 void KeysKeyDown(int key) {
   Dialog& d = CreateKeysWindow();

@@ -5,6 +5,9 @@
 // carries them to the displays.
 #pragma once
 
+#include <chrono>
+#include <functional>
+
 #include "platform/dialog/dialog.h"
 
 namespace hub {
@@ -43,8 +46,18 @@ const KeysButton* KeysButtons(int& count);
 // The window's model, built on first use: class "QelKeys", title "Orvane", 460 x 700 at
 // 354,100, hidden.
 platform::dialog::Dialog& CreateKeysWindow();
-// "Mode Select": shows the window as it was left.
+// "Mode Select": shows the window as it was left, and starts the repaint thread unless it
+// runs: 3 s after it starts, and every 505 ms from then on, it brings the shown window in
+// line with the store (the barometer unit another panel may have changed).
 void ShowKeysWindow();
+void RepaintKeysWindow();
+
+// How the repaint thread waits: false once the window is being shut down. Tests step the
+// thread with their own instead of sleeping; {} puts the real one back.
+using KeysRepaintWait = std::function<bool(std::chrono::milliseconds)>;
+void SetKeysRepaintWait(KeysRepaintWait wait);
+// Ends the repaint thread (at hub exit); a later showing would start it again.
+void StopKeysWindow();
 
 // A key pressed in the window (window thread).
 void KeysKeyDown(int key);

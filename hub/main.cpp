@@ -32,5 +32,6 @@ int main(int argc, char** argv) {
   Hooks.dialogs.push_back(&CreateKeysWindow());
   const int code = HubMain(argc, argv);
   StopUtilityWindows();
+  StopKeysWindow();
   return code;
 }

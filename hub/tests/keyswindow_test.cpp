@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,18 +43,24 @@ int ItemOf(int group, int key) {
 }
 int ItemOf(hub::KeysGroup group, int key) { return ItemOf(static_cast<int>(group), key); }
 
-// The window is built once per process: its first sight is checked before any case opens it.
 TEST(KeysWindowCreation, HiddenAtItsPlaceWithItsClassAndTitle) {
   Dialog& d = hub::CreateKeysWindow();
-  EXPECT_FALSE(d.Visible());
   EXPECT_EQ(d.Spec().windowClass, "QelKeys");
   EXPECT_EQ(d.Spec().title, "Orvane");
   EXPECT_EQ(d.Spec().width, 460);
   EXPECT_EQ(d.Spec().height, 700);
   EXPECT_EQ(d.Position(), std::make_pair(354, 100));
   EXPECT_TRUE(d.Spec().navigationKeys);
-  EXPECT_EQ(hub::SelectedInstrument(), hub::InstrumentNone);
-  EXPECT_EQ(d.Text(hub::ItemKeysHeading), "Enter Key Or Use Mouse To Select Instrument");
+  // The window is built once per process: its first sight is seen in a fresh one.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Dialog& fresh = hub::CreateKeysWindow();
+        const bool asMade = !fresh.Visible() && hub::SelectedInstrument() == hub::InstrumentNone &&
+                            fresh.Text(hub::ItemKeysHeading) == "Enter Key Or Use Mouse To Select Instrument";
+        std::_Exit(asMade ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // A fresh store for every case, the window back on the selection screen, and node 14
@@ -405,6 +415,7 @@ TEST_F(KeysWindowTest, ScreensShowTheirButtonsAndTheLastKeyIsHighlighted) {
 }
 
 TEST_F(KeysWindowTest, QHidesAndModeSelectShowsTheSelectionAgain) {
+  hub::SetKeysRepaintWait([](std::chrono::milliseconds) { return false; });  // no repaints here
   hub::ShowKeysWindow();
   Dialog& d = hub::CreateKeysWindow();
   EXPECT_TRUE(d.Visible());
@@ -417,6 +428,79 @@ TEST_F(KeysWindowTest, QHidesAndModeSelectShowsTheSelectionAgain) {
   // Q on a screen is no key there.
   Keys({'C', 'Q'});
   EXPECT_TRUE(d.Visible());
+  d.Show(false);
+}
+
+// Stands in for the repaint thread's waits: each is recorded and holds the thread until the
+// test lets one pass.
+class SteppedWait {
+ public:
+  bool operator()(std::chrono::milliseconds ms) {
+    std::unique_lock lock(mutex_);
+    asked_.push_back(static_cast<int>(ms.count()));
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return allowed_ > 0 || stop_; });
+    if (stop_) return false;
+    --allowed_;
+    return true;
+  }
+  // Lets the waiting thread go on, then returns once it waits again: one round done.
+  void Step() {
+    std::unique_lock lock(mutex_);
+    const size_t before = asked_.size();
+    ++allowed_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return asked_.size() > before; });
+  }
+  void WaitAsked(size_t n) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return asked_.size() >= n; });
+  }
+  void Stop() {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+    changed_.notify_all();
+  }
+  std::vector<int> Asked() {
+    std::lock_guard lock(mutex_);
+    return asked_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<int> asked_;
+  int allowed_ = 0;
+  bool stop_ = false;
+};
+
+TEST_F(KeysWindowTest, TheRepaintThreadFollowsTheStoreWhileTheWindowIsShown) {
+  auto stepped = std::make_shared<SteppedWait>();
+  hub::SetKeysRepaintWait([stepped](std::chrono::milliseconds ms) { return (*stepped)(ms); });
+  Dialog& d = hub::CreateKeysWindow();
+  const int baro = ItemOf(hub::KeysGroup::Pfd, 'M');
+  Keys({'P'});
+  hub::ShowKeysWindow();
+  stepped->WaitAsked(1);
+  EXPECT_EQ(d.Text(baro), "M - Barometer \"In Hg\"");
+
+  // Another panel switches the captain's barometer: the next repaint shows it.
+  ASSERT_TRUE(hub::SetHubIntDirect(VarBaroHpaBits, 1));
+  stepped->Step();
+  EXPECT_EQ(d.Text(baro), "M - Barometer \"Millibars\"");
+
+  // Hidden, the window is left alone; shown again, it is brought up to date at once.
+  d.Show(false);
+  ASSERT_TRUE(hub::SetHubIntDirect(VarBaroHpaBits, 0));
+  stepped->Step();
+  EXPECT_EQ(d.Text(baro), "M - Barometer \"Millibars\"");
+  hub::ShowKeysWindow();
+  EXPECT_EQ(d.Text(baro), "M - Barometer \"In Hg\"");
+
+  EXPECT_EQ(stepped->Asked(), (std::vector<int>{3000, 505, 505}));
+  stepped->Stop();
+  hub::StopKeysWindow();
+  hub::SetKeysRepaintWait({});
   d.Show(false);
 }
 
