@@ -1,9 +1,10 @@
-// hubkeeper: the hub, with its launcher and utility windows reachable from the manager
-// windows' buttons.
+// hubkeeper: the hub, with its launcher and its other windows (Auto Start, Profile Manager,
+// the utility windows and the keyboard window) reachable from the manager windows' buttons.
 #include <atomic>
 #include <thread>
 
 #include "hub/hub.h"
+#include "hub/keyswindow.h"
 #include "hub/launcher.h"
 #include "hub/profilemanager.h"
 #include "hub/utilwindows.h"
@@ -30,7 +31,10 @@ int main(int argc, char** argv) {
   Hooks.openProfileManager = OpenProfileManager;
   Hooks.dialogs.push_back(&ProfileManagerDialog());
   for (platform::dialog::Dialog* d : UtilityDialogList()) Hooks.dialogs.push_back(d);
+  Hooks.showKeysWindow = ShowKeysWindow;
+  Hooks.dialogs.push_back(&CreateKeysWindow());
   const int code = HubMain(argc, argv);
   StopUtilityWindows();
+  StopKeysWindow();
   return code;
 }

@@ -56,6 +56,20 @@ bool Dialog::Checked(int item) const {
   return it != items_.end() && it->second.checked;
 }
 
+void Dialog::SetHidden(int item, bool hidden) {
+  std::lock_guard lock(mutex_);
+  auto it = items_.find(item);
+  if (it == items_.end() || it->second.hidden == hidden) return;
+  it->second.hidden = hidden;
+  ++version_;
+}
+
+bool Dialog::Hidden(int item) const {
+  std::lock_guard lock(mutex_);
+  auto it = items_.find(item);
+  return it != items_.end() && it->second.hidden;
+}
+
 void Dialog::Show(bool visible) {
   std::lock_guard lock(mutex_);
   if (visible_ == visible) return;
@@ -147,6 +161,7 @@ std::string Dialog::Describe() const {
   for (const ItemSpec& item : spec_.items) {
     if (item.id == 0 || item.kind == ItemKind::Button) continue;
     const ItemState& state = items_.at(item.id);
+    if (state.hidden) continue;
     out += ' ' + std::to_string(item.id) + '=' + state.text;
     if (state.colour != NoColour) {
       char colour[12];

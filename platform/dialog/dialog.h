@@ -31,7 +31,14 @@ struct DialogSpec {
   int width = 0, height = 0;
   std::vector<ItemSpec> items;
   std::string windowClass;  // the window system's class name; "" for the toolkit's own
+  // Tab and the arrow keys go to the key handler (as the Key* codes below) instead of
+  // moving the focus between buttons.
+  bool navigationKeys = false;
 };
+
+// Key codes beyond the printable characters, for a dialog with navigationKeys.
+inline constexpr int KeyTab = '\t';
+inline constexpr int KeyLeft = 0x101, KeyUp = 0x102, KeyRight = 0x103, KeyDown = 0x104;
 
 // One window's model. Thread-safe: program threads change it while the view reads it.
 class Dialog {
@@ -47,6 +54,9 @@ class Dialog {
   void SetColour(int item, uint32_t rgb);
   uint32_t Colour(int item) const;
   bool Checked(int item) const;
+  // A hidden item is neither drawn nor clickable; every item starts shown.
+  void SetHidden(int item, bool hidden);
+  bool Hidden(int item) const;
   void Show(bool visible);
   bool Visible() const;
   void Move(int x, int y);  // screen position of the window
@@ -75,6 +85,7 @@ class Dialog {
     std::string text;
     bool checked = false;
     uint32_t colour = NoColour;
+    bool hidden = false;
   };
   DialogSpec spec_;
   mutable std::mutex mutex_;

@@ -26,6 +26,23 @@ namespace {
 
 constexpr double PollSeconds = 0.1;
 
+int NavigationKey(int flKey) {
+  switch (flKey) {
+    case FL_Tab:
+      return KeyTab;
+    case FL_Left:
+      return KeyLeft;
+    case FL_Up:
+      return KeyUp;
+    case FL_Right:
+      return KeyRight;
+    case FL_Down:
+      return KeyDown;
+    default:
+      return 0;
+  }
+}
+
 // A window that hands typed characters to its model; FLTK wants a subclass for that.
 class DialogWindow final : public Fl_Double_Window {
  public:
@@ -39,6 +56,12 @@ class DialogWindow final : public Fl_Double_Window {
       const unsigned char c = static_cast<unsigned char>(Fl::event_text()[0]);
       if (c >= 0x20 && c < 0x7f) {
         dialog_.Key(c);
+        return 1;
+      }
+    }
+    if (dialog_.Spec().navigationKeys && (event == FL_KEYBOARD || event == FL_SHORTCUT)) {
+      if (const int key = NavigationKey(Fl::event_key()); key != 0) {
+        dialog_.Key(key);
         return 1;
       }
     }
@@ -150,6 +173,13 @@ void Sync(Shown& shown) {
     } else {
       item.widget->box(item.box);  // colour taken back: the standard look again
       item.widget->color(item.colour);
+    }
+    if (dialog.Hidden(item.spec->id) != !item.widget->visible()) {
+      if (dialog.Hidden(item.spec->id)) {
+        item.widget->hide();
+      } else {
+        item.widget->show();
+      }
     }
     const std::string text = dialog.Text(item.spec->id);
     switch (item.spec->kind) {

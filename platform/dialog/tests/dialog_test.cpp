@@ -76,6 +76,7 @@ TEST(DialogModel, EachRealChangeCountsOnceAndRepeatsDoNot) {
       {"move", [](Dialog& d) { d.Move(300, 40); }, [](const Dialog& d) { return d.Position() == std::pair(300, 40); }},
       {"colour", [](Dialog& d) { d.SetColour(13, 0x00FF00); },
        [](const Dialog& d) { return d.Colour(13) == 0x00FF00; }},
+      {"hide an item", [](Dialog& d) { d.SetHidden(14, true); }, [](const Dialog& d) { return d.Hidden(14); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -130,6 +131,17 @@ TEST(DialogModel, TickBoxesFlipBeforeTheirHandlerAndClicksCarryShift) {
   EXPECT_EQ(seenTicks, (std::vector<bool>{true, false, false}));
   EXPECT_EQ(shifts, (std::vector<bool>{false, true}));
   EXPECT_EQ(d.Describe(), "Sample | 11=0 12=Linked [ ] 13=State 15=Hold [ ]");
+}
+
+TEST(DialogModel, HiddenItemsLeaveTheLogAndUnknownItemsStayUnhidden) {
+  Dialog d(Sample());
+  d.SetHidden(13, true);
+  d.SetHidden(99, true);
+  EXPECT_FALSE(d.Hidden(99));
+  EXPECT_FALSE(d.Hidden(11));
+  EXPECT_EQ(d.Describe(), "Sample | 11=0 12=Linked [ ]");
+  d.SetHidden(13, false);
+  EXPECT_EQ(d.Describe(), "Sample | 11=0 12=Linked [ ] 13=State");
 }
 
 TEST(DialogModel, HandlersMayChangeTheirOwnDialog) {
@@ -434,6 +446,66 @@ TEST_F(DialogOnScreen, KeysButtonsAndCloseGoToTheModel) {
   AskToClose(*w);
   EXPECT_TRUE(testkit::WaitUntil([&] { return !d.Visible() && !Find("Sample"); }, 30s));
   EXPECT_EQ(closes.load(), 1);
+}
+
+TEST_F(DialogOnScreen, NavigationKeysAndHiddenButtons) {
+  DialogSpec spec = Sample();
+  spec.title = "Keyed";
+  spec.navigationKeys = true;
+  Dialog keyed(spec);
+  Dialog plain(Sample());
+  keyed.Move(60, 60);
+  plain.Move(300, 60);
+  keyed.Show(true);
+  plain.Show(true);
+  std::mutex lock;
+  std::vector<int> keyedKeys, plainKeys;
+  std::atomic<int> last{0}, plainLast{0}, exits{0};
+  keyed.OnKey([&](int key) {
+    std::lock_guard guard(lock);
+    keyedKeys.push_back(key);
+    last = key;
+  });
+  plain.OnKey([&](int key) {
+    std::lock_guard guard(lock);
+    plainKeys.push_back(key);
+    plainLast = key;
+  });
+  keyed.OnButton(14, [&] { exits.fetch_add(1); });
+  keyed.SetHidden(14, true);
+  Run({&keyed, &plain});
+  auto wk = WaitShown("Keyed");
+  auto wp = WaitShown("Sample");
+  ASSERT_TRUE(wk && wp);
+
+  for (KeySym sym : {XK_Tab, XK_Left, XK_Up, XK_Right, XK_Down}) TypeKey(*wk, sym, false);
+  TypeKey(*wk, XK_e, false);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return last.load() == 'e'; }, 30s));
+  {
+    std::lock_guard guard(lock);
+    EXPECT_EQ(keyedKeys, (std::vector<int>{KeyTab, KeyLeft, KeyUp, KeyRight, KeyDown, 'e'}));
+  }
+  // Without navigationKeys Tab and the arrows move the focus and never reach the handler.
+  for (KeySym sym : {XK_Tab, XK_Left, XK_Down}) TypeKey(*wp, sym, false);
+  TypeKey(*wp, XK_x, false);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return plainLast.load() == 'x'; }, 30s));
+  {
+    std::lock_guard guard(lock);
+    EXPECT_EQ(plainKeys, std::vector<int>{'x'});
+  }
+
+  // A hidden button takes no click; shown again, it is drawn and takes the next one.
+  const auto hidden = Settled(*wk, 60, 96, 80, 26);
+  Click(*wk, 100, 108);
+  keyed.SetHidden(14, false);
+  EXPECT_TRUE(testkit::WaitUntil([&] { return Pixels(*wk, 60, 96, 80, 26) != hidden; }, 30s))
+      << "the button was not drawn";
+  Click(*wk, 100, 108);
+  ASSERT_TRUE(testkit::WaitUntil([&] { return exits.load() >= 1; }, 30s));
+  keyed.SetHidden(14, true);
+  plain.Show(false);
+  EXPECT_TRUE(testkit::WaitUntil([&] { return !Find("Sample"); }, 30s));  // the view has caught up
+  EXPECT_EQ(exits.load(), 1) << "the hidden button took a click";
 }
 
 }  // namespace
