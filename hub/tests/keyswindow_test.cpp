@@ -19,6 +19,7 @@
 #include "common/log.h"
 #include "hub/store.h"
 #include "hub/tests/simcommands.h"
+#include "hub/tests/stepped_wait.h"
 #include "testkit/netns.h"
 #include "testkit/testkit.h"
 
@@ -431,57 +432,14 @@ TEST_F(KeysWindowTest, QHidesAndModeSelectShowsTheSelectionAgain) {
   d.Show(false);
 }
 
-// Stands in for the repaint thread's waits: each is recorded and holds the thread until the
-// test lets one pass.
-class SteppedWait {
- public:
-  bool operator()(std::chrono::milliseconds ms) {
-    std::unique_lock lock(mutex_);
-    asked_.push_back(static_cast<int>(ms.count()));
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return allowed_ > 0 || stop_; });
-    if (stop_) return false;
-    --allowed_;
-    return true;
-  }
-  // Lets the waiting thread go on, then returns once it waits again: one round done.
-  void Step() {
-    std::unique_lock lock(mutex_);
-    const size_t before = asked_.size();
-    ++allowed_;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return asked_.size() > before; });
-  }
-  void WaitAsked(size_t n) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return asked_.size() >= n; });
-  }
-  void Stop() {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-    changed_.notify_all();
-  }
-  std::vector<int> Asked() {
-    std::lock_guard lock(mutex_);
-    return asked_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<int> asked_;
-  int allowed_ = 0;
-  bool stop_ = false;
-};
-
 TEST_F(KeysWindowTest, TheRepaintThreadFollowsTheStoreWhileTheWindowIsShown) {
-  auto stepped = std::make_shared<SteppedWait>();
+  auto stepped = std::make_shared<hubtest::SteppedWait>();
   hub::SetKeysRepaintWait([stepped](std::chrono::milliseconds ms) { return (*stepped)(ms); });
   Dialog& d = hub::CreateKeysWindow();
   const int baro = ItemOf(hub::KeysGroup::Pfd, 'M');
   Keys({'P'});
   hub::ShowKeysWindow();
-  stepped->WaitAsked(1);
+  ASSERT_TRUE(stepped->WaitForAsked(1));
   EXPECT_EQ(d.Text(baro), "M - Barometer \"In Hg\"");
 
   // Another panel switches the captain's barometer: the next repaint shows it.

@@ -15,6 +15,7 @@
 #include "common/log.h"
 #include "hub/store.h"
 #include "hub/tests/simcommands.h"
+#include "hub/tests/stepped_wait.h"
 #include "testkit/netns.h"
 #include "testkit/testkit.h"
 
@@ -26,50 +27,8 @@ namespace {
 using namespace common;
 using namespace std::chrono_literals;
 using hubtest::Cmd;
+using hubtest::SteppedWait;
 using platform::dialog::Dialog;
-
-// Stands in for the refresh threads' waits: each wait is recorded and holds its thread
-// until the test lets one step pass, so the threads run exactly as far as a test says.
-class SteppedWait {
- public:
-  bool operator()(std::chrono::milliseconds ms) {
-    std::unique_lock lock(mutex_);
-    asked_.push_back(static_cast<int>(ms.count()));
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return allowed_ > 0 || stop_; });
-    if (stop_) return false;
-    --allowed_;
-    return true;
-  }
-  // Lets one wait end and waits until its thread is waiting again (its refresh done).
-  void Step() {
-    std::unique_lock lock(mutex_);
-    const size_t next = asked_.size() + 1;
-    ++allowed_;
-    changed_.notify_all();
-    EXPECT_TRUE(changed_.wait_for(lock, 30s, [&] { return asked_.size() >= next; }));
-  }
-  bool WaitForAsked(size_t n) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 30s, [&] { return asked_.size() >= n; });
-  }
-  std::vector<int> Asked() {
-    std::lock_guard lock(mutex_);
-    return asked_;
-  }
-  void Stop() {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<int> asked_;
-  int allowed_ = 0;
-  bool stop_ = false;
-};
 
 // The store fresh for every test and a UDP peer on loopback standing in for the simulator
 // interface (node 14), so a click's SimUpdate is seen as the simulator would get it.
