@@ -18,7 +18,9 @@ repository root unless --header / --source say otherwise).  The build does
 not run this script; its output is committed, so rerun it by hand whenever
 the table changes:
 
-    python3 tools/catalogue/make_catalogue.py path/to/table.md
+    python3 tools/catalogue/make_catalogue.py
+
+The table is tools/catalogue/catalogue.md unless another markdown file is named.
 """
 
 import argparse
@@ -298,11 +300,19 @@ def render_source(rows, order):
     return "\n".join(out)
 
 
+def write_atomically(path, text):
+    # A build running beside the generator never compiles a half-written file.
+    temporary = path.with_name(path.name + ".tmp")
+    temporary.write_text(text, encoding="utf-8")
+    temporary.replace(path)
+
+
 def main(argv=None):
     repo_root = Path(__file__).resolve().parents[2]
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("markdown", type=Path,
-                        help="markdown file holding the catalogue table and the definition-order sentence")
+    parser.add_argument("markdown", type=Path, nargs="?", default=repo_root / "tools" / "catalogue" / "catalogue.md",
+                        help="markdown file holding the catalogue table and the definition-order sentence"
+                        " (default: %(default)s)")
     parser.add_argument("--header", type=Path, default=repo_root / "common" / "catalogue.h",
                         help="header to write (default: %(default)s)")
     parser.add_argument("--source", type=Path, default=repo_root / "common" / "catalogue_table.cpp",
@@ -322,8 +332,8 @@ def main(argv=None):
     # input leaves the committed files as they were.
     header = render_header(rows, len(order))
     source = render_source(rows, order)
-    args.header.write_text(header, encoding="utf-8")
-    args.source.write_text(source, encoding="utf-8")
+    write_atomically(args.header, header)
+    write_atomically(args.source, source)
 
     counts = {t: sum(1 for r in rows if r.type == t) for t in TYPES}
     summary = ", ".join(f"{counts[t]} {t}" for t in ("int", "double", "text", "block", "none"))
