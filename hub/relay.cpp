@@ -279,8 +279,8 @@ constexpr size_t kGoFlightSetCapacity = 700;
 
 constexpr int kGoFlightAlways[] = {VarSimConnected, VarInterfaceConnected};
 
-// Relay times, in whole seconds of the hub's clock (the rules only ask for "more than 2 s",
-// "at least 6 s" and "a new second").
+// Relay times, in whole seconds of the hub's clock: the timed relays are due after more than
+// 2 s, at least 6 s or in a new second, so whole seconds are fine enough.
 int64_t g_LastRelayTime = 0;
 int64_t g_LastClockSend = -1;
 int64_t g_LastGoFlightFull = 0;
