@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kKeep = -1;  // the column keeps its mode and shows nothing
 
-// One column as the rules should have it: the mode, the engaged word and where it ends
+// One column as it should be drawn: the mode, the engaged word and where it ends
 // (before the strip's 0.01 w shift), the armed word and where it ends.
 struct Want {
   int mode;
