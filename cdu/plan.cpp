@@ -104,7 +104,11 @@ PrivateWayPoints& ThePrivateWayPoints() {
   return table;
 }
 
-void RegisterCduLock() { cduLock = common::RegisterResource("CDU Mutex"); }
+void RegisterCduLock() {
+  // Once a process: a second lock would leave whoever holds the first guarding nothing.
+  static const common::ResourceHandle made = common::RegisterResource("CDU Mutex");
+  cduLock = made;
+}
 common::ResourceHandle CduLock() { return cduLock; }
 
 // ---- the plan

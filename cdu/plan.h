@@ -89,7 +89,8 @@ struct PrivateWayPoints {
 };
 PrivateWayPoints& ThePrivateWayPoints();
 
-// The process's unit, and its lock (made by RegisterCduLock, "CDU Mutex").
+// The process's unit, and its lock ("CDU Mutex", made by the first RegisterCduLock; later
+// calls keep it).
 Unit& TheUnit();
 void RegisterCduLock();
 common::ResourceHandle CduLock();

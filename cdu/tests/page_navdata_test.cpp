@@ -273,9 +273,7 @@ class NavDataPageTest : public ::testing::Test {
   void SetUp() override {
     common::OpenLog("page_navdata_test.log");
     common::InitDB();
-    static bool lockMade = false;
-    if (!lockMade) cdu::RegisterCduLock();
-    lockMade = true;
+    cdu::RegisterCduLock();
     common::NavData = Database();
     cdu::SetRunwayData(RunwayFile());
     TheUnit() = cdu::Unit{};

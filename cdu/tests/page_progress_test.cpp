@@ -33,9 +33,7 @@ class ProgressPageTest : public ::testing::Test {
   void SetUp() override {
     common::OpenLog("progress_test.log");
     common::InitDB();
-    static bool lockMade = false;
-    if (!lockMade) cdu::RegisterCduLock();
-    lockMade = true;
+    cdu::RegisterCduLock();
     TheUnit() = cdu::Unit{};
     cdu::ResetFlightPlan(true);
     cdu::Unit& u = TheUnit();

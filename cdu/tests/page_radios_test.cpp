@@ -30,9 +30,7 @@ class RadiosPageTest : public ::testing::Test {
   void SetUp() override {
     common::OpenLog("radios_test.log");
     common::InitDB();
-    static bool lockMade = false;
-    if (!lockMade) cdu::RegisterCduLock();
-    lockMade = true;
+    cdu::RegisterCduLock();
     common::NavData = tools::navdb::DemoDatabase();
     TheUnit() = cdu::Unit{};
     cdu::ResetFlightPlan(true);

@@ -246,9 +246,7 @@ class PagesTest : public ::testing::Test {
   void SetUp() override {
     common::OpenLog("pages_test.log");
     common::InitDB();
-    static bool lockMade = false;
-    if (!lockMade) cdu::RegisterCduLock();
-    lockMade = true;
+    cdu::RegisterCduLock();
     common::NavData = DemoWithDuplicate();
     TheUnit() = cdu::Unit{};
     cdu::ThePrivateWayPoints() = cdu::PrivateWayPoints{};

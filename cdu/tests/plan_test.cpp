@@ -73,9 +73,7 @@ class PlanTest : public ::testing::Test {
   void SetUp() override {
     common::OpenLog("plan_test.log");
     common::InitDB();
-    static bool lockMade = false;
-    if (!lockMade) cdu::RegisterCduLock();
-    lockMade = true;
+    cdu::RegisterCduLock();
     common::NavData = Fixture();
     TheUnit() = cdu::Unit{};
     cdu::ThePrivateWayPoints() = cdu::PrivateWayPoints{};
@@ -126,6 +124,17 @@ GreatCircle Reference(double lat1, double lon1, double lat2, double lon2) {
   if (c < 0) c += 360;
   const double h = std::pow(std::sin((p2 - p1) / 2), 2) + std::cos(p1) * std::cos(p2) * std::pow(std::sin(dl / 2), 2);
   return {c, 2 * std::asin(std::sqrt(h)) * 3440.0};
+}
+
+// Every thread must guard the unit with the same lock, however often start-up code asks
+// for it: a held lock stays the one everybody waits on.
+TEST_F(PlanTest, RegisteringTheLockAgainKeepsTheOneAlreadyMade) {
+  const common::ResourceHandle first = cdu::CduLock();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(common::GetResource(first, "test"));
+  cdu::RegisterCduLock();
+  EXPECT_EQ(cdu::CduLock(), first);
+  EXPECT_TRUE(common::ReleaseResource(first, "test"));
 }
 
 TEST_F(PlanTest, ANewRouteCarriesNoConstraintOfTheOldOne) {

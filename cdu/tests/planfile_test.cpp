@@ -90,8 +90,7 @@ class PlanFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(common::OpenLog("cdu_test.log"));
-    static const bool registered = (cdu::RegisterCduLock(), true);
-    (void)registered;
+    cdu::RegisterCduLock();
     fs::create_directory(cdu::kPlanFolder);
     cdu::TheUnit() = cdu::Unit{};
     cdu::ResetFlightPlan(true);
