@@ -21,6 +21,7 @@
 #include "common/log.h"
 #include "common/navdata.h"
 #include "common/registry.h"
+#include "testkit/logtail.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -99,13 +100,10 @@ class SimPlanIoTest : public ::testing::Test {
     common::NavData = common::NavDatabase{};
     g_Exits = 0;
     cdu::SetExitHook([] { ++g_Exits; });
-    logMark_ = Log().size();
+    log_.Mark();
   }
   void TearDown() override { cdu::SetExitHook(nullptr); }
 
-  static std::string Log() { return testkit::ReadFile(common::LogPath()); }
-  // What the log gained since the test began.
-  std::string NewLog() const { return Log().substr(std::min(logMark_, Log().size())); }
   static std::vector<std::string> PlanFiles() {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(cdu::kPlanFolder)) names.push_back(e.path().filename().string());
@@ -113,7 +111,7 @@ class SimPlanIoTest : public ::testing::Test {
   }
 
   testkit::ScratchDir dir_;
-  size_t logMark_ = 0;
+  testkit::LogTail log_;  // from the test's start, or the case's
 };
 
 // ---- export
@@ -218,7 +216,7 @@ TEST_F(SimPlanIoTest, ExportedPlanImportsBackWithinOneArcSecond) {
   }
   EXPECT_GT(plan.Legs[0].DistanceToNext, 0) << "legs not recomputed";
   // The points are not in the (empty) database: each is logged and the import goes on.
-  EXPECT_NE(NewLog().find("MY-POINT failed lookup\n"), std::string::npos);
+  EXPECT_NE(log_.Since().find("MY-POINT failed lookup\n"), std::string::npos);
 }
 
 // ---- import
@@ -236,7 +234,7 @@ TEST_F(SimPlanIoTest, ThirtyWaypointsImportThirtyOneLeaveThePlan) {
     const FlightPlanRecord& plan = cdu::TheUnit().plan;
     if (!imported) {
       EXPECT_EQ(std::memcmp(&plan, &before, sizeof plan), 0) << "a refused file changed the plan";
-      EXPECT_NE(NewLog().find("MessageBox [Error] Maximum of 30 points exceeded.  Cannot import this flight plan."),
+      EXPECT_NE(log_.Since().find("MessageBox [Error] Maximum of 30 points exceeded.  Cannot import this flight plan."),
                 std::string::npos);
       continue;
     }
@@ -277,10 +275,10 @@ TEST_F(SimPlanIoTest, RefusedFilesLeaveThePlanAsItWas) {
     cdu::TheUnit().plan.Header.Activated = 1;
     const FlightPlanRecord before = cdu::TheUnit().plan;
     if (!c.text.empty()) WriteText(folder + c.file, c.text);
-    const size_t mark = Log().size();
+    log_.Mark();
     EXPECT_FALSE(cdu::ImportFile(folder + c.file));
     EXPECT_EQ(std::memcmp(&cdu::TheUnit().plan, &before, sizeof before), 0);
-    const std::string log = Log().substr(mark);
+    const std::string log = log_.Since();
     if (!c.log.empty()) {
       EXPECT_NE(log.find(c.log), std::string::npos) << log;
     }
@@ -295,7 +293,7 @@ TEST_F(SimPlanIoTest, ElementsAreMatchedByTheirWholeName) {
                            "<ATCWaypoint\tid=\"YSSY\"><WorldPosition>" + kSydney + "</WorldPosition></ATCWaypoint>";
   const std::string path = std::string(cdu::kPlanFolder) + "/NAMES.pln";
   WriteText(path, text);
-  ASSERT_TRUE(cdu::ImportFile(path)) << NewLog();
+  ASSERT_TRUE(cdu::ImportFile(path)) << log_.Since();
   const FlightPlanRecord& plan = cdu::TheUnit().plan;
   ASSERT_EQ(plan.Header.LegCount, 2);
   EXPECT_EQ(IdentOf(plan.Legs[0]), "KSEA");

@@ -10,55 +10,26 @@
 #include <vector>
 
 #include "common/log.h"
+#include "common/tests/simplan_fixtures.h"
+#include "testkit/logtail.h"
 #include "testkit/testkit.h"
 
 using namespace common;
+using namespace simplan_fixtures;
 
 namespace {
-
-constexpr double Tolerance = 1e-6;
-
-// Seattle and Sydney as the simulator writes positions: hemisphere first, then degrees
-// with their mark (UTF-8 or the single byte 0xB0), minutes and seconds with theirs.
-const std::string Deg = "\xC2\xB0";
-const std::string SeattleText = "N47" + Deg + " 26' 56.00\",W122" + Deg + " 18' 33.00\",+000433.00";
-const std::string SeattleLatin1 = "N47\xB0 26' 56.00\",W122\xB0 18' 33.00\",+000433.00";
-const std::string SydneyText = "S33" + Deg + " 56' 46.00\",E151" + Deg + " 10' 38.00\",+000021.00";
-constexpr double SeattleLat = 47.448889, SeattleLon = -122.309167;
-constexpr double SydneyLat = -33.946111, SydneyLon = 151.177222;
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-bool SamePlan(const SimFlightPlan& a, const SimFlightPlan& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-std::string Ident(const SimFlightPlanWaypoint& w) { return std::string(w.Ident, strnlen(w.Ident, sizeof w.Ident)); }
 
 class SimPlanXmlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     common::OpenLog("Orvane.log");
-    NewLog();
+    log_.Mark();
   }
 
-  // What the log gained since the last call.
-  std::string NewLog() {
-    const std::string all = testkit::ReadFile(common::LogPath());
-    std::string added = all.substr(std::min(logMark_, all.size()));
-    logMark_ = all.size();
-    return added;
-  }
-
-  File Open(std::string_view text) {
-    const std::string path = dir_ / "case.pln";
-    testkit::WriteFile(path, text);
-    return File(std::fopen(path.c_str(), "r"));
-  }
+  File Open(std::string_view text) { return OpenText(dir_, text); }
 
   testkit::ScratchDir dir_;
-  size_t logMark_ = 0;
+  testkit::LogTail log_;
 };
 
 // ---- Degrees, minutes, seconds and positions ------------------------------------------
@@ -169,7 +140,7 @@ TEST_F(SimPlanXmlTest, ReadsTagsWithinTheBuffer) {
     if (result == XmlRead::Ok) {
       EXPECT_EQ(std::string(buffer.data()), c.tag);
     }
-    const std::string log = NewLog();
+    const std::string log = log_.Take();
     if (c.log.empty()) {
       EXPECT_EQ(log, "");
     } else {
@@ -246,7 +217,7 @@ TEST_F(SimPlanXmlTest, ReadsOneWaypoint) {
     ASSERT_TRUE(file);
     SimFlightPlan plan{};
     ASSERT_EQ(ParseWaypoint(file.get(), c.lastIndex, c.tagRest, plan.Waypoints), c.ok);
-    const std::string log = NewLog();
+    const std::string log = log_.Take();
     if (!c.log.empty()) {
       EXPECT_NE(log.find(c.log), std::string::npos) << log;
     }

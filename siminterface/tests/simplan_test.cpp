@@ -14,28 +14,15 @@
 #include <vector>
 
 #include "common/log.h"
+#include "common/tests/simplan_fixtures.h"
+#include "testkit/logtail.h"
 #include "testkit/testkit.h"
 
 using namespace siminterface;
 using namespace common;
+using namespace simplan_fixtures;
 
 namespace {
-
-constexpr double Tolerance = 1e-6;
-
-// Seattle and Sydney as the simulator writes positions: hemisphere first, then degrees
-// with their mark (UTF-8 or the single byte 0xB0), minutes and seconds with theirs.
-const std::string Deg = "\xC2\xB0";
-const std::string SeattleText = "N47" + Deg + " 26' 56.00\",W122" + Deg + " 18' 33.00\",+000433.00";
-const std::string SeattleLatin1 = "N47\xB0 26' 56.00\",W122\xB0 18' 33.00\",+000433.00";
-const std::string SydneyText = "S33" + Deg + " 56' 46.00\",E151" + Deg + " 10' 38.00\",+000021.00";
-constexpr double SeattleLat = 47.448889, SeattleLon = -122.309167;
-constexpr double SydneyLat = -33.946111, SydneyLon = 151.177222;
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // One waypoint element; `typeAfter` puts its ATCWaypointType behind the position.
 std::string WaypointXml(const std::string& id, const std::string& type, const std::string& position,
@@ -72,10 +59,6 @@ std::string TwoWaypointPlan(const std::string& first = "KSEA") {
   return PlanXml(WaypointXml(first, "Airport", SeattleText) + WaypointXml("YSSY", "Airport", SydneyText));
 }
 
-bool SamePlan(const SimFlightPlan& a, const SimFlightPlan& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-std::string Ident(const SimFlightPlanWaypoint& w) { return std::string(w.Ident, strnlen(w.Ident, sizeof w.Ident)); }
-
 std::atomic<int64_t> g_FakeNow{0};
 int64_t FakeNow() { return g_FakeNow.load(); }
 
@@ -84,23 +67,11 @@ class SimPlanTest : public ::testing::Test {
   void SetUp() override {
     common::OpenLog("Orvane.log");
     ResetFlightPlanWatch();
-    NewLog();
+    log_.Mark();
   }
   void TearDown() override { ResetFlightPlanWatch(); }
 
-  // What the log gained since the last call.
-  std::string NewLog() {
-    const std::string all = testkit::ReadFile(common::LogPath());
-    std::string added = all.substr(std::min(logMark_, all.size()));
-    logMark_ = all.size();
-    return added;
-  }
-
-  File Open(std::string_view text) {
-    const std::string path = dir_ / "case.pln";
-    testkit::WriteFile(path, text);
-    return File(std::fopen(path.c_str(), "r"));
-  }
+  File Open(std::string_view text) { return OpenText(dir_, text); }
 
   int Import(std::string_view text, SimFlightPlan& plan) {
     const File file = Open(text);
@@ -117,7 +88,7 @@ class SimPlanTest : public ::testing::Test {
   }
 
   testkit::ScratchDir dir_;
-  size_t logMark_ = 0;
+  testkit::LogTail log_;
 };
 
 // ---- Importing a whole file ------------------------------------------------------------
@@ -200,7 +171,7 @@ TEST_F(SimPlanTest, KeepsTheFirstThirtyWaypoints) {
       EXPECT_EQ(Ident(plan.Waypoints[i]), id);
       EXPECT_NEAR(plan.Waypoints[i].Latitude, 10 + (i + 1) / 60.0, Tolerance);
     }
-    EXPECT_EQ(NewLog().find(maximum) != std::string::npos, written > 30);
+    EXPECT_EQ(log_.Take().find(maximum) != std::string::npos, written > 30);
   }
 }
 
@@ -242,7 +213,7 @@ TEST_F(SimPlanTest, DamagedFilesYieldNothing) {
     SCOPED_TRACE(c.name);
     SimFlightPlan plan{};
     EXPECT_EQ(Import(c.text, plan), 0);
-    const std::string log = NewLog();
+    const std::string log = log_.Take();
     EXPECT_NE(log.find(c.log), std::string::npos) << log;
   }
 }

@@ -20,6 +20,7 @@
 #include "siminterface/fsuipc.h"
 #include "siminterface/tests/simdata_fake.h"
 #include "testkit/fakehub.h"
+#include "testkit/logtail.h"
 #include "testkit/testkit.h"
 
 using namespace siminterface;
@@ -107,7 +108,7 @@ class SimWritesTest : public ::testing::Test {
       ASSERT_EQ(FSUIPCConnect(), 0);
     }
     server_->ClearWrites();
-    logMark_ = testkit::ReadFile(common::LogPath()).size();
+    log_.Mark();
   }
 
   static void Apply(const std::vector<Poke>& pokes) {
@@ -131,13 +132,10 @@ class SimWritesTest : public ::testing::Test {
     return out;
   }
 
-  // What the log gained since the test began.
-  std::string NewLog() const { return testkit::ReadFile(common::LogPath()).substr(logMark_); }
-
   static inline std::unique_ptr<testkit::ScratchDir> dir_;
   static inline std::unique_ptr<fsu::OffsetStore> store_;
   static inline std::unique_ptr<fsu::Server> server_;
-  size_t logMark_ = 0;
+  testkit::LogTail log_;  // from the test's start
 };
 
 struct WriteCase {
@@ -367,7 +365,7 @@ TEST_F(SimWritesTest, UnknownIndexIsReportedAndSentAsSysLogOnlyWhenIncoming) {
   IncomingFlag = true;
   EXPECT_FALSE(ChangeVarDefault(299, 1));
   EXPECT_EQ(simdata_fake::SysLogTexts(), std::vector<std::string>{"A: bool/int Unknown index: 299\n"});
-  const std::string log = NewLog();
+  const std::string log = log_.Since();
   EXPECT_NE(log.find("A: bool/int Unknown index: 7"), std::string::npos);
   EXPECT_NE(log.find("A: bool/int Unknown index: 299"), std::string::npos);
 }
@@ -501,7 +499,7 @@ TEST_F(SimWritesTest, RowOfAnotherTypeDropsTheRest) {
   HandleDataMessages(m.data(), m.size());
   common::LiveTable[static_cast<size_t>(row)].Type = saved;
   EXPECT_EQ(Describe(Writes()), Describe({W(0x07F2, int16_t{-1500})}));
-  EXPECT_NE(NewLog().find("Index: 21  Unhandled vartype: 5"), std::string::npos);
+  EXPECT_NE(log_.Since().find("Index: 21  Unhandled vartype: 5"), std::string::npos);
 }
 
 // ---- BCD and the helpers' own refusals ----
