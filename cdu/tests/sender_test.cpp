@@ -147,15 +147,32 @@ void LoadDemoDatabase(const testkit::ScratchDir& dir) {
 
 const std::vector<std::string> kRoute = {"KCOS", "ADANE", "EXTON", "FQF", "KDEN"};
 
-// A unit on the fake hub with the demo database and a five-leg route, not yet activated.
-void StartUnit(testkit::UdpPeer& hub, const testkit::ScratchDir& dir) {
-  ASSERT_TRUE(testkit::ConnectNode(hub, common::NodeCdu, kCduPort));
+// The demo database and a five-leg route, not yet activated.
+void PrepareRoute(const testkit::ScratchDir& dir) {
   RegisterCduLock();
   ResetFlightPlan(true);
   LoadDemoDatabase(dir);
   std::string error;
   ASSERT_TRUE(BuildRoute(kRoute, error)) << error;
   ASSERT_EQ(TheUnit().plan.Header.LegCount, 5);
+}
+
+// A unit on the fake hub with the route.
+void StartUnit(testkit::UdpPeer& hub, const testkit::ScratchDir& dir) {
+  ASSERT_TRUE(testkit::ConnectNode(hub, common::NodeCdu, kCduPort));
+  PrepareRoute(dir);
+}
+
+// A unit with the route whose link is up but has no answer from the hub yet.
+void StartUnlinkedUnit(testkit::FakeHub& hub, const testkit::ScratchDir& dir) {
+  hub.AnswerRegistrations(false);
+  common::UdpSettings udp;
+  udp.nodeId = common::NodeCdu;
+  udp.monitorPort = kCduPort;
+  udp.ip = "127.0.0.1";
+  udp.mask = "255.0.0.0";
+  ASSERT_EQ(common::InitUdp(udp), 0);
+  PrepareRoute(dir);
 }
 
 // Runs the thread to `ms`, keeping the link alive on the way.
@@ -332,18 +349,7 @@ TEST(CduSendThread, AClearedPlanIsNeverSent) {
 
 TEST(CduSendThread, WithoutAHubAtExecThePlanGoesAtTheFirstTimedResendAfterConnecting) {
   WithFakeHub([](testkit::ScratchDir& dir, testkit::FakeHub& hub) {
-    hub.AnswerRegistrations(false);
-    common::UdpSettings udp;
-    udp.nodeId = common::NodeCdu;
-    udp.monitorPort = kCduPort;
-    udp.ip = "127.0.0.1";
-    udp.mask = "255.0.0.0";
-    ASSERT_EQ(common::InitUdp(udp), 0);
-    RegisterCduLock();
-    ResetFlightPlan(true);
-    LoadDemoDatabase(dir);
-    std::string error;
-    ASSERT_TRUE(BuildRoute(kRoute, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(StartUnlinkedUnit(hub, dir));
 
     SenderRun run;
     run.clock.RunTo(2000);
@@ -379,21 +385,10 @@ TEST(CduActivation, TheHubIsToldOfAnExecOnceWhetherOrNotItWasLinkedAtTheTime) {
     SCOPED_TRACE(linkedAtExec ? "linked at EXEC" : "not linked at EXEC");
     WithFakeHub([&](testkit::ScratchDir& dir, testkit::FakeHub& hub) {
       if (linkedAtExec) {
-        ASSERT_TRUE(testkit::ConnectNode(hub, common::NodeCdu, kCduPort));
+        ASSERT_NO_FATAL_FAILURE(StartUnit(hub, dir));
       } else {
-        hub.AnswerRegistrations(false);
-        common::UdpSettings udp;
-        udp.nodeId = common::NodeCdu;
-        udp.monitorPort = kCduPort;
-        udp.ip = "127.0.0.1";
-        udp.mask = "255.0.0.0";
-        ASSERT_EQ(common::InitUdp(udp), 0);
+        ASSERT_NO_FATAL_FAILURE(StartUnlinkedUnit(hub, dir));
       }
-      RegisterCduLock();
-      ResetFlightPlan(true);
-      LoadDemoDatabase(dir);
-      std::string error;
-      ASSERT_TRUE(BuildRoute(kRoute, error)) << error;
       ActivateRoute();
       SendPendingActivation();  // linked: already told; not linked: no hub to tell yet
       if (!linkedAtExec) {
