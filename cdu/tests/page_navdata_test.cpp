@@ -16,6 +16,7 @@
 #include "cdu/plan.h"
 #include "cdu/planfile.h"
 #include "cdu/runways.h"
+#include "cdu/tests/page_scripts.h"
 #include "common/catalogue.h"
 #include "common/log.h"
 #include "common/navdata.h"
@@ -29,6 +30,7 @@ namespace {
 using cdu::PageGrid;
 using cdu::PageState;
 using cdu::TheUnit;
+using namespace cdu::testing;
 
 template <typename Record>
 Record& Add(std::vector<Record>& table, int& count, const char* ident, double lat, double lon) {
@@ -86,52 +88,6 @@ std::vector<uint8_t> RunwayFile() {
   }
   return bytes;
 }
-
-// One step of a script: a typed text, a line key ("L1".."L6", "R1".."R6") or a function key.
-void Press(PageState& s, const std::string& step) {
-  if (step == "INIT") return cdu::FunctionKey(s, 1);
-  if (step == "PREV") return cdu::FunctionKey(s, cdu::kKeyPrevPage);
-  if (step == "NEXT") return cdu::FunctionKey(s, cdu::kKeyNextPage);
-  if (step.size() == 2 && (step[0] == 'L' || step[0] == 'R') && step[1] >= '1' && step[1] <= '6') {
-    return cdu::PageKey(s, (step[1] - '0') + (step[0] == 'R' ? 6 : 0));
-  }
-  TheUnit().Scratchpad = step;
-}
-
-// What a check reads: "T" title, "C" counter, "M" message line, "S" scratchpad, "P" page id,
-// "N" sub-page, "nL"/"nR" data line n, "nl"/"nr" label line n, "D" a text anywhere in the
-// page's description.
-std::string Read(const PageGrid& g, const PageState& s, const std::string& where) {
-  if (where == "T") return g.title;
-  if (where == "C") return g.counter;
-  if (where == "M") return TheUnit().MessageLine;
-  if (where == "S") return TheUnit().Scratchpad;
-  if (where == "P") return std::to_string(s.PageId);
-  if (where == "N") return std::to_string(s.NavDataSubPage);
-  const auto i = static_cast<std::size_t>(where[0] - '1');
-  switch (where[1]) {
-    case 'L':
-      return g.leftData[i].text;
-    case 'R':
-      return g.rightData[i].text;
-    case 'l':
-      return g.leftLabel[i].text;
-    default:
-      return g.rightLabel[i].text;
-  }
-}
-
-struct Check {
-  std::string where, text;
-};
-struct Step {
-  std::vector<std::string> keys;
-  std::vector<Check> checks;
-};
-struct Script {
-  const char* name;
-  std::vector<Step> steps;
-};
 
 const std::vector<std::string> kToNavData = {"INIT", "R1"};
 
@@ -285,34 +241,14 @@ class NavDataPageTest : public ::testing::Test {
     cdu::ResetFlightPlan(true);
   }
 
-  PageGrid Run(PageState& s, const std::vector<std::string>& keys) {
-    for (const std::string& k : keys) {
-      Press(s, k);
-      cdu::DrawPage(s);  // a frame after every key, as the window draws
-    }
-    return cdu::DrawPage(s);
-  }
-
-  void RunScripts(const std::vector<Script>& scripts) {
-    for (const Script& script : scripts) {
-      SetUp();
-      PageState s;
-      int stepNumber = 0;
-      for (const Step& step : script.steps) {
-        ++stepNumber;
-        const PageGrid g = Run(s, step.keys);
-        for (const Check& c : step.checks) {
-          EXPECT_EQ(Read(g, s, c.where), c.text) << script.name << " step " << stepNumber << " at " << c.where << "\n"
-                                                 << cdu::Describe(g);
-        }
-      }
-    }
-  }
+  static PageGrid Run(PageState& s, const std::vector<std::string>& keys) { return RunKeys(s, keys); }
 
   testkit::ScratchDir dir;
 };
 
-TEST_F(NavDataPageTest, Scripts) { RunScripts(Scripts()); }
+TEST_F(NavDataPageTest, Scripts) {
+  RunScripts(Scripts(), [this] { SetUp(); });
+}
 
 // The TYPE and FREQ lines by the navaid's type code; localizers name their airport (the
 // nearest one) and the runway whose ILS they are.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cdu/plan.h"
+#include "cdu/tests/page_scripts.h"
 #include "common/catalogue.h"
 #include "common/log.h"
 #include "common/navdata.h"
@@ -23,6 +24,7 @@ namespace {
 using cdu::PageGrid;
 using cdu::PageState;
 using cdu::TheUnit;
+using namespace cdu::testing;
 
 common::NavDatabase DemoWithDuplicate() {
   common::NavDatabase db = tools::navdb::DemoDatabase();
@@ -34,65 +36,6 @@ common::NavDatabase DemoWithDuplicate() {
   ++db.WaypointCount;
   return db;
 }
-
-// One step of a script: a typed text, a line key ("L1".."L6", "R1".."R6"), a function key
-// by name, or "PAGE<n>" for a page only other pages open.
-void Press(PageState& s, const std::string& step) {
-  static const std::vector<std::pair<std::string, int>> functions = {
-      {"INIT", 1}, {"RTE", 2},   {"MENU", 6},  {"LEGS", 7},  {"PROG", 10},
-      {"FIX", 12}, {"PREV", 13}, {"NEXT", 14}, {"EXEC", 15}, {"DEP", 3}};
-  for (const auto& [name, key] : functions) {
-    if (step == name) return cdu::FunctionKey(s, key);
-  }
-  if (step.size() == 2 && (step[0] == 'L' || step[0] == 'R') && step[1] >= '1' && step[1] <= '6') {
-    return cdu::PageKey(s, (step[1] - '0') + (step[0] == 'R' ? 6 : 0));
-  }
-  if (step.rfind("PAGE", 0) == 0) {
-    s.PageId = std::stoi(step.substr(4));
-    return;
-  }
-  TheUnit().Scratchpad = step;
-}
-
-const cdu::Cell& CellOf(const PageGrid& g, const std::string& where) {
-  const auto i = static_cast<std::size_t>(where[0] - '1');
-  switch (where[1]) {
-    case 'L':
-      return g.leftData[i];
-    case 'R':
-      return g.rightData[i];
-    case 'l':
-      return g.leftLabel[i];
-    default:
-      return g.rightLabel[i];
-  }
-}
-
-// What a check reads: "T" title, "C" counter, "M" message line, "P" page id, "S" the
-// scratchpad, "E" the EXEC lamp, "nL"/"nR" data line n, "nl"/"nr" label line n, a trailing "!" the colour code
-// instead of the text, "D" a text anywhere in the page's description.
-std::string Read(const PageGrid& g, const PageState& s, const std::string& where) {
-  if (where == "T") return g.title;
-  if (where == "C") return g.counter;
-  if (where == "M") return TheUnit().MessageLine;
-  if (where == "S") return TheUnit().Scratchpad;
-  if (where == "P") return std::to_string(s.PageId);
-  if (where == "E") return cdu::ExecLampLit() ? "lit" : "dark";
-  const cdu::Cell& c = CellOf(g, where);
-  return where.back() == '!' ? std::to_string(c.colour) : c.text;
-}
-
-struct Check {
-  std::string where, text;
-};
-struct Step {
-  std::vector<std::string> keys;
-  std::vector<Check> checks;
-};
-struct Script {
-  const char* name;
-  std::vector<Step> steps;
-};
 
 // Origin, destination and five points between: KCOS PUB FQF HGO BRK ALS KDEN.
 const std::vector<std::string> kSevenLegs = {"RTE", "KCOS", "L1", "KDEN", "R1", "LEGS", "PUB",  "L2", "FQF",
@@ -253,31 +196,13 @@ class PagesTest : public ::testing::Test {
     cdu::ResetFlightPlan(true);
   }
 
-  PageGrid Run(PageState& s, const std::vector<std::string>& keys) {
-    for (const std::string& k : keys) {
-      Press(s, k);
-      cdu::DrawPage(s);  // a frame after every key, as the window draws
-    }
-    return cdu::DrawPage(s);
-  }
+  static PageGrid Run(PageState& s, const std::vector<std::string>& keys) { return RunKeys(s, keys); }
 
   testkit::ScratchDir dir;
 };
 
 TEST_F(PagesTest, Scripts) {
-  for (const Script& script : Scripts()) {
-    SetUp();
-    PageState s;
-    int stepNumber = 0;
-    for (const Step& step : script.steps) {
-      ++stepNumber;
-      const PageGrid g = Run(s, step.keys);
-      for (const Check& c : step.checks) {
-        EXPECT_EQ(Read(g, s, c.where), c.text) << script.name << " step " << stepNumber << " at " << c.where << "\n"
-                                               << cdu::Describe(g);
-      }
-    }
-  }
+  RunScripts(Scripts(), [this] { SetUp(); });
 }
 
 TEST_F(PagesTest, LegsRowsShowCourseDistanceAndConstraints) {
