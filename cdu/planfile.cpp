@@ -107,16 +107,6 @@ std::string FindInFolder(const std::string& folder, const std::string& leaf) {
   return folder + "/" + leaf;
 }
 
-void AppendF(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void AppendF(std::string& out, const char* format, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  out += line;
-}
-
 // The point being read and which of its coordinates the file gave.
 struct OpenPoint {
   int index = -1;
@@ -220,6 +210,15 @@ void NamesFromFileName(std::string_view path, char (&coRoute)[10], char (&planFi
 }
 
 }  // namespace
+
+void AppendF(std::string& out, const char* format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  out += line;
+}
 
 bool WriteFileAtomically(const std::string& path, const std::string& text) {
   const fs::path target(path);

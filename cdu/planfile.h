@@ -28,6 +28,9 @@ PlanFileList& ThePlanFileList();
 // Writes `text` to a temporary name in the target's folder and renames it into place, so
 // a reader (the simulator interface, another copy of the unit) never meets half a file.
 bool WriteFileAtomically(const std::string& path, const std::string& text);
+// Appends one printf-formatted line of at most 511 characters: the unit's files are built
+// with it.
+void AppendF(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // RTE line key 5: writes the unit's plan; MessageLine "SAVED" or "SAVE FAILED".
 void SaveFlightPlan();

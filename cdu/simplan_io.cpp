@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -34,16 +33,6 @@ constexpr int kRows = 5;
 constexpr float kSimPlansTitleX = 0.356f;
 
 std::string IdentOf(const common::FlightPlanLeg& leg) { return {leg.Ident, strnlen(leg.Ident, sizeof leg.Ident)}; }
-
-void AppendF(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void AppendF(std::string& out, const char* format, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  out += line;
-}
 
 // "%d° %d' %5.2f\"," of a value made positive, its seconds cut to whole ones. The cut is
 // taken on the whole count of seconds, so that a position given in whole seconds keeps
