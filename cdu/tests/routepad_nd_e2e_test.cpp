@@ -25,11 +25,9 @@ class RoutepadPlanOnTheDisplay : public NdInFlight {
 TEST_F(RoutepadPlanOnTheDisplay, APlanTypedOnTheUnitIsDrawnWithItsActiveLegMagenta) {
   StartCaptain();
   const std::string where = cdu::testing::PrepareRun(dir / "cdu", "height 400\n");  // a 275 x 400 face
-  const std::string fifo = where + "/control";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  unit = cdu::testing::StartRoutepad(where, fifo);
-  cdu::testing::UnitDriver keys(where, fifo, 275, 400);
-  ASSERT_TRUE(WaitUntil([&] { return keys.Log().find("Routepad ready") != std::string::npos; }, kWait)) << keys.Log();
+  auto [process, keys, ready] = cdu::testing::StartDrivenUnit(where, 275, 400);
+  unit = std::move(process);
+  ASSERT_TRUE(ready) << keys.Log();
 
   // Origin and destination on RTE, the three points between them on LEGS, each before the
   // destination.

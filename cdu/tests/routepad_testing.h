@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -108,5 +109,24 @@ class UnitDriver {
   cdu::KeyLayout layout_;
   int reads_ = 0;
 };
+
+// A unit started by StartDrivenUnit, the driver of its keys, and whether its log said
+// "Routepad ready".
+struct DrivenUnit {
+  std::unique_ptr<testkit::Process> process;
+  UnitDriver keys;
+  bool ready = false;
+};
+
+// Starts routepad in `where` (see PrepareRun) with its control FIFO there, driven as a face
+// of width x height, and waits until it is ready.
+inline DrivenUnit StartDrivenUnit(const std::string& where, int width, int height) {
+  const std::string fifo = where + "/control";
+  if (mkfifo(fifo.c_str(), 0600) != 0) return {nullptr, UnitDriver(where, fifo, width, height)};
+  DrivenUnit unit{StartRoutepad(where, fifo), UnitDriver(where, fifo, width, height)};
+  unit.ready = testkit::WaitUntil([&] { return unit.keys.Log().find("Routepad ready") != std::string::npos; },
+                                  std::chrono::seconds(60));
+  return unit;
+}
 
 }  // namespace cdu::testing

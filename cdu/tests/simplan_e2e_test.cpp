@@ -52,12 +52,8 @@ TEST(SimPlanE2E, AnExportedPlanReachesTheHubThroughTheSimulatorInterface) {
 
   const std::string where = cdu::testing::PrepareRun(dir / "cdu", "height 400\n");
   testkit::MakeDirectory(where + "/Flight Plans");
-  const std::string fifo = where + "/control";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  auto routepad = cdu::testing::StartRoutepad(where, fifo);
-  cdu::testing::UnitDriver unit(where, fifo, kWidth, kHeight);
-  ASSERT_TRUE(WaitUntil([&] { return unit.Log().find("Routepad ready") != std::string::npos; }, kTimeout))
-      << unit.Log();
+  auto [routepad, unit, ready] = cdu::testing::StartDrivenUnit(where, kWidth, kHeight);
+  ASSERT_TRUE(ready) << unit.Log();
 
   unit.Press("RTE");
   unit.Type("KCOS");
