@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "testkit/testkit.h"
 
 namespace testkit {
@@ -43,6 +45,18 @@ void SimControl::GetBytes(uint32_t offset, void* out, size_t size) {
   for (size_t i = 0; i < size && 2 * i + 1 < hex.size(); ++i) {
     bytes[i] = static_cast<uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
   }
+}
+
+std::string SimControl::SetText(uint32_t offset, std::string_view text) {
+  char line[32];
+  std::snprintf(line, sizeof line, "set 0x%04x ", offset);
+  std::string command = line;
+  for (char c : text) {
+    char b[3];
+    std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>(c));
+    command += b;
+  }
+  return Ask(command + "00");
 }
 
 std::vector<std::string> SimControl::Writes() {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testkit {
@@ -23,6 +24,8 @@ class SimControl {
     GetBytes(offset, &value, sizeof value);
     return value;
   }
+  // Writes `text` and its terminating NUL at the offset; simhost's answer ("ok").
+  std::string SetText(uint32_t offset, std::string_view text);
   // Every write simhost received, as "0xOFFS SIZE HEX" lines.
   std::vector<std::string> Writes();
 

@@ -74,14 +74,8 @@ TEST(SimPlanE2E, AnExportedPlanReachesTheHubThroughTheSimulatorInterface) {
   ASSERT_EQ(stat(plan.c_str(), &st), 0);
 
   // The simulator names the file it has loaded; the interface finds it there.
-  std::string hex;
-  for (char c : plan) {
-    char b[3];
-    std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>(c));
-    hex += b;
-  }
   testkit::SimControl control;
-  ASSERT_EQ(control.Ask("set 0x0130 " + hex + "00"), "ok");
+  ASSERT_EQ(control.SetText(0x0130, plan), "ok");
   cast.StartOrvane();
   ASSERT_TRUE(
       WaitUntil([&] { return cast.HubLog().find("Simulator flight plan waypoint 2:") != std::string::npos; }, kTimeout))

@@ -97,14 +97,8 @@ class RestartE2E : public ::testing::Test {
                        "<ATCWaypoint id=\"KDEN\"><ATCWaypointType>Airport</ATCWaypointType>"
                        "<WorldPosition>N39° 51' 42.00\",W104° 40' 23.00\",+005431.00</WorldPosition></ATCWaypoint>\n"
                        "</FlightPlan.FlightPlan>\n");
-    std::string hex;
-    for (char c : plan) {
-      char b[3];
-      std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>(c));
-      hex += b;
-    }
     testkit::SimControl control;
-    ASSERT_EQ(control.Ask("set 0x0130 " + hex + "00"), "ok");
+    ASSERT_EQ(control.SetText(0x0130, plan), "ok");
   }
 
   void StartDisplay(Display& d) {

@@ -174,13 +174,7 @@ TEST_F(OrvaneE2E, AChangedPlanFileIsImportedAgainAnUnchangedOneIsNot) {
   };
   writePlan("ELBRT");
   Control control;
-  std::string hex;
-  for (char c : plan) {
-    char b[3];
-    std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>(c));
-    hex += b;
-  }
-  ASSERT_EQ(control.Ask("set 0x0130 " + hex + "00"), "ok");
+  ASSERT_EQ(control.SetText(0x0130, plan), "ok");
   StartOrvane();
   const std::regex imported("Imported .* version ([0-9]+)");
   auto version = [&] {
