@@ -289,7 +289,13 @@ constexpr std::array<std::string_view, 6> EncoderNames = {"course-left", "speed"
                                                           "altitude",    "vs",    "course-right"};
 constexpr const char* NotDelivered = "error: not delivered (no callback, or the panel library is not running)";
 
-std::string Quoted(std::string_view word) { return detail::Quote(std::string(word)); }
+// A word of the input echoed in an answer: quoted, and cut to its first characters, so that
+// an answer stays one short line however long or binary the word was.
+std::string Quoted(std::string_view word) {
+  constexpr size_t MaxEchoed = 40;
+  if (word.size() <= MaxEchoed) return detail::Quote(std::string(word));
+  return detail::Quote(std::string(word.substr(0, MaxEchoed))) + "...";
+}
 
 // The unit word of a command for `kind`, checked against its count.
 std::optional<int> UnitOf(std::string_view word, const char* kind, uint16_t count, std::string& error) {

@@ -615,6 +615,15 @@ TEST_F(ControlSocket, RefusesBadCommandsWithAnErrorLine) {
 
   // An answer never spreads over two lines, whatever was sent.
   EXPECT_EQ(client.Ask(std::string("fly\x01\x7f\"")), R"(error: unknown command "fly\x01\x7f\"")");
+  // Nor grows past a short line: a word of high bytes echoed whole would be four times as long.
+  const std::string highBytes(500, '\xff');
+  for (const std::string& line :
+       {highBytes, "mcp " + highBytes + " press 1", "mcp 0 turn heading " + highBytes, "show " + highBytes}) {
+    const std::string answer = client.Ask(line);
+    EXPECT_EQ(answer.rfind("error: ", 0), 0u) << answer;
+    EXPECT_LT(answer.size(), 256u);
+  }
+  EXPECT_EQ(client.Ask("fly" + std::string(60, 'x')), "error: unknown command \"fly" + std::string(37, 'x') + "\"...");
   EXPECT_EQ(client.Ask("counts"), "mcp=2 efis=2 gf166=2 wcp=2");
 
   // Input with no callback registered is answered, not lost.
