@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "common/paths.h"
 
@@ -271,5 +273,29 @@ int BuildNumberAt(time_t when) {
 }
 
 int GetBuildNumber() { return BuildNumberAt(time(nullptr)); }
+
+// Junk may arrive in floods: the first lines of each kind are logged, then every 100th.
+void LogDropped(const char* kind, const char* format, ...) {
+  static std::mutex m;
+  static std::vector<std::pair<const char*, long>> counts;
+  long n;
+  {
+    std::lock_guard lock(m);
+    auto it = std::find_if(counts.begin(), counts.end(), [&](auto& c) { return std::strcmp(c.first, kind) == 0; });
+    if (it == counts.end()) it = counts.insert(counts.end(), {kind, 0});
+    n = ++it->second;
+  }
+  if (n > 10 && n % 100 != 0) return;
+  char text[300];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (n > 10) {
+    WriteLogF("%s (%ld so far)\n", text, n);
+  } else {
+    WriteLogF("%s\n", text);
+  }
+}
 
 }  // namespace common

@@ -27,6 +27,10 @@ void WriteLogF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void WriteLogUnlocked(std::string_view text);
 void WriteLogUnlockedF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// What a peer sent and was dropped, by kind ("big", "index", ...): the first ten lines of a
+// kind are logged, then every hundredth with its count, so a flood cannot fill the log.
+void LogDropped(const char* kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 bool LockLog();
 void UnlockLog();
 

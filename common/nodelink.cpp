@@ -481,19 +481,24 @@ void GetUDPMsg() {
     g_ReceiveDelayMs = kDelayNothingWaiting;
     return;
   }
-  if (static_cast<size_t>(n) >= MaxDatagram) {
-    WriteLogF("GetUDPMsg() - Buffer over run on DGRAM. Length = %d\n", static_cast<int>(n));
-    ShutdownFlag = true;
-    return;
-  }
   if (n == 0) {
     g_ReceiveDelayMs = kDelayEmptyDatagram;
     return;
   }
   g_ReceiveDelayMs = 0;
+  ReceiveDatagram(buffer.data(), static_cast<size_t>(n));
+}
+
+void ReceiveDatagram(uint8_t* data, size_t length) {
+  if (length >= MaxDatagram) {
+    // Too long for any message of the protocol: what a stray or hostile sender makes. Dropped;
+    // a node never stops for what a peer sent.
+    LogDropped("big", "GetUDPMsg() - Buffer over run on DGRAM. Length = %zu; dropped", length);
+    return;
+  }
   int count = g_ReceivedCount.load();
   g_ReceivedCount = count >= 9999 ? 1 : count + 1;
-  DispatchDatagram(buffer.data(), static_cast<size_t>(n));
+  DispatchDatagram(data, length);
 }
 
 void DispatchDatagram(uint8_t* data, size_t length) {

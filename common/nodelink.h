@@ -45,6 +45,10 @@ bool SysLog(std::string_view text);
 
 // One receive and dispatch; the receiving thread calls it.
 void GetUDPMsg();
+// One datagram as the socket reported its `length` (MSG_TRUNC: possibly more than was kept):
+// one too long for the protocol is dropped, the rest dispatched. `data` holds the first
+// min(length, MaxDatagram) bytes and has room for one more.
+void ReceiveDatagram(uint8_t* data, size_t length);
 // Dispatch of one received datagram (`length` bytes); `data` must have room for one more
 // byte, which receives a NUL.
 void DispatchDatagram(uint8_t* data, size_t length);

@@ -32,8 +32,6 @@ namespace {
 std::atomic<bool> g_CatalogueReady{false};
 std::atomic<bool> g_Changed{true};  // the first read copies the whole live table
 std::atomic<DeliveryCallbackFn> g_DeliveryCallback{nullptr};
-std::atomic<int> g_ParseErrors{0};
-constexpr int kParseErrorLimit = 5;  // the sixth stops the node
 
 // Log-once latches, one per message that a flood must not repeat.
 struct Once {
@@ -41,7 +39,7 @@ struct Once {
   bool First() { return !done.exchange(true); }
 };
 Once g_OnceGetCRi, g_OnceGetCRd, g_OnceGetCRc, g_OnceValidateHigh, g_OnceValidate297, g_OnceSetCRi, g_OnceNullMutex,
-    g_OnceRange, g_OnceTraffic, g_OnceTruncated, g_OnceDataLock;
+    g_OnceRange, g_OnceType, g_OnceTraffic, g_OnceTruncated, g_OnceDataLock;
 
 constexpr char kEmpty[] = "";
 
@@ -55,17 +53,6 @@ void Alarm(int16_t alarmClass, const char* text) { SendAlarmText(alarmClass, tex
 bool LockLiveTable(const char* caller) {
   if (!DataMutex) return false;
   return GetResource(DataMutex, caller);
-}
-
-void CountParseError(bool rangePath) {
-  if (g_ParseErrors.fetch_add(1) + 1 <= kParseErrorLimit) return;
-  if (rangePath) {
-    Alarm(AlarmFault, "Error Threshold Exceeded");
-    WriteLog("ParseStdUpdate() - Error threshold exceeded. Shutdown set\n");
-  } else {
-    Alarm(AlarmFault, "Parse Std Update (10)");
-  }
-  ShutdownFlag = true;
 }
 
 void CallDelivery(const VarRecord& record, const MsgHeader& header) {
@@ -370,25 +357,29 @@ void ParseStdUpdate(const uint8_t* message, size_t length) {
     if (header.To == NodeHub && index == VarSystemErrorCode) {
       WriteLogF("ParseStdUpdate() - Sys Error sent by %d\n", header.From);
     }
+    // A bad index leaves the entry's width unknown, so the rest of the message is dropped
+    // with it. Never a shutdown: a node does not stop for what a peer sent.
     if (index < 0 || index >= STD_VAR_COUNT) {
       if (g_OnceRange.First()) {
         char text[112];
         std::snprintf(text, sizeof text, "ParseStdUpdate() - Index out of range. Ct: %d i: %d Index %d", header.Count,
                       entry, index);
         Alarm(AlarmFault, text);
-        WriteLogF("%s\n", text);
         LogMsgHeader(header, "ParseStdUpdate");
       }
-      CountParseError(true);
+      LogDropped("index", "ParseStdUpdate() - Index out of range. Ct: %d i: %d Index %d; rest of the update dropped",
+                 header.Count, entry, index);
       break;
     }
     VarRecord& r = LiveTable[static_cast<size_t>(index)];
     const size_t width = ValueWidth(r.Type);
     if (width == 0) {
-      WriteLogF("ParseStdUpdate() - Unknown datatype: %d. Index: %d\n", r.Type, index);
-      Alarm(AlarmFault, "Parse Std Update (2)");
-      LogMsgHeader(header, "ParseStdUpdate(2)");
-      CountParseError(false);
+      if (g_OnceType.First()) {
+        Alarm(AlarmFault, "Parse Std Update (2)");
+        LogMsgHeader(header, "ParseStdUpdate(2)");
+      }
+      LogDropped("type", "ParseStdUpdate() - Unknown datatype: %d. Index: %d; rest of the update dropped", r.Type,
+                 index);
       break;
     }
     if (length - offset < width) {

@@ -64,31 +64,6 @@ int64_t NowSeconds() {
   return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Junk may arrive in floods: the first lines of each kind are logged, then every 100th.
-void LogDropped(const char* kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void LogDropped(const char* kind, const char* format, ...) {
-  static std::mutex m;
-  static std::vector<std::pair<const char*, long>> counts;
-  long n;
-  {
-    std::lock_guard lock(m);
-    auto it = std::find_if(counts.begin(), counts.end(), [&](auto& c) { return c.first == kind; });
-    if (it == counts.end()) it = counts.insert(counts.end(), {kind, 0});
-    n = ++it->second;
-  }
-  if (n > 10 && n % 100 != 0) return;
-  char text[300];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  if (n > 10) {
-    WriteLogF("%s (%ld so far)\n", text, n);
-  } else {
-    WriteLogF("%s\n", text);
-  }
-}
-
 MsgHeader HeaderOf(const uint8_t* data) {
   MsgHeader h;
   std::memcpy(&h, data, sizeof h);

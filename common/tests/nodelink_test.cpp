@@ -267,11 +267,17 @@ TEST(NodeLinkTest, HostileDatagramsAreSurvived) {
     EXPECT_NE(log.find("Msg From: 2  Alarm Class: 120  Msg: " + std::string(112, 'x') + "\n"), std::string::npos);
     EXPECT_NE(log.find("leg count 31 above 30"), std::string::npos);
 
-    // A datagram of 5000 bytes stops the node, as it always has.
-    hub.Send(kPort, std::vector<uint8_t>(5000, 0));
-    EXPECT_TRUE(WaitUntil([] { return ShutdownFlag.load(); }, 2s));
-    EXPECT_NE(testkit::ReadFile(dir / "Attiscope.log").find("Buffer over run on DGRAM. Length = 5000\n"),
-              std::string::npos);
+    // Datagrams too long for the protocol, up to the largest UDP carries, are dropped and the
+    // node goes on.
+    for (const size_t size : {size_t{5000}, size_t{8192}, size_t{65507}}) {
+      hub.Send(kPort, std::vector<uint8_t>(size, 0));
+    }
+    hub.Send(kPort, testkit::UpdateBuilder{}.Double(VarBank, 34.0).Build());
+    ASSERT_TRUE(WaitUntil([] { return GetCRd(VarBank) == 34.0; }, 2s));
+    EXPECT_FALSE(ShutdownFlag);
+    const std::string after = testkit::ReadFile(dir / "Attiscope.log");
+    EXPECT_NE(after.find("Buffer over run on DGRAM. Length = 5000; dropped\n"), std::string::npos);
+    EXPECT_NE(after.find("Buffer over run on DGRAM. Length = 65507; dropped\n"), std::string::npos);
   });
 }
 

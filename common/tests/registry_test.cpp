@@ -148,18 +148,28 @@ TEST(RegistryTest, DamagedUpdatesNeverReadPastTheDatagram) {
   });
 }
 
-TEST(RegistryTest, SixthBadEntryStopsTheNodeFiveDoNot) {
+TEST(RegistryTest, BadEntriesAreDroppedAndNeverStopTheNode) {
   WithCatalogue([](testkit::ScratchDir& dir) {
-    const int32_t bad[] = {297, -1, 5000, 221, 294};  // out of range, or no catalogue type
-    for (int32_t index : bad) Feed(testkit::UpdateBuilder{}.Int(index, 1).Build());
+    // Out of range, or a row with no catalogue type: over and over, as a hostile peer would.
+    const int32_t bad[] = {297, -1, 5000, 221, 294};
+    for (int round = 0; round < 40; ++round) {
+      for (int32_t index : bad) Feed(testkit::UpdateBuilder{}.Int(index, 1).Build());
+    }
+    // What comes before a bad entry is kept; its width is unknown, so what follows goes with it.
+    Feed(testkit::UpdateBuilder{}.Int(VarSpeedHold, 3).Int(298, 1).Int(VarAltitudeHold, 4).Build());
+    EXPECT_EQ(GetCRi(VarSpeedHold), 3);
+    EXPECT_EQ(GetCRi(VarAltitudeHold), 0);
+    Feed(testkit::UpdateBuilder{}.Int(VarAltitudeHold, 5).Build());
+    EXPECT_EQ(GetCRi(VarAltitudeHold), 5);  // and the node goes on taking updates
     EXPECT_FALSE(ShutdownFlag);
-    Feed(testkit::UpdateBuilder{}.Int(VarSpeedHold, 3).Int(298, 1).Int(VarSpeedHold, 4).Build());
-    EXPECT_TRUE(ShutdownFlag);
     const std::string log = LogOf(dir);
-    EXPECT_EQ(Occurrences(log, "ParseStdUpdate() - Index out of range."), 1u);  // logged once
-    EXPECT_NE(log.find("ParseStdUpdate() - Unknown datatype: -1. Index: 221\n"), std::string::npos);
-    EXPECT_NE(log.find("ParseStdUpdate() - Error threshold exceeded. Shutdown set\n"), std::string::npos);
+    EXPECT_NE(log.find("ParseStdUpdate() - Unknown datatype: -1. Index: 221; rest of the update dropped\n"),
+              std::string::npos);
     EXPECT_NE(log.find("Message logged by: ParseStdUpdate\n"), std::string::npos);
+    EXPECT_EQ(log.find("Shutdown set"), std::string::npos);
+    // 201 bad entries, yet only the first lines of each kind and every hundredth are logged.
+    EXPECT_LE(Occurrences(log, "Index out of range."), 12u);
+    EXPECT_LE(Occurrences(log, "Unknown datatype"), 12u);
   });
 }
 
