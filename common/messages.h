@@ -53,7 +53,7 @@ inline constexpr int32_t MsgTypeInfo = 13;
 inline constexpr int32_t MsgTypeTextMessage = 23;
 
 inline constexpr uint16_t BroadcastPort = 9019;  // the hub's port
-inline constexpr size_t MaxDatagram = 5000;      // a datagram this long or longer stops a node
+inline constexpr size_t MaxDatagram = 5000;      // a datagram this long or longer is dropped
 
 struct MsgHeader {
   int32_t MsgClass;

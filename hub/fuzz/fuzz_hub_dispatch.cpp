@@ -12,9 +12,15 @@
 #include "hub/store.h"
 #include "testkit/netns.h"
 
+// The namespace is entered here, before libFuzzer starts its threads: a process with a second
+// thread cannot enter the new user namespace that a user who is not root needs.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (!testkit::EnterOwnNetworkNamespace()) std::abort();  // never fuzz on the real network
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
-    if (!testkit::EnterOwnNetworkNamespace()) std::abort();  // never fuzz on the real network
     EnterFuzzScratchDirectory();
     common::OpenLog("fuzz.log");
     hub::InitStore();

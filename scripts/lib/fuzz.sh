@@ -40,7 +40,7 @@ qel_fuzz_regression() {
   # Fixed addresses (no ASLR) and no re-reading of the corpus on a timer: pointers compared in
   # the code feed the mutator, so with either the same seed would not give the same inputs.
   local fixed=()
-  setarch -R true 2>/dev/null && fixed=(setarch -R)
+  if setarch -R true 2>/dev/null; then fixed=(setarch -R); else echo "$name: setarch -R refused; addresses vary"; fi
   local rc=0
   (cd "$work" && "${fixed[@]}" "$bin" -seed=1 -runs="$runs" -reload=0 -timeout=300 -print_final_stats=1 \
     -artifact_prefix="$work/" "$work/new" "$corpus" >"$work/log" 2>&1) || rc=$?
@@ -54,14 +54,15 @@ qel_fuzz_regression() {
 }
 
 # qel_fuzz_explore NAME SECONDS EMPTY: fuzzes one target for SECONDS from its committed corpus
-# (or from nothing when EMPTY is 1). A crash, leak, time-out or memory blow-up is minimised and
-# copied into the target's regression corpus, named by its kind and content, ready to commit
-# with its fix. Prints one summary line; the log stays in build/fuzz/explore/NAME/log.
+# (or from nothing when EMPTY is 1). A crash, leak, time-out or memory blow-up is copied into
+# the target's regression corpus (a crash or leak minimised first), named by its kind and
+# content, ready to commit with its fix. Prints one summary line; the log stays in build/fuzz/explore/NAME/log.
 qel_fuzz_explore() {
   local name=$1 seconds=$2 empty=$3 bin corpus runs
   qel_fuzz_target "$name" || { echo "$name: not in $QEL_FUZZ_BUILD/fuzzers.txt"; return 1; }
   local work="$QEL_FUZZ_BUILD/explore/$name"
   rm -rf "$work/artifacts"
+  if [ "$empty" = 1 ]; then rm -rf "$work/corpus"; fi
   mkdir -p "$work/corpus" "$work/artifacts"
   local from=("$work/corpus")
   [ "$empty" = 1 ] || from+=("$corpus")
@@ -93,7 +94,11 @@ qel_fuzz_explore() {
   local keep
   keep="$corpus/$kind-$(sha1sum "$small" | cut -c1-16)"
   cp "$small" "$keep"
-  echo "$name: $summary, FOUND a $kind: ${keep#"$QEL_TOP"/} (log: ${work#"$QEL_TOP"/}/log)"
+  # A finding that needs the state earlier inputs left behind does not fail on its own; CI
+  # runs it first thing in a fresh process, so say whether it does.
+  local alone="fails on its own"
+  (cd "$work" && "$bin" -runs=0 -timeout=10 "$keep" >"$work/alone.log" 2>&1) && alone="PASSES on its own"
+  echo "$name: $summary, FOUND a $kind ($alone): ${keep#"$QEL_TOP"/} (log: ${work#"$QEL_TOP"/}/log)"
   return 1
 }
 
@@ -109,6 +114,8 @@ qel_fuzz_regression_all() {
     xargs -P "$(nproc)" -I{} bash -c 'source "$1"; qel_fuzz_regression "$2" >"$3/$2.out" 2>&1' \
       _ "$QEL_TOP/scripts/lib/fuzz-env.sh" {} "$out" || rc=$?
   local name
-  for name in $(cut -f1 "$QEL_FUZZ_BUILD/fuzzers.txt"); do cat "$out/$name.out"; done
+  for name in $(cut -f1 "$QEL_FUZZ_BUILD/fuzzers.txt"); do
+    cat "$out/$name.out" 2>/dev/null || { echo "$name: did not run"; rc=1; }
+  done
   return "$rc"
 }

@@ -618,7 +618,7 @@ TEST_F(ControlSocket, RefusesBadCommandsWithAnErrorLine) {
   // Nor grows past a short line: a word of high bytes echoed whole would be four times as long.
   const std::string highBytes(500, '\xff');
   for (const std::string& line :
-       {highBytes, "mcp " + highBytes + " press 1", "mcp 0 turn heading " + highBytes, "show " + highBytes}) {
+       {highBytes, "mcp " + highBytes + " press 1", "mcp 0 turn heading " + highBytes, "show " + highBytes + " 0"}) {
     const std::string answer = client.Ask(line);
     EXPECT_EQ(answer.rfind("error: ", 0), 0u) << answer;
     EXPECT_LT(answer.size(), 256u);
