@@ -27,10 +27,11 @@ qel_fuzz_summary() {
 }
 
 # qel_fuzz_regression NAME: CI's run of one target: its committed corpus, then a fixed number
-# of mutations from a fixed seed. Nothing depends on the clock or on chance, so every run of
-# the same commit executes the same inputs. New inputs go to a scratch folder, never into the
-# repository. Prints one summary line; on a failure the whole log follows it. (Coverage can
-# still differ between runs for the few targets whose code reads the clock.)
+# of mutations from a fixed seed, with no time limit on the run, so every run of a commit
+# executes as many inputs from the same start. (Which inputs can still differ a little for
+# targets whose code reads the clock or works in a temporary folder of a random name.) New
+# inputs go to a scratch folder, never into the repository. Prints one summary line; on a
+# failure the whole log follows it.
 qel_fuzz_regression() {
   local name=$1 bin corpus runs
   qel_fuzz_target "$name" || { echo "$name: not in $QEL_FUZZ_BUILD/fuzzers.txt"; return 1; }
@@ -56,7 +57,8 @@ qel_fuzz_regression() {
 # qel_fuzz_explore NAME SECONDS EMPTY: fuzzes one target for SECONDS from its committed corpus
 # (or from nothing when EMPTY is 1). A crash, leak, time-out or memory blow-up is copied into
 # the target's regression corpus (a crash or leak minimised first), named by its kind and
-# content, ready to commit with its fix. Prints one summary line; the log stays in build/fuzz/explore/NAME/log.
+# content, ready to commit with its fix. Prints one summary line; the log stays in
+# build/fuzz/explore/NAME/log.
 qel_fuzz_explore() {
   local name=$1 seconds=$2 empty=$3 bin corpus runs
   qel_fuzz_target "$name" || { echo "$name: not in $QEL_FUZZ_BUILD/fuzzers.txt"; return 1; }
