@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -174,7 +175,7 @@ void OnTextMessage(const uint8_t* data, size_t length, const MsgHeader& h) {
   WriteLogF("Msg From: %d  Alarm Class: %d  Msg: %s\n", h.From, alarmClass & 0xff, text);
 }
 
-void OnAddress(const uint8_t* data) {
+void OnAddress(const uint8_t* data, in_addr sender) {
   // The text is NUL-terminated by the caller; the IP is read bounded and must be dotted.
   char ip[100] = {};
   int port = 0;
@@ -182,7 +183,12 @@ void OnAddress(const uint8_t* data) {
   if (std::sscanf(reinterpret_cast<const char*>(data + sizeof(MsgHeader)), "%99s %d", ip, &port) != 2 ||
       !ParseIpv4(ip, parsed) || port <= 0 || port > 65535) {
     Alarm(AlarmBadMessage, "Invalid ADR message (Ignored)");
-    WriteLog("Invalid ADR MSg received. (Ignored)\n");
+    LogDropped("address", "Invalid ADR MSg received. (Ignored)");
+    return;
+  }
+  // A hub names itself: an Address naming another host would send this node's traffic there.
+  if (parsed.s_addr != sender.s_addr) {
+    LogDropped("address", "GetUDPMsg() - Address naming %s sent from %s; dropped", ip, Ipv4Text(sender).c_str());
     return;
   }
   if (ConnectedFlag) return;
@@ -269,6 +275,23 @@ bool OpenUdpSocket(int& fd, int flags) {
   if (fd >= 0) return true;
   fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | flags, 0);
   return fd >= 0;
+}
+
+// Sends leave from the node's own address, the one its registration names: the hub takes a
+// node's messages only from there. Unbound, a host with several addresses could pick another.
+void BindToOwnAddress(int fd) {
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  if (!ParseIpv4(g.ownIp, local.sin_addr) || bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    WriteLogF("InitUdp() - Cannot send from %s: %s\n", g.ownIp.c_str(), std::strerror(errno));
+  }
+}
+
+// Whether a datagram from `sender` is the hub's: only the address an Address has named.
+bool FromHub(in_addr sender) {
+  if (!g_HubKnown) return false;
+  std::lock_guard lock(g_HubMutex);
+  return g_HubAddr.sin_addr.s_addr == sender.s_addr;
 }
 
 }  // namespace
@@ -393,6 +416,7 @@ int InitUdp(const UdpSettings& s) {
     WriteLog("InitBroadcast() - Broadcast Socket Open Failure\n");
     return -1;
   }
+  BindToOwnAddress(g.broadcastSock);
 
   g.started = true;
   g.receiver = std::thread(ReceiveThread);
@@ -476,7 +500,10 @@ bool SysLog(std::string_view text) {
 
 void GetUDPMsg() {
   static std::array<uint8_t, MaxDatagram + 1> buffer;  // receiving thread only
-  const ssize_t n = recv(g.monitorSock, buffer.data(), MaxDatagram, MSG_TRUNC);
+  sockaddr_in from{};
+  socklen_t fromLength = sizeof from;
+  const ssize_t n =
+      recvfrom(g.monitorSock, buffer.data(), MaxDatagram, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLength);
   if (n < 0) {
     g_ReceiveDelayMs = kDelayNothingWaiting;
     return;
@@ -486,10 +513,10 @@ void GetUDPMsg() {
     return;
   }
   g_ReceiveDelayMs = 0;
-  ReceiveDatagram(buffer.data(), static_cast<size_t>(n));
+  ReceiveDatagram(buffer.data(), static_cast<size_t>(n), from.sin_addr);
 }
 
-void ReceiveDatagram(uint8_t* data, size_t length) {
+void ReceiveDatagram(uint8_t* data, size_t length, in_addr sender) {
   if (length >= MaxDatagram) {
     // Too long for any message of the protocol: what a stray or hostile sender makes. Dropped;
     // a node never stops for what a peer sent.
@@ -498,10 +525,10 @@ void ReceiveDatagram(uint8_t* data, size_t length) {
   }
   int count = g_ReceivedCount.load();
   g_ReceivedCount = count >= 9999 ? 1 : count + 1;
-  DispatchDatagram(data, length);
+  DispatchDatagram(data, length, sender);
 }
 
-void DispatchDatagram(uint8_t* data, size_t length) {
+void DispatchDatagram(uint8_t* data, size_t length, in_addr sender) {
   data[length] = 0;
   if (length < sizeof(MsgHeader)) {
     if (!g_ShortLogged.exchange(true)) {
@@ -511,6 +538,13 @@ void DispatchDatagram(uint8_t* data, size_t length) {
   }
   MsgHeader h;
   std::memcpy(&h, data, sizeof h);
+  const bool address = h.MsgClass == MsgClassControl && h.MsgType == MsgTypeAddress;
+  if (!address && !FromHub(sender)) {
+    // Anyone may reach a node's port: what does not come from the hub must not stop or steer it.
+    LogDropped("stranger", "GetUDPMsg() - Message class %d type %d from %s, which is not the hub; dropped", h.MsgClass,
+               h.MsgType, Ipv4Text(sender).c_str());
+    return;
+  }
   if (h.MsgClass == MsgClassControl) {
     switch (h.MsgType) {
       case MsgTypeShutdown:
@@ -523,7 +557,7 @@ void DispatchDatagram(uint8_t* data, size_t length) {
         if (ValidateMsgVersion(h, "GetUdpMsg")) HubHeardFlag = true;
         return;
       case MsgTypeAddress:
-        if (ValidateMsgVersion(h, "Address")) OnAddress(data);
+        if (ValidateMsgVersion(h, "Address")) OnAddress(data, sender);
         return;
       default:
         return;
@@ -550,10 +584,12 @@ bool CreateNodeDBConnection(const char* ip, int port) {
   in_addr addr{};
   if (!ParseIpv4(ip, addr) || port <= 0 || port > 65535) return false;
   // One socket for the life of the link: a new Address after a disconnection reuses it.
+  const bool fresh = g.hubSock < 0;
   if (!OpenUdpSocket(g.hubSock, 0)) {
     WriteLog("CreateNodeDBConnection() - Simulator Socket Open Failure\n");
     return false;
   }
+  if (fresh && !g.ownIp.empty()) BindToOwnAddress(g.hubSock);
   {
     std::lock_guard lock(g_HubMutex);
     g_HubIp = std::string(ip).substr(0, 143);

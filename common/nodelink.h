@@ -3,6 +3,8 @@
 // flight plan and aircraft profile.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -45,13 +47,14 @@ bool SysLog(std::string_view text);
 
 // One receive and dispatch; the receiving thread calls it.
 void GetUDPMsg();
-// One datagram as the socket reported its `length` (MSG_TRUNC: possibly more than was kept):
-// one too long for the protocol is dropped, the rest dispatched. `data` holds the first
-// min(length, MaxDatagram) bytes and has room for one more.
-void ReceiveDatagram(uint8_t* data, size_t length);
-// Dispatch of one received datagram (`length` bytes); `data` must have room for one more
-// byte, which receives a NUL.
-void DispatchDatagram(uint8_t* data, size_t length);
+// One datagram from `sender` as the socket reported its `length` (MSG_TRUNC: possibly more
+// than was kept): one too long for the protocol is dropped, the rest dispatched. `data` holds
+// the first min(length, MaxDatagram) bytes and has room for one more.
+void ReceiveDatagram(uint8_t* data, size_t length, in_addr sender);
+// Dispatch of one received datagram (`length` bytes) from `sender`; `data` must have room for
+// one more byte, which receives a NUL. An Address is taken only when it names its sender;
+// every other message only from the hub's address, once an Address has named it.
+void DispatchDatagram(uint8_t* data, size_t length, in_addr sender);
 
 bool CreateNodeDBConnection(const char* ip, int port);
 void LogMsgHeader(const MsgHeader& header, const char* caller);

@@ -107,6 +107,23 @@ void ProcessSerial(ClientRecord& c, int32_t serial) {
   c.ExpectedSerial = SerialAfter(serial);
 }
 
+// One message taken from a node: its serial, received count and sender status.
+void CountReceived(ClientRecord& c, const MsgHeader& h) {
+  ProcessSerial(c, h.Serial);
+  if (++c.ReceivedCount > 30000) c.ReceivedCount = c.LostCount = 0;
+  if (h.SenderStatus > c.MaxSenderStatus) c.MaxSenderStatus = h.SenderStatus;
+}
+
+// The hub's messages leave from the address its Address names: nodes take nothing else.
+void BindToHubAddress(int fd) {
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  if (inet_pton(AF_INET, HubIpText.c_str(), &local.sin_addr) != 1 ||
+      bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    LogDropped("bind", "Cannot send from %s: %s", HubIpText.c_str(), std::strerror(errno));
+  }
+}
+
 void HeaderOnlyMessage(int slot, int32_t type) {
   MsgHeader h{};
   h.MsgClass = MsgClassControl;
@@ -116,29 +133,52 @@ void HeaderOnlyMessage(int slot, int32_t type) {
   UDPSend(slot, &h, sizeof h);
 }
 
-void Registration(const MsgHeader& h, const uint8_t* data, size_t length) {
+std::string AddressText(in_addr addr) {
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &addr, text, sizeof text);
+  return text;
+}
+
+// Whether `sender` is the address registered for node `from`: a node's messages come from
+// where its registration said it is, and from nowhere else.
+bool FromRegistered(int32_t from, in_addr sender) {
+  if (from < 0 || from >= CLIENT_SLOTS) return false;
+  const ClientRecord& c = ClientTable[static_cast<size_t>(from)];
+  return c.Destination.sin_family == AF_INET && c.Destination.sin_addr.s_addr == sender.s_addr;
+}
+
+void Registration(const MsgHeader& h, const uint8_t* data, size_t length, in_addr sender) {
   if (!VersionOk(h, "KeepAlive")) return;
   const std::string text = PayloadText(data, length, sizeof(MsgHeader));
   char ip[201] = {};
   int port = 0, major = 0, minor = 0;
   in_addr addr{};
   if (std::sscanf(text.c_str(), "%200s %d %d %d", ip, &port, &major, &minor) != 4) {
-    ShowLogLine(std::string("Malformed register request from ") + NodeName(h.From) + "\n");
+    LogDropped("register", "Malformed register request from %s", NodeName(h.From));
     return;
   }
   ClientRecord& c = ClientTable[static_cast<size_t>(h.From)];
+  // A live node keeps its slot: a request for it from another address would steal its feed.
+  if (c.Connected && !FromRegistered(h.From, sender)) {
+    LogDropped("register", "Register request for %s from %s refused: the node is live at %s", NodeName(h.From),
+               AddressText(sender).c_str(), AddressText(c.Destination.sin_addr).c_str());
+    return;
+  }
   // A keep-alive text starts with a blank, a register request does not. A node that asks
   // to register while its slot is still connected has been restarted: the slot is filled
   // again and the new copy gets its Address now rather than after the watchdog.
   const bool keepAlive = !text.empty() && text[0] == ' ';
   if (c.Connected && keepAlive) {
+    CountReceived(c, h);
     GotMsg(h.From);
     return;
   }
-  // A registration names where the hub must send: only a real address, port and node.
-  if (h.From == NodeHub || inet_pton(AF_INET, ip, &addr) != 1 || port <= 0 || port > 65535) {
-    ShowLogLine(std::string("Register request from ") + NodeName(h.From) + " refused: \"" + ip + " " +
-                std::to_string(port) + "\"\n");
+  // A registration names where the hub must send: only a real address, port and node, and
+  // the address must be the sender's own, or anyone could send a node's feed elsewhere.
+  if (h.From == NodeHub || inet_pton(AF_INET, ip, &addr) != 1 || port <= 0 || port > 65535 ||
+      addr.s_addr != sender.s_addr) {
+    LogDropped("register", "Register request from %s refused: \"%.20s %d\" sent from %s", NodeName(h.From), ip, port,
+               AddressText(sender).c_str());
     return;
   }
   if (!VersionOk(h, "Connection")) return;
@@ -168,11 +208,14 @@ void Registration(const MsgHeader& h, const uint8_t* data, size_t length) {
   // A valid dotted address (checked above) always fits.
   std::memcpy(c.IpText, ip, std::min(std::strlen(ip) + 1, sizeof c.IpText));
   c.IpText[sizeof c.IpText - 1] = '\0';
-  if (c.ClientSocket < 0) c.ClientSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (c.ClientSocket < 0) {
-    WriteLog("Socket Open Failure\n");
-    ShowFatalError();
-    ExitCode(1);
+    c.ClientSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (c.ClientSocket < 0) {
+      WriteLog("Socket Open Failure\n");
+      ShowFatalError();
+      ExitCode(1);
+    }
+    BindToHubAddress(c.ClientSocket);
   }
   c.Destination = sockaddr_in{};
   c.Destination.sin_family = AF_INET;
@@ -297,9 +340,6 @@ void OnControlMessage(const MsgHeader& h, const uint8_t* data, size_t length) {
     case MsgTypeTextMessage:
       OnTextMessage(h, data, length);
       return;
-    case MsgTypeKeepAlive:
-      Registration(h, data, length);
-      return;
     case MsgTypeInfo:
       WriteLogF("Info msg from %d. Value: %d\n", h.From, h.Count);
       [[fallthrough]];
@@ -423,7 +463,10 @@ void ReadUdpMsg(int waitMs) {
   static std::array<uint8_t, MaxDatagram> buffer;  // the receive thread's
   pollfd p{g_Socket, POLLIN, 0};
   if (g_Socket < 0 || poll(&p, 1, waitMs) <= 0) return;
-  const ssize_t n = recv(g_Socket, buffer.data(), buffer.size(), MSG_TRUNC | MSG_DONTWAIT);
+  sockaddr_in from{};
+  socklen_t fromLength = sizeof from;
+  const ssize_t n = recvfrom(g_Socket, buffer.data(), buffer.size(), MSG_TRUNC | MSG_DONTWAIT,
+                             reinterpret_cast<sockaddr*>(&from), &fromLength);
   if (n < 0) {
     if (errno == EAGAIN || errno == EINTR) return;
     if (++g_ReceiveErrors > 5) {
@@ -437,28 +480,32 @@ void ReadUdpMsg(int waitMs) {
     LogDropped("big", "ReadUdpMsg() - Buffer over run on DGRAM. Length = %zd; dropped", n);
     return;
   }
-  HandleDatagram(buffer.data(), static_cast<size_t>(n));
+  HandleDatagram(buffer.data(), static_cast<size_t>(n), from.sin_addr);
 }
 
-void HandleDatagram(const uint8_t* data, size_t length) {
+void HandleDatagram(const uint8_t* data, size_t length, in_addr sender) {
   if (length < sizeof(MsgHeader)) {
     LogDropped("short", "ReadUdpMsg() - Datagram of %zu bytes dropped", length);
     return;
   }
   const MsgHeader h = HeaderOf(data);
   if (h.From < 1 || h.From > kMaxFrom) {
-    char line[80];
-    std::snprintf(line, sizeof line, "ReadUdp() - Invalid MsgFromID: %d\n", h.From);
-    ShowLogLine(line);
+    LogDropped("from", "ReadUdp() - Invalid MsgFromID: %d", h.From);
     return;
   }
   std::lock_guard lock(HubStateMutex);
-  if (h.From < CLIENT_SLOTS) {
-    ClientRecord& c = ClientTable[static_cast<size_t>(h.From)];
-    ProcessSerial(c, h.Serial);
-    if (++c.ReceivedCount > 30000) c.ReceivedCount = c.LostCount = 0;
-    if (h.SenderStatus > c.MaxSenderStatus) c.MaxSenderStatus = h.SenderStatus;
+  ClientRecord& c = ClientTable[static_cast<size_t>(h.From)];
+  if (h.MsgClass == MsgClassControl && h.MsgType == MsgTypeKeepAlive) {
+    // Registration checks its sender itself and counts what it takes.
+    Registration(h, data, length, sender);
+    return;
   }
+  if (!FromRegistered(h.From, sender)) {
+    LogDropped("stranger", "ReadUdpMsg() - Message class %d type %d as %s from %s, not its registered address; dropped",
+               h.MsgClass, h.MsgType, NodeName(h.From), AddressText(sender).c_str());
+    return;
+  }
+  CountReceived(c, h);
   if (h.MsgClass == MsgClassControl) {
     OnControlMessage(h, data, length);
   } else if (h.MsgClass == MsgClassData) {

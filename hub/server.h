@@ -63,8 +63,10 @@ bool IsConnected(int nodeId);
 int InitInputSocket();
 // Receives and handles one datagram (waits up to `waitMs` for one).
 void ReadUdpMsg(int waitMs = 200);
-// Handles one received datagram of `length` bytes.
-void HandleDatagram(const uint8_t* data, size_t length);
+// Handles one received datagram of `length` bytes from `sender`. A registration is taken only
+// when it names its sender and no live node holds the id elsewhere; every other message only
+// from the address registered for its `From`.
+void HandleDatagram(const uint8_t* data, size_t length, in_addr sender);
 
 // Stamps Serial, To and Version and sends `length` bytes to a slot, under "SimMutex".
 void UDPSend(int slot, void* message, size_t length);

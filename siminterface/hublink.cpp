@@ -89,7 +89,20 @@ void SendRegisterRequest() {
   }
 }
 
-void OnAddress(const uint8_t* message, size_t length, const MsgHeader& h) {
+std::string AddressText(in_addr addr) {
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &addr, text, sizeof text);
+  return text;
+}
+
+// Whether `sender` is the hub an Address has named: only the hub writes into the simulator.
+bool FromHub(in_addr sender) {
+  if (!g_HubKnown) return false;
+  std::lock_guard lock(g_HubMutex);
+  return g_HubAddr.sin_addr.s_addr == sender.s_addr;
+}
+
+void OnAddress(const uint8_t* message, size_t length, const MsgHeader& h, in_addr sender) {
   if (!ValidateMsgVersion(h, "HandleNetworkMsgs(ADR)")) {
     Say("HandleNetworkMsgs(Address) - Invalid message received\n");
     LogMsgHeader(h, "HandleNetworkMessages(Address)");
@@ -103,6 +116,13 @@ void OnAddress(const uint8_t* message, size_t length, const MsgHeader& h) {
   if (std::sscanf(text.c_str(), "%199s %d", ip, &port) != 2 || port <= 0 || port > 65535 ||
       !SetAddress(addr, ip, static_cast<uint16_t>(port))) {
     WriteLogF("HandleNetworkMsgs(Address) - Bad address text dropped (%zu bytes)\n", text.size());
+    return;
+  }
+  // A hub names itself, and a connected link keeps its hub: anything else would divert the
+  // simulator's data to whoever sent it.
+  if (addr.sin_addr.s_addr != sender.s_addr || (HubConnected && !FromHub(sender))) {
+    LogDropped("address", "HandleNetworkMsgs(Address) - Address naming %s sent from %s; dropped", ip,
+               AddressText(sender).c_str());
     return;
   }
   {
@@ -190,6 +210,14 @@ bool InitSimUDP(const std::string& address, const std::string& mask, uint16_t mo
     WriteLog("PhoneHome() - Broadcast Socket Open Failure\n");
     return false;
   }
+  // Sends leave from the address the registration names: the hub takes nothing from elsewhere.
+  sockaddr_in own{};
+  SetAddress(own, g_Address, 0);
+  for (int fd : {g_BroadcastSock, g_HubSock}) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0) {
+      WriteLogF("InitUDP() - Cannot send from %s: %s\n", g_Address.c_str(), std::strerror(errno));
+    }
+  }
   WriteLogF("UDP services ver. %d.%03d successfully initialized\n", 0, 27);
   return true;
 }
@@ -272,7 +300,10 @@ void PollUDP(int waitMs) {
   static std::array<uint8_t, kReceiveBuffer + 1> buffer;  // the receive thread's
   pollfd p{g_MonitorSock, POLLIN, 0};
   if (g_MonitorSock < 0 || poll(&p, 1, waitMs) <= 0) return;
-  const ssize_t n = recv(g_MonitorSock, buffer.data(), kReceiveBuffer, MSG_TRUNC | MSG_DONTWAIT);
+  sockaddr_in from{};
+  socklen_t fromLength = sizeof from;
+  const ssize_t n = recvfrom(g_MonitorSock, buffer.data(), kReceiveBuffer, MSG_TRUNC | MSG_DONTWAIT,
+                             reinterpret_cast<sockaddr*>(&from), &fromLength);
   if (n < 0) {
     if (errno == EAGAIN || errno == EINTR) return;
     // The socket itself is broken: the program starts afresh.
@@ -292,10 +323,16 @@ void PollUDP(int waitMs) {
   buffer[static_cast<size_t>(n)] = 0;
   MsgHeader h;
   std::memcpy(&h, buffer.data(), sizeof h);
+  if (!(h.MsgClass == MsgClassControl && h.MsgType == MsgTypeAddress) && !FromHub(from.sin_addr)) {
+    // Simulator writes, keep-alives and Shutdown are the hub's alone.
+    LogDropped("stranger", "PollUDP() - Message class %d type %d from %s, which is not the hub; dropped", h.MsgClass,
+               h.MsgType, AddressText(from.sin_addr).c_str());
+    return;
+  }
   if (h.MsgClass == MsgClassData) {
     HandleDataMessages(buffer.data(), static_cast<size_t>(n));
   } else if (h.MsgClass == MsgClassControl) {
-    HandleNetworkMessages(buffer.data(), static_cast<size_t>(n));
+    HandleNetworkMessages(buffer.data(), static_cast<size_t>(n), from.sin_addr);
   } else {
     std::printf("PollUDP() - Unhandled MSG CLASS: %d\n", h.MsgClass);
     WriteLogF("PollUDP() - Unhandled MSG CLASS: %d\n", h.MsgClass);
@@ -303,7 +340,7 @@ void PollUDP(int waitMs) {
   }
 }
 
-void HandleNetworkMessages(const uint8_t* message, size_t length) {
+void HandleNetworkMessages(const uint8_t* message, size_t length, in_addr sender) {
   MsgHeader h;
   std::memcpy(&h, message, sizeof h);
   switch (h.MsgType) {
@@ -316,7 +353,7 @@ void HandleNetworkMessages(const uint8_t* message, size_t length) {
       g_KeepAliveSeen = true;
       return;
     case MsgTypeAddress:
-      OnAddress(message, length, h);
+      OnAddress(message, length, h, sender);
       return;
     case MsgTypeShutdown:
       WriteLog("Shutdown message received. Bye\n");

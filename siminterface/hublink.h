@@ -39,7 +39,9 @@ void RemoteBroadcast(const void* message, size_t length);
 
 // Receives and handles one datagram (waits up to `waitMs`).
 void PollUDP(int waitMs);
-void HandleNetworkMessages(const uint8_t* message, size_t length);
+// A control message from `sender`; an Address is taken only when it names its sender and,
+// while connected, only from the hub.
+void HandleNetworkMessages(const uint8_t* message, size_t length, in_addr sender);
 
 // One second of supervision: heartbeat, keep-alive count, register request.
 void SimMonitorSecond();

@@ -56,6 +56,22 @@ std::vector<uint8_t> WithFrom(std::vector<uint8_t> message, int16_t from) {
   return message;
 }
 
+void SendFrom(const std::string& fromIp, uint16_t port, const std::vector<uint8_t>& bytes) {
+  sockaddr_in from{}, to{};
+  from.sin_family = to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  if (inet_pton(AF_INET, fromIp.c_str(), &from.sin_addr) != 1 || inet_pton(AF_INET, "127.0.0.1", &to.sin_addr) != 1) {
+    throw std::runtime_error("SendFrom: bad address " + fromIp);
+  }
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const bool sent = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+                    sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+                        static_cast<ssize_t>(bytes.size());
+  const int error = errno;
+  if (fd >= 0) close(fd);
+  if (!sent) throw std::runtime_error("SendFrom " + fromIp + ": " + std::strerror(error));
+}
+
 UpdateBuilder& UpdateBuilder::Raw(const void* bytes, size_t size) {
   const auto* p = static_cast<const uint8_t*>(bytes);
   entries_.insert(entries_.end(), p, p + size);

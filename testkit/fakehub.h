@@ -103,4 +103,8 @@ bool ConnectNode(UdpPeer& hub, int16_t nodeId, uint16_t monitorPort);
 // A copy of a message with another sender.
 std::vector<uint8_t> WithFrom(std::vector<uint8_t> message, int16_t from);
 
+// One datagram to `port` on 127.0.0.1 that leaves from `fromIp`, another of loopback's
+// addresses: to the receiver, a host on the LAN that is not the one it knows.
+void SendFrom(const std::string& fromIp, uint16_t port, const std::vector<uint8_t>& bytes);
+
 }  // namespace testkit

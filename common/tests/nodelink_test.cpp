@@ -102,10 +102,17 @@ TEST(NodeLinkTest, RegistersByBroadcastThenKeepsTheLinkAlive) {
 TEST(NodeLinkTest, HubTrafficWithoutAnAddressKeepsTheNodeRegistering) {
   // As a copy restarted on the port of one the hub still serves: it hears the hub's
   // traffic, but only an Address makes it connected.
-  WithNode(false, [](testkit::FakeHub& hub, testkit::ScratchDir&) {
+  // Until an Address names the hub, nothing of its traffic is taken.
+  WithNode(false, [](testkit::FakeHub& hub, testkit::ScratchDir& dir) {
     hub.SendKeepAlive(kPort);
     hub.Send(kPort, testkit::UpdateBuilder{}.Double(VarBank, 7.5).Build());
-    ASSERT_TRUE(WaitUntil([] { return GetCRd(VarBank) == 7.5; }, 2s));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return testkit::ReadFile(dir / "Attiscope.log")
+                     .find("type 3 from 127.0.0.1, which is not the hub; dropped") != std::string::npos;
+        },
+        2s));
+    EXPECT_NE(GetCRd(VarBank), 7.5);
     hub.ClearReceived();
     for (int i = 0; i < 2; ++i) {
       hub.Send(kPort, testkit::UpdateBuilder{}.Double(VarBank, 8.5 + i).Build());
@@ -213,6 +220,7 @@ TEST(NodeLinkTest, ProfileAndFlightPlanArriveIntoTheirCopies) {
 
 TEST(NodeLinkTest, ShutdownCallsTheProgramEvenFromAnotherVersion) {
   WithNode(false, [](testkit::FakeHub& hub, testkit::ScratchDir& dir) {
+    ConnectTo(hub);
     hub.SendShutdown(kPort, 12345);
     ASSERT_TRUE(WaitUntil([] { return g_ShutdownCalls.load() == 1; }, 2s));
     EXPECT_TRUE(ShutdownFlag);
@@ -311,6 +319,8 @@ TEST(NodeLinkTest, FlightPlanMessagesAreFiledByTheRules) {
     OpenLog("Plan.log");
     InitDB();
     ASSERT_TRUE(CreateLibraryLocks());
+    const in_addr hub{htonl(INADDR_LOOPBACK)};
+    ASSERT_TRUE(CreateNodeDBConnection("127.0.0.1", 9019));  // what the hub sends is taken
     for (const Step& step : steps) {
       SCOPED_TRACE(step.what);
       FlightPlanHeader head{step.legCount, step.version, 1, 1, {}};
@@ -327,7 +337,7 @@ TEST(NodeLinkTest, FlightPlanMessagesAreFiledByTheRules) {
       auto msg = testkit::MakeMessage(1, 10, payload.data(), payload.size(), 1);
       const size_t length = msg.size();
       msg.push_back(0);
-      DispatchDatagram(msg.data(), length);
+      DispatchDatagram(msg.data(), length, hub);
 
       FlightPlanRecord plan{};
       ASSERT_TRUE(GetFlightPlanCopy(&plan, sizeof plan));
@@ -347,7 +357,7 @@ TEST(NodeLinkTest, FlightPlanMessagesAreFiledByTheRules) {
     profile.ProfileId = 7;
     auto msg = testkit::MakeMessage(1, 11, &profile, sizeof profile - 1);
     msg.push_back(0);
-    DispatchDatagram(msg.data(), msg.size() - 1);
+    DispatchDatagram(msg.data(), msg.size() - 1, hub);
     AircraftProfile got{};
     ASSERT_TRUE(GetProfileCopy(&got, sizeof got));
     EXPECT_NE(got.ProfileId, 7);

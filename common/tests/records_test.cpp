@@ -84,6 +84,8 @@ TEST(RecordsTest, ReceivedPlanIsCompleteOnlyWhenItsOwnLegsArrived) {
     OpenLog("Plan.log");
     InitDB();
     ASSERT_TRUE(CreateLibraryLocks());
+    const in_addr hub{htonl(INADDR_LOOPBACK)};
+    ASSERT_TRUE(CreateNodeDBConnection("127.0.0.1", 9019));  // what the hub sends is taken
     for (const Step& step : steps) {
       SCOPED_TRACE(step.what);
       FlightPlanHeader head{step.legCount, step.version, 1, 1, {}};
@@ -99,7 +101,7 @@ TEST(RecordsTest, ReceivedPlanIsCompleteOnlyWhenItsOwnLegsArrived) {
       auto msg = testkit::MakeMessage(1, 10, payload.data(), payload.size(), 1);
       const size_t length = msg.size();
       msg.push_back(0);
-      DispatchDatagram(msg.data(), length);
+      DispatchDatagram(msg.data(), length, hub);
       FlightPlanRecord plan{};
       ASSERT_TRUE(GetFlightPlanCopy(&plan, sizeof plan));
       EXPECT_EQ(plan.Header.HasRoute, step.expectComplete ? 1 : 0);

@@ -49,7 +49,7 @@ void BM_Block30AndFullRelay(benchmark::State& state) {
   block[40 + 208] = 1;
   for (auto _ : state) {
     std::lock_guard lock(hub::HubStateMutex);
-    hub::HandleDatagram(block.data(), block.size());
+    hub::HandleDatagram(block.data(), block.size(), to.sin_addr);
   }
   for (int n : nodes) close(hub::ClientTable[static_cast<size_t>(n)].ClientSocket);
   close(sink);

@@ -1,5 +1,8 @@
-// Any datagram into the hub's dispatch. The fuzzer runs in a network namespace of its own,
-// so the replies a fuzzed registration provokes can only reach loopback.
+// Any datagram into the hub's dispatch, from loopback, where registrations may name it, or from
+// another host, which no registration may name. The fuzzer runs in a network namespace of its
+// own, so the replies a fuzzed registration provokes can only reach loopback.
+#include <arpa/inet.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -30,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   if (!ready || size >= common::MaxDatagram) return 0;
-  hub::HandleDatagram(data, size);
+  // The input's last byte picks the sender, so both paths see every message.
+  const bool stranger = size > 0 && (data[size - 1] & 1);
+  hub::HandleDatagram(data, size, in_addr{htonl(stranger ? 0x0a000002 : INADDR_LOOPBACK)});
   return 0;
 }

@@ -69,8 +69,7 @@ TEST_F(FmcE2E, EveryPlanMessageReachesTheConnectedDisplaysAndTheChartsAsSent) {
   auto navRight = Peer(NodeNavRight, 9020);
   auto navLeft = Peer(NodeNavLeft, 9021);
   auto charts = Peer(NodeCharts, 9036);
-  UdpPeer unit(9044);
-  unit.AnswerRegistrations(false);
+  auto unit = Peer(NodeCdu, 9044);  // the hub takes a node's plans only from where it registered
 
   // The left display goes silent until the hub's watchdog drops it; the others keep alive.
   const auto keepAlive = [](UdpPeer& peer, int16_t node, uint16_t port) {
@@ -118,7 +117,7 @@ TEST_F(FmcE2E, EveryPlanMessageReachesTheConnectedDisplaysAndTheChartsAsSent) {
   }
   ASSERT_EQ(sent[5].bytes.size(), 999u);
   ASSERT_EQ(sent[6].bytes.size(), 1000u);
-  for (const Sent& m : sent) unit.Send(9019, m.bytes);
+  for (const Sent& m : sent) unit->Send(9019, m.bytes);
   const size_t forwarded =
       static_cast<size_t>(std::count_if(sent.begin(), sent.end(), [](const Sent& m) { return m.forwarded; }));
 
@@ -185,17 +184,16 @@ TEST_F(FmcE2E, EveryPlanMessageReachesTheConnectedDisplaysAndTheChartsAsSent) {
 
 TEST_F(FmcE2E, TheHubFliesARouteAtTheSimulatorsPace) {
   StartHub({"-nochk", "-timefactor", "20"});
-  UdpPeer unit(9044), maint(9041);
-  unit.AnswerRegistrations(false);
-  maint.AnswerRegistrations(false);
+  auto unit = Peer(NodeCdu, 9044);
+  auto maint = Peer(9, 9041);
   auto putAircraft = [&](double lat) {
-    maint.Send(9019, testkit::WithFrom(
-                         testkit::UpdateBuilder{}.Double(VarLatitude, lat).Double(VarLongitude, -105).Build(), 9));
+    maint->Send(9019, testkit::WithFrom(
+                          testkit::UpdateBuilder{}.Double(VarLatitude, lat).Double(VarLongitude, -105).Build(), 9));
   };
   putAircraft(30);
   for (int n = 0; n < 3; ++n) {
     const FlightPlanLeg leg = RouteLeg(n);
-    unit.Send(9019, PlanMessage(3, 0, &leg));
+    unit->Send(9019, PlanMessage(3, 0, &leg));
   }
   ASSERT_TRUE(LogShows("ActivateFlightPoint() - Leg 0 WP0 active\n")) << HubLog();
   for (int n = 0; n < 2; ++n) {

@@ -184,6 +184,35 @@ TEST_F(HubE2E, ARegisterRequestFromAConnectedNodeRefillsItsSlot) {
   EXPECT_TRUE(WaitUntil([&] { return clients() == 2; }, 10s)) << HubLog();
 }
 
+TEST_F(HubE2E, ARegistrationIsTakenOnlyWhenItNamesItsSender) {
+  UdpPeer maint(9041);
+  maint.AnswerRegistrations(false);
+  // Naming loopback from another host: whoever sent it would steer the node's feed.
+  testkit::SendFrom("127.0.0.2", 9019, RegisterRequest(9, 9041));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return HubLog().find("Register request from Maint refused: \"127.0.0.1 9041\" sent from 127.0.0.2") !=
+               std::string::npos;
+      },
+      5s))
+      << HubLog();
+  EXPECT_EQ(HubLog().find("New Client: Maint"), std::string::npos);
+  // A node on that host registers as itself, and then speaks only from there.
+  const std::string own = "127.0.0.2 9041 1 0\n";
+  testkit::SendFrom("127.0.0.2", 9019, testkit::WithFrom(testkit::MakeMessage(2, 9, own.data(), own.size()), 9));
+  auto address = maint.WaitFor([](const Datagram& d) { return d.Is(2, 5); }, 10s);
+  ASSERT_TRUE(address) << HubLog();
+  EXPECT_EQ(address->fromIp, "127.0.0.1");  // the hub sends from the address it names
+  maint.Send(9019, testkit::WithFrom(testkit::UpdateBuilder{}.Int(VarCaptNdRange, 3).Build(), 9));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return HubLog().find("type 3 as Maint from 127.0.0.1, not its registered address; dropped") !=
+               std::string::npos;
+      },
+      5s))
+      << HubLog();
+}
+
 TEST_F(HubE2E, WatchdogDropsSilentNodes) {
   const auto start = std::chrono::steady_clock::now();
   auto sim = Peer(NodeSimInterface, 9030);

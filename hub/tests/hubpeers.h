@@ -2,15 +2,27 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "hub/server.h"
 #include "testkit/fakehub.h"
 
 namespace hubtest {
+
+// The address every test peer sends from.
+inline in_addr Loopback() { return in_addr{htonl(INADDR_LOOPBACK)}; }
+
+// Node `node` as registered on loopback, without a port to send to: the hub takes its messages.
+inline void RegisteredOnLoopback(int node) {
+  sockaddr_in& d = hub::ClientTable[static_cast<size_t>(node)].Destination;
+  d.sin_family = AF_INET;
+  d.sin_addr = Loopback();
+}
 
 // The RegisterRequest of node `from`, naming its monitor port on loopback.
 inline std::vector<uint8_t> RegisterRequest(int16_t from, uint16_t port) {

@@ -28,6 +28,7 @@
 #include "hub/server.h"
 #include "hub/store.h"
 #include "hub/tests/hubclock.h"
+#include "hub/tests/hubpeers.h"
 #include "testkit/fakehub.h"
 #include "testkit/testkit.h"
 
@@ -178,6 +179,7 @@ class RelayTest : public ::testing::Test {
     for (size_t n = 0; n < hub::ClientTable.size(); ++n) {
       hub::ClientTable[n] = hub::ClientRecord{};
       hub::ClientTable[n].NodeId = static_cast<int32_t>(n);
+      hubtest::RegisteredOnLoopback(static_cast<int>(n));  // every stand-in sends from loopback
     }
     hub::InitStore();
     hub::InitProfiles();
@@ -394,7 +396,7 @@ TEST_F(RelayTest, SendersSkipNodesThatAreNotConnected) {
            [] { hub::SendPFDInfo(5); }, [] { hub::SendPFDInfo(6); }, [] { hub::SendNAVInfo(3); },
            [] { hub::SendNAVInfo(4); }, hub::SendEICASInfo, hub::SendChartInfo, hub::SendCDUInfo, hub::SendLocalsInfo,
            hub::SendSoundInfo, hub::SendClockInfo, hub::SendGoFlightInfo, hub::FullRelay,
-           [&] { hub::HandleDatagram(block.data(), block.size()); }}) {
+           [&] { hub::HandleDatagram(block.data(), block.size(), hubtest::Loopback()); }}) {
     send();
   }
   EXPECT_EQ(SentInAll(), 0);
@@ -407,7 +409,7 @@ TEST_F(RelayTest, ABlockSendsEverySetInTheRelayOrder) {
   for (uint8_t simConnected : {uint8_t{1}, uint8_t{0}}) {
     SCOPED_TRACE(simConnected ? "simulator connected" : "simulator not connected: relayed all the same");
     const auto block = Block30Message(simConnected);
-    const auto got = Collect([&] { hub::HandleDatagram(block.data(), block.size()); });
+    const auto got = Collect([&] { hub::HandleDatagram(block.data(), block.size(), hubtest::Loopback()); });
     std::vector<std::pair<int, int>> order;  // (node, message type), the profile aside
     for (const auto& d : got) {
       const MsgHeader h = HeaderOf(d);
@@ -465,7 +467,7 @@ TEST_F(RelayTest, TimedRelayKeepsNodesFedEveryThreeSecondsWhileTheSimulatorInter
     if (s.action == Second) {
       hub::TimedRelayIfDue();
     } else {
-      hub::HandleDatagram(block.data(), block.size());
+      hub::HandleDatagram(block.data(), block.size(), hubtest::Loopback());
     }
     for (int node : fed) {
       // The profile rides along with a block for the displays and the plug-in.
@@ -486,7 +488,7 @@ TEST_F(RelayTest, TheClockGetsAtMostOneMessageASecond) {
   // Four blocks a second for three seconds.
   for (int k = 0; k < 12; ++k) {
     if (k > 0) clock.Advance(250);
-    hub::HandleDatagram(block.data(), block.size());
+    hub::HandleDatagram(block.data(), block.size(), hubtest::Loopback());
     EXPECT_EQ(Sent(NodeClock), k / 4 + 1) << "block " << k;
   }
   // A new second, however close to the last send.
@@ -574,7 +576,7 @@ TEST_F(RelayTest, LossCountsOneForEachGapInTheSerials) {
     slot.LostCount = 0;
     for (int32_t serial : c.serials) {
       const auto m = SysLogFrom(NodeCdu, serial);
-      hub::HandleDatagram(m.data(), m.size());
+      hub::HandleDatagram(m.data(), m.size(), hubtest::Loopback());
     }
     EXPECT_EQ(slot.LostCount, c.lost);
     EXPECT_EQ(slot.ReceivedCount, static_cast<int32_t>(c.serials.size()));
@@ -585,7 +587,7 @@ TEST_F(RelayTest, LossCountsOneForEachGapInTheSerials) {
   slot.ReceivedCount = 30000;
   slot.LostCount = 7;
   const auto m = SysLogFrom(NodeCdu, slot.ExpectedSerial);
-  hub::HandleDatagram(m.data(), m.size());
+  hub::HandleDatagram(m.data(), m.size(), hubtest::Loopback());
   EXPECT_EQ(slot.ReceivedCount, 0);
   EXPECT_EQ(slot.LostCount, 0);
 }
@@ -647,7 +649,7 @@ TEST_F(RelayTest, AnUpdateReachesTheSimulatorInterfaceOnlyWithSimulatorEntries) 
     }
     const auto update = testkit::WithFrom(c.update, NodeCdu);
     const int before = Sent(NodeSimInterface);
-    const auto got = Collect([&] { hub::HandleDatagram(update.data(), update.size()); });
+    const auto got = Collect([&] { hub::HandleDatagram(update.data(), update.size(), hubtest::Loopback()); });
     EXPECT_EQ(Sent(NodeSimInterface) - before, c.forwarded ? 1 : 0);
     if (!c.forwarded) continue;
     ASSERT_EQ(got.size(), 1u);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/messages.h"
+#include "hub/tests/hubpeers.h"
 #include "testkit/fakehub.h"
 
 namespace {
@@ -28,13 +29,14 @@ TEST(HubSerialTest, EveryReceivedSerialIsCountedWithoutOverflow) {
   constexpr int16_t kNode = 9;  // no program of the suite: nothing is sent to it
   for (const SerialCase& c : cases) {
     hub::ClientRecord& slot = hub::ClientTable[kNode];
+    hubtest::RegisteredOnLoopback(kNode);
     slot.ExpectedSerial = c.expected;
     slot.LostCount = 0;
     slot.ReceivedCount = 1;
     const char text[] = "serial test\n";
     auto msg = testkit::WithFrom(testkit::MakeMessage(1, 14, text, sizeof text, 1), kNode);  // SysLog
     std::memcpy(msg.data() + offsetof(common::MsgHeader, Serial), &c.serial, sizeof c.serial);
-    hub::HandleDatagram(msg.data(), msg.size());
+    hub::HandleDatagram(msg.data(), msg.size(), hubtest::Loopback());
     EXPECT_EQ(slot.LostCount, c.lost) << c.name;
     EXPECT_EQ(slot.ExpectedSerial, c.next) << c.name;
     EXPECT_EQ(slot.ReceivedCount, 2) << c.name;

@@ -255,7 +255,7 @@ TEST(ManagerWindows, StopTellsEveryConnectedNodeThreeTimes) {
   testkit::UdpPeer node(9041);
   node.AnswerRegistrations(false);
   const std::vector<uint8_t> request = hubtest::RegisterRequest(9, 9041);
-  HandleDatagram(request.data(), request.size());
+  HandleDatagram(request.data(), request.size(), hubtest::Loopback());
   ASSERT_TRUE(node.WaitFor([](const testkit::Datagram& d) { return d.Is(2, 5); }, 10s)) << "registered";
   struct Case {
     Dialog ManagerDialogs::*dialog;

@@ -46,7 +46,7 @@ void BM_FullPollCycle(benchmark::State& state) {
   hub.AnswerRegistrations(false);
   const std::string address = "127.0.0.1 9019\n";
   auto msg = testkit::MakeMessage(2, 5, address.data(), address.size());
-  siminterface::HandleNetworkMessages(msg.data(), msg.size());
+  siminterface::HandleNetworkMessages(msg.data(), msg.size(), in_addr{htonl(INADDR_LOOPBACK)});
   siminterface::Polling.udpWait = 0;
   for (auto _ : state) {
     for (int phase = 0; phase < 3; ++phase) siminterface::PollPass();

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "common/catalogue.h"
 #include "common/messages.h"
 #include "testkit/cast.h"
+#include "testkit/fakehub.h"
 #include "testkit/netns.h"
 #include "testkit/process.h"
 #include "testkit/simcontrol.h"
@@ -147,6 +149,89 @@ TEST_F(OrvaneE2E, ANodesMcpHeadingReachesTheModel) {
         return diff > 5.0;
       },
       8s));
+}
+
+// Another host on the LAN sends what only the hub may send, or speaks as a registered node:
+// nothing stops, nothing is written into the simulator, no display takes it, and the links
+// go on carrying the real nodes' traffic.
+TEST_F(OrvaneE2E, ForgedMessagesFromAnotherHostStopAndSteerNothing) {
+  StartOrvane();
+  Process& pfd = StartNode(NodePfdLeft, 9023);
+  Process& nav = StartNode(NodeNavLeft, 9021);
+  ASSERT_TRUE(WaitUntil([&] { return I(nav, VarSimConnected) == 1; }, 10s)) << OrvaneLog();
+  Control control;
+  ASSERT_EQ(control.Ask("clearwrites"), "ok");
+  const int target = static_cast<int>(std::fmod(D(nav, VarHeading) + 90.0, 360.0));
+  const auto headingWrite = [](int degrees) {
+    const uint16_t encoded = static_cast<uint16_t>(degrees * 65536 / 360);
+    char text[40];
+    std::snprintf(text, sizeof text, "0x07cc 2 %02x%02x", encoded & 0xff, encoded >> 8);
+    return std::string(text);
+  };
+  const int forgedToOrvane = (target + 40) % 360, forgedToHub = (target + 80) % 360;
+  const int32_t simWrite[] = {116, forgedToOrvane};  // the MCP heading's simulator index
+  // The attitude block, as the simulator interface sends it to the hub: 45 degrees of bank.
+  auto attitude = testkit::WithFrom(testkit::MakeMessage(MsgClassData, MsgTypeBlock30, nullptr, 0), NodeSimInterface);
+  attitude.resize(280, 0);
+  const int32_t bank45 = static_cast<int32_t>(11930464.711111112 * 45);
+  std::memcpy(attitude.data() + sizeof(MsgHeader) + 108, &bank45, sizeof bank45);
+  attitude[sizeof(MsgHeader) + 208] = 1;
+  const std::string stealPfd = "127.0.0.2 9023 1 0\n", otherAddress = "127.0.0.1 9019\n",
+                    ownAddress = "127.0.0.2 9019\n";
+  const auto from = [](int16_t node, std::vector<uint8_t> m) { return testkit::WithFrom(std::move(m), node); };
+  const std::pair<uint16_t, std::vector<uint8_t>> forged[] = {
+      {9030, from(NodeHub, testkit::MakeMessage(MsgClassData, MsgTypeSimUpdate, simWrite, sizeof simWrite, 1))},
+      {9030,
+       from(NodeHub, testkit::MakeMessage(MsgClassControl, MsgTypeAddress, ownAddress.data(), ownAddress.size()))},
+      {9030, from(NodeHub, testkit::MakeMessage(MsgClassControl, MsgTypeShutdown, nullptr, 0))},
+      {9019, attitude},
+      {9023, from(NodeHub, testkit::UpdateBuilder{}.Double(VarBank, 45).Build())},
+      {9023,
+       from(NodeHub, testkit::MakeMessage(MsgClassControl, MsgTypeAddress, otherAddress.data(), otherAddress.size()))},
+      {9023, from(NodeHub, testkit::MakeMessage(MsgClassControl, MsgTypeShutdown, nullptr, 0))},
+      {9019, from(NodePfdLeft, testkit::UpdateBuilder{}.Int(VarMcpHeadingSet, forgedToHub).Build())},
+      {9019,
+       from(NodePfdLeft, testkit::MakeMessage(MsgClassControl, MsgTypeKeepAlive, stealPfd.data(), stealPfd.size()))},
+  };
+  for (const auto& [port, bytes] : forged) testkit::SendFrom("127.0.0.2", port, bytes);
+
+  // A real node's change still reaches the simulator, after everything forged was dealt with.
+  pfd.Ask("set " + std::to_string(VarMcpHeadingSet) + " " + std::to_string(target));
+  const auto written = [&](const std::string& w) {
+    const auto all = control.Writes();
+    return std::find(all.begin(), all.end(), w) != all.end();
+  };
+  ASSERT_TRUE(WaitUntil([&] { return written(headingWrite(target)); }, 5s)) << OrvaneLog();
+  EXPECT_FALSE(written(headingWrite(forgedToOrvane)));
+  EXPECT_FALSE(written(headingWrite(forgedToHub)));
+  const std::string pfdLog = dir / "n6/testnode-6.log";
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const std::string log = testkit::ReadFile(pfdLog);
+        return log.find("Address naming 127.0.0.1 sent from 127.0.0.2; dropped") != std::string::npos &&
+               log.find("class 1 type 3 from 127.0.0.2, which is not the hub; dropped") != std::string::npos &&
+               log.find("class 2 type 12 from 127.0.0.2, which is not the hub; dropped") != std::string::npos;
+      },
+      5s))
+      << testkit::ReadFile(pfdLog);
+  EXPECT_EQ(pfd.Ask("connected"), "1");
+  EXPECT_NE(D(pfd, VarBank), 45.0);
+  EXPECT_EQ(testkit::ReadFile(pfdLog).find("Shutdown Message Received"), std::string::npos);
+  EXPECT_FALSE(cast->orvane->Wait(1ms).has_value()) << OrvaneLog();
+  const std::string orvane = OrvaneLog();
+  EXPECT_NE(orvane.find("type 2 from 127.0.0.2, which is not the hub; dropped"), std::string::npos) << orvane;
+  EXPECT_NE(orvane.find("Address naming 127.0.0.2 sent from 127.0.0.2; dropped"), std::string::npos) << orvane;
+  const std::string hubLog = cast->HubLog();
+  EXPECT_NE(hubLog.find("as PFD Left from 127.0.0.2, not its registered address; dropped"), std::string::npos)
+      << hubLog;
+  EXPECT_NE(hubLog.find("type 20 as FSX from 127.0.0.2, not its registered address; dropped"), std::string::npos)
+      << hubLog;
+  EXPECT_NE(hubLog.find("Register request for PFD Left from 127.0.0.2 refused: the node is live at 127.0.0.1"),
+            std::string::npos)
+      << hubLog;
+  // The real display still gets the hub's relay.
+  pfd.Ask("set " + std::to_string(VarCaptNdRange) + " 4");
+  EXPECT_TRUE(WaitUntil([&] { return I(nav, VarCaptNdRange) == 4; }, 5s));
 }
 
 TEST_F(OrvaneE2E, TrafficFromTheSimulatorReachesTheNodes) {
