@@ -1,9 +1,11 @@
 #include "common/log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -21,6 +23,8 @@
 namespace common {
 
 namespace {
+
+constexpr int kSimilarLinesPerSecond = 50;
 
 // The log lock ("SimLogMutex"): unnamed, process-wide, created on first use.
 std::timed_mutex g_LogLock;
@@ -69,6 +73,10 @@ bool WriteWhole(int fd, std::string_view data) {
 
 // Creates or truncates the file (or opens it for appending) and writes its first line.
 bool StartFile(const std::string& path, std::string_view firstLine, bool fresh = true) {
+  // A fresh log keeps the one before it as "<name>.1": after a crash and a restart the
+  // crash's log is still there.
+  struct stat st {};
+  if (fresh && stat(path.c_str(), &st) == 0 && st.st_size > 0) std::rename(path.c_str(), (path + ".1").c_str());
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (fresh ? O_TRUNC : O_APPEND), 0644);
   if (fd < 0) return false;
   bool ok = WriteWhole(fd, firstLine);
@@ -87,6 +95,86 @@ std::string TimeStamp() {
   return buf;
 }
 
+// The clock the flood limit counts seconds by; tests set their own.
+std::atomic<int64_t (*)()> g_LogSeconds{nullptr};
+
+int64_t LogSeconds() {
+  if (auto clock = g_LogSeconds.load()) return clock();
+  using namespace std::chrono;
+  return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Lines alike but for their digits are one kind: a flood of one kind (a peer sending junk,
+// a fault repeating) writes its first lines each second, then one line with the count of the
+// rest. The kinds seen last are kept in a small table.
+struct LineKind {
+  uint64_t key = 0;
+  int64_t second = -1;
+  int written = 0;
+  long held = 0;       // lines of this second not written
+  std::string sample;  // the start of the first one held
+};
+std::mutex g_AppendMutex;  // the limit's table and the file's rotation
+std::array<LineKind, 64> g_Kinds;
+
+uint64_t KindOf(std::string_view text) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a over everything but digits
+  for (char c : text) {
+    if (c >= '0' && c <= '9') continue;
+    h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  return h;
+}
+
+std::string HeldLine(const LineKind& k) {
+  return k.sample + "... (" + std::to_string(k.held) + " similar lines in the last second)\n";
+}
+
+// The lines to write for `text` now: the counts of kinds whose second has passed, then the
+// text itself unless its kind has had its share of this second. Under g_AppendMutex.
+std::string LimitedLines(std::string_view text) {
+  const int64_t now = LogSeconds();
+  std::string out;
+  for (LineKind& k : g_Kinds) {
+    if (k.held > 0 && k.second != now) {
+      out += TimeStamp() + HeldLine(k);
+      k.held = 0;
+    }
+  }
+  const uint64_t key = KindOf(text);
+  auto it = std::find_if(g_Kinds.begin(), g_Kinds.end(), [&](const LineKind& k) { return k.key == key; });
+  if (it == g_Kinds.end()) {
+    it = std::min_element(g_Kinds.begin(), g_Kinds.end(),
+                          [](const LineKind& a, const LineKind& b) { return a.second < b.second; });
+    *it = LineKind{};
+    it->key = key;
+  }
+  if (it->second != now) {
+    it->second = now;
+    it->written = 0;
+  }
+  if (it->written >= kSimilarLinesPerSecond) {
+    if (it->held++ == 0) {
+      it->sample.assign(text.substr(0, 60));
+      while (!it->sample.empty() && (it->sample.back() == '\n' || it->sample.back() == ' ')) it->sample.pop_back();
+    }
+    return out;
+  }
+  ++it->written;
+  out += TimeStamp();
+  out.append(text);
+  return out;
+}
+
+// At its cap the log becomes the previous one ("<name>.1", replacing an older one) and a
+// new file starts: a flood or a long run can fill at most twice the cap. Under g_AppendMutex.
+void RotateIfFull(int fd, const std::string& path) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_size < kLogCapBytes) return;
+  if (std::rename(path.c_str(), (path + ".1").c_str()) == 0)
+    StartFile(path, "Log continued: the earlier lines are in the .1 file\n");
+}
+
 void AppendLine(std::string_view text) {
   bool opened = false;
   std::string path = CurrentPath(&opened);
@@ -96,12 +184,14 @@ void AppendLine(std::string_view text) {
     path = CurrentPath();
     if (path.empty()) return;
   }
-  std::string line = TimeStamp();
-  line.append(text);
-  // One write per line on an O_APPEND descriptor: lines of concurrent writers never mix.
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  std::lock_guard lock(g_AppendMutex);
+  const std::string lines = LimitedLines(text);
+  if (lines.empty()) return;
+  // One write per call on an O_APPEND descriptor: lines of concurrent writers never mix.
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return;  // that line is lost, nothing else
-  WriteWhole(fd, line);
+  WriteWhole(fd, lines);
+  RotateIfFull(fd, path);
   close(fd);
 }
 
@@ -141,6 +231,7 @@ bool StartLog(std::string_view fileName, bool fresh) {
 }  // namespace
 
 bool OpenLog(std::string_view fileName) { return StartLog(fileName, true); }
+void SetLogClock(int64_t (*seconds)()) { g_LogSeconds = seconds; }
 bool ContinueLog(std::string_view fileName) { return StartLog(fileName, false); }
 
 bool LockLog() {

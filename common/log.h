@@ -14,13 +14,19 @@
 
 namespace common {
 
-// Starts a fresh log (truncating an old one) for this program. False when neither the
-// working directory nor the fallback directory takes the file: logging is then off.
+// Starts a fresh log for this program; the one before it, if any, is kept as "<name>.1".
+// False when neither the working directory nor the fallback directory takes the file:
+// logging is then off.
 bool OpenLog(std::string_view fileName);
 // Goes on writing an existing log (a restarted copy of a program keeps its first log).
 bool ContinueLog(std::string_view fileName);
 
-// Appends one time-stamped line under the log lock.
+// A log that reaches this size becomes "<name>.1" and a new file starts.
+inline constexpr long kLogCapBytes = 8L << 20;
+
+// Appends one time-stamped line under the log lock. Lines alike but for their digits are
+// limited to 50 a second; the rest of that second is told as one line ending
+// "(N similar lines in the last second)", written with the next line logged after it.
 void WriteLog(std::string_view text);
 void WriteLogF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same without the lock, for the lock's own failure paths.
@@ -30,6 +36,9 @@ void WriteLogUnlockedF(const char* format, ...) __attribute__((format(printf, 1,
 // What a peer sent and was dropped, by kind ("big", "index", ...): the first ten lines of a
 // kind are logged, then every hundredth with its count, so a flood cannot fill the log.
 void LogDropped(const char* kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The clock, in whole seconds, that the line limit counts by (nullptr: the steady clock).
+void SetLogClock(int64_t (*seconds)());
 
 bool LockLog();
 void UnlockLog();

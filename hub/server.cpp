@@ -455,6 +455,10 @@ int InitInputSocket() {
     g_Socket = -1;
     return -1;
   }
+  // Room for a burst: under a flood of junk the nodes' own datagrams still find a place while
+  // the receive thread drops the junk (the kernel caps the size at what it allows).
+  const int room = 4 << 20;
+  setsockopt(g_Socket, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
   g_SimFlightPlanMutex = RegisterResource("FSXFPMutex");
   return 0;
 }

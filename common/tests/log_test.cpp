@@ -57,16 +57,74 @@ TEST(LogTest, ConcurrentWritersNeverMixTheirLines) {
   ASSERT_TRUE(OpenLog("Threads.log"));
   constexpr int kThreads = 8, kLines = 200;
   std::vector<std::thread> threads;
+  // Each line of its own kind (letters, not digits, tell them apart), so none is held back.
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t] {
-      for (int i = 0; i < kLines; ++i) WriteLogF("thread %d line %d %s\n", t, i, std::string(60, 'x').c_str());
+      for (int i = 0; i < kLines; ++i) {
+        const char tag[] = {static_cast<char>('a' + t), static_cast<char>('a' + i / 26),
+                            static_cast<char>('a' + i % 26), 0};
+        WriteLogF("thread line %s %s\n", tag, std::string(60, 'x').c_str());
+      }
     });
   }
   for (auto& th : threads) th.join();
   auto lines = testkit::ReadLines(dir / "Threads.log");
   ASSERT_EQ(lines.size(), 1u + kThreads * kLines);
-  const std::regex body(R"(\d{2}:\d{2}:\d{2}:\d{3}  thread \d line \d+ x{60})");
+  const std::regex body(R"(\d{2}:\d{2}:\d{2}:\d{3}  thread line [a-h][a-z]{2} x{60})");
   for (size_t i = 1; i < lines.size(); ++i) ASSERT_TRUE(std::regex_match(lines[i], body)) << lines[i];
+}
+
+int64_t g_Second = 0;
+int64_t TestSecond() { return g_Second; }
+
+TEST(LogTest, AFloodOfSimilarLinesIsCutToItsFirstLinesAndACount) {
+  testkit::ScratchDir dir;
+  SetLogClock(TestSecond);
+  ASSERT_TRUE(OpenLog("Flood.log"));
+  g_Second = 100;
+  for (int i = 0; i < 250; ++i) {
+    WriteLogF("ReadUdpMsg() - Datagram of %d bytes from 10.0.%d.%d dropped\n", 6000 + i, i / 100, i % 100);
+    if (i % 50 == 0) WriteLog("Register request from Maint. Ver 1.000\n");  // another kind: all written
+  }
+  g_Second = 101;
+  WriteLog("Component Maint is disconnected\n");
+  SetLogClock(nullptr);
+  const auto lines = testkit::ReadLines(dir / "Flood.log");
+  int datagrams = 0, registers = 0;
+  for (const auto& line : lines) {
+    datagrams +=
+        line.find("ReadUdpMsg() - Datagram of") != std::string::npos && line.find("similar") == std::string::npos;
+    registers += line.find("Register request from Maint") != std::string::npos;
+  }
+  EXPECT_EQ(datagrams, 50);
+  EXPECT_EQ(registers, 5);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2].substr(14),
+            "ReadUdpMsg() - Datagram of 6050 bytes from 10.0.0.50 dropped... (200 similar lines in the last second)");
+  EXPECT_EQ(lines.back().substr(14), "Component Maint is disconnected");
+}
+
+TEST(LogTest, AFullLogBecomesThePreviousOneAndAFreshStartKeepsTheLastRun) {
+  testkit::ScratchDir dir;
+  SetLogClock([] { return ++g_Second; });  // every line a second of its own: none held back
+  ASSERT_TRUE(OpenLog("Big.log"));
+  const std::string filler(1000, 'f');
+  const long lines = kLogCapBytes / 1000 + 10;
+  for (long i = 0; i < lines; ++i) WriteLogF("line %ld %s\n", i, filler.c_str());
+  SetLogClock(nullptr);
+  const auto previous = std::filesystem::file_size(dir / "Big.log.1");
+  EXPECT_GE(previous, static_cast<uintmax_t>(kLogCapBytes));
+  EXPECT_LT(previous, static_cast<uintmax_t>(kLogCapBytes) + 2000);
+  const auto current = testkit::ReadLines(dir / "Big.log");
+  ASSERT_FALSE(current.empty());
+  EXPECT_EQ(current.front(), "Log continued: the earlier lines are in the .1 file");
+  EXPECT_NE(current.back().find("line " + std::to_string(lines - 1) + " f"), std::string::npos);
+
+  // A program started again keeps the run before it, however it ended.
+  WriteLog("the last words of the run\n");
+  ASSERT_TRUE(OpenLog("Big.log"));
+  EXPECT_NE(testkit::ReadFile(dir / "Big.log.1").find("the last words of the run"), std::string::npos);
+  EXPECT_EQ(testkit::ReadLines(dir / "Big.log").size(), 1u);
 }
 
 // These start from a process that has not logged yet, so they run in a child.

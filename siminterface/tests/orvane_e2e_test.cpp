@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <thread>
 
@@ -232,6 +234,55 @@ TEST_F(OrvaneE2E, ForgedMessagesFromAnotherHostStopAndSteerNothing) {
   // The real display still gets the hub's relay.
   pfd.Ask("set " + std::to_string(VarCaptNdRange) + " 4");
   EXPECT_TRUE(WaitUntil([&] { return I(nav, VarCaptNdRange) == 4; }, 5s));
+}
+
+// Ten seconds of junk at the hub's port from another host, as fast as a busy LAN brings it:
+// a display's change still reaches the simulator, and the hub's log grows by little.
+TEST_F(OrvaneE2E, UnderAFloodAtTheHubADisplaysChangeStillReachesTheSimulator) {
+  StartOrvane();
+  Process& pfd = StartNode(NodePfdLeft, 9023);
+  Process& nav = StartNode(NodeNavLeft, 9021);
+  ASSERT_TRUE(WaitUntil([&] { return I(nav, VarSimConnected) == 1; }, 10s)) << OrvaneLog();
+  Control control;
+  ASSERT_EQ(control.Ask("clearwrites"), "ok");
+  const auto logSize = [&] { return std::filesystem::file_size(cast->HubLogPath()); };
+  const auto before = logSize();
+  std::atomic<bool> stop{false};
+  std::atomic<long> sent{0};
+  std::thread flood([&] {
+    std::mt19937 random(7);
+    const std::vector<uint8_t> forged =
+        testkit::WithFrom(testkit::UpdateBuilder{}.Int(VarMcpHeadingSet, 1).Build(), NodePfdLeft);
+    while (!stop) {
+      for (int i = 0; i < 50; ++i) {
+        std::vector<uint8_t> junk(random() % 200);
+        for (auto& b : junk) b = static_cast<uint8_t>(random());
+        testkit::SendFrom("127.0.0.2", 9019, i % 3 == 0 ? forged : i % 3 == 1 ? junk : std::vector<uint8_t>(6000, 1));
+        ++sent;
+      }
+      std::this_thread::sleep_for(10ms);  // paced: about 5000 datagrams a second
+    }
+  });
+  const int target = static_cast<int>(std::fmod(D(nav, VarHeading) + 90.0, 360.0));
+  WaitUntil([&] { return sent > 20000; }, 5s);  // well into the flood
+  pfd.Ask("set " + std::to_string(VarMcpHeadingSet) + " " + std::to_string(target));
+  const uint16_t encoded = static_cast<uint16_t>(target * 65536 / 360);
+  char expected[40];
+  std::snprintf(expected, sizeof expected, "0x07cc 2 %02x%02x", encoded & 0xff, encoded >> 8);
+  const bool reached = WaitUntil(
+      [&] {
+        const auto writes = control.Writes();
+        return std::find(writes.begin(), writes.end(), std::string(expected)) != writes.end();
+      },
+      5s);
+  WaitUntil([&] { return sent > 50000; }, 10s);  // ten seconds of it
+  stop = true;
+  flood.join();
+  EXPECT_TRUE(reached) << expected;
+  EXPECT_FALSE(cast->hub->Wait(1ms).has_value()) << "the hub ended";
+  const auto grown = logSize() - before;
+  EXPECT_LT(grown, 200u * 1024) << sent << " datagrams made " << grown << " bytes of hub log";
+  EXPECT_TRUE(WaitUntil([&] { return I(nav, VarInterfaceConnected) == 1; }, 5s));
 }
 
 TEST_F(OrvaneE2E, TrafficFromTheSimulatorReachesTheNodes) {
