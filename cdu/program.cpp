@@ -345,6 +345,7 @@ int Run(int argc, char** argv) {
   udp.monitorPort = kMonitorPort;
   udp.ip = r.config.ip;
   udp.mask = r.config.mask;
+  udp.parmFile = std::string(kParmFile) + ".cfg";
   udp.versionMajor = kVersion;
   udp.versionMinor = kBuild;
   udp.onShutdown = [] { win::PostQuit(); };

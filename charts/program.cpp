@@ -422,6 +422,7 @@ int RunAtlasview(int, char**) {
   udp.monitorPort = MonitorPort;
   udp.ip = p->Parms.Ip;
   udp.mask = p->Parms.Mask;
+  udp.parmFile = std::string(ParameterFileName) + ".cfg";
   udp.versionMajor = 1;
   udp.versionMinor = minor;
   udp.onShutdown = [] { win::PostQuit(); };

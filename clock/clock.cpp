@@ -54,10 +54,8 @@ bool ReadClockConfig(ClockConfig& config) {
       config.x = Number(value, config.x);
     } else if (key == "winy") {
       config.y = Number(value, config.y);
-    } else if (key == "width") {
-      config.width = Number(value, config.width);
-    } else if (key == "height") {
-      config.height = Number(value, config.height);
+    } else if (key == "width" || key == "height") {
+      common::WindowSide("Timepiece", key, value, key == "width" ? config.width : config.height);
     } else if (key == "bezel") {
       if (value == "yes") config.bezel = true;
       if (value == "no") config.bezel = false;

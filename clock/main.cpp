@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
   udp.monitorPort = 9039;
   udp.ip = config.ip;
   udp.mask = config.mask;
+  udp.parmFile = "Timepiece.cfg";
   udp.onShutdown = [] { win::PostQuit(); };
   if (common::InitUdp(udp) != 0) common::WriteLog("Main() - InitUdp() failed\n");
   display::ShowStatusLine(w.window, 60, "Comms Started");

@@ -389,12 +389,15 @@ int InitUdp(const UdpSettings& s) {
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(g.monitorPort);
+  const std::string from = s.parmFile.empty() ? std::string("the parameter file") : s.parmFile;
   if (!ParseIpv4(g.ownIp, local.sin_addr)) {
-    WriteLog("InitUdp() - Bad address\n");
+    WriteLogF("InitUdp() - Bad address: \"ip\" %.40s in %s is not a dotted address\n", g.ownIp.c_str(), from.c_str());
     return -1;
   }
   if (bind(g.monitorSock, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-    WriteLog("InitUdp() - Monitor socket bind error\n");
+    WriteLogF("InitUdp() - Monitor socket bind error: %s port %d: %s%s\n", g.ownIp.c_str(), g.monitorPort,
+              std::strerror(errno),
+              errno == EADDRNOTAVAIL ? (" (\"ip\" in " + from + " is not an address of this host)").c_str() : "");
     return -1;
   }
 
@@ -403,7 +406,7 @@ int InitUdp(const UdpSettings& s) {
   WriteLogF("%s\n", g.ownIp.c_str());
   WriteLogF("%s\n", g.mask.c_str());
   if (g.broadcastIp.empty()) {
-    WriteLog("InitUdp() - Bad address\n");
+    WriteLogF("InitUdp() - Bad address: \"mask\" %.40s in %s is not a dotted mask\n", g.mask.c_str(), from.c_str());
     return -1;
   }
   WriteLog("Network successfully initialized.\n");

@@ -20,8 +20,9 @@ namespace common {
 struct UdpSettings {
   int16_t nodeId = 0;
   uint16_t monitorPort = 0;
-  std::string ip;    // own address; empty: picked from the interfaces
-  std::string mask;  // empty: 255.255.255.0
+  std::string ip;        // own address; empty: picked from the interfaces
+  std::string mask;      // empty: 255.255.255.0
+  std::string parmFile;  // the file "ip" and "mask" came from, named when they are unusable
   int versionMajor = 1;
   int versionMinor = 0;
   // Called from the receiving thread when the hub says Shutdown (node 14 exits instead).

@@ -26,8 +26,20 @@ std::string ParmDirectory() {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that opening a FIFO without a writer does not wait for ever.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && (!S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(kTextFileLimit))) {
+    // No real parameter file comes near the limit: a huge or endless one (a device, a FIFO)
+    // would only cost memory and time before it was found to be junk.
+    WriteLogF("%s is %s; refused, no parameter or text file of the suite is over %zu bytes\n", path.c_str(),
+              S_ISREG(st.st_mode) ? (std::to_string(st.st_size) + " bytes").c_str() : "not a plain file",
+              kTextFileLimit);
+    close(fd);
+    errno = EFBIG;
+    return false;
+  }
   out.clear();
   char buf[8192];
   for (;;) {
@@ -66,11 +78,26 @@ bool EndsLine(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
+bool ReadTextFile(const std::string& path, std::string& out) { return ReadWholeFile(path, out); }
+
 int WholeNumber(const std::string& word, int fallback) {
   char* end = nullptr;
   const long v = std::strtol(word.c_str(), &end, 10);
   if (end == word.c_str()) return fallback;
   return int(std::clamp<long>(v, -1000000, 1000000));
+}
+
+bool WindowSide(std::string_view file, std::string_view key, const std::string& word, int& side) {
+  constexpr int kNotANumber = -2000000;  // beyond what WholeNumber gives for any number
+  const int value = WholeNumber(word, kNotANumber);
+  if (value == kNotANumber) return true;  // as with every number keyword, the value stays
+  if (value >= 1 && value <= kMaxWindowSide) {
+    side = value;
+    return true;
+  }
+  ShowMessageBox("Error", std::string(file) + ".cfg: " + std::string(key) + " " + word.substr(0, 20) +
+                              " refused; a window is 1 to " + std::to_string(kMaxWindowSide) + " pixels wide and high");
+  return false;
 }
 
 float RealNumber(const std::string& word, float fallback) {

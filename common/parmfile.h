@@ -5,6 +5,7 @@
 // as "<program>-backup.cfg".
 #pragma once
 
+#include <cstddef>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -14,7 +15,15 @@ namespace common {
 // The whole file, with CRLF line ends read as LF.
 using ParmStream = std::istringstream;
 
+// False when the file cannot be read, or is larger than kTextFileLimit (logged, naming it).
 bool OpenParmFile(ParmStream& stream, std::string_view name);
+
+// No parameter or text file of the suite comes near this size.
+inline constexpr std::size_t kTextFileLimit = 1 << 20;
+
+// A whole text file into `out`; false when it cannot be read or is not a plain file of at
+// most kTextFileLimit bytes (then logged, naming the file, and errno is EFBIG).
+bool ReadTextFile(const std::string& path, std::string& out);
 
 // The path OpenParmFile reads and SaveParmFile writes for `name`.
 std::string ParmFilePath(std::string_view name);
@@ -54,6 +63,14 @@ struct ParmWords {
   // is never read as a setting.
   void SkipLine();
 };
+
+// The largest window side the suite opens: beyond any screen, and the most a frame is drawn at.
+inline constexpr int kMaxWindowSide = 16384;
+
+// A window's "width" or "height" (`key`) from parameter file `file`: false, with a message
+// naming the file, key and value, when `word` is a number outside 1..kMaxWindowSide pixels.
+// `side` stays as it was then, and when the word is no number at all.
+bool WindowSide(std::string_view file, std::string_view key, const std::string& word, int& side);
 
 // Lower-cases in place: readers compare keywords in lower case.
 void LowerCaseString(char* text);

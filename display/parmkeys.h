@@ -15,17 +15,17 @@ namespace display {
 enum class ParmKeyword { Taken, NotShared, Refused };
 
 // Reads one keyword and its value into `w` and `config`. Refused, after its message box,
-// for a bad "rot" or "debug" value.
+// for a bad "rot" or "debug" value or a window size no screen holds.
 template <class Config>
 ParmKeyword ReadSharedKeyword(const std::string& key, const std::string& value, WindowRecord& w, Config& config) {
   if (key == "winx") {
     w.x = common::WholeNumber(value, w.x);
   } else if (key == "winy") {
     w.y = common::WholeNumber(value, w.y);
-  } else if (key == "width") {
-    w.drawWidth = w.windowWidth = common::WholeNumber(value, w.windowWidth);
-  } else if (key == "height") {
-    w.drawHeight = w.windowHeight = common::WholeNumber(value, w.windowHeight);
+  } else if (key == "width" || key == "height") {
+    int& side = key == "width" ? w.windowWidth : w.windowHeight;
+    if (!common::WindowSide(w.parmFile, key, value, side)) return ParmKeyword::Refused;
+    (key == "width" ? w.drawWidth : w.drawHeight) = side;
   } else if (key == "customoffset") {
     config.customOffset = common::RealNumber(value, config.customOffset);
   } else if (key == "customsize") {

@@ -200,6 +200,7 @@ int Run(int argc, char** argv) {
   udp.monitorPort = kMonitorPort;
   udp.ip = d.config.ip;
   udp.mask = d.config.mask;
+  udp.parmFile = std::string(kParmFile) + ".cfg";
   udp.versionMajor = kVersionMajor;
   udp.versionMinor = kVersionMinor;
   udp.onShutdown = [] { win::PostQuit(); };

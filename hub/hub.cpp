@@ -127,7 +127,6 @@ bool ReadConfig() {
     } else {
       std::printf("Unknown symbol in configuration file: %s\n", key.c_str());
       WriteLogF("Unknown symbol in configuration file: %s\n", key.c_str());
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
       break;
     }
   }
@@ -135,8 +134,9 @@ bool ReadConfig() {
 }
 
 void ReadNodeInfo() {
-  std::ifstream file("NodeInfo.txt");
-  if (!file) return;
+  std::string text;
+  if (!common::ReadTextFile("NodeInfo.txt", text)) return;  // none: every node at its default
+  std::istringstream file(text);
   const std::vector<Word> words = Words(file, 19);
   size_t i = 0;
   while (i + 1 < words.size()) {

@@ -7,10 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "common/log.h"
 #include "common/parmfile.h"
@@ -48,10 +46,11 @@ constexpr Keyword kKeywords[] = {
        w.x = common::WholeNumber(v, w.x); }},
     {"winy", Files::Both, [](const std::string& v, WindowKind, display::WindowRecord& w, NdSettings&) {
        w.y = common::WholeNumber(v, w.y); }},
+    // A size no screen holds is refused with its message; the window keeps its default.
     {"width", Files::Both, [](const std::string& v, WindowKind, display::WindowRecord& w, NdSettings&) {
-       w.drawWidth = w.windowWidth = common::WholeNumber(v, w.drawWidth); }},
+       if (common::WindowSide(w.parmFile, "width", v, w.windowWidth)) w.drawWidth = w.windowWidth; }},
     {"height", Files::Both, [](const std::string& v, WindowKind, display::WindowRecord& w, NdSettings&) {
-       w.drawHeight = w.windowHeight = common::WholeNumber(v, w.drawHeight); }},
+       if (common::WindowSide(w.parmFile, "height", v, w.windowHeight)) w.drawHeight = w.windowHeight; }},
     {"showknobs", Files::StandbyOnly, [](const std::string& v, WindowKind, display::WindowRecord&, NdSettings& s) {
        YesNo(v, s.showKnobs); }},
     {"showaltdelta", Files::Both, [](const std::string& v, WindowKind, display::WindowRecord&, NdSettings& s) {
@@ -102,14 +101,22 @@ const Keyword* FindKeyword(const std::string& word, WindowKind kind) {
   return nullptr;
 }
 
-void UnknownKeyword(const std::string& word) {
+// Each unknown keyword is told (message, stdout, log) up to a point: a junk file of a
+// megabyte would otherwise write hundreds of thousands of lines.
+void UnknownKeyword(const std::string& word, int& told) {
+  constexpr int kTold = 10;
+  if (++told > kTold) return;
   char text[160];
-  std::snprintf(text, sizeof text, "Unknown symbol in paramter file: %s", word.c_str());
+  if (told == kTold) {
+    std::snprintf(text, sizeof text, "Unknown symbol in paramter file: %s; further ones are not reported",
+                  word.c_str());
+  } else {
+    std::snprintf(text, sizeof text, "Unknown symbol in paramter file: %s", word.c_str());
+  }
   common::ShowMessageBox("Error", text);
   std::printf("%s\n", text);
   std::fflush(stdout);
   common::WriteLogF("%s\n", text);
-  UnknownKeywordPause()();
 }
 
 bool IsComment(std::string_view token) { return token.substr(0, 2) == "//"; }
@@ -149,11 +156,6 @@ void SaveFailure(const char* format, const std::string& name) {
 
 }  // namespace
 
-std::function<void()>& UnknownKeywordPause() {
-  static std::function<void()> pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
-  return pause;
-}
-
 bool ParmTokens::Next(std::string& token) {
   while (at < text.size() && IsBlank(text[at])) ++at;
   if (at >= text.size()) return false;
@@ -189,6 +191,7 @@ int ReadParmFile(display::WindowRecord& w, WindowKind kind, NdSettings& s) {
   const std::string text = file.str();
   ParmTokens in{text};
   std::string word, value;
+  int told = 0;
   while (in.Next(word)) {
     if (IsComment(word)) {
       in.RestOfLine();
@@ -197,14 +200,14 @@ int ReadParmFile(display::WindowRecord& w, WindowKind kind, NdSettings& s) {
     common::LowerCaseString(word);
     const Keyword* k = FindKeyword(word, kind);
     if (!in.Next(value)) {
-      if (!k) UnknownKeyword(word);
+      if (!k) UnknownKeyword(word, told);
       break;
     }
     common::LowerCaseString(value);
     if (k)
       k->apply(value, kind, w, s);
     else
-      UnknownKeyword(word);
+      UnknownKeyword(word, told);
   }
   return 0;
 }

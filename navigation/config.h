@@ -30,10 +30,6 @@ struct ParmTokens {
   std::string RestOfLine();
 };
 
-// The short pause after an unknown keyword's message (10 ms); tests and the fuzzer may
-// put their own in.
-std::function<void()>& UnknownKeywordPause();
-
 // Skips the value after a keyword: true when there was one.
 bool SkipParameter(ParmTokens& in);
 

@@ -265,6 +265,7 @@ int Run(const Side& side, int argc, char** argv) {
   udp.monitorPort = side.monitorPort;
   udp.ip = d.settings.ip;
   udp.mask = d.settings.mask;
+  udp.parmFile = d.main.rec.parmFile + ".cfg";
   udp.versionMajor = 1;
   udp.versionMinor = minor;
   udp.onShutdown = [] { win::PostQuit(); };

@@ -302,6 +302,7 @@ int RunPanelbridge(int /*argc*/, char** /*argv*/) {
   udp.monitorPort = MonitorPort;
   udp.ip = b.settings.ip;
   udp.mask = b.settings.mask;
+  udp.parmFile = "Panelbridge.cfg";
   udp.versionMajor = 0;
   udp.versionMinor = 11;
   // The hub's Shutdown ends the program as closing its window would.

@@ -83,11 +83,11 @@ bool ReadParmFile(std::string_view name, display::WindowRecord& w, PfdConfig& co
       w.x = common::WholeNumber(value, w.x);
     else if (key == "winy")
       w.y = common::WholeNumber(value, w.y);
-    else if (key == "width")
-      w.drawWidth = w.windowWidth = common::WholeNumber(value, w.drawWidth);
-    else if (key == "height")
-      w.drawHeight = w.windowHeight = common::WholeNumber(value, w.drawHeight);
-    else if (key == "rot") {
+    else if (key == "width" || key == "height") {
+      int& side = key == "width" ? w.windowWidth : w.windowHeight;
+      if (!common::WindowSide(name, key, value, side)) return false;
+      (key == "width" ? w.drawWidth : w.drawHeight) = side;
+    } else if (key == "rot") {
       if (!ReadRot(value, shown, config)) return false;
     } else if (key == "stby")
       ReadStandby(value, config);

@@ -274,6 +274,7 @@ int Run(const Side& side, int argc, char** argv) {
   udp.monitorPort = side.monitorPort;
   udp.ip = d.config.ip;
   udp.mask = d.config.mask;
+  udp.parmFile = d.main.rec.parmFile + ".cfg";
   udp.onShutdown = [] { win::PostQuit(); };
   if (common::InitUdp(udp) != 0) {
     common::WriteLog("Main() - InitUdp() failed\n");

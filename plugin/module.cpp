@@ -65,6 +65,7 @@ void WorkerThread(ModuleSettings settings) {
   udp.monitorPort = MonitorPort;
   udp.ip = settings.ip;
   udp.mask = settings.mask;
+  udp.parmFile = ParmFileName;
   udp.versionMajor = VersionMajor;
   udp.versionMinor = VersionMinor;
   // The hub's Shutdown ends the worker, as it ends every other node.

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "common/log.h"
 #include "common/parmfile.h"
 
@@ -181,7 +183,10 @@ bool ReadConfig(const std::string& soundFolder, bool master, Config& cfg, Config
   common::ParmStream in;
   if (!common::OpenParmFile(in, ParameterFileName)) {
     cfg = Config{};
-    error = ConfigError{ExitParameterFile, "", ""};
+    const std::string path = common::ParmFilePath(ParameterFileName);
+    error = ConfigError{ExitParameterFile, "Parameter Error",
+                        path + (errno == EFBIG ? " is too large to be the parameter file" : " not found")};
+    common::ShowMessageBox(error.Caption, error.Text);
     return false;
   }
   return ParseConfig(in.str(), soundFolder, master, cfg, error);

@@ -271,6 +271,7 @@ int RunMaster(char** argv) {
   udp.monitorPort = MonitorPort;
   udp.ip = cfg.Ip;
   udp.mask = cfg.Mask;
+  udp.parmFile = std::string(ParameterFileName) + ".cfg";
   udp.versionMajor = 1;
   udp.versionMinor = common::GetBuildNumber();
   udp.onShutdown = [&master] { master.Quit = true; };

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "common/log.h"
@@ -47,6 +49,54 @@ TEST_F(ParmFileTest, CrlfFileReadsLikeLfFile) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(s, line);) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"// comment", "ip 127.0.0.1", "mask 255.0.0.0", "", "last"}));
+}
+
+TEST_F(ParmFileTest, AFileNoParameterFileCouldBeIsRefusedAtOnceByName) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    bool read;
+    const char* logged;  // when refused
+  };
+  const Case cases[] = {
+      {"Orvane", [](const std::string& p) { testkit::WriteFile(p, std::string(kTextFileLimit, 'x')); }, true, ""},
+      {"Mapscope", [](const std::string& p) { testkit::WriteFile(p, std::string(kTextFileLimit + 1, 'x')); }, false,
+       "Mapscope.cfg is 1048577 bytes; refused"},
+      {"Timepiece", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, false,
+       "Timepiece.cfg is not a plain file; refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / (std::string(c.name) + ".cfg");
+    c.make(path);
+    ParmStream s;
+    EXPECT_EQ(OpenParmFile(s, c.name), c.read);  // a FIFO with no writer would block a plain read
+    if (!c.read) {
+      EXPECT_EQ(errno, EFBIG);
+      EXPECT_NE(testkit::ReadFile(dir / "Parm.log").find(c.logged), std::string::npos);
+    }
+  }
+}
+
+TEST(WindowSideTest, TakesOnlySizesAScreenHolds) {
+  testkit::ScratchDir dir;
+  OpenLog("Side.log");
+  struct Case {
+    const char* word;
+    bool taken;
+    int side;
+  };
+  const Case
+      cases[] = {{"1", true, 1},       {"600", true, 600},     {"16384", true, 16384},
+                 {"16385", false, 77}, {"1000000", false, 77}, {"0", false, 77},
+                 {"-600", false, 77},  {"wide", true, 77}};  // no number: the value stays, as for every number keyword
+  for (const Case& c : cases) {
+    int side = 77;
+    EXPECT_EQ(WindowSide("Mapscope", "width", c.word, side), c.taken) << c.word;
+    EXPECT_EQ(side, c.side) << c.word;
+  }
+  EXPECT_NE(testkit::ReadFile(dir / "Side.log").find("Mapscope.cfg: width -600 refused; a window is 1 to 16384 pixels"),
+            std::string::npos);
 }
 
 TEST_F(ParmFileTest, SaveKeepsTheOldFileAsBackup) {

@@ -12,7 +12,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnterFuzzScratchDirectory();
   static const bool ready = [] {
-    navigation::UnknownKeywordPause() = [] {};
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();  // the reader prints each unknown keyword
     return common::OpenLog("fuzz.log");
   }();

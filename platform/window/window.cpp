@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/log.h"
+#include "common/parmfile.h"
 #include "platform/window/window_state.h"
 
 namespace platform::window {
@@ -226,7 +227,7 @@ void WindowDeleter::operator()(Window* w) const {
 
 WindowPtr CreateWindow(std::string_view title, int x, int y, int width, int height) {
   State& s = GetState();
-  if (width < 1 || height < 1) {
+  if (width < 1 || height < 1 || width > common::kMaxWindowSide || height > common::kMaxWindowSide) {
     common::WriteLogF("CreateWindow() - bad size %dx%d\n", width, height);
     return nullptr;
   }
