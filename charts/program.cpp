@@ -394,6 +394,19 @@ int RunAtlasview(int, char**) {
   p->Sel.LogSelection = p->Parms.LogSelection;
   p->Sel.Ties = LinkSeams(*p);
 
+  // On the network before the splash: the hub hears from the charts within a second of the
+  // start, whatever the splash holds, and values are there when the first chart is drawn.
+  common::UdpSettings udp;
+  udp.nodeId = NodeId;
+  udp.monitorPort = MonitorPort;
+  udp.ip = p->Parms.Ip;
+  udp.mask = p->Parms.Mask;
+  udp.parmFile = std::string(ParameterFileName) + ".cfg";
+  udp.versionMajor = 1;
+  udp.versionMinor = minor;
+  udp.onShutdown = [] { win::PostQuit(); };
+  if (common::InitUdp(udp) != 0) common::WriteLog("Main() - InitUdp() failed\n");
+
   if (!win::Init()) {
     common::WriteLog("CreateChartWindow() - Unable to Register Class\n");
     common::ExitCode(ExitWindowClass);
@@ -416,17 +429,6 @@ int RunAtlasview(int, char**) {
   if (const int code = InitMaps(*p); code != 0) common::ExitCode(code);
   if (const int code = LoadSymbolImages(p->DataDir, p->Symbols); code != 0) common::ExitCode(code);
   common::WriteLog("Chart list initialized\n");
-
-  common::UdpSettings udp;
-  udp.nodeId = NodeId;
-  udp.monitorPort = MonitorPort;
-  udp.ip = p->Parms.Ip;
-  udp.mask = p->Parms.Mask;
-  udp.parmFile = std::string(ParameterFileName) + ".cfg";
-  udp.versionMajor = 1;
-  udp.versionMinor = minor;
-  udp.onShutdown = [] { win::PostQuit(); };
-  if (common::InitUdp(udp) != 0) common::WriteLog("Main() - InitUdp() failed\n");
 
   std::jthread update([&p](std::stop_token stop) { ChartUpdateThread(stop, *p, WaitPeriod); });
   navigation::StartListManagers();

@@ -117,6 +117,9 @@ void SendKeepAlive() {
 
 void MonitorThread() {
   int64_t lastHeard = NowSeconds(), lastKeepAlive = lastHeard, lastRegister = lastHeard;
+  // The first request goes out at once: a restarted program is back in the cockpit within a
+  // second, not after the first interval.
+  if (!ConnectedFlag) RegisterRequest();
   while (!ShutdownFlag) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     if (ShutdownFlag) break;

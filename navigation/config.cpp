@@ -46,11 +46,13 @@ constexpr Keyword kKeywords[] = {
        w.x = common::WholeNumber(v, w.x); }},
     {"winy", Files::Both, [](const std::string& v, WindowKind, display::WindowRecord& w, NdSettings&) {
        w.y = common::WholeNumber(v, w.y); }},
-    // A size no screen holds is refused with its message; the window keeps its default.
+    // A size no screen holds is refused with its message, and that window then fails with
+    // its own exit code.
     {"width", Files::Both, [](const std::string& v, WindowKind, display::WindowRecord& w, NdSettings&) {
-       if (common::WindowSide(w.parmFile, "width", v, w.windowWidth)) w.drawWidth = w.windowWidth; }},
+       w.drawWidth = w.windowWidth = common::WindowSide(w.parmFile, "width", v, w.windowWidth) ? w.windowWidth : 0; }},
     {"height", Files::Both, [](const std::string& v, WindowKind, display::WindowRecord& w, NdSettings&) {
-       if (common::WindowSide(w.parmFile, "height", v, w.windowHeight)) w.drawHeight = w.windowHeight; }},
+       w.drawHeight = w.windowHeight =
+           common::WindowSide(w.parmFile, "height", v, w.windowHeight) ? w.windowHeight : 0; }},
     {"showknobs", Files::StandbyOnly, [](const std::string& v, WindowKind, display::WindowRecord&, NdSettings& s) {
        YesNo(v, s.showKnobs); }},
     {"showaltdelta", Files::Both, [](const std::string& v, WindowKind, display::WindowRecord&, NdSettings& s) {

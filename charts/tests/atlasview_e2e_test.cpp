@@ -222,6 +222,33 @@ class AtlasviewE2E : public ::testing::Test {
   std::unique_ptr<Process> atlas, driver;
 };
 
+// Killed outright and started again, the charts are back at the hub and drawing within ten
+// seconds, whatever the splash holds, and the killed run's log is kept beside the new one.
+TEST_F(AtlasviewE2E, KilledAndStartedAgainItIsBackWithinTenSecondsWithTheOldLogKept) {
+  StartAtlas();
+  const std::string client = "New Client: Charts 1\n";
+  const auto clients = [&] {
+    const std::string log = cast->HubLog();
+    std::size_t n = 0;
+    for (auto at = log.find(client); at != std::string::npos; at = log.find(client, at + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return clients() == 1; }, kTimeout)) << cast->HubLog();
+  const std::size_t before = clients();
+  atlas.reset();  // killed
+  const auto start = std::chrono::steady_clock::now();
+  StartAtlas();
+  EXPECT_TRUE(WaitUntil([&] { return clients() > before; }, 10s)) << cast->HubLog();
+  const auto registered = std::chrono::steady_clock::now() - start;
+  EXPECT_LE(registered, 10s);
+  EXPECT_TRUE(Dump("back.png").has_value());
+  const auto drawing = std::chrono::steady_clock::now() - start;
+  EXPECT_LE(drawing, 10s);
+  std::printf("back: registered after %.2f s, drawing after %.2f s\n",
+              std::chrono::duration<double>(registered).count(), std::chrono::duration<double>(drawing).count());
+  EXPECT_TRUE(Contains(Log() + ".1", "Connected to Hubkeeper")) << "the killed run's log";
+}
+
 TEST_F(AtlasviewE2E, KeysSetTheScaleThroughTheHubAndTheAircraftSitsWhereTheChartPutsIt) {
   ASSERT_NO_FATAL_FAILURE(StartParked());
   ASSERT_NEAR(lat, 38.79, 0.05);

@@ -296,15 +296,30 @@ TEST_F(MapscopeE2E, StartUpStopsWithTheirCodes) {
     std::string config = kLoopbackConfig, standby = "";  // the main file; the standby file, if any
   };
   const Case cases[] = {
-      // No window of no size: each window's failure has its own code.
+      // No window of a size no screen holds: each window's failure has its own code.
       {"window",
        "",
        true,
        true,
        6,
-       {"main() - Error initializing main window.\n", "Unable to create main window. Exiting"},
+       {"Mapscope.cfg: width 0 refused", "main() - Error initializing main window.\n",
+        "Unable to create main window. Exiting"},
        kLoopbackConfig + "width 0\n"},
-      {"standby", "", true, true, 7, {}, kLoopbackConfig + "stby on\n", kLoopbackConfig + "height 0\n"},
+      {"huge window",
+       "",
+       true,
+       true,
+       6,
+       {"Mapscope.cfg: width 1000000 refused", "main() - Error initializing main window.\n"},
+       kLoopbackConfig + "width 1000000\nheight 1000000\n"},
+      {"standby",
+       "",
+       true,
+       true,
+       7,
+       {"MapscopeStby.cfg: height 0 refused"},
+       kLoopbackConfig + "stby on\n",
+       kLoopbackConfig + "height 0\n"},
       {"texture", "Stencil", true, true, 100, {"InitTextureIndexes() failed\n", "Failure to initialize textures"}},
       {"bezel", "StbyCompass", true, true, 100, {"InitTextureIndexes() failed\n"}},
       {"pack", "", false, true, 100, {"Unable to load main textures, exiting", "Main() - ReadResFile() failed\n"}},

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "common/log.h"
-#include "common/parmfile.h"
 #include "platform/window/window_state.h"
 
 namespace platform::window {
@@ -226,8 +225,9 @@ void WindowDeleter::operator()(Window* w) const {
 }
 
 WindowPtr CreateWindow(std::string_view title, int x, int y, int width, int height) {
+  constexpr int kMaxSide = 16384;  // beyond any screen, and more than a frame is ever drawn at
   State& s = GetState();
-  if (width < 1 || height < 1 || width > common::kMaxWindowSide || height > common::kMaxWindowSide) {
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
     common::WriteLogF("CreateWindow() - bad size %dx%d\n", width, height);
     return nullptr;
   }
