@@ -139,7 +139,10 @@ class AtlasviewE2E : public ::testing::Test {
     atlas = std::make_unique<Process>(ATLASVIEW_PATH, std::vector<std::string>{}, Maps());
     unsetenv("QEL_CONTROL");
     setenv("QEL_ROOT", root.c_str(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return Contains(Log(), "Connected to Hubkeeper"); }, kTimeout))
+    // Connected (it joins the network first) and its catalogue built.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Contains(Log(), "Connected to Hubkeeper") && Contains(Log(), "Chart list initialized"); },
+        kTimeout))
         << testkit::ReadFile(Log());
   }
   // The program started beside the simulator stand-in, which is then held where it stands.

@@ -66,8 +66,7 @@ TEST(NodeLinkTest, RegistersByBroadcastThenKeepsTheLinkAlive) {
     auto reg = hub.WaitFor(IsType(2, 9), 8s);
     ASSERT_TRUE(reg);
     const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(reg->when - start);
-    EXPECT_GE(after, 3900ms) << after.count() << " ms";
-    EXPECT_LE(after, 6s) << after.count() << " ms";
+    EXPECT_LT(after, 3s) << after.count() << " ms";  // at once, not after the four-second interval
     const std::string text = "127.0.0.1 9023 1 7\n";
     const MsgHeader h = reg->header();
     EXPECT_EQ(reg->bytes.size(), 36 + text.size());

@@ -379,7 +379,11 @@ TEST_F(BlocksE2E, EveryFieldOfTheThreeBlocksReachesTheNodesAsTheHubDecodesIt) {
     Process& p = *nodes.at(reader);
     ASSERT_TRUE(WaitUntil([&] { return p.Ask("connected") == "1"; }, 15s)) << "node " << node.id;
   }
-  // One press of the key once the interface has put its hot key into the simulator.
+  // One press of the key once the interface is at the hub and has put its hot key into the
+  // simulator (a press before the interface reaches the hub goes nowhere).
+  ASSERT_TRUE(WaitUntil(
+      [&] { return testkit::ReadFile(dir / "orv/Orvane.log").find("Connected to Hubkeeper") != std::string::npos; },
+      15s));
   ASSERT_TRUE(WaitUntil([&] { return control.Ask("press 0x26") == "ok"; }, 15s));
 
   auto matches = [&](const Row& r) { return std::fabs(Read(r) - r.expected) <= Tolerance(r.expected); };
