@@ -55,6 +55,9 @@ class HubE2E : public ::testing::Test {
     }
   }
   std::string HubLog() const { return testkit::ReadFile(dir / "hub/QelMgr.log"); }
+  bool HubLogShows(const std::string& line) const {
+    return WaitUntil([&] { return HubLog().find(line) != std::string::npos; }, 5s);
+  }
 
   // A real library node; returns once the hub has answered its registration.
   Process& StartNode(int node, int port) {
@@ -189,13 +192,7 @@ TEST_F(HubE2E, ARegistrationIsTakenOnlyWhenItNamesItsSender) {
   maint.AnswerRegistrations(false);
   // Naming loopback from another host: whoever sent it would steer the node's feed.
   testkit::SendFrom("127.0.0.2", 9019, RegisterRequest(9, 9041));
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        return HubLog().find("Register request from Maint refused: \"127.0.0.1 9041\" sent from 127.0.0.2") !=
-               std::string::npos;
-      },
-      5s))
-      << HubLog();
+  ASSERT_TRUE(HubLogShows("Register request from Maint refused: \"127.0.0.1 9041\" sent from 127.0.0.2")) << HubLog();
   EXPECT_EQ(HubLog().find("New Client: Maint"), std::string::npos);
   // A node on that host registers as itself, and then speaks only from there.
   const std::string own = "127.0.0.2 9041 1 0\n";
@@ -204,13 +201,7 @@ TEST_F(HubE2E, ARegistrationIsTakenOnlyWhenItNamesItsSender) {
   ASSERT_TRUE(address) << HubLog();
   EXPECT_EQ(address->fromIp, "127.0.0.1");  // the hub sends from the address it names
   maint.Send(9019, testkit::WithFrom(testkit::UpdateBuilder{}.Int(VarCaptNdRange, 3).Build(), 9));
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        return HubLog().find("type 3 as Maint from 127.0.0.1, not its registered address; dropped") !=
-               std::string::npos;
-      },
-      5s))
-      << HubLog();
+  EXPECT_TRUE(HubLogShows("type 3 as Maint from 127.0.0.1, not its registered address; dropped")) << HubLog();
 }
 
 TEST_F(HubE2E, WatchdogDropsSilentNodes) {

@@ -63,6 +63,26 @@ class OrvaneE2E : public ::testing::Test {
     EXPECT_TRUE(WaitUntil([&] { return p.Ask("connected") == "1"; }, 8s)) << "node " << node;
     return p;
   }
+  // The interface and two displays, the simulator's link up, the record of writes cleared.
+  std::pair<Process*, Process*> StartCockpit(Control& control) {
+    StartOrvane();
+    Process& pfd = StartNode(NodePfdLeft, 9023);
+    Process& nav = StartNode(NodeNavLeft, 9021);
+    EXPECT_TRUE(WaitUntil([&] { return I(nav, VarSimConnected) == 1; }, 10s)) << OrvaneLog();
+    EXPECT_EQ(control.Ask("clearwrites"), "ok");
+    return {&pfd, &nav};
+  }
+  // The simulator write of an MCP heading, as the stand-in records it.
+  static std::string HeadingWrite(int degrees) {
+    const uint16_t encoded = static_cast<uint16_t>(degrees * 65536 / 360);
+    char text[40];
+    std::snprintf(text, sizeof text, "0x07cc 2 %02x%02x", encoded & 0xff, encoded >> 8);
+    return text;
+  }
+  static bool Written(Control& control, const std::string& write) {
+    const auto all = control.Writes();
+    return std::find(all.begin(), all.end(), write) != all.end();
+  }
   static double D(Process& p, int index) { return std::atof(p.Ask("getd " + std::to_string(index)).c_str()); }
   static int I(Process& p, int index) { return std::atoi(p.Ask("geti " + std::to_string(index)).c_str()); }
   std::string OrvaneLog() const { return cast->OrvaneLog(); }
@@ -123,31 +143,16 @@ TEST_F(OrvaneE2E, TheModelsStateReachesTheHubBlockByBlock) {
 }
 
 TEST_F(OrvaneE2E, ANodesMcpHeadingReachesTheModel) {
-  StartOrvane();
-  Process& pfd = StartNode(NodePfdLeft, 9023);
-  Process& nav = StartNode(NodeNavLeft, 9021);
-  ASSERT_TRUE(WaitUntil([&] { return I(nav, VarSimConnected) == 1; }, 10s)) << OrvaneLog();
   Control control;
-  ASSERT_EQ(control.Ask("clearwrites"), "ok");
-  const double start = D(nav, VarHeading);
+  auto [pfd, nav] = StartCockpit(control);
+  const double start = D(*nav, VarHeading);
   const int target = static_cast<int>(std::fmod(start + 90.0, 360.0));
-  pfd.Ask("set " + std::to_string(VarMcpHeadingSet) + " " + std::to_string(target));
-  const uint16_t encoded = static_cast<uint16_t>(target * 65536 / 360);
-  char expected[40];
-  std::snprintf(expected, sizeof expected, "0x07cc 2 %02x%02x", encoded & 0xff, encoded >> 8);
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        for (const auto& w : control.Writes()) {
-          if (w == expected) return true;
-        }
-        return false;
-      },
-      5s))
-      << expected;
+  pfd->Ask("set " + std::to_string(VarMcpHeadingSet) + " " + std::to_string(target));
+  ASSERT_TRUE(WaitUntil([&] { return Written(control, HeadingWrite(target)); }, 5s)) << HeadingWrite(target);
   // The model turns toward it (standard rate: 3 degrees a second).
   EXPECT_TRUE(WaitUntil(
       [&] {
-        const double diff = std::fabs(std::fmod(D(nav, VarHeading) - start + 540.0, 360.0) - 180.0);
+        const double diff = std::fabs(std::fmod(D(*nav, VarHeading) - start + 540.0, 360.0) - 180.0);
         return diff > 5.0;
       },
       8s));
@@ -157,19 +162,10 @@ TEST_F(OrvaneE2E, ANodesMcpHeadingReachesTheModel) {
 // nothing stops, nothing is written into the simulator, no display takes it, and the links
 // go on carrying the real nodes' traffic.
 TEST_F(OrvaneE2E, ForgedMessagesFromAnotherHostStopAndSteerNothing) {
-  StartOrvane();
-  Process& pfd = StartNode(NodePfdLeft, 9023);
-  Process& nav = StartNode(NodeNavLeft, 9021);
-  ASSERT_TRUE(WaitUntil([&] { return I(nav, VarSimConnected) == 1; }, 10s)) << OrvaneLog();
   Control control;
-  ASSERT_EQ(control.Ask("clearwrites"), "ok");
+  auto [pfdp, navp] = StartCockpit(control);
+  Process &pfd = *pfdp, &nav = *navp;
   const int target = static_cast<int>(std::fmod(D(nav, VarHeading) + 90.0, 360.0));
-  const auto headingWrite = [](int degrees) {
-    const uint16_t encoded = static_cast<uint16_t>(degrees * 65536 / 360);
-    char text[40];
-    std::snprintf(text, sizeof text, "0x07cc 2 %02x%02x", encoded & 0xff, encoded >> 8);
-    return std::string(text);
-  };
   const int forgedToOrvane = (target + 40) % 360, forgedToHub = (target + 80) % 360;
   const int32_t simWrite[] = {116, forgedToOrvane};  // the MCP heading's simulator index
   // The attitude block, as the simulator interface sends it to the hub: 45 degrees of bank.
@@ -199,13 +195,9 @@ TEST_F(OrvaneE2E, ForgedMessagesFromAnotherHostStopAndSteerNothing) {
 
   // A real node's change still reaches the simulator, after everything forged was dealt with.
   pfd.Ask("set " + std::to_string(VarMcpHeadingSet) + " " + std::to_string(target));
-  const auto written = [&](const std::string& w) {
-    const auto all = control.Writes();
-    return std::find(all.begin(), all.end(), w) != all.end();
-  };
-  ASSERT_TRUE(WaitUntil([&] { return written(headingWrite(target)); }, 5s)) << OrvaneLog();
-  EXPECT_FALSE(written(headingWrite(forgedToOrvane)));
-  EXPECT_FALSE(written(headingWrite(forgedToHub)));
+  ASSERT_TRUE(WaitUntil([&] { return Written(control, HeadingWrite(target)); }, 5s)) << OrvaneLog();
+  EXPECT_FALSE(Written(control, HeadingWrite(forgedToOrvane)));
+  EXPECT_FALSE(Written(control, HeadingWrite(forgedToHub)));
   const std::string pfdLog = dir / "n6/testnode-6.log";
   EXPECT_TRUE(WaitUntil(
       [&] {
@@ -239,12 +231,9 @@ TEST_F(OrvaneE2E, ForgedMessagesFromAnotherHostStopAndSteerNothing) {
 // Ten seconds of junk at the hub's port from another host, as fast as a busy LAN brings it:
 // a display's change still reaches the simulator, and the hub's log grows by little.
 TEST_F(OrvaneE2E, UnderAFloodAtTheHubADisplaysChangeStillReachesTheSimulator) {
-  StartOrvane();
-  Process& pfd = StartNode(NodePfdLeft, 9023);
-  Process& nav = StartNode(NodeNavLeft, 9021);
-  ASSERT_TRUE(WaitUntil([&] { return I(nav, VarSimConnected) == 1; }, 10s)) << OrvaneLog();
   Control control;
-  ASSERT_EQ(control.Ask("clearwrites"), "ok");
+  auto [pfdp, navp] = StartCockpit(control);
+  Process &pfd = *pfdp, &nav = *navp;
   const auto logSize = [&] { return std::filesystem::file_size(cast->HubLogPath()); };
   const auto before = logSize();
   std::atomic<bool> stop{false};
@@ -266,19 +255,11 @@ TEST_F(OrvaneE2E, UnderAFloodAtTheHubADisplaysChangeStillReachesTheSimulator) {
   const int target = static_cast<int>(std::fmod(D(nav, VarHeading) + 90.0, 360.0));
   WaitUntil([&] { return sent > 20000; }, 5s);  // well into the flood
   pfd.Ask("set " + std::to_string(VarMcpHeadingSet) + " " + std::to_string(target));
-  const uint16_t encoded = static_cast<uint16_t>(target * 65536 / 360);
-  char expected[40];
-  std::snprintf(expected, sizeof expected, "0x07cc 2 %02x%02x", encoded & 0xff, encoded >> 8);
-  const bool reached = WaitUntil(
-      [&] {
-        const auto writes = control.Writes();
-        return std::find(writes.begin(), writes.end(), std::string(expected)) != writes.end();
-      },
-      5s);
+  const bool reached = WaitUntil([&] { return Written(control, HeadingWrite(target)); }, 5s);
   WaitUntil([&] { return sent > 50000; }, 10s);  // ten seconds of it
   stop = true;
   flood.join();
-  EXPECT_TRUE(reached) << expected;
+  EXPECT_TRUE(reached) << HeadingWrite(target);
   EXPECT_FALSE(cast->hub->Wait(1ms).has_value()) << "the hub ended";
   const auto grown = logSize() - before;
   EXPECT_LT(grown, 200u * 1024) << sent << " datagrams made " << grown << " bytes of hub log";
