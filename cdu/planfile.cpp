@@ -122,9 +122,9 @@ bool ClosePoint(common::FlightPlanLeg& leg, const OpenPoint& point, bool last) {
   const std::optional<NavPoint> found = FindNavPoint(leg.Ident);
   if (!found) {
     if (last) {
-      common::WriteLogF("Can't find location: %s. Flight plan not loaded\n", leg.Ident);
+      common::WriteLogF("Can't find location: %s. Flight plan not loaded\n", common::Printable(leg.Ident).c_str());
     } else {
-      common::WriteLogF("No Lat/Long for : %s\n", leg.Ident);
+      common::WriteLogF("No Lat/Long for : %s\n", common::Printable(leg.Ident).c_str());
     }
     return false;
   }
@@ -188,8 +188,9 @@ bool IsFieldKeyword(const std::string& key) {
 void LogLegs(const common::FlightPlanRecord& plan, int count) {
   for (int i = 0; i < count; ++i) {
     const auto& leg = plan.Legs[i];
-    common::WriteLogF("Leg %d: %s lat %f long %f alt %d speed %d kind %d\n", leg.LegNumber, leg.Ident, leg.Latitude,
-                      leg.Longitude, WholePart(leg.AltitudeConstraint), WholePart(leg.SpeedConstraint), leg.PointKind);
+    common::WriteLogF("Leg %d: %s lat %f long %f alt %d speed %d kind %d\n", leg.LegNumber,
+                      common::Printable(leg.Ident).c_str(), leg.Latitude, leg.Longitude,
+                      WholePart(leg.AltitudeConstraint), WholePart(leg.SpeedConstraint), leg.PointKind);
   }
 }
 
@@ -301,14 +302,16 @@ bool ParsePlanFile(std::string_view text, std::string_view fileName, ParsedPlan&
       StartPoint(legs[count], count, value);
       ++count;
     } else if (!IsFieldKeyword(key)) {
-      common::WriteLogF("Do not recognize: %s. Flight plan not loaded\n", key.c_str());
+      common::WriteLogF("Do not recognize: %s. Flight plan not loaded\n", common::Printable(key).c_str());
       return false;
     } else if (point.index < 0) {
       // A field with no point to go to: the file is not one of ours.
-      common::WriteLogF("%s before the first id. Flight plan not loaded\n", key.c_str());
+      common::WriteLogF("%s before the first id. Flight plan not loaded\n", common::Printable(key).c_str());
       return false;
     } else if (StoreField(legs[point.index], point, key, value) != Field::kStored) {
-      return false;  // an ADF outside its band, without a message
+      common::WriteLogF("Point %d: %s %s is outside its band. Flight plan not loaded\n", point.index + 1, key.c_str(),
+                        common::Printable(value, 20).c_str());
+      return false;
     }
   }
   if (count == 0) {

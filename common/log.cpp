@@ -282,6 +282,15 @@ void WriteLogUnlockedF(const char* format, ...) {
 
 std::string LogPath() { return CurrentPath(); }
 
+std::string Printable(std::string_view text, std::size_t max) {
+  std::string out(text.substr(0, max));
+  for (char& c : out) {
+    if (c < 0x20 || c > 0x7e) c = '?';
+  }
+  if (text.size() > max) out += "...";
+  return out;
+}
+
 void ShowMessageBox(std::string_view caption, std::string_view text) {
   std::string flat(text);
   for (char& c : flat) {

@@ -5,6 +5,7 @@
 // blank, then the text. Callers end their texts with "\n".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -39,6 +40,10 @@ void LogDropped(const char* kind, const char* format, ...) __attribute__((format
 
 // The clock, in whole seconds, that the line limit counts by (nullptr: the steady clock).
 void SetLogClock(int64_t (*seconds)());
+
+// Text from a file or a peer as a log line may show it: bytes outside printable ASCII become
+// '?', and more than `max` characters are cut with "...".
+std::string Printable(std::string_view text, std::size_t max = 60);
 
 bool LockLog();
 void UnlockLog();

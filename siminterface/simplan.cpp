@@ -93,7 +93,7 @@ int ImportFlightPlan(std::FILE* file, SimFlightPlan& plan) {
       plan.CruisingAltitude = IntegerValue(value.data());
     } else if (name == WaypointTag) {
       if (!common::ParseWaypoint(file, index, Text(tag).substr(WaypointTag.size()), plan.Waypoints)) {
-        WriteLogF("ImportFlightPlan() - ParseWaypoint() - returned error: %s\n", tag.data());
+        WriteLogF("ImportFlightPlan() - ParseWaypoint() - returned error: %s\n", common::Printable(Text(tag)).c_str());
         // Past the last slot the first 30 stand as the plan; any other bad waypoint makes
         // the whole file unusable.
         return index + 1 >= MaxSimWaypoints ? MaxSimWaypoints : 0;

@@ -319,11 +319,13 @@ TEST_F(PlanFileTest, TwentyNinePointsLoadAndThirtyAreRefused) {
 TEST_F(PlanFileTest, RefusedFilesLeaveThePlanUnchanged) {
   struct Case {
     std::string text;
-    const char* logLine;  // null: nothing logged
+    const char* logLine;
   };
   const Case cases[] = {
       {"id KJFK\nlat 1\nlong 2\nheading 90\n", "Do not recognize: heading. Flight plan not loaded\n"},
-      {"id KJFK\nlat 1\nlong 2\nadf1 100\n", nullptr},
+      {"id KJFK\nlat 1\nlong 2\nadf1 100\n", "Point 1: adf1 100 is outside its band. Flight plan not loaded\n"},
+      // Control bytes and bytes above ASCII never reach the log as they are.
+      {"id KJFK\nlat 1\nlong 2\n\x01\xff\x1b[2J 5\n", "Do not recognize: ???[2j. Flight plan not loaded\n"},
       {"lat 1\nid KJFK\n", "lat before the first id. Flight plan not loaded\n"},
       {"id ZZZZ\nlat 4\nid EGLL\n", "No Lat/Long for : ZZZZ\n"},
       {"id KJFK\nid ZZZZ\nlong 3\n", "Can't find location: ZZZZ. Flight plan not loaded\n"},
@@ -350,11 +352,7 @@ TEST_F(PlanFileTest, RefusedFilesLeaveThePlanUnchanged) {
     EXPECT_STREQ(unit.CoRoute, "NAT");
     EXPECT_STREQ(unit.PlanFileName, "");  // LoadCoRoute empties it on failure
     const std::string added = Log().substr(logSize);
-    if (c.logLine) {
-      EXPECT_NE(added.find(c.logLine), std::string::npos) << added;
-    } else {
-      EXPECT_EQ(added, "");
-    }
+    EXPECT_NE(added.find(c.logLine), std::string::npos) << added;
     std::strcpy(unit.PlanFileName, "KJFK EGLL");
   }
 }
