@@ -16,8 +16,6 @@ namespace charts {
 
 namespace {
 
-constexpr const char* kScratchFile = "parmout.txt";
-
 bool IsComment(std::string_view word) { return word.starts_with("//"); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -198,8 +196,9 @@ bool SaveParameters(std::string_view name, const Parameters& p) {
     SaveFailure(name);
     return false;
   }
-  if (!common::WriteParmScratch(text)) {
-    common::WriteLogF("SaveParameters() - Unable to write %s: %s\n", kScratchFile, std::strerror(errno));
+  if (!common::WriteParmScratch(name, text)) {
+    common::WriteLogF("SaveParameters() - Unable to write %s: %s\n", common::ParmScratchPath(name).c_str(),
+                      std::strerror(errno));
     SaveFailure(name);
     return false;
   }

@@ -62,7 +62,7 @@ bool ReadParameters(std::string_view name, Parameters& p);
 // key without its value: such a file is not rewritten.
 std::string ComposeParameters(std::string_view original, const Parameters& p);
 
-// SaveParameters ("QelMaps"): writes "parmout.txt" and installs it through the library's
+// SaveParameters ("QelMaps"): writes "QelMaps-parmout.txt" and installs it through the library's
 // rule. A failure shows "Unable to save parameter file: %s" (title "Error") and gives false.
 bool SaveParameters(std::string_view name, const Parameters& p);
 

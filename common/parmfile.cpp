@@ -18,8 +18,6 @@ namespace common {
 
 namespace {
 
-constexpr const char* kScratchFile = "parmout.txt";
-
 std::string ParmDirectory() {
   std::string dir = ConfigDirectory();
   return IsDirectory(dir) ? dir + "/" : std::string();
@@ -110,6 +108,8 @@ std::string ParmFilePath(std::string_view name) { return ParmDirectory() + std::
 
 std::string ParmBackupPath(std::string_view name) { return ParmDirectory() + std::string(name) + "-backup.cfg"; }
 
+std::string ParmScratchPath(std::string_view name) { return std::string(name) + "-parmout.txt"; }
+
 bool OpenParmFile(ParmStream& stream, std::string_view name) {
   std::string text;
   if (!ReadWholeFile(ParmFilePath(name), text)) return false;
@@ -128,9 +128,10 @@ bool SaveParmFile(std::string_view name) {
   const std::string target = ParmFilePath(name);
   const std::string backup = ParmBackupPath(name);
 
+  const std::string scratch = ParmScratchPath(name);
   std::string fresh;
-  if (!ReadWholeFile(kScratchFile, fresh)) {
-    WriteLogF("SaveParmFile() - Unable to read %s: %s\n", kScratchFile, std::strerror(errno));
+  if (!ReadWholeFile(scratch, fresh)) {
+    WriteLogF("SaveParmFile() - Unable to read %s: %s\n", scratch.c_str(), std::strerror(errno));
     return false;
   }
 
@@ -170,15 +171,16 @@ bool SaveParmFile(std::string_view name) {
   if (!hadTarget && unlink(backup.c_str()) != 0 && errno != ENOENT) {
     WriteLogF("SaveParmFile() - Unable to remove the old backup %s: %s\n", backup.c_str(), std::strerror(errno));
   }
-  unlink(kScratchFile);
+  unlink(scratch.c_str());
   WriteLogF("SaveParmFile() - %s saved\n", target.c_str());
   return true;
 }
 
-bool WriteParmScratch(std::string_view text) {
-  const std::string temp = std::string(kScratchFile) + ".tmp";
+bool WriteParmScratch(std::string_view name, std::string_view text) {
+  const std::string scratch = ParmScratchPath(name);
+  const std::string temp = scratch + ".tmp";
   if (!WriteDurably(temp, text, 0644)) return false;
-  if (rename(temp.c_str(), kScratchFile) == 0) return true;
+  if (rename(temp.c_str(), scratch.c_str()) == 0) return true;
   const int why = errno;
   unlink(temp.c_str());
   errno = why;

@@ -1,8 +1,9 @@
 // Parameter files: "<program>.cfg", one keyword and its values per line, "//" comments.
 // They live in $QEL_ROOT/OrvaneConfigs when that directory exists, else in the working
-// directory. A program with a set-up mode writes its new file to "parmout.txt" in the
-// working directory and calls SaveParmFile, which puts it in place and keeps the old one
-// as "<program>-backup.cfg".
+// directory. A program with a set-up mode writes its new file to "<program>-parmout.txt" in
+// the working directory and calls SaveParmFile, which puts it in place and keeps the old one
+// as "<program>-backup.cfg". Each program has its own scratch file, so programs run from one
+// folder never save each other's text.
 #pragma once
 
 #include <cstddef>
@@ -29,15 +30,18 @@ bool ReadTextFile(const std::string& path, std::string& out);
 std::string ParmFilePath(std::string_view name);
 std::string ParmBackupPath(std::string_view name);
 
-// Puts "parmout.txt" in place of the parameter file, keeping the old one as the backup.
+// The scratch file of parameter file `name`: "<name>-parmout.txt" in the working directory.
+std::string ParmScratchPath(std::string_view name);
+
+// Puts the scratch file in place of the parameter file, keeping the old one as the backup.
 // The parameter file is never lost: it is replaced in one atomic rename, and a failure
 // leaves it as it was, logs why and returns false.
 bool SaveParmFile(std::string_view name);
 
-// Writes `text` as "parmout.txt" in the working directory: under a temporary name first,
-// then renamed into place, so SaveParmFile never reads half a file. False (errno says why)
-// when it cannot be written.
-bool WriteParmScratch(std::string_view text);
+// Writes `text` as the scratch file of `name`: under a temporary name first, flushed to the
+// disk, then renamed into place, so SaveParmFile never reads half a file. False (errno says
+// why) when it cannot be written.
+bool WriteParmScratch(std::string_view name, std::string_view text);
 
 // The start of the next token after the current one on this line, or null when the line
 // (or text) ends first. Blanks are spaces and tabs.

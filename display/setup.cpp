@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -330,10 +329,7 @@ int WriteParmFile(const WindowRecord& w) {
   for (int k = 0; k < kKeys; ++k)
     if (!written[std::size_t(k)]) writeKey(k);
 
-  {
-    std::ofstream file("parmout.txt", std::ios::trunc);
-    if (!file || !(file << out.str()) || !file.flush()) return -1;
-  }
+  if (!common::WriteParmScratch(w.parmFile, out.str())) return -1;
   return common::SaveParmFile(w.parmFile) ? 0 : -1;
 }
 

@@ -1,12 +1,9 @@
 // The navigation display's parameter-file reader and writer.
 #include "navigation/config.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,8 +13,6 @@
 namespace navigation {
 
 namespace {
-
-constexpr const char* kScratchFile = "parmout.txt";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -132,22 +127,6 @@ std::string CommentText(std::string_view token, ParmTokens& in) {
   text = first == std::string::npos ? std::string() : text.substr(first);
   if (text.size() > kMaxCommentText) text.resize(kMaxCommentText);
   return text;
-}
-
-// Writes the whole text to "parmout.txt" before the save step renames anything.
-bool WriteScratch(const std::string& text) {
-  const int fd = open(kScratchFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  std::string_view rest = text;
-  bool ok = true;
-  while (ok && !rest.empty()) {
-    const ssize_t n = write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) rest.remove_prefix(std::size_t(n));
-  }
-  ok = close(fd) == 0 && ok;  // the save step writes its copy durably
-  return ok;
 }
 
 void SaveFailure(const char* format, const std::string& name) {
@@ -303,8 +282,8 @@ int WriteParmFile(const display::WindowRecord& w, WindowKind kind, const NdSetti
   if (!met[kStby]) yesNo("stby", "  ", s.standby);
   if (!met[kBezel]) yesNo("bezel", " ", w.bezel != 0);
 
-  if (!WriteScratch(out)) {
-    common::WriteLogF("WriteParmFile() - Unable to write %s\n", kScratchFile);
+  if (!common::WriteParmScratch(w.parmFile, out)) {
+    common::WriteLogF("WriteParmFile() - Unable to write %s\n", common::ParmScratchPath(w.parmFile).c_str());
     return -1;
   }
   return common::SaveParmFile(w.parmFile) ? 0 : -1;

@@ -183,8 +183,8 @@ TEST(ChartsParameterFile, SavesIntoTheConfigurationFolderAndReadsBack) {
                          ? kLoopback + "// charts window\nrot ccw\nwinx 21\nwiny 22\nwidth 640\nheight 480\nbezel no\n"
                          : "winx 21\nwiny 22\nwidth 640\nheight 480\nbezel no\n");
     EXPECT_EQ(testkit::ReadFile(at.configs + "/QelMaps-backup.cfg"), hadFile ? old : "");
-    EXPECT_FALSE(testkit::FileExists(at.dir / "parmout.txt"));
-    EXPECT_FALSE(testkit::FileExists(at.dir / "parmout.txt.tmp"));
+    EXPECT_FALSE(testkit::FileExists(at.dir / "QelMaps-parmout.txt"));
+    EXPECT_FALSE(testkit::FileExists(at.dir / "QelMaps-parmout.txt.tmp"));
     if (!hadFile) testkit::WriteFile(at.file, kLoopback + saved);  // every file here names loopback
     Parameters back;
     ASSERT_TRUE(ReadParameters(ParameterFileName, back));
@@ -201,8 +201,8 @@ TEST(ChartsParameterFile, AFailedSaveShowsWhyAndLeavesTheFile) {
     std::function<void(const Installed&)> spoil;
     const char* text = nullptr;  // the file's text after the loopback lines
   } cases[] = {
-      {"parmout.txt cannot be written",
-       [](const Installed& at) { testkit::MakeDirectory(at.dir / "parmout.txt.tmp/x"); }},
+      {"the scratch file cannot be written",
+       [](const Installed& at) { testkit::MakeDirectory(at.dir / "QelMaps-parmout.txt.tmp/x"); }},
       {"the new file cannot be put in place", [](const Installed& at) { testkit::MakeDirectory(at.file + ".new/x"); }},
       {"the file cannot be read", [](const Installed& at) { testkit::MakeDirectory(at.file + "/x"); }},
       {"the file ends in a key without its value", [](const Installed&) {}, "bezel"},

@@ -103,11 +103,11 @@ TEST_F(ParmFileTest, SaveKeepsTheOldFileAsBackup) {
   testkit::MakeDirectory(ConfigDir());
   testkit::WriteFile(ConfigDir() + "/Attiscope.cfg", "old\n");
   testkit::WriteFile(ConfigDir() + "/Attiscope-backup.cfg", "older\n");
-  testkit::WriteFile(dir / "parmout.txt", "new\n");
+  testkit::WriteFile(dir / "Attiscope-parmout.txt", "new\n");
   ASSERT_TRUE(SaveParmFile("Attiscope"));
   EXPECT_EQ(testkit::ReadFile(ConfigDir() + "/Attiscope.cfg"), "new\n");
   EXPECT_EQ(testkit::ReadFile(ConfigDir() + "/Attiscope-backup.cfg"), "old\n");
-  EXPECT_FALSE(testkit::FileExists(dir / "parmout.txt"));
+  EXPECT_FALSE(testkit::FileExists(dir / "Attiscope-parmout.txt"));
   EXPECT_FALSE(testkit::FileExists(dir / "Attiscope.cfg"));
 }
 
@@ -129,17 +129,17 @@ TEST_F(ParmFileTest, SaveWithoutEarlierFileLeavesNoBackup) {
     const std::string where = c.configDirectory ? fresh.root() + "/OrvaneConfigs" : fresh.path();
     if (c.configDirectory) testkit::MakeDirectory(where);
     if (c.staleBackup) testkit::WriteFile(where + "/Timepiece-backup.cfg", "winx 1\n");
-    testkit::WriteFile(fresh / "parmout.txt", "winx 5\n");
+    testkit::WriteFile(fresh / "Timepiece-parmout.txt", "winx 5\n");
     ASSERT_TRUE(SaveParmFile("Timepiece"));
     EXPECT_EQ(testkit::ReadFile(where + "/Timepiece.cfg"), "winx 5\n");
     EXPECT_FALSE(testkit::FileExists(where + "/Timepiece-backup.cfg"));
-    EXPECT_FALSE(testkit::FileExists(fresh / "parmout.txt"));
+    EXPECT_FALSE(testkit::FileExists(fresh / "Timepiece-parmout.txt"));
   }
 }
 
 TEST_F(ParmFileTest, SaveAcrossFilesystemsStillLandsTheFile) {
-  // The configuration root on tmpfs, the working directory (parmout.txt) elsewhere: a plain
-  // rename of parmout.txt into place would fail here.
+  // The configuration root on tmpfs, the working directory (the scratch file) elsewhere: a plain
+  // rename of the scratch file into place would fail here.
   struct stat shm {
   }, cwd{};
   ASSERT_EQ(stat("/dev/shm", &shm), 0);
@@ -149,7 +149,7 @@ TEST_F(ParmFileTest, SaveAcrossFilesystemsStillLandsTheFile) {
   testkit::MakeDirectory(root + "/OrvaneConfigs");
   setenv("QEL_ROOT", root.c_str(), 1);
   testkit::WriteFile(root + "/OrvaneConfigs/Gaugewall.cfg", "old\n");
-  testkit::WriteFile(dir / "parmout.txt", "new\n");
+  testkit::WriteFile(dir / "Gaugewall-parmout.txt", "new\n");
   bool saved = SaveParmFile("Gaugewall");
   std::string now = testkit::ReadFile(root + "/OrvaneConfigs/Gaugewall.cfg");
   std::string backup = testkit::ReadFile(root + "/OrvaneConfigs/Gaugewall-backup.cfg");
@@ -168,7 +168,7 @@ TEST_F(ParmFileTest, FailedSaveKeepsEverythingAsItWas) {
     bool noTarget = false;  // only a backup is left: a failed save must not take it
   };
   const Case cases[] = {
-      {"no parmout.txt", false, false, false},
+      {"no scratch file", false, false, false},
       {"target cannot be replaced", true, true, false},
       {"new file cannot be written beside the target", true, false, true},
       {"no earlier file, new file cannot be written", true, false, true, true},
@@ -183,7 +183,7 @@ TEST_F(ParmFileTest, FailedSaveKeepsEverythingAsItWas) {
       testkit::WriteFile(fresh / "Chimebox.cfg", "precious\n");
     }
     testkit::WriteFile(fresh / "Chimebox-backup.cfg", "old backup\n");
-    if (c.writeScratch) testkit::WriteFile(fresh / "parmout.txt", "new\n");
+    if (c.writeScratch) testkit::WriteFile(fresh / "Chimebox-parmout.txt", "new\n");
     if (c.stagingBlocked) testkit::MakeDirectory(fresh / "Chimebox.cfg.new/x");
 
     EXPECT_FALSE(SaveParmFile("Chimebox"));
@@ -193,7 +193,7 @@ TEST_F(ParmFileTest, FailedSaveKeepsEverythingAsItWas) {
       EXPECT_EQ(testkit::ReadFile(fresh / "Chimebox.cfg"), "precious\n");
     }
     EXPECT_EQ(testkit::ReadFile(fresh / "Chimebox-backup.cfg"), "old backup\n");
-    EXPECT_EQ(testkit::FileExists(fresh / "parmout.txt"), c.writeScratch);
+    EXPECT_EQ(testkit::FileExists(fresh / "Chimebox-parmout.txt"), c.writeScratch);
     EXPECT_NE(testkit::ReadFile(fresh / "Parm.log").find("SaveParmFile() - Unable"), std::string::npos);
   }
 }
@@ -243,18 +243,27 @@ TEST(LowerCaseStringTest, LowersInPlace) {
 namespace {
 
 TEST_F(ParmFileTest, TheScratchFileIsWrittenWholeOrNotAtAll) {
-  testkit::WriteFile(dir / "parmout.txt", "old text, longer than the new\n");
-  ASSERT_TRUE(WriteParmScratch("winx 5\n"));
-  EXPECT_EQ(testkit::ReadFile(dir / "parmout.txt"), "winx 5\n");
-  EXPECT_FALSE(testkit::FileExists(dir / "parmout.txt.tmp"));
+  testkit::WriteFile(dir / "Timepiece-parmout.txt", "old text, longer than the new\n");
+  ASSERT_TRUE(WriteParmScratch("Timepiece", "winx 5\n"));
+  EXPECT_EQ(testkit::ReadFile(dir / "Timepiece-parmout.txt"), "winx 5\n");
+  EXPECT_FALSE(testkit::FileExists(dir / "Timepiece-parmout.txt.tmp"));
   ASSERT_TRUE(SaveParmFile("Timepiece"));
   EXPECT_EQ(testkit::ReadFile(dir / "Timepiece.cfg"), "winx 5\n");
 
   // When the temporary file cannot be made, the last scratch file stays as it was.
-  testkit::WriteFile(dir / "parmout.txt", "kept\n");
-  testkit::MakeDirectory(dir / "parmout.txt.tmp/x");
-  EXPECT_FALSE(WriteParmScratch("winx 6\n"));
-  EXPECT_EQ(testkit::ReadFile(dir / "parmout.txt"), "kept\n");
+  testkit::WriteFile(dir / "Timepiece-parmout.txt", "kept\n");
+  testkit::MakeDirectory(dir / "Timepiece-parmout.txt.tmp/x");
+  EXPECT_FALSE(WriteParmScratch("Timepiece", "winx 6\n"));
+  EXPECT_EQ(testkit::ReadFile(dir / "Timepiece-parmout.txt"), "kept\n");
+}
+
+TEST_F(ParmFileTest, ProgramsSavingInOneFolderNeverTakeEachOthersText) {
+  ASSERT_TRUE(WriteParmScratch("Mapscope", "width 500\n"));
+  ASSERT_TRUE(WriteParmScratch("Attiscope", "width 600\n"));
+  ASSERT_TRUE(SaveParmFile("Mapscope"));
+  ASSERT_TRUE(SaveParmFile("Attiscope"));
+  EXPECT_EQ(testkit::ReadFile(dir / "Mapscope.cfg"), "width 500\n");
+  EXPECT_EQ(testkit::ReadFile(dir / "Attiscope.cfg"), "width 600\n");
 }
 
 }  // namespace

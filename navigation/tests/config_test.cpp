@@ -264,7 +264,7 @@ TEST(NdParameterFile, AScratchFileThatCannotBeWrittenStopsTheSave) {
   testkit::ScratchDir dir;
   common::OpenLog("Mapscope.log");
   testkit::WriteFile(dir / "Mapscope.cfg", "ip 127.0.0.1\nmask 255.0.0.0\n");
-  testkit::MakeDirectory(dir / "parmout.txt");
+  testkit::MakeDirectory(dir / "Mapscope-parmout.txt");
   display::WindowRecord w = Placed(1, 2, 300, true);
   w.parmFile = "Mapscope";
   EXPECT_EQ(WriteParmFile(w, WindowKind::Main, {}), -1);
