@@ -1,7 +1,6 @@
 // The navigation display's parameter-file reader and writer.
 #include "navigation/config.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
