@@ -3,8 +3,6 @@
 // at any time, so it must never see a half-read file.
 #include "cdu/planfile.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -19,6 +17,7 @@
 
 #include "cdu/plan.h"
 #include "common/log.h"
+#include "common/parmfile.h"
 #include "common/resource.h"
 
 namespace cdu {
@@ -222,17 +221,7 @@ void AppendF(std::string& out, const char* format, ...) {
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& text) {
-  const fs::path target(path);
-  const fs::path temp =
-      target.parent_path() / ("." + target.filename().string() + "." + std::to_string(getpid()) + ".tmp");
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok && std::rename(temp.c_str(), target.c_str()) == 0) return true;
-  std::remove(temp.c_str());
-  return false;
+  return common::WriteFileAtomically(path, text);
 }
 
 PlanFileList& ThePlanFileList() {

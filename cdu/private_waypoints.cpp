@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cdu/plan.h"
+#include "common/parmfile.h"
 
 namespace cdu {
 
@@ -34,19 +35,15 @@ bool LoadPrivateWayPoints() {
 
 bool SavePrivateWayPoints() {
   const PrivateWayPoints& table = ThePrivateWayPoints();
-  // Written beside the file and renamed, so a reader never meets half a table.
-  const std::string temp = std::string(".") + kPrivateWayPointsFile + "." + std::to_string(getpid()) + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "w");
-  if (!f) return false;
-  bool ok = true;
+  // Written beside the file, flushed and renamed, so a reader never meets half a table.
+  std::string text;
   for (int i = 0; i < table.count && i < kMaxPrivateWayPoints; ++i) {
     const PrivateWayPoint& point = table.points[static_cast<size_t>(i)];
-    ok = std::fprintf(f, "%.6s %lf %lf\n", point.Ident, point.Latitude, point.Longitude) > 0 && ok;
+    char line[120];
+    std::snprintf(line, sizeof line, "%.6s %lf %lf\n", point.Ident, point.Latitude, point.Longitude);
+    text += line;
   }
-  ok = std::fclose(f) == 0 && ok;
-  if (ok && std::rename(temp.c_str(), kPrivateWayPointsFile) == 0) return true;
-  std::remove(temp.c_str());
-  return false;
+  return common::WriteFileAtomically(kPrivateWayPointsFile, text);
 }
 
 bool AddPrivateWayPoint(std::string_view ident, double latitude, double longitude) {

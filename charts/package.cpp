@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "common/log.h"
+#include "common/parmfile.h"
 
 namespace charts {
 
@@ -97,15 +98,7 @@ bool WritePackage(const std::string& path, const PackageHeader& header, const st
 }
 
 bool WriteAtomically(const std::string& path, std::span<const uint8_t> bytes) {
-  const std::string temp = path + ".tmp" + std::to_string(getpid());
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !written || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return common::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<int32_t> PeekPackageVersion(std::span<const uint8_t> bytes) {

@@ -176,15 +176,26 @@ bool SaveParmFile(std::string_view name) {
   return true;
 }
 
-bool WriteParmScratch(std::string_view name, std::string_view text) {
-  const std::string scratch = ParmScratchPath(name);
-  const std::string temp = scratch + ".tmp";
-  if (!WriteDurably(temp, text, 0644)) return false;
-  if (rename(temp.c_str(), scratch.c_str()) == 0) return true;
+namespace {
+// `data` written durably as `staged`, then renamed to `path`; on failure `staged` is gone
+// and errno says why.
+bool ReplaceDurably(const std::string& staged, const std::string& path, std::string_view data) {
+  if (!WriteDurably(staged, data, 0644)) return false;
+  if (rename(staged.c_str(), path.c_str()) == 0) return true;
   const int why = errno;
-  unlink(temp.c_str());
+  unlink(staged.c_str());
   errno = why;
   return false;
+}
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view data) {
+  return ReplaceDurably(path + "." + std::to_string(getpid()) + ".tmp", path, data);
+}
+
+bool WriteParmScratch(std::string_view name, std::string_view text) {
+  const std::string scratch = ParmScratchPath(name);
+  return ReplaceDurably(scratch + ".tmp", scratch, text);
 }
 
 const char* SkipWhiteSpace(const char* text) {
