@@ -75,8 +75,10 @@ bool LoadRecord(TextureRecord& rec, std::string_view name, std::span<const std::
   return true;
 }
 
-bool BadRecord(int index, const char* why) {
-  common::WriteLogF("ReadResFile() - record %d: %s\n", index + 1, why);
+// A pack that cannot be read says which pack, which record (and its name once read) and why.
+bool BadRecord(const std::string& pack, int index, const char* name, const char* why) {
+  common::WriteLogF("ReadResFile() - %s: record %d%s%s%s: %s\n", pack.c_str(), index + 1, *name ? " (\"" : "",
+                    *name ? common::Printable(name, 40).c_str() : "", *name ? "\")" : "", why);
   return false;
 }
 
@@ -122,26 +124,27 @@ bool ReadResFile(int context, const WindowRecord&, const std::string& packPath, 
     const std::size_t got = std::fread(&nameLength, 1, sizeof nameLength, f.get());
     const int index = c.textureCount;
     if (got == 0) break;  // the end of the pack
-    if (got != sizeof nameLength) return BadRecord(index, "truncated name length");
+    if (got != sizeof nameLength) return BadRecord(packPath, index, "", "truncated name length");
     if (nameLength < 1 || nameLength > std::uint32_t(kMaxNameLength))
-      return BadRecord(index, "name length out of range");
+      return BadRecord(packPath, index, "", "name length out of range");
     std::array<char, kMaxNameLength> name{};
-    if (!ReadExact(f.get(), name.data(), nameLength)) return BadRecord(index, "truncated name");
-    if (name[nameLength - 1] != '\0') return BadRecord(index, "name not terminated");
+    if (!ReadExact(f.get(), name.data(), nameLength)) return BadRecord(packPath, index, "", "truncated name");
+    if (name[nameLength - 1] != '\0') return BadRecord(packPath, index, "", "name not terminated");
     std::array<float, 4> place{};
     std::uint32_t dataLength = 0;
     if (!ReadExact(f.get(), place.data(), sizeof place) || !ReadExact(f.get(), &dataLength, sizeof dataLength))
-      return BadRecord(index, "truncated placement");
+      return BadRecord(packPath, index, name.data(), "truncated placement");
     for (float v : place)
-      if (!std::isfinite(v)) return BadRecord(index, "placement not a number");
+      if (!std::isfinite(v)) return BadRecord(packPath, index, name.data(), "placement not a number");
     const long at = std::ftell(f.get());
     if (dataLength > kMaxImageBytes || at < 0 || long(dataLength) > fileSize - at)
-      return BadRecord(index, "image length beyond the pack");
+      return BadRecord(packPath, index, name.data(), "image length beyond the pack");
     data.resize(dataLength);
-    if (!ReadExact(f.get(), data.data(), dataLength)) return BadRecord(index, "truncated image");
+    if (!ReadExact(f.get(), data.data(), dataLength)) return BadRecord(packPath, index, name.data(), "truncated image");
 
     TextureRecord& rec = c.textures[std::size_t(index)];
-    if (!LoadRecord(rec, name.data(), data, place)) return BadRecord(index, "image cannot be decoded");
+    if (!LoadRecord(rec, name.data(), data, place))
+      return BadRecord(packPath, index, name.data(), "image cannot be decoded");
     const float b = TextureBrightness();
     rec.sprite.sprite.colour =
         Untinted(rec.name.data()) ? std::array<float, 4>{1, 1, 1, 1} : std::array<float, 4>{b, b, b, 1};

@@ -186,7 +186,11 @@ TEST(TexturePack, DamagedRecordsFailAndKeepWhatLoadedBefore) {
       EXPECT_EQ(FindTextureByName(0, "First"), 0) << c.name;
       EXPECT_EQ(FindTextureByName(0, "Second"), -1) << c.name;
     }
-    EXPECT_NE(f.Log().find("ReadResFile() - record 2: name length out of range"), std::string::npos);
+    // The pack, the record and, once read, its name.
+    const std::string pack = f.dir / "pack.dat";
+    EXPECT_NE(f.Log().find("ReadResFile() - " + pack + ": record 2: name length out of range"), std::string::npos);
+    EXPECT_NE(f.Log().find("ReadResFile() - " + pack + ": record 2 (\"Second\"): image cannot be decoded"),
+              std::string::npos);
   });
 }
 
