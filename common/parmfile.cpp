@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "common/log.h"
 #include "common/paths.h"
@@ -110,7 +112,26 @@ std::string ParmBackupPath(std::string_view name) { return ParmDirectory() + std
 
 std::string ParmScratchPath(std::string_view name) { return std::string(name) + "-parmout.txt"; }
 
+namespace {
+// What a save cut short by a kill leaves of parameter file `name`: its staged copies and the
+// scratch file. Removed the first time a process opens that file, which is at its start.
+void RemoveSaveLeftovers(std::string_view name) {
+  static std::mutex m;
+  static std::set<std::string, std::less<>> done;
+  {
+    std::lock_guard lock(m);
+    if (!done.insert(std::string(name)).second) return;
+  }
+  const std::string scratch = ParmScratchPath(name);
+  for (const std::string& path :
+       {ParmFilePath(name) + ".new", ParmBackupPath(name) + ".new", scratch + ".tmp", scratch}) {
+    if (unlink(path.c_str()) == 0) WriteLogF("Removed %s, left by a save that did not finish\n", path.c_str());
+  }
+}
+}  // namespace
+
 bool OpenParmFile(ParmStream& stream, std::string_view name) {
+  RemoveSaveLeftovers(name);
   std::string text;
   if (!ReadWholeFile(ParmFilePath(name), text)) return false;
   std::string normal;

@@ -17,6 +17,8 @@ namespace common {
 using ParmStream = std::istringstream;
 
 // False when the file cannot be read, or is larger than kTextFileLimit (logged, naming it).
+// The first call for a name in a process removes what a save cut short left of that file
+// (its ".new" copies and its scratch file).
 bool OpenParmFile(ParmStream& stream, std::string_view name);
 
 // No parameter or text file of the suite comes near this size.

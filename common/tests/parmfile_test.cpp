@@ -257,6 +257,29 @@ TEST_F(ParmFileTest, TheScratchFileIsWrittenWholeOrNotAtAll) {
   EXPECT_EQ(testkit::ReadFile(dir / "Timepiece-parmout.txt"), "kept\n");
 }
 
+TEST(ParmFileLeftovers, ASaveCutShortLeavesNothingForTheNextStart) {
+  testkit::RunIsolated([] {  // a process that has not opened the file yet, as at a start
+    testkit::ScratchDir dir;
+    OpenLog("Parm.log");
+    const char* leftovers[] = {"Clockwork.cfg.new", "Clockwork-backup.cfg.new", "Clockwork-parmout.txt",
+                               "Clockwork-parmout.txt.tmp"};
+    for (const char* f : leftovers) testkit::WriteFile(dir / f, "half\n");
+    testkit::WriteFile(dir / "Clockwork.cfg", "winx 3\n");
+    testkit::WriteFile(dir / "Other-parmout.txt", "another program's\n");
+    ParmStream s;
+    ASSERT_TRUE(OpenParmFile(s, "Clockwork"));
+    EXPECT_EQ(s.str(), "winx 3\n");
+    for (const char* f : leftovers) EXPECT_FALSE(testkit::FileExists(dir / f)) << f;
+    EXPECT_TRUE(testkit::FileExists(dir / "Other-parmout.txt"));
+    EXPECT_NE(testkit::ReadFile(dir / "Parm.log").find("Clockwork.cfg.new, left by a save that did not finish"),
+              std::string::npos);
+    // Only at the start: a scratch file written later is the program's own.
+    ASSERT_TRUE(WriteParmScratch("Clockwork", "winx 4\n"));
+    ASSERT_TRUE(OpenParmFile(s, "Clockwork"));
+    EXPECT_TRUE(testkit::FileExists(dir / "Clockwork-parmout.txt"));
+  });
+}
+
 TEST_F(ParmFileTest, ProgramsSavingInOneFolderNeverTakeEachOthersText) {
   ASSERT_TRUE(WriteParmScratch("Mapscope", "width 500\n"));
   ASSERT_TRUE(WriteParmScratch("Attiscope", "width 600\n"));
