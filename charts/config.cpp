@@ -30,6 +30,18 @@ double Real(const std::string& word, double fallback) {
 
 int ClampSize(int pixels) { return std::clamp(pixels, MinWindowSize, MaxWindowSize); }
 
+// A size from the file, held to what a chart window can be; a size that had to be moved is
+// told with its key, so a wrong file is found from the log.
+int HeldSize(const std::string& key, int pixels) {
+  const int held = ClampSize(pixels);
+  if (held != pixels) {
+    common::WriteLogF("%.*s.cfg: %s %d held to %d (a chart window is %d to %d pixels)\n",
+                      static_cast<int>(ParameterFileName.size()), ParameterFileName.data(), key.c_str(), pixels, held,
+                      MinWindowSize, MaxWindowSize);
+  }
+  return held;
+}
+
 // Whole pixels of a margin; the basis is held to 0..1, so the product always fits.
 int Margin(int size, double basis) { return int(std::trunc(size * basis)); }
 
@@ -46,9 +58,9 @@ bool Apply(const std::string& key, const std::string& value, Parameters& p, Parm
   } else if (key == "winy") {
     p.WinY = common::WholeNumber(value, p.WinY);
   } else if (key == "width") {
-    p.Width = ClampSize(common::WholeNumber(value, p.Width));
+    p.Width = HeldSize(key, common::WholeNumber(value, p.Width));
   } else if (key == "height") {
-    p.Height = ClampSize(common::WholeNumber(value, p.Height));
+    p.Height = HeldSize(key, common::WholeNumber(value, p.Height));
   } else if (key == "rot") {
     constexpr std::array<std::string_view, 4> kRot = {"none", "ccw", "cw", "invert"};
     const auto it = std::find(kRot.begin(), kRot.end(), value);

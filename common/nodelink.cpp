@@ -178,6 +178,13 @@ void OnTextMessage(const uint8_t* data, size_t length, const MsgHeader& h) {
   WriteLogF("Msg From: %d  Alarm Class: %d  Msg: %s\n", h.From, alarmClass & 0xff, text);
 }
 
+// Whether a datagram from `sender` is the hub's: only the address an Address has named.
+bool FromHub(in_addr sender) {
+  if (!g_HubKnown) return false;
+  std::lock_guard lock(g_HubMutex);
+  return g_HubAddr.sin_addr.s_addr == sender.s_addr;
+}
+
 void OnAddress(const uint8_t* data, in_addr sender) {
   // The text is NUL-terminated by the caller; the IP is read bounded and must be dotted.
   char ip[100] = {};
@@ -194,7 +201,13 @@ void OnAddress(const uint8_t* data, in_addr sender) {
     LogDropped("address", "GetUDPMsg() - Address naming %s sent from %s; dropped", ip, Ipv4Text(sender).c_str());
     return;
   }
-  if (ConnectedFlag) return;
+  if (ConnectedFlag) {
+    // The hub repeats its Address when a node registers again; anyone else is told.
+    if (!FromHub(sender)) {
+      LogDropped("address", "GetUDPMsg() - Address from %s while connected to the hub; dropped", ip);
+    }
+    return;
+  }
   if (CreateNodeDBConnection(ip, port)) {
     Alarm(AlarmNotice, (std::string("Connected from IP: ") + ip).c_str());
     WriteLog("GetUdpMsg() - Connected to Hubkeeper\n");
@@ -288,13 +301,6 @@ void BindToOwnAddress(int fd) {
   if (!ParseIpv4(g.ownIp, local.sin_addr) || bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
     WriteLogF("InitUdp() - Cannot send from %s: %s\n", g.ownIp.c_str(), std::strerror(errno));
   }
-}
-
-// Whether a datagram from `sender` is the hub's: only the address an Address has named.
-bool FromHub(in_addr sender) {
-  if (!g_HubKnown) return false;
-  std::lock_guard lock(g_HubMutex);
-  return g_HubAddr.sin_addr.s_addr == sender.s_addr;
 }
 
 }  // namespace

@@ -148,7 +148,8 @@ bool FromRegistered(int32_t from, in_addr sender) {
 }
 
 void Registration(const MsgHeader& h, const uint8_t* data, size_t length, in_addr sender) {
-  if (!VersionOk(h, "KeepAlive")) return;
+  // The version is looked at only once the sender is known to be the node: a stranger must
+  // not raise the hub's version box, nor use up a node's one telling of it.
   const std::string text = PayloadText(data, length, sizeof(MsgHeader));
   char ip[201] = {};
   int port = 0, major = 0, minor = 0;
@@ -169,6 +170,7 @@ void Registration(const MsgHeader& h, const uint8_t* data, size_t length, in_add
   // again and the new copy gets its Address now rather than after the watchdog.
   const bool keepAlive = !text.empty() && text[0] == ' ';
   if (c.Connected && keepAlive) {
+    if (!VersionOk(h, "KeepAlive")) return;
     CountReceived(c, h);
     GotMsg(h.From);
     return;

@@ -182,10 +182,11 @@ bool ParseConfig(std::string_view text, const std::string& soundFolder, bool mas
 bool ReadConfig(const std::string& soundFolder, bool master, Config& cfg, ConfigError& error) {
   common::ParmStream in;
   if (!common::OpenParmFile(in, ParameterFileName)) {
+    const bool tooLarge = errno == EFBIG;  // before anything else can change errno
     cfg = Config{};
     const std::string path = common::ParmFilePath(ParameterFileName);
     error = ConfigError{ExitParameterFile, "Parameter Error",
-                        path + (errno == EFBIG ? " is too large to be the parameter file" : " not found")};
+                        path + (tooLarge ? " is too large to be the parameter file" : " not found")};
     common::ShowMessageBox(error.Caption, error.Text);
     return false;
   }

@@ -87,7 +87,8 @@ TEST(ChartsParameterFile, ReadsEveryKeyAndRefusesBadFiles) {
          EXPECT_TRUE(p.Bezel);
          EXPECT_FALSE(p.LogSelection);
        }},
-      {"a window too small or too large", "width 10\nheight 100000\n", true, nullptr,
+      {"a window too small or too large", "width 10\nheight 100000\n", true,
+       "QelMaps.cfg: height 100000 held to 8192 (a chart window is 200 to 8192 pixels)",
        [](const Parameters& p) {
          EXPECT_EQ(std::tie(p.Width, p.Height), std::make_tuple(MinWindowSize, MaxWindowSize));
        }},

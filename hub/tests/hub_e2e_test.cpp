@@ -194,6 +194,14 @@ TEST_F(HubE2E, ARegistrationIsTakenOnlyWhenItNamesItsSender) {
   testkit::SendFrom("127.0.0.2", 9019, RegisterRequest(9, 9041));
   ASSERT_TRUE(HubLogShows("Register request from Maint refused: \"127.0.0.1 9041\" sent from 127.0.0.2")) << HubLog();
   EXPECT_EQ(HubLog().find("New Client: Maint"), std::string::npos);
+  // Nor does a stranger's keep-alive of another version raise the version box as the node.
+  std::vector<uint8_t> otherVersion = RegisterRequest(9, 9041);
+  const int32_t version = 1;
+  std::memcpy(otherVersion.data() + offsetof(MsgHeader, Version), &version, sizeof version);
+  testkit::SendFrom("127.0.0.2", 9019, otherVersion);
+  ASSERT_TRUE(HubLogShows("Register request from Maint refused: \"127.0.0.1 9041\" sent from 127.0.0.2") &&
+              HubLog().find("Version 1 from Maint") == std::string::npos)
+      << HubLog();
   // A node on that host registers as itself, and then speaks only from there.
   const std::string own = "127.0.0.2 9041 1 0\n";
   testkit::SendFrom("127.0.0.2", 9019, testkit::WithFrom(testkit::MakeMessage(2, 9, own.data(), own.size()), 9));

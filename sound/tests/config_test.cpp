@@ -267,6 +267,16 @@ TEST(ChimeboxConfig, ReadsTheParameterFileByTheLibraryRule) {
     EXPECT_FALSE(ReadConfig(scene.sounds, true, cfg, error));
     EXPECT_EQ(error.ExitCode, ExitParameterFile);
     EXPECT_EQ(cfg.Count, 0);
+    EXPECT_EQ(error.Text, "chimebox.cfg not found");  // in the working directory
+  }
+  {
+    Scene scene;  // a file no parameter file could be: refused by name, not taken for a missing one
+    testkit::WriteFile(scene.dir / "chimebox.cfg", std::string(2 << 20, 'x'));
+    Config cfg;
+    ConfigError error;
+    EXPECT_FALSE(ReadConfig(scene.sounds, true, cfg, error));
+    EXPECT_EQ(error.ExitCode, ExitParameterFile);
+    EXPECT_EQ(error.Text, "chimebox.cfg is too large to be the parameter file");
   }
 }
 
