@@ -30,13 +30,19 @@ inline std::vector<uint8_t> RegisterRequest(int16_t from, uint16_t port) {
   return testkit::WithFrom(testkit::MakeMessage(2, 9, text.data(), text.size()), from);
 }
 
-// A fake peer registered as `node`, listening on `port`; back once the hub has answered.
+// A fake peer registered as `node`, listening on `port`; back once the hub has answered. As
+// a real node does, it asks again until answered: a hub that has just started may not have
+// its socket yet.
 inline std::unique_ptr<testkit::UdpPeer> RegisteredPeer(int16_t node, uint16_t port) {
   auto peer = std::make_unique<testkit::UdpPeer>(port);
   peer->AnswerRegistrations(false);
-  peer->Send(9019, RegisterRequest(node, port));
-  EXPECT_TRUE(peer->WaitFor([](const testkit::Datagram& d) { return d.Is(2, 5); }, std::chrono::seconds(20)))
-      << "node " << node;
+  bool answered = false;
+  for (int ask = 0; ask < 7 && !answered; ++ask) {
+    peer->Send(9019, RegisterRequest(node, port));
+    answered =
+        peer->WaitFor([](const testkit::Datagram& d) { return d.Is(2, 5); }, std::chrono::seconds(3)).has_value();
+  }
+  EXPECT_TRUE(answered) << "node " << node;
   return peer;
 }
 

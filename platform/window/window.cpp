@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "common/log.h"
@@ -113,10 +115,17 @@ void StartSdl(State& s) {
   // driver underneath, the same path on Xvfb as on a desktop, and the surface that
   // ReadBackFrame reads is what the server was sent.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    common::WriteLogF("Init() - SDL video unavailable: %s\n", SDL_GetError());
+  // A display server that is there but refuses a connection for a moment (busy, still
+  // starting, as at a cockpit's boot) is asked again before the program goes headless for good.
+  int attempts = drivers.empty() ? 1 : 10;
+  while (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (--attempts == 0) {
+      common::WriteLogF("Init() - SDL video unavailable: %s\n", SDL_GetError());
+      SDL_Quit();
+      return;
+    }
     SDL_Quit();
-    return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   const Uint32 wake = SDL_RegisterEvents(1);
   std::lock_guard lock(s.mutex);
