@@ -99,26 +99,32 @@ void WriteDueDumps(State& s, Window& w, const gfx::Target& t) {
   s.pendingDumps.clear();
 }
 
-void StartSdl(State& s) {
+// SDL's hints for this program; SDL_Quit clears them, so each start sets them again.
+void SetSdlHints(const std::string& drivers) {
   // Signals belong to the program (its shutdown path), and behave as they do headless.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A window's close request already gives Quit; SDL's extra one would be a second.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // The first click on an instrument that lacks focus is a click too.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // Only drivers that put windows on a screen: left to itself SDL ends up on its offscreen
-  // driver when the display cannot be reached. SDL_VIDEODRIVER set by hand still wins.
-  std::string drivers = IsSet("DISPLAY") ? "x11" : "";
-  if (IsSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   // The window surface goes to the display server as is, not through a GL texture: no GL
   // driver underneath, the same path on Xvfb as on a desktop, and the surface that
   // ReadBackFrame reads is what the server was sent.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+void StartSdl(State& s) {
+  // Only drivers that put windows on a screen: left to itself SDL ends up on its offscreen
+  // driver when the display cannot be reached. SDL_VIDEODRIVER set by hand still wins.
+  std::string drivers = IsSet("DISPLAY") ? "x11" : "";
+  if (IsSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
   // A display server that is there but refuses a connection for a moment (busy, still
   // starting, as at a cockpit's boot) is asked again before the program goes headless for good.
   int attempts = drivers.empty() ? 1 : 10;
-  while (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  for (;;) {
+    SetSdlHints(drivers);
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) break;
     if (--attempts == 0) {
       common::WriteLogF("Init() - SDL video unavailable: %s\n", SDL_GetError());
       SDL_Quit();
