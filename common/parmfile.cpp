@@ -1,6 +1,7 @@
 #include "common/parmfile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <set>
 
@@ -210,7 +212,32 @@ bool ReplaceDurably(const std::string& staged, const std::string& path, std::str
 }
 }  // namespace
 
+namespace {
+// The staged copies of `path` ("<path>.<pid>.tmp") of writers that are gone, which a kill
+// in the middle of a save leaves behind; a live writer's copy stays.
+void RemoveStaleStaging(const std::string& path) {
+  const std::filesystem::path target(path);
+  const std::string prefix = target.filename().string() + ".";
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    constexpr std::string_view kTail = ".tmp";
+    if (name.size() <= prefix.size() + kTail.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0)
+      continue;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - kTail.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t writer = static_cast<pid_t>(std::stol(digits));
+    if (writer <= 0 || writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH) continue;
+    if (std::filesystem::remove(entry.path(), ec))
+      WriteLogF("Removed %s, left by a save that did not finish\n", entry.path().c_str());
+  }
+}
+}  // namespace
+
 bool WriteFileAtomically(const std::string& path, std::string_view data) {
+  RemoveStaleStaging(path);
   return ReplaceDurably(path + "." + std::to_string(getpid()) + ".tmp", path, data);
 }
 

@@ -47,7 +47,8 @@ bool WriteParmScratch(std::string_view name, std::string_view text);
 
 // Writes `data` as `path` for good: under a temporary name beside it, flushed to the disk,
 // then renamed into place, so readers never meet half a file and a crash leaves the old one
-// or the new one whole. False (errno says why) with the old file untouched.
+// or the new one whole. False (errno says why) with the old file untouched. A staged copy of
+// the same file that a killed writer left is removed first.
 bool WriteFileAtomically(const std::string& path, std::string_view data);
 
 // The start of the next token after the current one on this line, or null when the line

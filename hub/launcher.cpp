@@ -1,6 +1,5 @@
 #include "hub/launcher.h"
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,13 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <thread>
 #include <utility>
 
 #include "common/log.h"
+#include "common/parmfile.h"
 #include "hub/ui.h"
 #include "platform/instance/instance.h"
 #include "platform/process/process.h"
@@ -113,29 +111,6 @@ bool Launch(Row row) {
   return true;
 }
 
-bool WriteWhole(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(std::size_t(n));
-  }
-  return true;
-}
-
-// Under a temporary name in the same folder, then renamed into place: a reader never sees
-// half a file, and a failed write leaves the old file as it was.
-bool WriteFileAtomically(const std::string& path, std::string_view text) {
-  const std::string staged = path + "." + std::to_string(getpid()) + ".tmp";
-  const int fd = open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = WriteWhole(fd, text) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && std::rename(staged.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(staged.c_str());
-  return ok;
-}
-
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
@@ -223,9 +198,8 @@ LaunchTicks DialogTicks(const dlg::Dialog& dialog) {
 }
 
 void AutoStart() {
-  std::ifstream file{std::string(AutoStartFile), std::ios::binary};
-  if (!file) return;
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::string text;
+  if (!common::ReadTextFile(std::string(AutoStartFile), text)) return;
   const LaunchTicks ticks = ReadAutoStartText(text);
   dlg::Dialog& dialog = AutoStartDialog();
   for (std::size_t row = 0; row < LaunchRows; ++row) {
@@ -234,7 +208,7 @@ void AutoStart() {
 }
 
 bool WriteAutoStart() {
-  if (!WriteFileAtomically(std::string(AutoStartFile), AutoStartText(DialogTicks(AutoStartDialog())))) {
+  if (!common::WriteFileAtomically(std::string(AutoStartFile), AutoStartText(DialogTicks(AutoStartDialog())))) {
     common::WriteLog("Could not create AutoStart.txt\n");
     return false;
   }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -287,6 +288,35 @@ TEST_F(ParmFileTest, ProgramsSavingInOneFolderNeverTakeEachOthersText) {
   ASSERT_TRUE(SaveParmFile("Attiscope"));
   EXPECT_EQ(testkit::ReadFile(dir / "Mapscope.cfg"), "width 500\n");
   EXPECT_EQ(testkit::ReadFile(dir / "Attiscope.cfg"), "width 600\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A pid no process can have: one past the largest the kernel hands out.
+pid_t NoSuchProcess() {
+  long max = 4194304;
+  if (std::FILE* f = std::fopen("/proc/sys/kernel/pid_max", "r")) {
+    if (std::fscanf(f, "%ld", &max) != 1) max = 4194304;
+    std::fclose(f);
+  }
+  return static_cast<pid_t>(max + 1);
+}
+
+TEST_F(ParmFileTest, ASaveTakesAwayWhatAKilledWriterLeftOfTheSameFile) {
+  const std::string gone = "plan.fpl." + std::to_string(NoSuchProcess()) + ".tmp";
+  const std::string live = "plan.fpl." + std::to_string(getppid()) + ".tmp";  // a writer still running
+  const char* others[] = {"other.fpl.1.tmp", "plan.fpl.tmp", "plan.fpl.x1.tmp"};
+  for (const std::string& f : {gone, live}) testkit::WriteFile(dir / f, "half\n");
+  for (const char* f : others) testkit::WriteFile(dir / f, "not a leftover of this save\n");
+
+  ASSERT_TRUE(WriteFileAtomically(dir / "plan.fpl", "whole\n"));
+  EXPECT_EQ(testkit::ReadFile(dir / "plan.fpl"), "whole\n");
+  EXPECT_FALSE(testkit::FileExists(dir / gone));
+  EXPECT_TRUE(testkit::FileExists(dir / live));
+  for (const char* f : others) EXPECT_TRUE(testkit::FileExists(dir / f)) << f;
+  EXPECT_NE(testkit::ReadFile(dir / "Parm.log").find(gone + ", left by a save that did not finish"), std::string::npos);
 }
 
 }  // namespace
