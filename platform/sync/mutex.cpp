@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,44 +93,60 @@ std::unique_ptr<Mutex> Mutex::CreateLocal() {
   return m;
 }
 
+namespace {
+// Whether `object` still names the segment open as `fd`: its last user may have removed the
+// name between our open and our lock.
+bool StillNamed(int fd, const std::string& object) {
+  struct stat open {
+  }, named{};
+  return fstat(fd, &open) == 0 && stat(("/dev/shm" + object).c_str(), &named) == 0 && open.st_ino == named.st_ino &&
+         open.st_dev == named.st_dev;
+}
+}  // namespace
+
 std::unique_ptr<Mutex> Mutex::OpenNamed(std::string_view name, bool* alreadyExisted) {
   const std::string object = SystemObjectName(name);
-  std::unique_ptr<Mutex> m(new Mutex());
-  m->name_ = std::string(name);
-  m->mapped_ = true;
-
-  int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    if (ftruncate(fd, sizeof(MutexState)) != 0) {
+  // Every user of a segment holds a shared lock on it for as long as it has it open, so the
+  // last one out can tell it is the last and remove the name (see the destructor).
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    bool created = true;
+    int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno != EEXIST) return nullptr;
+      created = false;
+      fd = shm_open(object.c_str(), O_RDWR | O_CLOEXEC, 0600);
+      if (fd < 0 && errno == ENOENT) continue;  // its last user removed it just now
+      if (fd < 0) return nullptr;
+    }
+    int rc;
+    while ((rc = flock(fd, LOCK_SH)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0 || !StillNamed(fd, object)) {
       close(fd);
-      shm_unlink(object.c_str());
-      return nullptr;
+      if (rc != 0) return nullptr;
+      continue;
     }
-    void* p = mmap(nullptr, sizeof(MutexState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
-    if (p == MAP_FAILED) {
-      shm_unlink(object.c_str());
-      return nullptr;
+    std::unique_ptr<Mutex> m(new Mutex());
+    m->name_ = std::string(name);
+    m->object_ = object;
+    m->fd_ = fd;  // closed, and the name removed when last, by the destructor
+    if (!created) {
+      m->state_ = MapExisting(fd);
+      if (!m->state_) return nullptr;
+      if (alreadyExisted) *alreadyExisted = true;
+      return m;
     }
+    void* p = MAP_FAILED;
+    if (ftruncate(fd, sizeof(MutexState)) == 0)
+      p = mmap(nullptr, sizeof(MutexState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) return nullptr;
     m->state_ = static_cast<MutexState*>(p);
-    if (!InitState(m->state_, true)) {
-      munmap(p, sizeof(MutexState));
-      shm_unlink(object.c_str());
-      m->state_ = nullptr;
-      return nullptr;
-    }
+    if (!InitState(m->state_, true)) return nullptr;
     if (alreadyExisted) *alreadyExisted = false;
     return m;
   }
-  if (errno != EEXIST) return nullptr;
-
-  fd = shm_open(object.c_str(), O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
-  m->state_ = MapExisting(fd);
-  close(fd);
-  if (!m->state_) return nullptr;
-  if (alreadyExisted) *alreadyExisted = true;
-  return m;
+  errno = EAGAIN;
+  return nullptr;
 }
 
 WaitResult Mutex::Wait(std::optional<std::chrono::milliseconds> timeout) {
@@ -169,14 +186,16 @@ bool Mutex::Release() {
 }
 
 Mutex::~Mutex() {
-  if (!state_) return;
-  if (mapped_) {
-    // The segment stays for the other processes; the name lives as long as the machine.
-    munmap(state_, sizeof(MutexState));
-  } else {
-    pthread_mutex_destroy(&state_->mutex);
+  if (fd_ < 0) {
+    if (state_) pthread_mutex_destroy(&state_->mutex);
     delete state_;
+    return;
   }
+  // The last user out removes the name, so nothing is left behind in /dev/shm; any other
+  // user still holds its shared lock, and the segment stays for it.
+  if (state_) munmap(state_, sizeof(MutexState));
+  if (flock(fd_, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd_, object_)) shm_unlink(object_.c_str());
+  close(fd_);
 }
 
 }  // namespace platform::sync

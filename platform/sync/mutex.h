@@ -3,7 +3,8 @@
 // that died reported as "abandoned" (the waiter then owns the lock).
 //
 // A named mutex is system-wide: it lives in a POSIX shared-memory segment per name, so
-// every program on this PC that opens "DATAMUTEX" waits on the same lock. The environment
+// every program on this PC that opens "DATAMUTEX" waits on the same lock. The last program
+// to close it removes the segment. The environment
 // variable QEL_SYNC_PREFIX is put in front of every system-wide name, so tests running
 // in parallel do not share their locks.
 #pragma once
@@ -42,8 +43,9 @@ class Mutex {
  private:
   Mutex() = default;
   MutexState* state_ = nullptr;
-  bool mapped_ = false;
+  int fd_ = -1;  // a named mutex's segment, under a shared lock while open
   std::string name_;
+  std::string object_;
 };
 
 // The shared-memory object name used for a system-wide name, prefix applied.

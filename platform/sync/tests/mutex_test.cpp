@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 #include "testkit/testkit.h"
@@ -98,6 +99,40 @@ TEST_F(NamedMutexTest, OwnerKilledWhileHoldingHandsTheLockOnAsAbandoned) {
     std::_Exit(again && again->Wait(1s) == WaitResult::Acquired && again->Release() ? 0 : 4);
   });
   EXPECT_EQ(testkit::WaitChild(next), 0);
+}
+
+TEST_F(NamedMutexTest, TheLastUserToCloseItRemovesItFromTheSystem) {
+  const std::string object = "/dev/shm" + platform::sync::SystemObjectName("DATAMUTEX");
+  auto first = Mutex::OpenNamed("DATAMUTEX");
+  auto second = Mutex::OpenNamed("DATAMUTEX");
+  ASSERT_TRUE(first && second);
+  first.reset();
+  EXPECT_TRUE(std::filesystem::exists(object)) << "removed while still in use";
+
+  // Another program that has it open keeps it, even when it is killed and cannot close it.
+  pid_t child = testkit::ForkChild([](const auto& ready) {
+    auto m = Mutex::OpenNamed("DATAMUTEX");
+    if (!m) std::_Exit(3);
+    ready();
+    pause();
+  });
+  second.reset();
+  EXPECT_TRUE(std::filesystem::exists(object));
+  kill(child, SIGKILL);
+  testkit::WaitChild(child);
+
+  // The next run takes over what the killed one left, and removes it when it is done.
+  bool existed = false;
+  auto next = Mutex::OpenNamed("DATAMUTEX", &existed);
+  ASSERT_TRUE(next);
+  EXPECT_TRUE(existed);
+  EXPECT_EQ(next->Wait(1s), WaitResult::Acquired);
+  EXPECT_TRUE(next->Release());
+  next.reset();
+  EXPECT_FALSE(std::filesystem::exists(object));
+  auto fresh = Mutex::OpenNamed("DATAMUTEX", &existed);
+  ASSERT_TRUE(fresh);
+  EXPECT_FALSE(existed);
 }
 
 TEST(LocalMutexTest, ThreadThatDiesHoldingItAbandonsIt) {
