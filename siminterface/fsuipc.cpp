@@ -1,11 +1,14 @@
 #include "siminterface/fsuipc.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -89,8 +92,30 @@ void IpcClose() {
   g.destinations.clear();
 }
 
+namespace {
+constexpr const char* kMappingPrefix = "FsasmLib:IPC:";  // then "<pid>:<n>", both in hex
+
+// The mappings an interface that was killed left ("FsasmLib:IPC:<pid>:<n>" of a process that
+// has ended): nothing else removes them, and each run that is killed would add one.
+void RemoveMappingsOfEndedRuns() {
+  const std::string prefix = fsu::SharedObjectName(kMappingPrefix).substr(1);  // without the "/"
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string pid = name.substr(prefix.size(), name.find(':', prefix.size()) - prefix.size());
+    if (pid.empty() || pid.size() > 8 || pid.find_first_not_of("0123456789ABCDEF") != std::string::npos) continue;
+    const auto owner = static_cast<pid_t>(std::stoul(pid, nullptr, 16));
+    if (owner <= 0 || kill(owner, 0) == 0 || errno != ESRCH) continue;
+    if (std::filesystem::remove(entry.path(), ec))
+      common::WriteLogF("Removed %s, left by an ended run\n", name.c_str());
+  }
+}
+}  // namespace
+
 bool IpcOpen(uint32_t requiredVersion, uint32_t* result) {
   if (g.mapping.view) return Fail(result, IPC_ALREADY_OPEN);
+  RemoveMappingsOfEndedRuns();
   g.moduleVersion = g.simVersion = 0;
   g.foundAsFs98 = false;
   g.socket = fsu::ConnectToServer("UIPCMAIN");
@@ -102,7 +127,7 @@ bool IpcOpen(uint32_t requiredVersion, uint32_t* result) {
 
   ++g.openCounter;
   char name[fsu::MappingNameSize];
-  std::snprintf(name, sizeof name, "FsasmLib:IPC:%X:%X", static_cast<unsigned>(getpid()), g.openCounter);
+  std::snprintf(name, sizeof name, "%s%X:%X", kMappingPrefix, static_cast<unsigned>(getpid()), g.openCounter);
   if (!fsu::CreateMapping(name, g.mapping)) {
     IpcClose();
     return Fail(result, IPC_MAPPING);

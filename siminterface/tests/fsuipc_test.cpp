@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -92,6 +93,38 @@ TEST(FsuipcOpenTest, ResultCodes) {
                   EXPECT_EQ(SharedObjects(), 0u);
                 });
   }
+}
+
+TEST(FsuipcOpenTest, TakesAwayTheMappingsOfKilledRuns) {
+  testkit::RunIsolated([] {
+    ASSERT_TRUE(testkit::EnterOwnNetworkNamespace());
+    testkit::ScratchDir dir;
+    common::OpenLog("Orvane.log");
+    long pidMax = 4194304;
+    if (std::FILE* f = std::fopen("/proc/sys/kernel/pid_max", "r")) {
+      if (std::fscanf(f, "%ld", &pidMax) != 1) pidMax = 4194304;
+      std::fclose(f);
+    }
+    char gone[64], live[64];
+    std::snprintf(gone, sizeof gone, "FsasmLib:IPC:%lX:1", pidMax + 1);  // no process has that pid
+    std::snprintf(live, sizeof live, "FsasmLib:IPC:%X:1", static_cast<unsigned>(getppid()));
+    fsu::SharedMapping left, running, other;
+    ASSERT_TRUE(fsu::CreateMapping(gone, left));
+    ASSERT_TRUE(fsu::CreateMapping(live, running));
+    ASSERT_TRUE(fsu::CreateMapping("FsasmLib:IPC:TEST:1", other));
+    close(left.fd);  // as a killed run leaves it: nobody will remove the name
+    left.fd = -1;
+
+    uint32_t r = 0;
+    EXPECT_FALSE(IpcOpen(0, &r));  // no simulator; the sweep happens all the same
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm" + fsu::SharedObjectName(gone)));
+    EXPECT_TRUE(std::filesystem::exists("/dev/shm" + fsu::SharedObjectName(live)));
+    EXPECT_TRUE(std::filesystem::exists("/dev/shm" + fsu::SharedObjectName("FsasmLib:IPC:TEST:1")));
+    EXPECT_NE(testkit::ReadFile(dir / "Orvane.log").find("left by an ended run"), std::string::npos);
+    fsu::DestroyMapping(left);
+    fsu::DestroyMapping(running);
+    fsu::DestroyMapping(other);
+  });
 }
 
 TEST(FsuipcQueueTest, LimitsAtTheExactByteCounts) {
