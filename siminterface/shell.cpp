@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -230,7 +231,13 @@ int OrvaneMain(int argc, char** argv) {
   WriteLogF("Orvane (%d)\n", g_RestartCount);
   std::printf("Orvane (%d)\n", g_RestartCount);
   Say("Orvane Simulator Interface Started\n\n");
-  if (!ReadConfig()) ShowMessageBox("Note", "Config file not found. Using Defaults.");
+  if (!ReadConfig()) {
+    // A file refused for its size is there: saying "not found" would send the user looking
+    // in the wrong place.
+    const bool tooLarge = errno == EFBIG;
+    ShowMessageBox("Note", tooLarge ? ParmFilePath("Orvane") + " is too large to be the parameter file. Using Defaults."
+                                    : std::string("Config file not found. Using Defaults."));
+  }
   std::printf(" Block 1: %d\n Block 2: %d\n Block 3: %d\nFP Block: %d\n\n", 360, 192, 280, 1016);
   std::fflush(stdout);
 
