@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -76,12 +77,6 @@ void Alarm(int16_t alarmClass, const char* text) { SendAlarmText(alarmClass, tex
 
 bool ParseIpv4(const std::string& text, in_addr& out) { return inet_pton(AF_INET, text.c_str(), &out) == 1; }
 
-std::string Ipv4Text(in_addr addr) {
-  char buf[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &addr, buf, sizeof buf);
-  return buf;
-}
-
 int64_t NowSeconds() {
   using namespace std::chrono;
   return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
@@ -115,31 +110,48 @@ void SendKeepAlive() {
   SendUpdateMessage(msg.data(), msg.size());
 }
 
+// One step of a link thread. A step that fails (a handler that throws) is logged and the
+// thread goes on with the next: a running program's link never ends but with the program.
+template <typename Step>
+void Supervised(const char* thread, Step step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    LogDropped("failed", "%s - step failed (%s); the thread goes on", thread, e.what());
+  } catch (...) {
+    LogDropped("failed", "%s - step failed; the thread goes on", thread);
+  }
+}
+
+void MonitorStep(int64_t& lastHeard, int64_t& lastKeepAlive, int64_t& lastRegister) {
+  const int64_t now = NowSeconds();
+  if (HubHeardFlag.exchange(false)) {
+    lastHeard = now;
+    if (g_HubKnown) ConnectedFlag = true;
+  } else if (now - lastHeard > 10 && ConnectedFlag) {
+    WriteLog("Monitor() - Disconnected\n");
+    ConnectedFlag = false;
+  }
+  if (ConnectedFlag) {
+    if (now - lastKeepAlive > 3) {
+      lastKeepAlive = now;
+      SendKeepAlive();
+    }
+  } else if (now - lastRegister > 4) {
+    lastRegister = now;
+    RegisterRequest();
+  }
+}
+
 void MonitorThread() {
   int64_t lastHeard = NowSeconds(), lastKeepAlive = lastHeard, lastRegister = lastHeard;
   // The first request goes out at once: a restarted program is back in the cockpit within a
   // second, not after the first interval.
-  if (!ConnectedFlag) RegisterRequest();
+  if (!ConnectedFlag) Supervised("Monitor()", [] { RegisterRequest(); });
   while (!ShutdownFlag) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     if (ShutdownFlag) break;
-    const int64_t now = NowSeconds();
-    if (HubHeardFlag.exchange(false)) {
-      lastHeard = now;
-      if (g_HubKnown) ConnectedFlag = true;
-    } else if (now - lastHeard > 10 && ConnectedFlag) {
-      WriteLog("Monitor() - Disconnected\n");
-      ConnectedFlag = false;
-    }
-    if (ConnectedFlag) {
-      if (now - lastKeepAlive > 3) {
-        lastKeepAlive = now;
-        SendKeepAlive();
-      }
-    } else if (now - lastRegister > 4) {
-      lastRegister = now;
-      RegisterRequest();
-    }
+    Supervised("Monitor()", [&] { MonitorStep(lastHeard, lastKeepAlive, lastRegister); });
   }
   WriteLog("Stopping monitor thread.\n");
 }
@@ -151,7 +163,7 @@ void ReceiveThread() {
     pollfd p{g.monitorSock, POLLIN, 0};
     poll(&p, 1, g_ReceiveDelayMs.load());
     if (ShutdownFlag) break;
-    GetUDPMsg();
+    Supervised("GetUDPMsg()", GetUDPMsg);
   }
   WriteLog("Stopping UDP thread\n");
 }
@@ -304,6 +316,12 @@ void BindToOwnAddress(int fd) {
 }
 
 }  // namespace
+
+std::string Ipv4Text(in_addr addr) {
+  char buf[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &addr, buf, sizeof buf);
+  return buf;
+}
 
 std::string BroadcastAddressFor(const std::string& ip, const std::string& mask) {
   in_addr a{}, m{};

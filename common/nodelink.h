@@ -84,5 +84,7 @@ std::string BroadcastIp();
 std::string SelectOwnIp(const std::string& configured);
 // (ip AND mask) OR NOT mask; "" when either is not a dotted address.
 std::string BroadcastAddressFor(const std::string& ip, const std::string& mask);
+// Dotted text of an address, for log lines.
+std::string Ipv4Text(in_addr addr);
 
 }  // namespace common

@@ -305,11 +305,12 @@ namespace {
 // program thread holding "Traffic" while it reads a variable can never wait on this thread.
 void CopyTrafficBlocks(const uint8_t* airborne, const uint8_t* ground) {
   if (!GetTrafficResource("ParseStdUpdate(1)")) {
+    // A program thread held the tables too long: this copy is dropped, and the next update
+    // brings the traffic again. Stopping would end the node's link for good.
     if (g_OnceTraffic.First()) {
-      WriteLog("GetResource() failed\n");
+      WriteLog("GetResource() failed; traffic update dropped\n");
       Alarm(AlarmFault, "Get Resource Failed (3)");
     }
-    ShutdownFlag = true;
     return;
   }
   if (airborne) {

@@ -133,12 +133,6 @@ void HeaderOnlyMessage(int slot, int32_t type) {
   UDPSend(slot, &h, sizeof h);
 }
 
-std::string AddressText(in_addr addr) {
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &addr, text, sizeof text);
-  return text;
-}
-
 // Whether `sender` is the address registered for node `from`: a node's messages come from
 // where its registration said it is, and from nowhere else.
 bool FromRegistered(int32_t from, in_addr sender) {
@@ -162,7 +156,7 @@ void Registration(const MsgHeader& h, const uint8_t* data, size_t length, in_add
   // A live node keeps its slot: a request for it from another address would steal its feed.
   if (c.Connected && !FromRegistered(h.From, sender)) {
     LogDropped("register", "Register request for %s from %s refused: the node is live at %s", NodeName(h.From),
-               AddressText(sender).c_str(), AddressText(c.Destination.sin_addr).c_str());
+               Ipv4Text(sender).c_str(), Ipv4Text(c.Destination.sin_addr).c_str());
     return;
   }
   // A keep-alive text starts with a blank, a register request does not. A node that asks
@@ -180,7 +174,7 @@ void Registration(const MsgHeader& h, const uint8_t* data, size_t length, in_add
   if (h.From == NodeHub || inet_pton(AF_INET, ip, &addr) != 1 || port <= 0 || port > 65535 ||
       addr.s_addr != sender.s_addr) {
     LogDropped("register", "Register request from %s refused: \"%.20s %d\" sent from %s", NodeName(h.From), ip, port,
-               AddressText(sender).c_str());
+               Ipv4Text(sender).c_str());
     return;
   }
   if (!VersionOk(h, "Connection")) return;
@@ -508,7 +502,7 @@ void HandleDatagram(const uint8_t* data, size_t length, in_addr sender) {
   }
   if (!FromRegistered(h.From, sender)) {
     LogDropped("stranger", "ReadUdpMsg() - Message class %d type %d as %s from %s, not its registered address; dropped",
-               h.MsgClass, h.MsgType, NodeName(h.From), AddressText(sender).c_str());
+               h.MsgClass, h.MsgType, NodeName(h.From), Ipv4Text(sender).c_str());
     return;
   }
   CountReceived(c, h);

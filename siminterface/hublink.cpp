@@ -89,12 +89,6 @@ void SendRegisterRequest() {
   }
 }
 
-std::string AddressText(in_addr addr) {
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &addr, text, sizeof text);
-  return text;
-}
-
 // Whether `sender` is the hub an Address has named: only the hub writes into the simulator.
 bool FromHub(in_addr sender) {
   if (!g_HubKnown) return false;
@@ -122,7 +116,7 @@ void OnAddress(const uint8_t* message, size_t length, const MsgHeader& h, in_add
   // simulator's data to whoever sent it.
   if (addr.sin_addr.s_addr != sender.s_addr || (HubConnected && !FromHub(sender))) {
     LogDropped("address", "HandleNetworkMsgs(Address) - Address naming %s sent from %s; dropped", ip,
-               AddressText(sender).c_str());
+               Ipv4Text(sender).c_str());
     return;
   }
   {
@@ -326,7 +320,7 @@ void PollUDP(int waitMs) {
   if (!(h.MsgClass == MsgClassControl && h.MsgType == MsgTypeAddress) && !FromHub(from.sin_addr)) {
     // Simulator writes, keep-alives and Shutdown are the hub's alone.
     LogDropped("stranger", "PollUDP() - Message class %d type %d from %s, which is not the hub; dropped", h.MsgClass,
-               h.MsgType, AddressText(from.sin_addr).c_str());
+               h.MsgType, Ipv4Text(from.sin_addr).c_str());
     return;
   }
   if (h.MsgClass == MsgClassData) {

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -285,6 +287,28 @@ TEST(NodeLinkTest, HostileDatagramsAreSurvived) {
     const std::string after = testkit::ReadFile(dir / "Attiscope.log");
     EXPECT_NE(after.find("Buffer over run on DGRAM. Length = 5000; dropped\n"), std::string::npos);
     EXPECT_NE(after.find("Buffer over run on DGRAM. Length = 65507; dropped\n"), std::string::npos);
+  });
+}
+
+// A program's handler that fails on one message costs that message, never the link.
+TEST(NodeLinkTest, AHandlerThatFailsLeavesTheReceivingThreadRunning) {
+  WithNode(false, [](testkit::FakeHub& hub, testkit::ScratchDir& dir) {
+    ConnectTo(hub);
+    static std::atomic<int> calls{0};
+    SetDeliveryCallback([](const VarRecord*) -> bool {
+      if (calls++ == 0) throw std::runtime_error("handler fault");
+      return true;
+    });
+    hub.Send(kPort, testkit::UpdateBuilder{}.Int(VarSpeedHold, 1).Build());
+    ASSERT_TRUE(WaitUntil([] { return calls.load() >= 1; }, 2s));
+    hub.Send(kPort, testkit::UpdateBuilder{}.Double(VarBank, 21.0).Build());
+    EXPECT_TRUE(WaitUntil([] { return GetCRd(VarBank) == 21.0; }, 2s));
+    SetDeliveryCallback(nullptr);
+    EXPECT_FALSE(ShutdownFlag);
+    EXPECT_TRUE(ConnectedFlag);
+    EXPECT_NE(
+        testkit::ReadFile(dir / "Attiscope.log").find("GetUDPMsg() - step failed (handler fault); the thread goes on"),
+        std::string::npos);
   });
 }
 

@@ -265,6 +265,26 @@ TEST(RegistryTest, ReaderHoldingTheTrafficLockStillSeesTheUpdate) {
   });
 }
 
+// A program thread that keeps "Traffic" beyond the wait costs that one table, never the link.
+TEST(RegistryTest, ATrafficLockHeldTooLongDropsOneTableNotTheLink) {
+  WithCatalogue([](testkit::ScratchDir& dir) {
+    TrafficTable traffic{};
+    traffic.Slots[0].ObjectId = 31;
+    ASSERT_TRUE(GetTrafficResource("reader"));
+    std::thread([&] { Feed(testkit::UpdateBuilder{}.Block(VarTrafficGround, traffic).Build()); }).join();
+    ReleaseTrafficResource("reader");
+    EXPECT_FALSE(ShutdownFlag);
+    EXPECT_NE(LogOf(dir).find("traffic update dropped"), std::string::npos);
+    EXPECT_FALSE(GroundTrafficNew);
+
+    std::thread([&] { Feed(testkit::UpdateBuilder{}.Block(VarTrafficGround, traffic).Build()); }).join();
+    ASSERT_TRUE(GetTrafficResource("reader"));
+    EXPECT_EQ(GroundTraffic.Slots[0].ObjectId, 31u);
+    EXPECT_TRUE(GroundTrafficNew);
+    ReleaseTrafficResource("reader");
+  });
+}
+
 TEST(RegistryTest, RefreshNeverCopiesHalfAMessage) {
   WithCatalogue([](testkit::ScratchDir&) {
     // The hub always sends the two together with the same value; a reader must never see
