@@ -1,5 +1,7 @@
 #include "testkit/cast.h"
 
+#include <sys/stat.h>
+
 #include <csignal>
 
 namespace testkit {
@@ -30,8 +32,18 @@ bool CommonCast::StartSim(const std::vector<std::string>& extra) {
 bool CommonCast::StartHub(const std::vector<std::string>& extra) {
   std::vector<std::string> args{"-nochk"};
   args.insert(args.end(), extra.begin(), extra.end());
+  // A hub started again keeps the old log as "QelMgr.log.1" and starts a new one: until it has,
+  // the old log's lines are not this hub's.
+  struct stat old {};
+  const bool hadLog = stat(HubLogPath().c_str(), &old) == 0;
   hub = std::make_unique<Process>(programs_.hubkeeper, args, dir_ / "hub");
-  return WaitUntil([&] { return HubLog().find("Port Number") != std::string::npos; }, 5s);
+  return WaitUntil(
+      [&] {
+        struct stat now {};
+        if (hadLog && (stat(HubLogPath().c_str(), &now) != 0 || now.st_ino == old.st_ino)) return false;
+        return HubLog().find("Port Number") != std::string::npos;
+      },
+      5s);
 }
 
 void CommonCast::StartOrvane(const std::vector<std::string>& args) {

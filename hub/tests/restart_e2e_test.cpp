@@ -1,13 +1,13 @@
 // Every program of a running suite killed outright and started again at once, one after
 // another, the hub too: each must be registered and receiving again within 10 s, and the
-// simulator's flight plan must be back at the hub within 11 s of the hub's restart. Run in
+// simulator's flight plan must be back at the hub within 11 s of the hub's restart, and each
+// keeps the log of the run that was killed. Run in
 // a network namespace of the test's own, displays headless; a library node watches.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -101,8 +101,9 @@ class RestartE2E : public ::testing::Test {
     ASSERT_EQ(control.SetText(0x0130, plan), "ok");
   }
 
+  // As a pilot starts it: splash and all, a fresh log.
   void StartDisplay(Display& d) {
-    d.process = std::make_unique<Process>(d.program, std::vector<std::string>{"-rx"}, dir / d.where);
+    d.process = std::make_unique<Process>(d.program, std::vector<std::string>{}, dir / d.where);
   }
   std::string LogOf(const Display& d) const { return testkit::ReadFile(dir / d.where + "/" + d.logFile); }
   bool HubHas(const std::string& line, size_t times = 1) const { return Count(cast->HubLog(), line) >= times; }
@@ -127,6 +128,15 @@ class RestartE2E : public ::testing::Test {
         },
         1s);
   }
+  // A program killed and started again keeps the killed run's log beside its new one, and
+  // the new log starts afresh.
+  static void ExpectKeptAsPrevious(const std::string& log, const std::string& killedRun) {
+    ASSERT_FALSE(killedRun.empty()) << log;
+    const std::string previous = testkit::ReadFile(log + ".1");
+    EXPECT_EQ(previous.substr(0, killedRun.size()), killedRun) << log << ".1 is not the killed run's log";
+    EXPECT_EQ(testkit::ReadFile(log).find(killedRun), std::string::npos) << log;
+  }
+
   // The watcher receives again: its count of received datagrams moves.
   bool WatcherReceives() {
     const std::string before = watcher->Ask("received");
@@ -160,7 +170,7 @@ TEST_F(RestartE2E, EveryProgramKilledAndStartedAgainIsBackWithinTenSeconds) {
     const std::string client = std::string("New Client: ") + d.hubName + "\n";
     const size_t before = Count(cast->HubLog(), client);
     d.process.reset();  // killed outright
-    std::filesystem::remove(dir / d.where + "/" + d.logFile);
+    const std::string killedRun = LogOf(d);
     const auto start = Clock::now();
     StartDisplay(d);
     ASSERT_TRUE(
@@ -168,25 +178,27 @@ TEST_F(RestartE2E, EveryProgramKilledAndStartedAgainIsBackWithinTenSeconds) {
         << d.program << "\n"
         << LogOf(d) << cast->HubLog();
     report.push_back(std::string(d.hubName) + ": " + std::to_string(Seconds(Clock::now() - start)) + " s");
+    ExpectKeptAsPrevious(dir / d.where + "/" + d.logFile, killedRun);
   }
 
   // The simulator interface.
   {
     const size_t before = Count(cast->HubLog(), "New Client: FSX\n");
     cast->orvane.reset();
-    std::filesystem::remove(cast->OrvaneLogPath());
+    const std::string killedRun = cast->OrvaneLog();
     const auto start = Clock::now();
     cast->StartOrvane();
     ASSERT_TRUE(WaitUntil([&] { return HubHas("New Client: FSX\n", before + 1); }, kBack)) << cast->OrvaneLog();
     report.push_back("FSX registered: " + std::to_string(Seconds(Clock::now() - start)) + " s");
     ASSERT_TRUE(InterfaceReceivesWithin(control, Left(start, kBack))) << cast->OrvaneLog();
     report.push_back("FSX receiving: " + std::to_string(Seconds(Clock::now() - start)) + " s");
+    ExpectKeptAsPrevious(cast->OrvaneLogPath(), killedRun);
   }
 
   // The hub: every program finds it again, the interface hands it the plan again.
   {
     cast->hub.reset();
-    std::filesystem::remove(cast->HubLogPath());
+    const std::string killedRun = cast->HubLog();
     const auto start = Clock::now();
     ASSERT_TRUE(cast->StartHub());
     // Every line the hub logs once a program is back, with the moment it was first seen.
@@ -215,6 +227,7 @@ TEST_F(RestartE2E, EveryProgramKilledAndStartedAgainIsBackWithinTenSeconds) {
     EXPECT_TRUE(WatcherReceives());
     EXPECT_TRUE(InterfaceReceivesWithin(control, 5s)) << cast->OrvaneLog();
     report.push_back("hub restart, all receiving: " + std::to_string(Seconds(Clock::now() - start)) + " s");
+    ExpectKeptAsPrevious(cast->HubLogPath(), killedRun);
   }
   for (const std::string& line : report) std::printf("back: %s\n", line.c_str());
 }
