@@ -198,10 +198,16 @@ bool InitHub() {
 }
 
 int HubMain(int argc, char** argv) {
-  OpenLog("QelMgr.log");
   SetOwnNodeId(NodeHub);
+  // The lock comes before the log: a second hub must not start the running one's log afresh.
+  const bool alone = platform::instance::Acquire("Hubkeeper");
+  if (alone) {
+    OpenLog("QelMgr.log");
+  } else {
+    ContinueLog("QelMgr.log");
+  }
   WriteLog("Hubkeeper Started\n");
-  if (!platform::instance::Acquire("Hubkeeper")) {
+  if (!alone) {
     WriteLog("Hubkeeper is already running\n");
     std::fprintf(stderr, "hubkeeper: another hub is already running on this machine\n");
     return 777 & 0xff;

@@ -38,9 +38,8 @@ const std::array<LaunchRow, LaunchRows> LaunchTable = {{
      "StartNavR() - Window already open\n", "StartNavR() - failed to launch Nav right\n"},
     {1087, "Sound Int", "sound", "../Sound", "chimebox", "chimebox", "StartSound() - Window already open\n",
      "StartSound() - failed to launch Sound\n"},
-    // The charts program holds "CHARTS1", so this test never finds it running and its own
-    // single-copy test ends a second copy.
-    {1088, "Charts", "charts", "../Charts", "atlasview", "qelchrts", "StartChrts() - Window already open\n",
+    // The class the charts program really holds, so a running copy is found here.
+    {1088, "Charts", "charts", "../Charts", "atlasview", "CHARTS1", "StartChrts() - Window already open\n",
      "StartCharts() - failed to launch Charts\n"},
     {1093, "CDU", "cdu", "../Routepad", "routepad", "QelRoutepad", "", "Hubkeeper() - failed to launch CDU\n"},
     {1096, "GoFlight", "goflight", "../GoFlight", "panelbridge", "Panelbridge", "",

@@ -19,6 +19,7 @@
 #include "common/log.h"
 #include "common/parmfile.h"
 #include "common/registry.h"
+#include "platform/instance/instance.h"
 #include "siminterface/fsuipc.h"
 #include "siminterface/hublink.h"
 #include "siminterface/polling.h"
@@ -222,6 +223,15 @@ int OrvaneMain(int argc, char** argv) {
     g_RestartCount = n < 0 ? 0 : std::min(n, kMaxRestarts);
   }
   SetOwnNodeId(SimNodeId);
+  // One copy a PC, and the lock comes before the log: a second copy must not start the running
+  // one's log afresh. A restarted copy waits for the copy that started it to end.
+  if (!platform::instance::AcquireWaiting("Orvane",
+                                          g_RestartCount > 0 ? std::chrono::seconds(5) : std::chrono::seconds(0))) {
+    ContinueLog("Orvane.log");
+    WriteLog("Orvane() - Another copy is running; this one ends\n");
+    std::fprintf(stderr, "orvane: another simulator interface is already running on this machine\n");
+    ExitCode(777);
+  }
   if (g_RestartCount == 0) {
     OpenLog("Orvane.log");
   } else {

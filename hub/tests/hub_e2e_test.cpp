@@ -246,6 +246,13 @@ TEST_F(HubE2E, ASecondHubOnTheMachineStopsAtOnce) {
   Process second(HUBKEEPER_PATH, {"-nochk"}, dir / "hub2");
   EXPECT_EQ(second.Wait(5s), 777 & 0xff);
   EXPECT_NE(testkit::ReadFile(dir / "hub2/QelMgr.log").find("Hubkeeper is already running"), std::string::npos);
+
+  // Started in the running hub's own folder, it leaves that hub's log as it was.
+  const std::string before = HubLog();
+  Process third(HUBKEEPER_PATH, {"-nochk"}, dir / "hub");
+  EXPECT_EQ(third.Wait(5s), 777 & 0xff);
+  EXPECT_EQ(HubLog().substr(0, before.size()), before);
+  EXPECT_FALSE(testkit::FileExists(dir / "hub/QelMgr.log.1"));
 }
 
 TEST(HubStartTest, PortTakenIsAClearFatalError) {

@@ -312,6 +312,21 @@ TEST_F(OrvaneE2E, AChangedPlanFileIsImportedAgainAnUnchangedOneIsNot) {
   EXPECT_TRUE(WaitUntil([&] { return version() == 2; }, 10s)) << OrvaneLog();
 }
 
+// A second copy started beside a running one (a second "Start" at the hub) ends at once
+// and leaves the running copy's log as it was.
+TEST_F(OrvaneE2E, ASecondCopyEndsAtOnceAndTheRunningOnesLogKeepsItsLines) {
+  StartOrvane();
+  ASSERT_TRUE(WaitUntil([&] { return OrvaneLog().find("Monitor Port is 9030") != std::string::npos; }, 5s));
+  const std::string before = OrvaneLog();
+  Process second(ORVANE_PATH, {}, dir / "orv");
+  EXPECT_EQ(second.Wait(5s), 777 & 0xff);
+  const std::string after = OrvaneLog();
+  EXPECT_EQ(after.substr(0, before.size()), before);
+  EXPECT_NE(after.find("Another copy is running; this one ends"), std::string::npos);
+  EXPECT_FALSE(testkit::FileExists(cast->OrvaneLogPath() + ".1"));
+  EXPECT_EQ(kill(cast->orvane->pid(), 0), 0);
+}
+
 TEST_F(OrvaneE2E, RestartChainEndsAtItsLimit) {
   StartOrvane({"-rx", "2"});
   ASSERT_TRUE(WaitUntil([&] { return OrvaneLog().find("Orvane (2)") != std::string::npos; }, 5s));
