@@ -75,6 +75,15 @@ std::once_flag g_SysLogOnce;
 
 void Alarm(int16_t alarmClass, const char* text) { SendAlarmText(alarmClass, text); }
 
+// The serial of a message this node sends, taken under the send lock as it goes out: the
+// hub counts every gap as a lost message, so a message built but never sent (not connected
+// yet) must not use one up, and serials must leave in order.
+int32_t NextSentSerial() {
+  static int32_t serial = 0;  // under XmtMutex
+  serial = (serial + 1) % 1000;
+  return serial;
+}
+
 bool ParseIpv4(const std::string& text, in_addr& out) { return inet_pton(AF_INET, text.c_str(), &out) == 1; }
 
 int64_t NowSeconds() {
@@ -95,7 +104,6 @@ std::vector<uint8_t> ControlMessage(int32_t type, const std::string& text) {
   MsgHeader h{};
   h.MsgClass = MsgClassControl;
   h.MsgType = type;
-  h.Serial = NextMessageSerial();
   h.Version = ProtocolVersion;
   h.From = g.nodeId;
   h.To = NodeHub;
@@ -471,6 +479,7 @@ int SendUpdateMessage(void* message, size_t length) {
   if (!GetResource(XmtMutex, "SendUpdateMessage()")) return -2;
   MsgHeader h;
   std::memcpy(&h, message, sizeof h);
+  h.Serial = NextSentSerial();
   h.Version = ProtocolVersion;
   h.To = NodeHub;
   h.SenderStatus = 0;
@@ -495,6 +504,7 @@ void Broadcast(void* message, size_t length) {
   if (!GetResource(XmtMutex, "Broadcast()")) return;
   MsgHeader h;
   std::memcpy(&h, message, sizeof h);
+  h.Serial = NextSentSerial();
   h.SenderStatus = 0;
   std::memcpy(message, &h, sizeof h);
   if (sendto(g.broadcastSock, message, length, 0, reinterpret_cast<sockaddr*>(&g.broadcastAddr),
@@ -519,7 +529,6 @@ bool SysLog(std::string_view text) {
   h.MsgClass = MsgClassData;
   h.MsgType = MsgTypeSysLog;
   h.Count = 1;
-  h.Serial = NextMessageSerial();
   h.From = g.nodeId;
   std::memcpy(msg.data(), &h, sizeof h);
   std::memcpy(msg.data() + sizeof h, text.data(), text.size());

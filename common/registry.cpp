@@ -275,7 +275,6 @@ bool SetCRiLocal(int index, int32_t value, bool writeReaderCopy) {
   IntUpdateMessage msg{};
   msg.header.MsgClass = MsgClassData;
   msg.header.MsgType = MsgTypeUpdate;
-  msg.header.Serial = NextMessageSerial();
   msg.header.Count = 1;
   msg.header.From = OwnNodeId();
   msg.index = index;

@@ -190,6 +190,24 @@ TEST(NodeLinkTest, HubUpdatesReachTheReadersAfterTheLocalHold) {
   });
 }
 
+// The hub counts every gap in a node's serials as a lost message: what the node built but
+// never sent (before it was connected) or an alarm it only logged must leave no gap.
+TEST(NodeLinkTest, SerialsRunOnWithoutGapsFromTheFirstMessageSent) {
+  WithNode(false, [](testkit::FakeHub& hub, testkit::ScratchDir&) {
+    SetCRi(VarSpeedHold, 1);  // not connected: not sent
+    SendAlarmText(AlarmFault, "an alarm");
+    ConnectTo(hub);
+    for (int v = 2; v < 5; ++v) SetCRi(VarSpeedHold, v);
+    SendAlarmText(AlarmFault, "another alarm");
+    ASSERT_TRUE(SysLog("a line for the hub"));
+    ASSERT_TRUE(hub.WaitFor(IsType(MsgClassData, MsgTypeSysLog), 2s));
+    std::vector<int32_t> serials;
+    for (const Datagram& d : hub.Received()) serials.push_back(d.header().Serial);
+    ASSERT_GE(serials.size(), 5u);  // the registration, three updates, the line
+    for (size_t i = 1; i < serials.size(); ++i) EXPECT_EQ(serials[i], (serials[i - 1] + 1) % 1000) << i;
+  });
+}
+
 TEST(NodeLinkTest, ProfileAndFlightPlanArriveIntoTheirCopies) {
   WithNode(false, [](testkit::FakeHub& hub, testkit::ScratchDir&) {
     ConnectTo(hub);
