@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -119,6 +120,53 @@ void StopFlightManager() {
   g_Thread = std::jthread();
 }
 
+namespace {
+
+void StartPlanOver() {
+  Sequencer.ResumePending = false;
+  MasterReset();
+  Sequencer.FirstLegPending = StepLegCount() >= 1;
+}
+
+bool StepPlanWhole() {
+  for (int32_t leg = 0; leg < StepLegCount(); ++leg)
+    if (!StepLegPresent(leg)) return false;
+  return true;
+}
+
+// Where the new plan holds the point of the leg being flown: same ident, same position.
+std::optional<int32_t> FlownPointInPlan() {
+  for (int32_t leg = 0; leg < StepLegCount(); ++leg) {
+    if (!StepLegPresent(leg)) continue;
+    const FlightPlanLeg& l = g_StepPlan.Legs[leg];
+    if (std::strncmp(l.Ident, Sequencer.FlownIdent, sizeof l.Ident) == 0 &&
+        std::fabs(l.Latitude - Sequencer.FlownLatitude) < 1e-6 &&
+        std::fabs(l.Longitude - Sequencer.FlownLongitude) < 1e-6)
+      return leg;
+  }
+  return std::nullopt;
+}
+
+// A plan executed again in flight that still holds the point being flown goes on with it:
+// the modes stay armed and the aircraft does not turn back to the departure.
+void ResumeAtLeg(int32_t leg) {
+  Sequencer.ResumePending = false;
+  Sequencer.FirstLegPending = false;
+  Sequencer.TurnTime = -1;
+  Sequencer.ReachedLeg = -1;
+  Sequencer.DirectLeg = -1;
+  Guidance.LastSpeedLeg = -1;
+  Guidance.LastAltitudeLeg = -1;
+  Guidance.LastRadioLeg = -1;
+  StoreInt(VarApproachPointActive, 0);
+  const FlightPlanLeg* before = leg > 0 && StepLegPresent(leg - 1) ? &g_StepPlan.Legs[leg - 1] : nullptr;
+  const double reference = before ? Wrap360(before->CourseToNext) : Sequencer.InitialBearing;
+  WriteLogF("ProcessFMC() - New plan holds the point being flown: leg %d goes on\n", leg);
+  ActivateFlightPoint(leg, reference);
+}
+
+}  // namespace
+
 bool ProcessFMC() {
   {
     // The step runs on a copy: its pauses would otherwise hold the receipt off for seconds
@@ -134,9 +182,13 @@ bool ProcessFMC() {
 
   const int32_t directTo = ReadInt(VarDirectToLeg);
   if (directTo >= 0) {
-    CalcApproachPoint(directTo);
     StoreInt(VarDirectToLeg, -1);
-    StoreInt(VarApproachPointActive, 1);
+    if (ApproachPointAhead(directTo)) {
+      CalcApproachPoint(directTo);
+      StoreInt(VarApproachPointActive, 1);
+    } else {
+      DirectFromHere(directTo);
+    }
   }
 
   const int32_t resets = ReadInt(VarSimResetCounter);
@@ -147,9 +199,23 @@ bool ProcessFMC() {
   }
 
   if (version != Sequencer.StepPlanVersion) {
-    MasterReset();
+    const bool flying = Sequencer.StepPlanVersion >= 0 && Sequencer.FlownKnown && ReadInt(VarActiveLeg) >= 0;
     Sequencer.StepPlanVersion = version;
-    Sequencer.FirstLegPending = StepLegCount() >= 1;
+    if (flying) {
+      Sequencer.ResumePending = true;  // decided below, once the new plan's legs are in
+    } else {
+      StartPlanOver();
+    }
+  }
+  if (Sequencer.ResumePending) {
+    const std::optional<int32_t> same = FlownPointInPlan();
+    if (same) {
+      ResumeAtLeg(*same);
+    } else if (StepPlanWhole()) {
+      StartPlanOver();
+    } else {
+      return true;  // the legs that may hold the point are still coming
+    }
   }
   if (Sequencer.FirstLegPending && StepLegPresent(0)) {
     Sequencer.FirstLegPending = false;
@@ -164,6 +230,32 @@ bool ProcessFMC() {
   ProcessApproachHold();
   ProcessTOGA();
   return true;
+}
+
+bool ApproachPointAhead(int32_t leg) {
+  if (leg <= 0 || leg >= StepLegCount() || !StepLegPresent(leg) || !StepLegPresent(leg - 1)) return true;
+  // The approach point lies 5 NM back along the inbound course. An aircraft nearer the
+  // point than that (beside it, or past it) would fly past the point to reach it and
+  // circle back.
+  CalcApproachPoint(leg);
+  const FlightPlanLeg& point = g_StepPlan.Legs[leg];
+  const double toApproach =
+      DistanceFromAircraft(ReadDouble(VarApproachPointLatitude), ReadDouble(VarApproachPointLongitude));
+  const double toPoint = DistanceFromAircraft(point.Latitude, point.Longitude);
+  return !(std::isfinite(toApproach) && std::isfinite(toPoint) && toPoint < toApproach);
+}
+
+void DirectFromHere(int32_t leg) {
+  if (leg < 0 || leg >= StepLegCount() || !StepLegPresent(leg)) return;
+  const FlightPlanLeg& point = g_StepPlan.Legs[leg];
+  const double bearing =
+      CalcBearing(ReadDouble(VarLatitude), ReadDouble(VarLongitude), point.Latitude, point.Longitude);
+  if (!std::isfinite(bearing)) return;
+  StoreInt(VarApproachPointActive, 0);
+  Sequencer.TurnTime = -1;
+  Sequencer.DirectLeg = leg;
+  Sequencer.DirectBearing = bearing;
+  ActivateFlightPoint(leg, bearing);
 }
 
 void MasterReset() {
@@ -184,6 +276,8 @@ void MasterReset() {
   Guidance.LastSpeedLeg = -1;
   Guidance.LastAltitudeLeg = -1;
   Guidance.LastRadioLeg = -1;
+  Sequencer.DirectLeg = -1;
+  Sequencer.FlownKnown = false;
   StoreInt(VarApproachPointActive, 0);
   StoreInt(VarActiveLeg, StepLegCount() < 1 ? -1 : 0);
 }
@@ -195,6 +289,11 @@ void ActivateFlightPoint(int32_t leg, double referenceBearing) {
   }
   if (!StepLegPresent(leg)) return;  // the callers wait for a leg that has not arrived
   const FlightPlanLeg& l = g_StepPlan.Legs[leg];
+  if (leg != Sequencer.DirectLeg) Sequencer.DirectLeg = -1;  // a direct-to ends with its leg
+  Sequencer.FlownKnown = true;
+  std::memcpy(Sequencer.FlownIdent, l.Ident, sizeof Sequencer.FlownIdent);
+  Sequencer.FlownLatitude = l.Latitude;
+  Sequencer.FlownLongitude = l.Longitude;
   StoreAndSendDouble(VarActiveLegSpeed, l.SpeedConstraint);
   StoreAndSendDouble(VarActiveLegAltitude, l.AltitudeConstraint);
   StoreAndSendDouble(VarActiveWaypointLatitude, l.Latitude);

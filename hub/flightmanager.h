@@ -67,6 +67,11 @@ void MasterReset();
 void ActivateFlightPoint(int32_t leg, double referenceBearing);
 void LookForNextLeg();
 void CalcApproachPoint(int32_t leg);
+// Whether a direct-to `leg` is joined through its approach point: false when the aircraft is
+// nearer the point than the approach point is, so it would fly past the point and circle back.
+bool ApproachPointAhead(int32_t leg);
+// A direct-to flown straight from the aircraft's position to the point of `leg`.
+void DirectFromHere(int32_t leg);
 
 // The sequencer's state, for the laws and for tests.
 struct SequencerState {
@@ -78,6 +83,17 @@ struct SequencerState {
   double InitialBearing = 0;
   // A new plan whose leg 0 has not arrived yet: it is activated on the step that has it.
   bool FirstLegPending = false;
+  // The point of the leg last activated, so that a plan executed again in flight goes on
+  // with the leg being flown when it still holds that point.
+  bool FlownKnown = false;
+  char FlownIdent[10] = {};
+  double FlownLatitude = 0, FlownLongitude = 0;
+  // A new plan while a leg was being flown: decided once its legs are in.
+  bool ResumePending = false;
+  // A direct-to flown straight from where it was asked (no approach point): the leg, and
+  // the bearing its lateral law holds.
+  int32_t DirectLeg = -1;
+  double DirectBearing = 0;
 };
 extern SequencerState Sequencer;
 

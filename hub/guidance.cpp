@@ -1,6 +1,8 @@
 #include "hub/guidance.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -49,7 +51,9 @@ std::optional<int32_t> WholePart(double x) {
 void SendHeading(double heading) {
   const std::optional<int32_t> whole = WholePart(heading);
   if (!whole) return;
-  if (std::trunc(ReadDouble(VarMcpHeading)) == *whole) return;
+  // The simulator keeps the heading in 1/65536 of a turn: 351 comes back as 350.997, whose
+  // whole part would differ for ever and resend the same heading every step.
+  if (static_cast<int32_t>(std::trunc(ReadDouble(VarMcpHeading) + 0.01)) % 360 == *whole % 360) return;
   SetAndSend(VarMcpHeadingSet, *whole);
   Pause();
 }
@@ -131,6 +135,8 @@ void ProcessLNAV(int32_t a) {
   double reference = actual;
   if (a == 0) {
     reference = Sequencer.InitialBearing;
+  } else if (a == Sequencer.DirectLeg) {
+    reference = Sequencer.DirectBearing;  // a direct-to flies from where it was asked
   } else if (const FlightPlanLeg* flown = LegAt(a - 1)) {
     reference = flown->CourseToNext;
   }
@@ -239,10 +245,12 @@ void ProcessVerticalPath(int32_t a) {
   ++Guidance.VerticalSends;
 
   // A profile value of 0 or less is "not given": the profile files leave -1 there, which
-  // would otherwise climb with a descent rate and descend with a climb rate.
-  const int32_t legRate = leg->VerticalSpeed;
+  // would otherwise climb with a descent rate and descend with a climb rate. A leg's own rate
+  // is flown, held to the profile's limit.
+  const int32_t legRate = std::abs(static_cast<int32_t>(leg->VerticalSpeed));
   const int32_t given = diff < 0 ? profile.maxDescend : profile.maxClimb;
-  int32_t rate = legRate == 0 && given > 0 ? given : DefaultVerticalRate;
+  int32_t rate = given > 0 ? given : DefaultVerticalRate;
+  if (legRate > 0) rate = given > 0 ? std::min(legRate, given) : legRate;
   if (diff < 0) rate = -rate;
   if (ReadInt(VarMcpVerticalSpeed) != rate) SetAndSend(VarMcpVerticalSpeed, rate);
 }

@@ -446,6 +446,10 @@ TEST_F(FlightManagerTest, DirectToJoinsTheLegFiveMilesOutOnItsInboundCourse) {
     SCOPED_TRACE("inbound " + std::to_string(c.inbound));
     Reset();
     StartRoute(3, {0, c.inbound});
+    // The aircraft 35 NM out on the far side of the approach point, as a direct-to is flown.
+    const double out = DegToRad(c.bearingOut), lat2 = RouteLeg(2).Latitude;
+    PutAircraft(lat2 + 35 / kNmPerDegree * std::cos(out),
+                -105 + 35 / kNmPerDegree * std::sin(out) / std::cos(DegToRad(lat2)));
     PutInt(VarDirectToLeg, 2);
     Step();
     EXPECT_EQ(Int(VarApproachPointActive), 1);
@@ -471,6 +475,67 @@ TEST_F(FlightManagerTest, DirectToJoinsTheLegFiveMilesOutOnItsInboundCourse) {
   PutInt(VarDirectToLeg, 3);
   Step();
   EXPECT_DOUBLE_EQ(Double(VarApproachPointLatitude), 12.5);
+}
+
+// From beyond the point (or beside it) the approach point lies on the far side: flying to it
+// would pass the point and circle back. The leg is flown straight from where the aircraft is.
+TEST_F(FlightManagerTest, ADirectToFromBeyondThePointGoesStraightToIt) {
+  StartRoute(3, {0, 0});                                        // leg 2 is joined from the south
+  PutAircraft(RouteLeg(2).Latitude + 20 / kNmPerDegree, -105);  // 20 NM north of it
+  PutInt(VarDirectToLeg, 2);
+  Step();
+  EXPECT_EQ(Int(VarApproachPointActive), 0);
+  EXPECT_EQ(Int(VarActiveLeg), 2);
+  EXPECT_EQ(hub::Sequencer.DirectLeg, 2);
+  EXPECT_NEAR(hub::Sequencer.DirectBearing, 180, 1e-3);
+  EXPECT_NEAR(Double(VarBearingToActive), 180, 1e-3);
+  // Its lateral law holds that bearing, not leg 1's course, which points the other way.
+  PutInt(VarLnavArmed, 1);
+  PutInt(VarLnavEngaged, 1);
+  PutAircraft(RouteLeg(2).Latitude + 10 / kNmPerDegree, -105);
+  Step();
+  EXPECT_NEAR(Int(VarMcpHeadingSet), 180, 1);
+  // The next leg is flown by its course again.
+  EXPECT_EQ(Occurrences(Log(), "ActivateFlightPoint() - Leg 2 WP2 active\n"), 1u);
+}
+
+// A plan executed again in flight (a point added) goes on with the leg being flown, wherever
+// the new plan holds it, with the modes left armed; one that no longer holds it starts over.
+TEST_F(FlightManagerTest, APlanExecutedAgainInFlightGoesOnWithTheLegBeingFlown) {
+  StartRoute(4);
+  PutAircraftSouthOf(0, 1);  // leg 0 reached
+  ASSERT_TRUE(StepUntil([] { return Int(VarActiveLeg) == 1; }, 40));
+  const int32_t flown = 1;
+  PutInt(VarLnavArmed, 1);
+  PutInt(VarVnavArmed, 1);
+  // Version 2: a point put in before the first leg, so every leg moves up one slot.
+  std::vector<FlightPlanLeg> legs;
+  FlightPlanLeg added = RouteLeg(0);
+  added.Latitude = 39.5;
+  std::snprintf(added.Ident, sizeof added.Ident, "NEW");
+  legs.push_back(added);
+  for (int n = 0; n < 4; ++n) legs.push_back(RouteLeg(n));
+  for (size_t n = 0; n < legs.size(); ++n) {
+    legs[n].LegNumber = static_cast<int16_t>(n);
+    Receive(PlanMessage(static_cast<int32_t>(legs.size()), 2, &legs[n]));
+  }
+  Step();
+  EXPECT_EQ(Int(VarActiveLeg), flown + 1);
+  EXPECT_EQ(Int(VarLnavArmed), 1);
+  EXPECT_EQ(Int(VarVnavArmed), 1);
+  EXPECT_NE(Log().find("New plan holds the point being flown: leg " + std::to_string(flown + 1) + " goes on"),
+            std::string::npos);
+
+  // Version 3 without that point: the plan starts over at leg 0, as a new plan does.
+  for (int n = 0; n < 2; ++n) {
+    FlightPlanLeg elsewhere = RouteLeg(n);
+    elsewhere.Latitude += 5;
+    std::snprintf(elsewhere.Ident, sizeof elsewhere.Ident, "FAR%d", n);
+    Receive(PlanMessage(2, 3, &elsewhere));
+  }
+  Step();
+  EXPECT_EQ(Int(VarActiveLeg), 0);
+  EXPECT_EQ(Int(VarLnavArmed), 0);
 }
 
 TEST_F(FlightManagerTest, ALegNotYetArrivedIsWaitedFor) {
@@ -820,6 +885,8 @@ TEST_F(FlightManagerCommandsTest, OnlyThrustOfItsOwnTakeOffIsTakenBack) {
     bool toga;
     Then then;
   };
+  // A new plan that still holds the point being flown goes on with it, thrust and all (see
+  // APlanExecutedAgainInFlightGoesOnWithTheLegBeingFlown); these new plans do not.
   const Case cases[] = {
       {"TO/GA thrust, then a new plan", true, Then::NewPlan},
       {"TO/GA thrust, then a simulator reset", true, Then::SimulatorReset},
@@ -841,7 +908,9 @@ TEST_F(FlightManagerCommandsTest, OnlyThrustOfItsOwnTakeOffIsTakenBack) {
     Step();
     EXPECT_EQ(sim->TakeSent(), c.toga ? std::vector<Cmd>{togaThrust} : std::vector<Cmd>{});
     if (c.then == Then::NewPlan) {
-      SendRoute(2, 2);
+      FlightPlanLeg other = RouteLeg(0);
+      other.Latitude = 20;  // not the point being flown
+      Receive(PlanMessage(1, 2, &other));
     } else {
       PutInt(VarSimResetCounter, 5);
     }
