@@ -357,10 +357,9 @@ int Run(int argc, char** argv) {
     Fail("ReadRes File Error", nullptr, nullptr, "Main() - ReadResFile() - returned error\n", 848);
   display::ShowStatusLine(r.w.window, 80, "Textures Loaded");
   if (const int missing = InitTextureIndexes(r.textures); missing != 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "Initialize Texture Indexes failure: %d", missing);
+    const std::string text = display::MissingTexturesText(missing, display::PackPath(kPackFile));
     common::ShowMessageBox("System Error", text);
-    common::WriteLogF("%s\n", text);
+    common::WriteLogF("%s\n", text.c_str());
     common::ExitCode(missing);
   }
   if (display::InitFonts() == 0)

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -97,6 +98,16 @@ std::string NameOf(const uint8_t* r) {
 }  // namespace
 
 bool LoadRunways() {
+  // The runways of every airport in the world come to a few megabytes: a file far larger is
+  // no runways file, and reading it whole would only cost memory and start-up time.
+  constexpr std::uintmax_t kMaxRunwaysBytes = 32u << 20;
+  std::error_code error;
+  if (const std::uintmax_t size = std::filesystem::file_size(kRunwaysFile, error); !error && size > kMaxRunwaysBytes) {
+    common::WriteLogF("LoadRunways() - %s is %ju bytes; refused, no runways file is over %ju\n", kRunwaysFile, size,
+                      kMaxRunwaysBytes);
+    SetRunwayData({});
+    return false;
+  }
   std::ifstream in(kRunwaysFile, std::ios::binary);
   if (!in) {
     SetRunwayData({});

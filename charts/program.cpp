@@ -11,6 +11,7 @@
 #include "common/log.h"
 #include "common/navdata.h"
 #include "common/nodelink.h"
+#include "common/parmfile.h"
 #include "common/paths.h"
 #include "common/registry.h"
 #include "navigation/proximity.h"
@@ -331,7 +332,7 @@ namespace {
 
 [[noreturn]] void ParameterFileExit() {
   common::SendAlarmText(common::AlarmFault, "Parameter File Error");
-  common::WriteLog("Error in parameter file, exiting\n");
+  common::WriteLogF("Error in parameter file %s, exiting\n", common::ParmFilePath(ParameterFileName).c_str());
   common::ExitCode(ExitParameterFile);
 }
 

@@ -119,8 +119,7 @@ int main(int argc, char** argv) {
   display::ShowStatusLine(w.window, 80, "Textures Loaded");
   clockapp::ClockTextures textures;
   if (const int missing = clockapp::InitTextureIndexes(textures); missing != 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "Initialize Texture Indexes failure: %d", missing);
+    const std::string text = display::MissingTexturesText(missing, display::PackPath("ClockData.dat"));
     common::ShowMessageBox("System Error", text);
     common::ExitCode(missing);
   }

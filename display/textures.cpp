@@ -82,7 +82,28 @@ bool BadRecord(const std::string& pack, int index, const char* name, const char*
   return false;
 }
 
+// The records of a pack, counted from their headers alone, stopping at the end of the file,
+// at a header that cannot be read (the reading proper says what is wrong with it), or once
+// past `limit`.
+int CountRecords(std::FILE* f, long fileSize, int limit) {
+  int count = 0;
+  for (; count <= limit; ++count) {
+    std::uint32_t nameLength = 0, dataLength = 0;
+    if (std::fread(&nameLength, 1, sizeof nameLength, f) != sizeof nameLength || nameLength > kMaxNameLength) break;
+    if (std::fseek(f, long(nameLength) + long(sizeof(float) * 4), SEEK_CUR) != 0) break;
+    if (!ReadExact(f, &dataLength, sizeof dataLength) || long(dataLength) > fileSize - std::ftell(f)) break;
+    if (std::fseek(f, long(dataLength), SEEK_CUR) != 0) break;
+  }
+  std::fseek(f, 0, SEEK_SET);
+  return count;
+}
+
 }  // namespace
+
+std::string MissingTexturesText(int missing, const std::string& packPath) {
+  return "Initialize Texture Indexes failure: " + std::to_string(missing) + " (" + packPath +
+         " lacks pictures this display needs)";
+}
 
 std::string PackPath(const char* name) {
   if (access(name, R_OK) == 0) return name;
@@ -117,6 +138,12 @@ bool ReadResFile(int context, const WindowRecord&, const std::string& packPath, 
   std::fseek(f.get(), 0, SEEK_SET);
   // The table has 200 records; a larger maximum cannot let the count run past it.
   maximum = std::clamp(maximum, 0, kMaxTextures);
+  // A pack longer than the table is refused before any image is read: reading it would
+  // only hold the memory of every image up to the table's end before it was found too long.
+  if (CountRecords(f.get(), fileSize, maximum) >= maximum) {
+    common::WriteLogF("ReadResFile() - %s: Max textures exceeded, the table holds %d\n", packPath.c_str(), maximum - 1);
+    return false;
+  }
 
   std::vector<std::uint8_t> data;
   for (;;) {
@@ -150,7 +177,7 @@ bool ReadResFile(int context, const WindowRecord&, const std::string& packPath, 
         Untinted(rec.name.data()) ? std::array<float, 4>{1, 1, 1, 1} : std::array<float, 4>{b, b, b, 1};
     if (index + 1 >= maximum) {
       // The last slot stays free, as the table has always been used.
-      common::WriteLog("Max textures exceeded\n");
+      common::WriteLogF("ReadResFile() - %s: Max textures exceeded\n", packPath.c_str());
       return false;
     }
     c.textureCount = index + 1;

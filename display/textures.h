@@ -27,6 +27,9 @@ bool& DecodeTexturesOnUse();
 
 // Where a program's pack is: the working directory, or else beside the program.
 std::string PackPath(const char* name);
+// The message for a pack that lacks pictures a display needs (`missing` as the display's
+// index check gives it), naming the pack: "Initialize Texture Indexes failure: N ...".
+std::string MissingTexturesText(int missing, const std::string& packPath);
 
 // Loads the pack into the context's table (maximum: the programs pass 200; the count
 // must stay below it). False on any failure; textures read before it stay loaded.

@@ -214,8 +214,7 @@ int Run(int argc, char** argv) {
     Stop({"ReadRes File Error", "Main() - ReadResFile() - returned error"}, kExitPack);
   display::ShowStatusLine(d.rec.window, 80, "Textures Loaded");
   if (const int missing = InitTextureIndexes(d.state.textures); missing != 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "Initialize Texture Indexes failure: %d", missing);
+    const std::string text = display::MissingTexturesText(missing, display::PackPath(kPack));
     common::ShowMessageBox("System Error", text);
     common::ExitCode(missing);
   }

@@ -125,8 +125,9 @@ bool ReadConfig() {
     } else if (ReadUpdateServerKey(key, value)) {
       // "updatehost", "updateport": where the newer-version check asks
     } else {
-      std::printf("Unknown symbol in configuration file: %s\n", key.c_str());
-      WriteLogF("Unknown symbol in configuration file: %s\n", key.c_str());
+      const std::string shown = Printable(key, 40);
+      std::printf("Unknown symbol in configuration file %s: %s\n", ParmFilePath("QelCom").c_str(), shown.c_str());
+      WriteLogF("Unknown symbol in configuration file %s: %s\n", ParmFilePath("QelCom").c_str(), shown.c_str());
       break;
     }
   }

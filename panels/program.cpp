@@ -15,6 +15,7 @@
 #include "common/catalogue.h"
 #include "common/log.h"
 #include "common/nodelink.h"
+#include "common/parmfile.h"
 #include "common/registry.h"
 #include "panels/windows.h"
 #include "platform/instance/instance.h"
@@ -291,6 +292,7 @@ int RunPanelbridge(int /*argc*/, char** /*argv*/) {
 
   // The parameter file comes before the network: it holds the node link's own address.
   if (!ReadParameters(b.gf166Count, b.settings, b.radios)) {
+    common::WriteLogF("Error in parameter file %s, exiting\n", common::ParmFilePath("Panelbridge").c_str());
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Shutdown(" ", "      ");
     common::WriteLog("ExitCode: 100\n");

@@ -14,6 +14,7 @@
 #include "common/catalogue.h"
 #include "common/log.h"
 #include "common/nodelink.h"
+#include "common/parmfile.h"
 #include "common/registry.h"
 #include "display/setup.h"
 #include "display/text.h"
@@ -249,10 +250,10 @@ int Run(const Side& side, int argc, char** argv) {
   d.main.rec.parmFile = side.mainParmFile;
   d.standby.rec.parmFile = side.standbyParmFile;
   if (!ReadParmFile(side.mainParmFile, d.main.rec, d.config))
-    StartFailure("Error", "Error in the main parameter file", 10);
+    StartFailure("Error", "Error in the main parameter file " + common::ParmFilePath(side.mainParmFile), 10);
   const bool standby = d.config.standbyMode != 0;
   if (standby && !ReadParmFile(side.standbyParmFile, d.standby.rec, d.config))
-    StartFailure("Error", "Error in the standby parameter file", 10);
+    StartFailure("Error", "Error in the standby parameter file " + common::ParmFilePath(side.standbyParmFile), 10);
   display::TextureBrightness() = d.config.brightness;
   display::DecodeTexturesOnUse() = true;  // a window shows few mip levels of each image
   if (d.config.debugConsole) std::printf("Console Started\n");
@@ -287,8 +288,7 @@ int Run(const Side& side, int argc, char** argv) {
   if (standby) LoadPack(d.standby, pack, "Standby ReadResFile() Error");
   display::ShowStatusLine(d.main.rec.window, 80, "Textures Loaded");
   if (const int missing = InitTextureIndexes(d.textures); missing != 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "Initialize Texture Indexes failure: %d", missing);
+    const std::string text = display::MissingTexturesText(missing, pack);
     StartFailure("System Error", text, missing);
   }
   if (display::InitFonts() == 0) StartFailure("Note", "Unable to initialize fonts", 777);

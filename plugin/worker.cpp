@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <sstream>
 #include <string>
 
 #include "common/catalogue.h"
@@ -41,11 +42,14 @@ std::string AircraftType() {
 }  // namespace
 
 void ReadParmFile(const std::string& path, ModuleSettings& settings) {
-  std::ifstream in(path);
-  if (!in) {
-    common::WriteLogF("ParmFile: %s not found.\n", path.c_str());
+  // Read whole, as every parameter file of the suite: one far over the size of any real one
+  // is refused (and logged, naming it) rather than read word by word for ever.
+  std::string text;
+  if (!common::ReadTextFile(path, text)) {
+    if (errno != EFBIG) common::WriteLogF("ParmFile: %s not found.\n", path.c_str());
     return;
   }
+  std::istringstream in(text);
   std::string key, value;
   while (in >> key) {
     if (!(in >> value)) value.clear();

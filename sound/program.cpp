@@ -10,6 +10,7 @@
 
 #include "common/log.h"
 #include "common/nodelink.h"
+#include "common/parmfile.h"
 #include "common/registry.h"
 #include "platform/instance/instance.h"
 #include "platform/process/process.h"
@@ -247,7 +248,8 @@ int RunMaster(char** argv) {
   Config cfg;
   ConfigError error;
   if (!ReadConfig(folder, true, cfg, error)) {
-    if (error.ExitCode == ExitParameterFile) common::WriteLog("Error in parameter file, exiting\n");
+    // Whatever the fault, the user is told which file holds it.
+    common::WriteLogF("Error in parameter file %s, exiting\n", common::ParmFilePath(ParameterFileName).c_str());
     common::ExitCode(error.ExitCode);
   }
   std::unique_ptr<MasterSocket> socket = MasterSocket::Open();

@@ -220,12 +220,14 @@ TEST(TexturePack, NinetyNineAndAHundredTexturesAgainstTheLimit) {
     };
     EXPECT_TRUE(f.Load(pack(199)));
     EXPECT_EQ(GetDisplayContext(0).textureCount, 199);
+    // A pack longer than the table is refused from its record headers, before any image
+    // is read: nothing of it is loaded.
     EXPECT_FALSE(f.Load(pack(200)));
-    EXPECT_EQ(GetDisplayContext(0).textureCount, 199);
+    EXPECT_EQ(GetDisplayContext(0).textureCount, 0);
     EXPECT_NE(f.Log().find("Max textures exceeded"), std::string::npos);
     // A maximum above the table's size is held to it.
     EXPECT_FALSE(f.Load(pack(201), 1000));
-    EXPECT_EQ(GetDisplayContext(0).textureCount, 199);
+    EXPECT_EQ(GetDisplayContext(0).textureCount, 0);
   });
 }
 

@@ -40,7 +40,7 @@ TEST_F(HubConfigTest, UnknownKeyEndsTheReading) {
   ASSERT_TRUE(hub::ReadConfig());
   EXPECT_EQ(hub::Options.xloc, 5);
   EXPECT_EQ(hub::Options.yloc, 20);
-  EXPECT_NE(Log().find("Unknown symbol in configuration file: ipmask\n"), std::string::npos);
+  EXPECT_NE(Log().find("Unknown symbol in configuration file QelCom.cfg: ipmask\n"), std::string::npos) << Log();
 }
 
 TEST_F(HubConfigTest, NoFileKeepsTheDefaultPlace) {
