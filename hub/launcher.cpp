@@ -118,23 +118,26 @@ dlg::DialogSpec AutoStartDialogSpec() {
   dlg::DialogSpec spec;
   spec.id = AutoStartDialogId;
   spec.title = "Auto Start";
-  spec.width = 300;
+  spec.windowClass = "HubkeeperAutoStart";
+  // Wide enough for the longest line in the toolkit's font: no text is cut off.
+  spec.width = 540;
   spec.items.push_back(
-      {0, dlg::ItemKind::Label, "When starting the Communications Manager also start the following:", 10, 8, 280, 36});
-  int y = 50;
+      {0, dlg::ItemKind::Label, "When starting the Communications Manager also start the following:", 10, 8, 520, 30});
+  int y = 44;
   for (const LaunchRow& r : LaunchTable) {
-    spec.items.push_back({r.item, dlg::ItemKind::Check, std::string(r.label), 20, y, 260, 22});
+    // Boxes the user ticks; OK writes what is ticked.
+    spec.items.push_back({r.item, dlg::ItemKind::Tick, std::string(r.label), 20, y, 300, 22});
     y += 24;
   }
   y += 8;
   for (const char* note : {"NOTE: These modules must be on the same", "computer as the Communications Manager",
                            "for Auto Start to work properly."}) {
-    spec.items.push_back({0, dlg::ItemKind::Label, note, 10, y, 280, 20});
+    spec.items.push_back({0, dlg::ItemKind::Label, note, 10, y, 520, 20});
     y += 20;
   }
   y += 10;
-  spec.items.push_back({AutoStartOk, dlg::ItemKind::Button, "OK", 60, y, 80, 26});
-  spec.items.push_back({AutoStartCancel, dlg::ItemKind::Button, "Cancel", 160, y, 80, 26});
+  spec.items.push_back({AutoStartOk, dlg::ItemKind::Button, "OK", 170, y, 90, 26});
+  spec.items.push_back({AutoStartCancel, dlg::ItemKind::Button, "Cancel", 280, y, 90, 26});
   spec.height = y + 36;
   return spec;
 }

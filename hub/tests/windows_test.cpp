@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -399,6 +400,88 @@ TEST_F(ManagerWindowsOnScreen, TheWindowThreadShowsTheMenuAndTheCurrentFrame) {
   w.m.summary.Press(ItemDetails);
   EXPECT_TRUE(testkit::WaitUntil([&] { return Shown("HubkeeperDetails") && !Shown("HubkeeperSummary"); }, 30s));
   StopWindowThread();
+}
+
+// Auto Start as a user sets it: the menu's Com Manager, the summary's "Edit Start File", a
+// click on each box, OK. The file holds what was ticked, and the hub started again shows it.
+TEST_F(ManagerWindowsOnScreen, AutoStartBoxesAreTickedByClicksAndOkWritesThem) {
+  if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+  testkit::ScratchDir dir;
+  testkit::WriteFile(dir / "QelCom.cfg", "ipaddress 127.0.0.1\n");
+  testkit::WriteFile(dir / "lsan.supp", "leak:libfontconfig.so\n");
+  setenv("LSAN_OPTIONS", ("suppressions=" + (dir / "lsan.supp")).c_str(), 1);
+  const auto log = [&] { return testkit::ReadFile(dir / "QelMgr.log"); };
+  const auto startHub = [&] {
+    auto hub = std::make_unique<testkit::Process>(HUBKEEPER_PATH, std::vector<std::string>{"-nochk"}, dir.path());
+    EXPECT_TRUE(testkit::WaitUntil([&] { return log().find("Port Number: 9019") != std::string::npos; }, 10s));
+    return hub;
+  };
+  const auto openAutoStart = [&] {
+    Window menu = 0, summary = 0, autoStart = 0;
+    EXPECT_TRUE(testkit::WaitUntil([&] { return (menu = ShownWindow(x_, "hubkeeper")) != 0; }, 30s));
+    Click(menu, 110, 53);  // "Com Manager"
+    EXPECT_TRUE(testkit::WaitUntil([&] { return (summary = ShownWindow(x_, "HubkeeperSummary")) != 0; }, 30s));
+    Click(summary, 150, 385);  // "Edit Start File"
+    EXPECT_TRUE(testkit::WaitUntil([&] { return (autoStart = ShownWindow(x_, "HubkeeperAutoStart")) != 0; }, 30s));
+    return autoStart;
+  };
+  const auto rowY = [](int row) { return 44 + 24 * row + 11; };  // the middle of a row's box
+  // The pixels of a row's box, as the user sees it.
+  const auto box = [&](Window w, int row) {
+    std::string pixels;
+    if (XImage* image = XGetImage(x_, w, 20, rowY(row) - 11, 24, 22, AllPlanes, ZPixmap)) {
+      pixels.assign(image->data, static_cast<size_t>(image->bytes_per_line) * 22);
+      XDestroyImage(image);
+    }
+    return pixels;
+  };
+
+  auto hub = startHub();
+  Window autoStart = openAutoStart();
+  ASSERT_NE(autoStart, 0u);
+  // Every text shows whole: each line ends well inside its label, whose last 30 pixels are
+  // bare background (a cut text runs to the label's edge).
+  const auto bare = [&](Window w, int x, int y, int width, int height) {
+    XImage* image =
+        XGetImage(x_, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    const unsigned long background = XGetPixel(image, 0, 0);
+    bool same = true;
+    for (int j = 0; j < height && same; ++j)
+      for (int i = 0; i < width && same; ++i) same = XGetPixel(image, i, j) == background;
+    XDestroyImage(image);
+    return same;
+  };
+  const int notesY = 44 + 11 * 24 + 8;
+  EXPECT_TRUE(testkit::WaitUntil([&] { return !bare(autoStart, 10, 8, 400, 30); }, 10s)) << "no heading drawn";
+  EXPECT_TRUE(bare(autoStart, 500, 8, 30, 30));
+  for (int line = 0; line < 3; ++line) EXPECT_TRUE(bare(autoStart, 500, notesY + 20 * line, 30, 20)) << line;
+
+  // Nothing ticked yet: each row's box as it looks empty.
+  const std::string unticked[3] = {box(autoStart, 0), box(autoStart, 1), box(autoStart, 2)};
+  Click(autoStart, 30, rowY(0));  // "Clock"
+  Click(autoStart, 30, rowY(2));  // "EICAS"
+  EXPECT_TRUE(
+      testkit::WaitUntil([&] { return box(autoStart, 0) != unticked[0] && box(autoStart, 2) != unticked[2]; }, 10s));
+  EXPECT_EQ(box(autoStart, 1), unticked[1]);
+  Click(autoStart, 215, 44 + 11 * 24 + 8 + 60 + 10 + 13);  // "OK"
+  EXPECT_TRUE(testkit::WaitUntil([&] { return testkit::ReadFile(dir / "AutoStart.txt") == "eicas\nclock\n"; }, 10s))
+      << testkit::ReadFile(dir / "AutoStart.txt");
+  EXPECT_TRUE(
+      testkit::WaitUntil([&] { return log().find("Auto Start File Created/Updated") != std::string::npos; }, 10s));
+  hub->Signal(SIGTERM);
+  EXPECT_EQ(hub->Wait(10s), 0);
+
+  hub = startHub();
+  autoStart = openAutoStart();
+  ASSERT_NE(autoStart, 0u);
+  EXPECT_TRUE(testkit::WaitUntil(
+      [&] {
+        return box(autoStart, 0) != unticked[0] && box(autoStart, 2) != unticked[2] && box(autoStart, 1) == unticked[1];
+      },
+      10s));
+  hub->Signal(SIGTERM);
+  EXPECT_EQ(hub->Wait(10s), 0);
 }
 
 // The hub program on a display: its menu's Exit ends it and leaves the nodes running; a
