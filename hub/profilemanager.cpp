@@ -71,9 +71,12 @@ class WordReader {
     while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
     if (pos_ >= text_.size()) return std::nullopt;
     const size_t start = pos_;
+    last_ = start;
     while (pos_ < text_.size() && !IsBlank(text_[pos_])) ++pos_;
     return text_.substr(start, pos_ - start);
   }
+  // The line (from 1) the last word read is on.
+  int Line() const { return 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + last_, '\n')); }
   void SkipRestOfLine() {
     const size_t end = text_.find('\n', pos_);
     pos_ = end == std::string_view::npos ? text_.size() : end + 1;
@@ -83,6 +86,7 @@ class WordReader {
   static bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
   std::string_view text_;
   size_t pos_ = 0;
+  size_t last_ = 0;
 };
 
 // Leading sign and digits, as a decimal; no number gives 0. Saturates rather than wraps.
@@ -108,25 +112,38 @@ double ReadFraction(std::string_view word) {
   return value;
 }
 
+// No aircraft flies faster than this (knots) or climbs or descends faster (feet a minute);
+// -1 is "not given", as the profiles leave it.
+constexpr int32_t MaxSpeedKnots = 600;
+constexpr int32_t MaxRateFpm = 10000;
+
 struct IntKey {
   std::string_view key;
   int32_t AircraftProfile::*field;
+  int32_t most;  // values run from -1 to this
 };
 constexpr std::array<IntKey, 11> IntKeys{{
-    {"v1", &AircraftProfile::V1},
-    {"v2", &AircraftProfile::V2},
-    {"vr", &AircraftProfile::Vr},
-    {"vref", &AircraftProfile::Vref},
-    {"vfup", &AircraftProfile::Vfup},
-    {"fuhi", &AircraftProfile::FlapsUpHigh},
-    {"fulo", &AircraftProfile::FlapsUpLow},
-    {"fdhi", &AircraftProfile::FlapsDownHigh},
-    {"fdlo", &AircraftProfile::FlapsDownLow},
-    {"maxclimb", &AircraftProfile::MaxClimb},
-    {"maxdescend", &AircraftProfile::MaxDescend},
+    {"v1", &AircraftProfile::V1, MaxSpeedKnots},
+    {"v2", &AircraftProfile::V2, MaxSpeedKnots},
+    {"vr", &AircraftProfile::Vr, MaxSpeedKnots},
+    {"vref", &AircraftProfile::Vref, MaxSpeedKnots},
+    {"vfup", &AircraftProfile::Vfup, MaxSpeedKnots},
+    {"fuhi", &AircraftProfile::FlapsUpHigh, MaxSpeedKnots},
+    {"fulo", &AircraftProfile::FlapsUpLow, MaxSpeedKnots},
+    {"fdhi", &AircraftProfile::FlapsDownHigh, MaxSpeedKnots},
+    {"fdlo", &AircraftProfile::FlapsDownLow, MaxSpeedKnots},
+    {"maxclimb", &AircraftProfile::MaxClimb, MaxRateFpm},
+    {"maxdescend", &AircraftProfile::MaxDescend, MaxRateFpm},
 }};
 
 ProfileParse Failure(std::string caption, std::string text) { return {false, std::move(caption), std::move(text)}; }
+
+// A number no aircraft has: the whole file is refused, so the last good profile stays.
+ProfileParse OutOfRange(std::string_view key, std::string_view value, int line, int32_t most) {
+  return Failure("Error", "LoadProfile() - " + std::string(key.substr(0, MaxQuotedKey)) + " " +
+                              common::Printable(value, 20) + " on line " + std::to_string(line) +
+                              " is out of range: -1 to " + std::to_string(most));
+}
 
 ProfileParse CannotRecognize(std::string_view key) {
   return Failure("Error", "LoadProfile() - Can't recognize: " + std::string(key.substr(0, MaxQuotedKey)));
@@ -150,10 +167,12 @@ ProfileParse ReadFlapsInfo(WordReader& words, AircraftProfile& profile) {
     const auto position = words.Next();
     const auto speed = position ? words.Next() : std::nullopt;
     if (!speed) return CannotRecognize("flapsinfo");
+    const int32_t limit = ReadInteger(*speed);
+    if (limit < -1 || limit > MaxSpeedKnots) return OutOfRange("flapsinfo", *speed, words.Line(), MaxSpeedKnots);
     FlapEntry& entry = profile.Flaps[count++];
     CopyText(entry.Label, lowered);
     entry.Position = ReadFraction(*position);
-    entry.SpeedLimit = ReadInteger(*speed);
+    entry.SpeedLimit = limit;
   }
 }
 
@@ -193,7 +212,9 @@ ProfileParse ParseProfileText(std::string_view text, AircraftProfile& profile) {
     }
     const auto k = std::find_if(IntKeys.begin(), IntKeys.end(), [&](const IntKey& i) { return i.key == key; });
     if (k == IntKeys.end()) return CannotRecognize(key);
-    profile.*(k->field) = ReadInteger(*value);
+    const int32_t number = ReadInteger(*value);
+    if (number < -1 || number > k->most) return OutOfRange(key, *value, words.Line(), k->most);
+    profile.*(k->field) = number;
   }
   if (!haveModel) return Failure("Error", "A model name is required\n");
   return {true, {}, {}};
@@ -225,7 +246,9 @@ std::optional<std::string> ReadProfileFile(const std::string& path) {
   if (in.bad()) return std::nullopt;
   text.resize(static_cast<size_t>(in.gcount()));
   if (text.size() > MaxProfileFileBytes) {
-    common::WriteLogF("LoadProfile() - %s is larger than %zu bytes\n", path.c_str(), MaxProfileFileBytes);
+    // Shown, not only logged: the user chose the file and must learn why nothing happened.
+    ShowMessage("Error", "LoadProfile() - " + common::Printable(path, 200) + " is larger than " +
+                             std::to_string(MaxProfileFileBytes) + " bytes; no profile is");
     return std::nullopt;
   }
   return text;

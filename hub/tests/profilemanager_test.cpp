@@ -114,14 +114,14 @@ TEST(ProfileReader, EveryKeyFillsItsField) {
       {"fdlo 125", &AircraftProfile::FlapsDownLow, 125},
       {"maxclimb 2500", &AircraftProfile::MaxClimb, 2500},
       {"maxdescend 1800", &AircraftProfile::MaxDescend, 1800},
-      // Capitals, leading digits only, no number, sign, and a number too big for the field.
+      // Capitals, leading digits only, no number, "not given" and the largest values.
       {"V1 140", &AircraftProfile::V1, 140},
       {"MaxClimb 2500", &AircraftProfile::MaxClimb, 2500},
       {"v1 140kt", &AircraftProfile::V1, 140},
       {"v1 fast", &AircraftProfile::V1, 0},
-      {"v1 -5", &AircraftProfile::V1, -5},
-      {"v1 99999999999999999999", &AircraftProfile::V1, 2147483647},
-      {"v1 -99999999999999999999", &AircraftProfile::V1, -2147483647 - 1},
+      {"v1 -1", &AircraftProfile::V1, -1},
+      {"v1 600", &AircraftProfile::V1, 600},
+      {"maxdescend 10000", &AircraftProfile::MaxDescend, 10000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -234,6 +234,13 @@ TEST(ProfileReader, DamagedFilesFailWithTheirMessage) {
       {"", "A model name is required\n"},
       {"// modelname X\n", "A model name is required\n"},
       {"modelname X\n" + std::string(300, 'k') + " 1\n", cantRecognize + std::string(64, 'k')},
+      // Values no aircraft has: named with their line.
+      {"modelname X\nvr 99999999999999\n", "LoadProfile() - vr 99999999999999 on line 2 is out of range: -1 to 600"},
+      {"modelname X\nv1 140\nmaxclimb 20000\n",
+       "LoadProfile() - maxclimb 20000 on line 3 is out of range: -1 to 10000"},
+      {"modelname X\nVREF -2\n", "LoadProfile() - vref -2 on line 2 is out of range: -1 to 600"},
+      {"modelname X\nflapsinfo start\n1 0.1 9000\nflapsinfo end\n",
+       "LoadProfile() - flapsinfo 9000 on line 3 is out of range: -1 to 600"},
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text.substr(0, 80));
@@ -272,6 +279,8 @@ TEST_F(ProfileManagerTest, AFailedLoadLeavesTheUserAndCurrentProfilesAsTheyWere)
       {"modelname C172\nvref 60\nwingspan 3\n", {"Error", "LoadProfile() - Can't recognize: wingspan"}},
       {"vref 60\n", {"Error", "A model name is required\n"}},
       {"modelname C172\nflapsinfo start\n" + FlapLines(16) + "flapsinfo end\n", {"Error", "Too many flap positions"}},
+      {"modelname C172\nvr 99999999999999\n",
+       {"Error", "LoadProfile() - vr 99999999999999 on line 2 is out of range: -1 to 600"}},
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(message.text);
@@ -280,10 +289,15 @@ TEST_F(ProfileManagerTest, AFailedLoadLeavesTheUserAndCurrentProfilesAsTheyWere)
     EXPECT_TRUE(SameRecord(hub::UserProfile, user));
     EXPECT_TRUE(SameRecord(hub::CurrentProfile, current));
   }
-  // A file that cannot be read fails without a word; the serial is not used up.
+  // A file that cannot be read fails without a word (the file dialog has said it); one too
+  // large to be a profile is named. The serial is not used up.
   EXPECT_FALSE(hub::LoadProfile(dir_ / "missing.qelpro"));
-  EXPECT_FALSE(hub::LoadProfile(File("big.qelpro", "modelname X " + std::string(hub::MaxProfileFileBytes, ' '))));
   EXPECT_TRUE(TakeShown().empty());
+  const std::string big = File("big.qelpro", "modelname X " + std::string(hub::MaxProfileFileBytes, ' '));
+  EXPECT_FALSE(hub::LoadProfile(big));
+  EXPECT_EQ(TakeShown(),
+            (std::vector<Shown>{{"Error", "LoadProfile() - " + big + " is larger than " +
+                                              std::to_string(hub::MaxProfileFileBytes) + " bytes; no profile is"}}));
   EXPECT_EQ(hub::UserProfileSerialNow(), 1);
   // The next Block20 for the loaded model still gets the good profile.
   hub::PlaneChangeTest("B738");
@@ -324,14 +338,14 @@ TEST_F(ProfileManagerTest, CurrentProfileTextOfTheBuiltInB738) {
 
 TEST_F(ProfileManagerTest, CurrentProfileTextStopsAt500Characters) {
   std::string flaps;
-  for (int i = 0; i < 15; ++i) flaps += "L" + std::to_string(i + 10) + " 0.5 -2147483648\n";
+  for (int i = 0; i < 15; ++i) flaps += "L" + std::to_string(i + 10) + " 123456789.5 600\n";
   ASSERT_TRUE(hub::LoadProfile(
-      File("long.qelpro", "modelname B738\nflapsinfo start\n" + flaps + "flapsinfo end\nmaxclimb -7\n")));
+      File("long.qelpro", "modelname B738\nflapsinfo start\n" + flaps + "flapsinfo end\nmaxclimb -1\n")));
   hub::PlaneChangeTest("B738");
   const std::string text = hub::CurrentProfileText();
   EXPECT_EQ(text.size(), 500u);
   EXPECT_NE(text.find("maxclimb:\t\t1200\n"), std::string::npos);  // not set in the file: the built-in's
-  EXPECT_NE(text.find("l18\t0.500\t-2147483648\n"), std::string::npos);
+  EXPECT_NE(text.find("l18\t123456789.500\t600\n"), std::string::npos);
   EXPECT_EQ(text.find("flapsinfo end"), std::string::npos);
 }
 
