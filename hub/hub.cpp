@@ -66,6 +66,8 @@ bool ReadTimeFactor(const char* text, double& factor) {
   return true;
 }
 
+}  // namespace
+
 void ShowMessage(const std::string& caption, const std::string& text) {
   if (Ui.showMessage) {
     Ui.showMessage(caption, text);
@@ -73,8 +75,6 @@ void ShowMessage(const std::string& caption, const std::string& text) {
     ShowMessageBox(caption, text);
   }
 }
-
-}  // namespace
 
 void ShowLogLine(const std::string& line) {
   WriteLog(line);
@@ -251,6 +251,11 @@ int HubMain(int argc, char** argv) {
   const pthread_t mainThread = pthread_self();
   const bool windows = platform::dialog::DisplayAvailable();
   if (windows) {
+    // Every message box goes to the log, as without windows, and on screen.
+    Ui.showMessage = [](const std::string& caption, const std::string& text) {
+      ShowMessageBox(caption, text);
+      platform::dialog::PostMessageBox(caption, text);
+    };
     CreateMenuWindow([mainThread] {
       endedByWindow = true;
       pthread_kill(mainThread, SIGTERM);  // wakes the sigwait below

@@ -71,14 +71,6 @@ void Pause(std::chrono::milliseconds span) {
   }
 }
 
-void ShowMessage(const std::string& caption, const std::string& text) {
-  if (Ui.showMessage) {
-    Ui.showMessage(caption, text);
-  } else {
-    common::ShowMessageBox(caption, text);
-  }
-}
-
 // A started program is waited for by a thread of its own, so an ended one leaves no
 // zombie behind and no other child of the hub is collected by mistake.
 void Reap(int pid) {

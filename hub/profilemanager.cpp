@@ -38,14 +38,6 @@ constexpr size_t MaxShownText = 500;
 // A key quoted in a message is cut here; the rest adds nothing for the reader.
 constexpr size_t MaxQuotedKey = 64;
 
-void ShowMessage(const std::string& caption, const std::string& text) {
-  if (Ui.showMessage) {
-    Ui.showMessage(caption, text);
-  } else {
-    common::ShowMessageBox(caption, text);
-  }
-}
-
 std::string Lower(std::string_view word) {
   std::string out(word);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

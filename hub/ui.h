@@ -20,6 +20,8 @@ struct HubUi {
 
 extern HubUi Ui;
 
+// A message box: to the log, and on screen when the windows run (the caller never waits).
+void ShowMessage(const std::string& caption, const std::string& text);
 // Writes the line to the log, then to the details window when there is one.
 void ShowLogLine(const std::string& line);
 void ShowFatalError();

@@ -469,6 +469,17 @@ TEST_F(ManagerWindowsOnScreen, AutoStartBoxesAreTickedByClicksAndOkWritesThem) {
       << testkit::ReadFile(dir / "AutoStart.txt");
   EXPECT_TRUE(
       testkit::WaitUntil([&] { return log().find("Auto Start File Created/Updated") != std::string::npos; }, 10s));
+  // The same message on screen, in a box of its own, which OK closes.
+  Window message = 0;
+  ASSERT_TRUE(testkit::WaitUntil([&] { return (message = ShownWindow(x_, "MessageBox")) != 0; }, 10s));
+  char* title = nullptr;
+  ASSERT_TRUE(XFetchName(x_, message, &title) && title);
+  EXPECT_STREQ(title, "Note");
+  XFree(title);
+  XWindowAttributes attrs{};
+  ASSERT_TRUE(XGetWindowAttributes(x_, message, &attrs));
+  Click(message, attrs.width / 2, attrs.height - 25);  // "OK"
+  EXPECT_TRUE(testkit::WaitUntil([&] { return ShownWindow(x_, "MessageBox") == 0; }, 10s));
   hub->Signal(SIGTERM);
   EXPECT_EQ(hub->Wait(10s), 0);
 

@@ -107,4 +107,8 @@ bool DisplayAvailable();
 // clicks and keys go to the model's handlers. Returns false at once without a display.
 bool RunView(const std::vector<Dialog*>& dialogs, const std::atomic<bool>& quit);
 
+// A message box (title, text, OK), shown modal by the view on its next pass (or once it
+// runs); the caller does not wait for it.
+void PostMessageBox(const std::string& caption, const std::string& text);
+
 }  // namespace platform::dialog

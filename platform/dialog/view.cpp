@@ -8,13 +8,16 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Output.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -238,6 +241,58 @@ int DisplayLost(Display*) {
 
 }  // namespace
 
+namespace {
+
+// Message boxes posted by other threads, shown by the view's thread on its next pass.
+std::mutex g_BoxesMutex;
+std::vector<std::pair<std::string, std::string>> g_PostedBoxes;
+
+void CloseBox(Fl_Widget* widget, void*) {
+  Fl_Window* box = widget->window() ? widget->window() : static_cast<Fl_Window*>(widget);
+  box->hide();
+  Fl::delete_widget(box);
+}
+
+// A modal window sized to its text, the OK button under it, in the middle of the screen.
+void ShowBox(const std::string& caption, const std::string& text) {
+  fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+  int w = 0, h = 0;
+  fl_measure(text.c_str(), w, h, 0);
+  w = std::clamp(w + 60, 240, 900);  // room to spare: the box wraps only what the screen cannot hold
+  h = std::clamp(h + 30, 40, 700);
+  const int width = w, height = h + 46;
+  auto* box = new Fl_Double_Window(width, height);
+  box->copy_label(caption.c_str());
+  auto* body = new Fl_Box(20, 15, width - 40, h);
+  body->copy_label(text.c_str());
+  body->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+  auto* ok = new Fl_Button((width - 90) / 2, height - 38, 90, 26, "OK");
+  ok->callback(CloseBox);
+  box->end();
+  box->callback(CloseBox);
+  box->xclass("MessageBox");
+  box->set_modal();
+  box->position((Fl::w() - width) / 2, (Fl::h() - height) / 2);
+  box->show();
+}
+
+void ShowPostedBoxes() {
+  std::vector<std::pair<std::string, std::string>> boxes;
+  {
+    std::lock_guard lock(g_BoxesMutex);
+    boxes.swap(g_PostedBoxes);
+  }
+  for (const auto& [caption, text] : boxes) ShowBox(caption, text);
+}
+
+}  // namespace
+
+void PostMessageBox(const std::string& caption, const std::string& text) {
+  constexpr size_t kMostWaiting = 20;  // a fault repeating before the view runs shows a few
+  std::lock_guard lock(g_BoxesMutex);
+  if (g_PostedBoxes.size() < kMostWaiting) g_PostedBoxes.emplace_back(caption, text);
+}
+
 bool DisplayAvailable() {
   std::lock_guard lock(connection);
   if (fl_display == nullptr && checked == nullptr) checked = Connect();
@@ -261,6 +316,7 @@ bool RunView(const std::vector<Dialog*>& dialogs, const std::atomic<bool>& quit)
   for (Dialog* dialog : dialogs) shown.push_back(Build(*dialog));
   while (!quit.load()) {
     for (Shown& s : shown) Sync(s);
+    ShowPostedBoxes();
     Fl::wait(PollSeconds);
   }
   for (Shown& s : shown) s.window->hide();
