@@ -279,6 +279,11 @@ bool OpenProfileFile() {
   dlg::Dialog& d = ProfileManagerDialog();
   std::string path = d.Text(ItemProfilePath);
   if (path.empty()) path = FirstProfileFileHere();
+  return OpenProfilePath(path);
+}
+
+bool OpenProfilePath(const std::string& path) {
+  dlg::Dialog& d = ProfileManagerDialog();
   std::error_code ec;
   if (path.empty() || path.size() > MaxProfilePathChars || !std::filesystem::is_regular_file(path, ec)) {
     ShowMessage("Error", "Open File failed or canceled");
@@ -362,8 +367,8 @@ dlg::DialogSpec ProfileManagerSpec() {
       "Load a profile file (*.qelpro) to add a model or to change some values",
       "of a known one: it is used whenever the simulator reports its model name.",
       "Clear Profile drops the loaded profile; View Profile shows the one in use.",
-      "Load Profile reads the file named below, or else the first *.qelpro file",
-      "in the hub's folder.",
+      "Load Profile asks for the file, starting in the hub's folder; the file",
+      "loaded last is named below.",
   };
   int y = 60;
   for (const char* line : about) {
@@ -388,7 +393,22 @@ dlg::Dialog& ProfileManagerDialog() {
   static dlg::Dialog& d = []() -> dlg::Dialog& {
     static dlg::Dialog dialog(ProfileManagerSpec());
     dialog.Move(0, 0);
-    dialog.OnButton(ItemLoadProfile, [] { OpenProfileFile(); });
+    dialog.OnButton(ItemLoadProfile, [] {
+      // On screen the user picks the file; without a screen, the named or first one is taken.
+      if (!dlg::ViewRunning()) {
+        OpenProfileFile();
+        return;
+      }
+      std::error_code ec;
+      const std::string here = std::filesystem::current_path(ec).string();
+      dlg::AskForFile("Open Profile", "Profiles (*.qelpro)", here, [](const std::string& path) {
+        if (path.empty()) {
+          ShowMessage("Error", "Open File failed or canceled");
+        } else {
+          OpenProfilePath(path);
+        }
+      });
+    });
     dialog.OnButton(ItemClearProfile, [] { ClearProfile(); });
     dialog.OnButton(ItemViewProfile, [] { ShowCurrentProfile(); });
     dialog.OnButton(ItemProfileClose, [] { ProfileManagerDialog().Show(false); });

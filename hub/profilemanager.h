@@ -47,9 +47,13 @@ void ResetUserProfileSerial();
 // "StartProfile()". On failure shows why (nothing for a file that cannot be opened) and
 // leaves the user profile as it was.
 bool LoadProfile(const std::string& path);
-// "Load Profile": the file named in the window (see ItemProfilePath), then laid over the
-// current profile.
+// "Load Profile" without a screen: the file named in the window (see ItemProfilePath), or
+// the first in the hub's folder, then laid over the current profile. On screen the button
+// opens a file chooser and the chosen file goes to OpenProfilePath.
 bool OpenProfileFile();
+// Loads `path`, shows it in the window and lays it over the current profile; "Profile Loaded"
+// or the reason it failed is shown.
+bool OpenProfilePath(const std::string& path);
 // "Clear Profile".
 void ClearProfile();
 // The "Current Profile" message text of the current profile, at most 500 characters.

@@ -1,5 +1,6 @@
-// A left click sent to an X window, as the on-screen tests and the picture scripts click
-// the tool windows' buttons under Xvfb. (x, y) in the window, (rootX, rootY) on the screen.
+// A left click sent to an X window, as the on-screen tests and the picture scripts click the
+// tool windows' buttons under Xvfb, and keys typed into one. (x, y) in the window, (rootX,
+// rootY) on the screen.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -26,6 +27,37 @@ inline void SendLeftClick(Display* display, Window window, int x, int y, int roo
     XEvent event{};
     event.xbutton = e;
     XSendEvent(display, window, True, ButtonPressMask | ButtonReleaseMask, &event);
+    XFlush(display);
+  }
+}
+
+// Keys typed into an X window, as a user types them: letters, digits, "./_-" and "\n" for
+// Return. The window's focused field takes them.
+inline void SendKeys(Display* display, Window window, const char* text) {
+  for (const char* c = text; *c; ++c) {
+    const char one[2] = {*c, 0};
+    const char* name = *c == '\n'  ? "Return"
+                       : *c == '.' ? "period"
+                       : *c == '/' ? "slash"
+                       : *c == '_' ? "underscore"
+                       : *c == '-' ? "minus"
+                                   : one;
+    const KeySym symbol = XStringToKeysym(name);
+    const bool shifted = (*c >= 'A' && *c <= 'Z') || *c == '_';
+    XKeyEvent e{};
+    e.display = display;
+    e.window = window;
+    e.root = DefaultRootWindow(display);
+    e.time = CurrentTime;
+    e.same_screen = True;
+    e.keycode = XKeysymToKeycode(display, symbol);
+    e.state = shifted ? ShiftMask : 0;
+    for (int type : {KeyPress, KeyRelease}) {
+      e.type = type;
+      XEvent event{};
+      event.xkey = e;
+      XSendEvent(display, window, True, KeyPressMask | KeyReleaseMask, &event);
+    }
     XFlush(display);
   }
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +46,19 @@ inline std::unique_ptr<testkit::UdpPeer> RegisteredPeer(int16_t node, uint16_t p
   }
   EXPECT_TRUE(answered) << "node " << node;
   return peer;
+}
+
+// The simulator interface's Block20 naming aircraft `model`, then the Block30 that paces the
+// hub's sending: the hub then sends the model's profile to the flight displays.
+inline void SendModelBlocks(testkit::UdpPeer& sim, const char* model) {
+  std::vector<uint8_t> block20 = testkit::WithFrom(testkit::MakeMessage(1, 19, nullptr, 0), 14);
+  block20.resize(192, 0);
+  std::memcpy(block20.data() + 40 + 132, model, std::min<size_t>(std::strlen(model) + 1, 20));
+  sim.Send(9019, block20);
+  std::vector<uint8_t> block30 = testkit::WithFrom(testkit::MakeMessage(1, 20, nullptr, 0), 14);
+  block30.resize(280, 0);
+  block30[40 + 208] = 1;
+  sim.Send(9019, block30);
 }
 
 }  // namespace hubtest

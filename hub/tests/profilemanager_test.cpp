@@ -425,15 +425,7 @@ TEST_F(ProfileManagerTest, ALoadedProfileReachesAFlightDisplayAfterTheNextBlock2
   d.Press(hub::ItemLoadProfile);
   ASSERT_EQ(TakeShown(), One("Info", "Profile Loaded"));
 
-  // Block20 naming the model, then the simulator's Block30 that paces the sending.
-  std::vector<uint8_t> block20 = testkit::WithFrom(testkit::MakeMessage(1, 19, nullptr, 0), 14);
-  block20.resize(192, 0);
-  std::memcpy(block20.data() + 40 + 132, "C172", 5);
-  sim->Send(9019, block20);
-  std::vector<uint8_t> block30 = testkit::WithFrom(testkit::MakeMessage(1, 20, nullptr, 0), 14);
-  block30.resize(280, 0);
-  block30[40 + 208] = 1;
-  sim->Send(9019, block30);
+  hubtest::SendModelBlocks(*sim, "C172");
 
   const auto sent = pfd->WaitFor([](const testkit::Datagram& m) { return m.Is(1, 11) && m.bytes.size() == 348; }, 10s);
   ASSERT_TRUE(sent);

@@ -8,13 +8,17 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/catalogue.h"
 #include "common/log.h"
+#include "common/records.h"
 #include "hub/alarmpanel.h"
 #include "hub/server.h"
 #include "hub/tests/hubpeers.h"
@@ -493,6 +497,80 @@ TEST_F(ManagerWindowsOnScreen, AutoStartBoxesAreTickedByClicksAndOkWritesThem) {
       10s));
   hub->Signal(SIGTERM);
   EXPECT_EQ(hub->Wait(10s), 0);
+}
+
+// The Profile Manager as a user works it: Load opens a file chooser, a file typed there is
+// loaded and a second one after it; View Profile shows the profile; a bad file shows its
+// error and the flight display goes on getting the last good profile.
+TEST_F(ManagerWindowsOnScreen, ProfilesAreChosenInAFileDialogAndBadOnesAreShownAndRefused) {
+  if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+  testkit::ScratchDir dir;
+  testkit::WriteFile(dir / "QelCom.cfg", "ipaddress 127.0.0.1\n");
+  testkit::WriteFile(dir / "first.qelpro", "modelname C172\nvref 150\n");
+  testkit::WriteFile(dir / "second.qelpro", "modelname C172\nvref 160\n");
+  testkit::WriteFile(dir / "bad.qelpro", "modelname C172\nvr 99999999999999\n");
+  testkit::WriteFile(dir / "lsan.supp", "leak:libfontconfig.so\n");
+  setenv("LSAN_OPTIONS", ("suppressions=" + (dir / "lsan.supp")).c_str(), 1);
+  const auto log = [&] { return testkit::ReadFile(dir / "QelMgr.log"); };
+  testkit::Process hub(HUBKEEPER_PATH, {"-nochk"}, dir.path());
+  ASSERT_TRUE(testkit::WaitUntil([&] { return log().find("Port Number: 9019") != std::string::npos; }, 10s));
+  auto pfd = hubtest::RegisteredPeer(common::NodePfdRight, 9022);
+  auto sim = hubtest::RegisteredPeer(common::NodeSimInterface, 9030);
+  // The Vref in the next profile the flight display is sent for the C172 (the hub sends it
+  // at most every few seconds, paced by the simulator's blocks).
+  const auto sentVref = [&] {
+    // Heard again, as a live node is, or the hub's watchdog drops these silent peers.
+    pfd->Send(9019, hubtest::RegisterRequest(common::NodePfdRight, 9022));
+    sim->Send(9019, hubtest::RegisterRequest(common::NodeSimInterface, 9030));
+    pfd->ClearReceived();
+    std::optional<testkit::Datagram> sent;
+    for (int tries = 0; tries < 30 && !sent; ++tries) {
+      hubtest::SendModelBlocks(*sim, "C172");
+      sent = pfd->WaitFor([](const testkit::Datagram& m) { return m.Is(1, 11) && m.bytes.size() == 348; }, 500ms);
+    }
+    common::AircraftProfile got{};
+    if (sent) std::memcpy(&got, sent->bytes.data() + 36, sizeof got);
+    return sent ? got.Vref : -100;
+  };
+  // The message box that comes up: its title; OK closes it.
+  const auto answerBox = [&] {
+    Window box = 0;
+    if (!testkit::WaitUntil([&] { return (box = ShownWindow(x_, "MessageBox")) != 0; }, 10s)) return std::string();
+    char* title = nullptr;
+    std::string caption = XFetchName(x_, box, &title) && title ? title : "";
+    if (title) XFree(title);
+    XWindowAttributes attrs{};
+    XGetWindowAttributes(x_, box, &attrs);
+    Click(box, attrs.width / 2, attrs.height - 25);  // "OK"
+    testkit::WaitUntil([&] { return ShownWindow(x_, "MessageBox") == 0; }, 10s);
+    return caption;
+  };
+  Window menu = 0, manager = 0;
+  ASSERT_TRUE(testkit::WaitUntil([&] { return (menu = ShownWindow(x_, "hubkeeper")) != 0; }, 30s));
+  Click(menu, 110, 83);  // "Profile Manager"
+  ASSERT_TRUE(testkit::WaitUntil([&] { return (manager = ShownWindow(x_, "Profilex")) != 0; }, 30s));
+  const auto load = [&](const char* file) {
+    Click(manager, 82, 396);  // "Load Profile"
+    Window chooser = 0;
+    if (!testkit::WaitUntil([&] { return (chooser = ShownWindow(x_, "FileChooser")) != 0; }, 10s)) return false;
+    testkit::SendKeys(x_, chooser, (std::string(file) + "\n").c_str());
+    return testkit::WaitUntil([&] { return ShownWindow(x_, "FileChooser") == 0; }, 10s);
+  };
+
+  ASSERT_TRUE(load("first.qelpro"));
+  EXPECT_EQ(answerBox(), "Info");
+  EXPECT_EQ(sentVref(), 150);
+  ASSERT_TRUE(load("second.qelpro"));
+  EXPECT_EQ(answerBox(), "Info");
+  EXPECT_TRUE(testkit::WaitUntil([&] { return sentVref() == 160; }, 30s));
+  Click(manager, 372, 396);  // "View Profile"
+  EXPECT_EQ(answerBox(), "Current Profile");
+  ASSERT_TRUE(load("bad.qelpro"));
+  EXPECT_EQ(answerBox(), "Error");
+  EXPECT_NE(log().find("vr 99999999999999 on line 2 is out of range"), std::string::npos) << log();
+  EXPECT_EQ(sentVref(), 160);
+  hub.Signal(SIGTERM);
+  EXPECT_EQ(hub.Wait(10s), 0);
 }
 
 // The hub program on a display: its menu's Exit ends it and leaves the nodes running; a

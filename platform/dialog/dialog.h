@@ -111,4 +111,12 @@ bool RunView(const std::vector<Dialog*>& dialogs, const std::atomic<bool>& quit)
 // runs); the caller does not wait for it.
 void PostMessageBox(const std::string& caption, const std::string& text);
 
+// Asks the user for a file: the view shows a file chooser titled `title`, listing `pattern`
+// ("Profiles (*.qelpro)") in `folder`, on its next pass. `chosen` is called on the view's
+// thread with the path, or "" when the user cancels.
+void AskForFile(const std::string& title, const std::string& pattern, const std::string& folder,
+                std::function<void(const std::string&)> chosen);
+// True while RunView runs: a file can be asked for.
+bool ViewRunning();
+
 }  // namespace platform::dialog

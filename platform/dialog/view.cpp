@@ -7,6 +7,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Output.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
@@ -14,7 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -276,13 +279,38 @@ void ShowBox(const std::string& caption, const std::string& text) {
   box->show();
 }
 
+struct FileRequest {
+  std::string title, pattern, folder;
+  std::function<void(const std::string&)> chosen;
+};
+std::vector<FileRequest> g_FileRequests;  // under g_BoxesMutex
+std::atomic<bool> g_ViewRunning{false};
+
+// The chooser is modal: the view waits in it, as the user does, and the models' windows are
+// brought up to date once it closes.
+void AskNow(const FileRequest& request) {
+  const char* plainClass = Fl_Window::default_xclass();
+  const std::string kept = plainClass ? plainClass : "";
+  Fl_Window::default_xclass("FileChooser");  // so that scripts and tests can find it
+  Fl_File_Chooser chooser(request.folder.c_str(), request.pattern.c_str(), Fl_File_Chooser::SINGLE,
+                          request.title.c_str());
+  chooser.show();
+  while (chooser.shown()) Fl::wait();
+  Fl_Window::default_xclass(kept.empty() ? nullptr : kept.c_str());
+  const char* path = chooser.count() > 0 ? chooser.value() : nullptr;
+  request.chosen(path ? path : "");
+}
+
 void ShowPostedBoxes() {
   std::vector<std::pair<std::string, std::string>> boxes;
+  std::vector<FileRequest> files;
   {
     std::lock_guard lock(g_BoxesMutex);
     boxes.swap(g_PostedBoxes);
+    files.swap(g_FileRequests);
   }
   for (const auto& [caption, text] : boxes) ShowBox(caption, text);
+  for (const FileRequest& request : files) AskNow(request);
 }
 
 }  // namespace
@@ -292,6 +320,14 @@ void PostMessageBox(const std::string& caption, const std::string& text) {
   std::lock_guard lock(g_BoxesMutex);
   if (g_PostedBoxes.size() < kMostWaiting) g_PostedBoxes.emplace_back(caption, text);
 }
+
+void AskForFile(const std::string& title, const std::string& pattern, const std::string& folder,
+                std::function<void(const std::string&)> chosen) {
+  std::lock_guard lock(g_BoxesMutex);
+  g_FileRequests.push_back({title, pattern, folder, std::move(chosen)});
+}
+
+bool ViewRunning() { return g_ViewRunning.load(); }
 
 bool DisplayAvailable() {
   std::lock_guard lock(connection);
@@ -314,11 +350,13 @@ bool RunView(const std::vector<Dialog*>& dialogs, const std::atomic<bool>& quit)
   std::vector<Shown> shown;
   shown.reserve(dialogs.size());
   for (Dialog* dialog : dialogs) shown.push_back(Build(*dialog));
+  g_ViewRunning = true;
   while (!quit.load()) {
     for (Shown& s : shown) Sync(s);
     ShowPostedBoxes();
     Fl::wait(PollSeconds);
   }
+  g_ViewRunning = false;
   for (Shown& s : shown) s.window->hide();
   Fl::flush();
   return true;
