@@ -69,6 +69,17 @@ bool SetAddress(sockaddr_in& out, const std::string& ip, uint16_t port) {
   return inet_pton(AF_INET, ip.c_str(), &out.sin_addr) == 1;
 }
 
+// The serial of a message this interface sends, taken as it goes out: the hub counts every
+// gap as a lost message, so what is built while the hub is not connected (and not sent) must
+// not use one up, and the polling and traffic threads must never take the same one.
+// Taken with g_SendMutex held across the send, so serials leave in order.
+std::mutex g_SendMutex;
+int32_t g_SentSerial = 0;
+int32_t NextSentSerial() {
+  g_SentSerial = (g_SentSerial + 1) % 1000;
+  return g_SentSerial;
+}
+
 void SendRegisterRequest() {
   char text[400];
   std::snprintf(text, sizeof text, "%s %d %d %d\n", g_Address.c_str(), g_MonitorPort, SimVersionMajor, SimVersionMinor);
@@ -82,6 +93,9 @@ void SendRegisterRequest() {
   h.Length = static_cast<int32_t>(msg.size());
   std::memcpy(msg.data(), &h, sizeof h);
   std::memcpy(msg.data() + sizeof h, text, n);
+  std::lock_guard lock(g_SendMutex);
+  h.Serial = NextSentSerial();
+  std::memcpy(msg.data(), &h, sizeof h);
   if (sendto(g_BroadcastSock, msg.data(), msg.size(), 0, reinterpret_cast<sockaddr*>(&g_BroadcastAddr),
              sizeof g_BroadcastAddr) < 0) {
     Say("Broadcast send error\n");
@@ -259,17 +273,19 @@ void RemoteBroadcast(const void* message, size_t length) {
 
 void UDPSend(void* message, size_t length) {
   if (!HubConnected || length < sizeof(MsgHeader)) return;
-  MsgHeader h;
-  std::memcpy(&h, message, sizeof h);
-  h.Version = ProtocolVersion;
-  h.To = NodeHub;
-  h.From = SimNodeId;
-  std::memcpy(message, &h, sizeof h);
   sockaddr_in to;
   {
     std::lock_guard lock(g_HubMutex);
     to = g_HubAddr;
   }
+  std::lock_guard lock(g_SendMutex);
+  MsgHeader h;
+  std::memcpy(&h, message, sizeof h);
+  h.Serial = NextSentSerial();
+  h.Version = ProtocolVersion;
+  h.To = NodeHub;
+  h.From = SimNodeId;
+  std::memcpy(message, &h, sizeof h);
   if (sendto(g_HubSock, message, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
     WriteLog("UDPSend() - Client send error\n");
   }

@@ -95,7 +95,6 @@ std::array<char, 256> g_PlanPath{};
 uint16_t g_LastChange1 = 0, g_LastChange2 = 0;
 int32_t g_ChangeCounter = 0;
 int g_DebugCounter = 0;
-std::atomic<int32_t> g_Serial{0};
 
 // Traffic: converted tables (traffic thread) and the two messages (under "TrafficMutex").
 ResourceHandle g_TrafficMutex = nullptr;
@@ -107,12 +106,6 @@ int g_GroundReads = 0;
 std::atomic<bool> g_Stop{false};
 std::thread g_PollThread, g_TrafficThread, g_RemoteThread;
 int g_Phase = 0, g_Passes = 0, g_FlapsLine = 0;
-
-int32_t NextSerial() {
-  int32_t s = g_Serial.load();
-  g_Serial = (s + 1) % 1000;
-  return s;
-}
 
 // Queues every read of a block into `scratch`, processes, and copies into the block on
 // success; 0, 5 or 6.
@@ -139,7 +132,6 @@ void SendBlock(int32_t type, const uint8_t* block, size_t size) {
   MsgHeader h{};
   h.MsgClass = MsgClassData;
   h.MsgType = type;
-  h.Serial = NextSerial();
   h.From = 14;
   h.To = NodeHub;
   h.Version = ProtocolVersion;
@@ -156,7 +148,6 @@ void SendTraffic(std::array<uint8_t, sizeof(MsgHeader) + 4 + sizeof(TrafficTable
   MsgHeader h{};
   h.MsgClass = MsgClassData;
   h.MsgType = type;
-  h.Serial = NextSerial();
   h.From = 14;
   std::memcpy(copy.data(), &h, sizeof h);
   UDPSend(copy.data(), copy.size());
@@ -265,7 +256,6 @@ void ReportNewPlan(const std::string& path) {
   MsgHeader h{};
   h.MsgClass = MsgClassData;
   h.MsgType = MsgTypeSimFlightPlan;
-  h.Serial = NextSerial();  // in the hub's count of this node's messages, like the blocks
   h.From = 14;
   h.Length = static_cast<int32_t>(msg.size());
   std::memcpy(msg.data(), &h, sizeof h);

@@ -381,3 +381,42 @@ TEST_F(OrvaneE2E, StoppingGivesTheSharedMappingBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hub counts every gap in a node's serials as a lost message: from its registration on,
+// each message orvane sends (blocks, traffic, plan, lines) takes the next serial, whatever it
+// built while not yet connected and whichever of its threads sends.
+TEST(OrvaneSerials, FromTheRegistrationOnEveryMessageTakesTheNextSerial) {
+  if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+  testkit::ScratchDir dir;
+  testkit::CommonCast cast(dir, testkit::CastPrograms{SIMHOST_PATH, HUBKEEPER_PATH, ORVANE_PATH},
+                           "udpinterval 20\nudpwait 40\n");
+  ASSERT_TRUE(cast.StartSim());
+  testkit::FakeHub hub;  // on the hub's port, answering registrations
+  cast.StartOrvane();
+  const auto fromOrvane = [&] {
+    std::vector<testkit::Datagram> mine;
+    for (const testkit::Datagram& d : hub.Received())
+      if (d.header().From == NodeSimInterface) mine.push_back(d);
+    return mine;
+  };
+  // Kept alive as the hub keeps it, until some hundred messages have come.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        hub.SendKeepAlive(9030);
+        return fromOrvane().size() >= 100;
+      },
+      20s))
+      << cast.OrvaneLog();
+  const std::vector<testkit::Datagram> got = fromOrvane();
+  size_t first = 0;
+  while (first < got.size() && !got[first].Is(2, 9)) ++first;  // the first register request
+  ASSERT_LT(first, got.size());
+  int gaps = 0;
+  for (size_t i = first + 1; i < got.size(); ++i)
+    gaps += got[i].header().Serial != (got[i - 1].header().Serial + 1) % 1000;
+  EXPECT_EQ(gaps, 0) << "of " << got.size() - first << " messages";
+}
+
+}  // namespace
