@@ -8,6 +8,7 @@
 #include "common/catalogue.h"
 #include "common/records.h"
 #include "common/resource.h"
+#include "hub/placement.h"
 #include "hub/profiles.h"
 #include "hub/store.h"
 #include "hub/windows.h"
@@ -149,7 +150,7 @@ void CreateInfoPanel() {
   platform::dialog::Dialog& panel = InfoPanel();
   panel.SetColour(BackgroundItem, 0xB4B4F0);  // the colour value 15774900, read as blue-green-red
   PaintInfoPanel(panel, kBoxes, CurrentInfoTexts());
-  panel.Move(100, 100);
+  panel.Move(AlarmPanelPlace.x, AlarmPanelPlace.y);
   panel.Show(true);
 }
 

@@ -13,6 +13,7 @@
 
 #include "common/log.h"
 #include "common/parmfile.h"
+#include "hub/placement.h"
 #include "hub/ui.h"
 #include "platform/instance/instance.h"
 #include "platform/process/process.h"
@@ -137,6 +138,7 @@ dlg::DialogSpec AutoStartDialogSpec() {
 dlg::Dialog& AutoStartDialog() {
   static dlg::Dialog dialog(AutoStartDialogSpec());
   static const bool wired = [] {
+    dialog.Move(AutoStartPlace.x, AutoStartPlace.y);
     dialog.OnButton(AutoStartOk, [] {
       // A file that cannot be written keeps the dialog open, so the ticks are not lost.
       if (!WriteAutoStart()) return;

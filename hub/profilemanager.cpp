@@ -16,6 +16,7 @@
 #include "common/catalogue.h"
 #include "common/log.h"
 #include "common/resource.h"
+#include "hub/placement.h"
 #include "hub/profiles.h"
 #include "hub/server.h"
 #include "hub/store.h"
@@ -392,7 +393,7 @@ dlg::DialogSpec ProfileManagerSpec() {
 dlg::Dialog& ProfileManagerDialog() {
   static dlg::Dialog& d = []() -> dlg::Dialog& {
     static dlg::Dialog dialog(ProfileManagerSpec());
-    dialog.Move(0, 0);
+    dialog.Move(ProfileManagerPlace.x, ProfileManagerPlace.y);
     dialog.OnButton(ItemLoadProfile, [] {
       // On screen the user picks the file; without a screen, the named or first one is taken.
       if (!dlg::ViewRunning()) {
@@ -420,7 +421,7 @@ dlg::Dialog& ProfileManagerDialog() {
 
 void CreateProfileManager() {
   dlg::Dialog& d = ProfileManagerDialog();
-  d.Move(0, 0);
+  d.Move(ProfileManagerPlace.x, ProfileManagerPlace.y);
   d.Show(false);
 }
 

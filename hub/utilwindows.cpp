@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "common/catalogue.h"
+#include "hub/placement.h"
 #include "hub/server.h"
 #include "hub/store.h"
 
@@ -618,9 +619,10 @@ struct Made {
     WireNavDisplay(dialogs.navDisplay);
     WireRadios(dialogs.radios);
     constexpr std::array<int, 4> closeItems{ItemApClose, ItemNdClose, ItemRadiosClose, ItemStatusClose};
+    constexpr std::array<WindowPlace, 4> places{AutopilotPlace, NavDisplayPlace, RadiosPlace, StatusPlace};
     for (size_t i = 0; i < windows.size(); ++i) {
       Dialog& d = windows[i].dialog;
-      d.Move(100, 100);
+      d.Move(places[i].x, places[i].y);
       d.OnButton(closeItems[i], [&d] { d.Show(false); });
       d.OnClose([&d] { d.Show(false); });
     }

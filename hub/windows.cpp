@@ -11,6 +11,7 @@
 #include "hub/alarmpanel.h"
 #include "hub/flightmanager.h"
 #include "hub/hub.h"
+#include "hub/placement.h"
 #include "hub/server.h"
 #include "hub/ui.h"
 #include "hub/window_hooks.h"
@@ -251,7 +252,7 @@ void CreateMenuWindow(std::function<void()> endProgram) {
     EndProgram();
   });
   menu.OnClose(EndProgram);
-  menu.Move(100, 100);
+  menu.Move(MenuPlace.x, MenuPlace.y);
   menu.Show(true);
 }
 
@@ -282,7 +283,7 @@ void CreateFlightManagerWindow() {
   Dialog& fmc = Manager().fmc;
   fmc.OnButton(ItemFmcClose, [] { Manager().fmc.Show(false); });
   fmc.OnClose([] { Manager().fmc.Show(false); });
-  fmc.Move(100, 100);
+  fmc.Move(FlightManagerPlace.x, FlightManagerPlace.y);
   fmc.Show(false);
 }
 

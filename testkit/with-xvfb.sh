@@ -14,7 +14,7 @@ trap finish EXIT
 mkfifo "$dir/ready"
 # -noreset: without it the server resets when its last client leaves, and a test that opens
 # the display again in that moment is refused ("x11 not available").
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/ready" >"$dir/log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$dir/ready" >"$dir/log" 2>&1 &
 pid=$!
 number=
 read -r number <"$dir/ready" || true  # end of file: the server did not start

@@ -18,6 +18,7 @@
 #include "common/log.h"
 #include "common/messages.h"
 #include "hub/hub.h"
+#include "hub/placement.h"
 #include "hub/profiles.h"
 #include "hub/server.h"
 #include "hub/store.h"
@@ -391,7 +392,7 @@ TEST_F(ProfileManagerTest, WindowOpensFromTheMenuAndCloseOrClosingHidesIt) {
   auto& d = hub::ProfileManagerDialog();
   hub::CreateProfileManager();
   EXPECT_FALSE(d.Visible());
-  EXPECT_EQ(d.Position(), std::make_pair(0, 0));
+  EXPECT_EQ(d.Position(), std::make_pair(hub::ProfileManagerPlace.x, hub::ProfileManagerPlace.y));  // beside the menu
   for (const bool byButton : {true, false}) {
     hub::OpenProfileManager();
     EXPECT_TRUE(d.Visible());

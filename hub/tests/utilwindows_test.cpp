@@ -13,9 +13,16 @@
 
 #include "common/catalogue.h"
 #include "common/log.h"
+#include "hub/alarmpanel.h"
+#include "hub/hub.h"
+#include "hub/launcher.h"
+#include "hub/placement.h"
+#include "hub/profilemanager.h"
+#include "hub/profiles.h"
 #include "hub/store.h"
 #include "hub/tests/simcommands.h"
 #include "hub/tests/stepped_wait.h"
+#include "hub/windows.h"
 #include "testkit/netns.h"
 #include "testkit/testkit.h"
 
@@ -423,11 +430,12 @@ TEST_F(UtilWindowsTest, CloseButtonsAndTheWindowManagerHide) {
                                             {&w.status, hub::ItemStatusClose}};
   const char* classes[] = {"autopilot", "navdisp", "radios", "status"};
   const int ids[] = {115, 113, 114, 107};
+  const hub::WindowPlace places[] = {hub::AutopilotPlace, hub::NavDisplayPlace, hub::RadiosPlace, hub::StatusPlace};
   for (size_t i = 0; i < 4; ++i) {
     Dialog& d = *closes[i].first;
     EXPECT_EQ(d.Spec().windowClass, classes[i]);
     EXPECT_EQ(d.Spec().id, ids[i]);
-    EXPECT_EQ(d.Position(), (std::pair{100, 100}));
+    EXPECT_EQ(d.Position(), (std::pair{places[i].x, places[i].y}));
     d.Show(true);
     d.Press(closes[i].second);
     EXPECT_FALSE(d.Visible());
@@ -464,6 +472,63 @@ TEST_F(UtilWindowsTest, OpeningStartsOneRefreshThreadThatRefreshesOnlyAShownWind
   stepped.Stop();
   hub::StopUtilityWindows();
   hub::SetRefreshWait({});
+}
+
+}  // namespace
+
+namespace {
+
+// Every window the hub opens, where it opens: on a 1920x1080 screen each is whole and none
+// is over another (the summary and details frames take turns in one place).
+TEST(HubWindowPlaces, EveryWindowOpensWholeOnAFullHdScreenAndNoneOverAnother) {
+  testkit::ScratchDir dir;
+  ASSERT_TRUE(OpenLog("Hub.log"));
+  hub::InitStore();
+  hub::InitProfiles();
+  hub::Options.xloc = 20;
+  hub::Options.yloc = 20;
+  hub::CreateMenuWindow([] {});
+  hub::CreateManagerWindows();
+  hub::CreateFlightManagerWindow();
+  hub::CreateProfileManager();
+  hub::CreateInfoPanel();
+  struct Shown {
+    const char* name;
+    const Dialog& dialog;
+  };
+  hub::UtilityDialogs& utility = hub::UtilityWindows();
+  const Shown windows[] = {
+      {"details", hub::Manager().details},  // the larger of the two frames
+      {"menu", hub::Manager().menu},
+      {"flight manager", hub::Manager().fmc},
+      {"profile manager", hub::ProfileManagerDialog()},
+      {"auto start", hub::AutoStartDialog()},
+      {"alarm panel", hub::InfoPanel()},
+      {"autopilot", utility.autopilot},
+      {"nav display", utility.navDisplay},
+      {"radios", utility.radios},
+      {"status", utility.status},
+  };
+  struct Box {
+    int left, top, right, bottom;
+  };
+  const auto box = [](const Dialog& d) {
+    const auto [x, y] = d.Position();
+    return Box{x, y, x + d.Spec().width, y + d.Spec().height};
+  };
+  EXPECT_EQ(hub::Manager().summary.Position(), hub::Manager().details.Position());
+  for (const Shown& w : windows) {
+    const Box b = box(w.dialog);
+    EXPECT_TRUE(b.left >= 0 && b.top >= 0 && b.right <= 1920 && b.bottom <= 1080)
+        << w.name << " at " << b.left << "," << b.top << " to " << b.right << "," << b.bottom;
+  }
+  for (size_t i = 0; i < std::size(windows); ++i) {
+    for (size_t j = i + 1; j < std::size(windows); ++j) {
+      const Box a = box(windows[i].dialog), b = box(windows[j].dialog);
+      const bool apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+      EXPECT_TRUE(apart) << windows[i].name << " and " << windows[j].name << " overlap";
+    }
+  }
 }
 
 }  // namespace
