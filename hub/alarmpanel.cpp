@@ -42,13 +42,16 @@ constexpr InfoBoxes kBoxes = {{
 
 // The panel's background fills the window first, so the boxes stand on it.
 constexpr int BackgroundItem = 1;
+constexpr int FirstFrameItem = 40;  // each box's black rectangle, behind it
 constexpr int FirstBoxItem = 10;
+constexpr int FrameWidth = 2;
 constexpr int PanelWidth = 245;
 constexpr int PanelHeight = 580;
 
 std::string ProfileText(const common::AircraftProfile& p) {
   char name[sizeof p.ModelName + 1] = {};
   for (size_t i = 0; i < sizeof p.ModelName && p.ModelName[i] != '\0'; ++i) name[i] = p.ModelName[i];
+  if (p.ProfileId < 0) return "---";  // none loaded yet
   char text[64];
   std::snprintf(text, sizeof text, "%s (%d)", name, p.ProfileId);
   return text;
@@ -57,9 +60,13 @@ std::string ProfileText(const common::AircraftProfile& p) {
 DialogSpec PanelSpec() {
   DialogSpec spec{0, "Orvane", PanelWidth, PanelHeight, {}, "InfoPanel"};
   spec.items.push_back({BackgroundItem, ItemKind::Label, "", 0, 0, PanelWidth, PanelHeight});
+  // Each box a black rectangle with the state's colour filling it inside a 2-pixel edge, its
+  // lines centred from the top.
   for (int i = 0; i < InfoBoxCount; ++i) {
     const InfoBox& b = kBoxes[static_cast<size_t>(i)];
-    spec.items.push_back({FirstBoxItem + i, ItemKind::Label, std::string(b.label), b.x, b.y, b.w, b.h});
+    spec.items.push_back({FirstFrameItem + i, ItemKind::Label, "", b.x, b.y, b.w, b.h});
+    spec.items.push_back({FirstBoxItem + i, ItemKind::Label, std::string(b.label), b.x + FrameWidth, b.y + FrameWidth,
+                          b.w - 2 * FrameWidth, b.h - 2 * FrameWidth, true});
   }
   return spec;
 }
@@ -149,6 +156,7 @@ platform::dialog::Dialog& InfoPanel() {
 void CreateInfoPanel() {
   platform::dialog::Dialog& panel = InfoPanel();
   panel.SetColour(BackgroundItem, 0xB4B4F0);  // the colour value 15774900, read as blue-green-red
+  for (int i = 0; i < InfoBoxCount; ++i) panel.SetColour(FirstFrameItem + i, 0x000000);
   PaintInfoPanel(panel, kBoxes, CurrentInfoTexts());
   panel.Move(AlarmPanelPlace.x, AlarmPanelPlace.y);
   panel.Show(true);

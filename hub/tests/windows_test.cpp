@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -14,13 +15,16 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "common/catalogue.h"
 #include "common/log.h"
 #include "common/records.h"
 #include "hub/alarmpanel.h"
+#include "hub/profiles.h"
 #include "hub/server.h"
+#include "hub/store.h"
 #include "hub/tests/hubpeers.h"
 #include "hub/ui.h"
 #include "hub/window_hooks.h"
@@ -354,7 +358,29 @@ TEST(AlarmPanel, ColoursAndTexts) {
   EXPECT_NE(InfoPanel().Describe().find("Simulator\nERR: 8"), std::string::npos);
 }
 
-// --- On a display ---
+// Each box stands in a black rectangle 2 pixels wider all round, its lines centred; the user
+// profile box reads "---" until a profile is loaded.
+TEST(AlarmPanel, BoxesAreFramedInBlackAndNoUserProfileReadsDashes) {
+  testkit::ScratchDir dir;
+  ASSERT_TRUE(common::OpenLog("Hub.log"));
+  InitStore();
+  InitProfiles();
+  CreateInfoPanel();
+  const auto& items = InfoPanel().Spec().items;
+  const auto item = [&](int id) {
+    return *std::find_if(items.begin(), items.end(), [id](const platform::dialog::ItemSpec& i) { return i.id == id; });
+  };
+  for (int i = 0; i < InfoBoxCount; ++i) {
+    const platform::dialog::ItemSpec frame = item(40 + i), box = item(10 + i);
+    EXPECT_EQ(InfoPanel().Colour(40 + i), 0x000000u) << i;
+    EXPECT_EQ(std::tuple(box.x - 2, box.y - 2, box.w + 4, box.h + 4), std::tuple(frame.x, frame.y, frame.w, frame.h));
+    EXPECT_TRUE(box.centred);
+  }
+  EXPECT_EQ(CurrentInfoTexts().userProfile, "---");
+  EXPECT_NE(InfoPanel().Describe().find("User Profile\n---"), std::string::npos);
+}
+
+// --- On a display ---// --- On a display ---
 
 // The top-level window whose class (as set, or as the toolkit capitalises it) is `cls` and
 // that is mapped; 0 when there is none.

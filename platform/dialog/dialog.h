@@ -23,6 +23,7 @@ struct ItemSpec {
   ItemKind kind = ItemKind::Label;
   std::string text;
   int x = 0, y = 0, w = 0, h = 0;  // pixels in the dialog
+  bool centred = false;            // a label's lines centred from its top, not left-aligned
 };
 
 struct DialogSpec {

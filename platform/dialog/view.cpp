@@ -112,7 +112,7 @@ Fl_Widget* MakeWidget(const ItemSpec& item) {
     case ItemKind::Label: {
       auto* box = new Fl_Box(item.x, item.y, item.w, item.h);
       box->copy_label(item.text.c_str());
-      box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+      box->align(item.centred ? FL_ALIGN_TOP | FL_ALIGN_INSIDE : FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
       return box;
     }
     case ItemKind::Text: {
