@@ -181,6 +181,9 @@ double TimesHundred(double x) { return x * 100; }
 
 double IlsHeading(double x) { return WrapDegrees(x * 360 / 65536); }
 double Tenths(double x) { return x / 10; }
+// The simulator's pause indicator (not 0 while paused) as the Status window's pause row
+// reads it: not 0 while the simulator runs ("Pause OFF"), 0 while it is paused ("ON").
+double Running(double x) { return x == 0 ? 1 : 0; }
 double BankDegrees(double x) { return x / 11930464.711111112; }
 double RadioAltitudeFeet(double x) { return x / 19976.286560758832; }
 double FeetPerMinute(double x) { return x * 0.01281578125; }
@@ -310,6 +313,7 @@ constexpr std::array Block30Fields = std::to_array<Field>({
     {40, F64, VarSideslip, RadiansToDegrees, Direct},
     {50, I16, VarNav2IlsHeading, IlsHeading, Direct},
     {48, I16, VarNav1IlsHeading, IlsHeading, Direct},
+    {52, U16, VarPauseDisplay, Running, Direct},
     {218, U16, VarNav1DmeDistance, Tenths, Direct},
     {220, U16, VarNav2DmeDistance, Tenths, Direct},
     {237, I8, VarNav1GlideslopeValid, AsIs, Direct},

@@ -460,6 +460,8 @@ TEST_F(Block30Test, FieldsConvertIntoTheirVariables) {
           {"NAV2 ILS heading", {{50, int16_t{16384}}}, VarNav2IlsHeading, 90.0},
           {"NAV1 ILS heading negative", {{48, int16_t{-16384}}}, VarNav1IlsHeading, 270.0},
           {"NAV1 ILS heading lowest", {{48, int16_t{-32768}}}, VarNav1IlsHeading, 180.0},
+          {"simulator running: pause off", {{52, uint16_t{0}}}, VarPauseDisplay, 1},
+          {"simulator paused: pause on", {{52, uint16_t{1}}}, VarPauseDisplay, 0},
           {"NAV1 DME unsigned", {{218, uint16_t{65535}}}, VarNav1DmeDistance, 6553.5},
           {"NAV2 DME", {{220, uint16_t{125}}}, VarNav2DmeDistance, 12.5},
           {"NAV1 glideslope valid", {{237, int8_t{1}}}, VarNav1GlideslopeValid, 1},

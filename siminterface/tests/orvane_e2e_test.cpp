@@ -386,8 +386,9 @@ namespace {
 
 // The hub counts every gap in a node's serials as a lost message: from its registration on,
 // each message orvane sends (blocks, traffic, plan, lines) takes the next serial, whatever it
-// built while not yet connected and whichever of its threads sends.
-TEST(OrvaneSerials, FromTheRegistrationOnEveryMessageTakesTheNextSerial) {
+// built while not yet connected and whichever of its threads sends. Its Block30 carries the
+// simulator's pause.
+TEST(OrvaneSerials, FromTheRegistrationOnEveryMessageTakesTheNextSerialAndCarriesThePause) {
   if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
   testkit::ScratchDir dir;
   testkit::CommonCast cast(dir, testkit::CastPrograms{SIMHOST_PATH, HUBKEEPER_PATH, ORVANE_PATH},
@@ -409,6 +410,23 @@ TEST(OrvaneSerials, FromTheRegistrationOnEveryMessageTakesTheNextSerial) {
       },
       20s))
       << cast.OrvaneLog();
+  // The pilot's pause reaches the hub in Block30's byte 52, as the simulator reports it.
+  const auto pausedByte = [&] {
+    std::optional<int> byte;
+    for (const testkit::Datagram& d : fromOrvane())
+      if (d.Is(1, 20) && d.bytes.size() == 36 + 4 + 240) byte = d.bytes[36 + 4 + 52];
+    return byte;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return pausedByte() == 0; }, 5s));
+  testkit::SimControl control;
+  ASSERT_EQ(control.Ask("pause on"), "ok");
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        hub.SendKeepAlive(9030);
+        return pausedByte() == 1;
+      },
+      5s));
+  ASSERT_EQ(control.Ask("pause off"), "ok");
   const std::vector<testkit::Datagram> got = fromOrvane();
   size_t first = 0;
   while (first < got.size() && !got[first].Is(2, 9)) ++first;  // the first register request

@@ -148,8 +148,8 @@ std::string HandleCommand(const std::string& line, fsu::OffsetStore& store, fsu:
     }
     return "error: no hot key installed";
   }
-  if (cmd == "freeze") {
-    if (a != "on" && a != "off") return "error: freeze on|off";
+  if (cmd == "freeze" || cmd == "pause") {  // the pilot's pause: the model stands still
+    if (a != "on" && a != "off") return "error: " + cmd + " on|off";
     store.Set<uint16_t>(kPause, a == "on" ? 1 : 0);
     return "ok";
   }

@@ -709,6 +709,7 @@ int FlapDetentIndex(const Aircraft& a, double lever) {
 void WriteOutputs(const ModelState& s, OffsetStore& store) {
   const double indicated = IndicatedAltitude(s);
   const double trueHeading = s.heading + s.magneticVariation;
+  store.Set<uint16_t>(of::PauseIndicator, s.paused ? 1 : 0);
   store.Set<double>(of::Latitude, s.latitude);
   store.Set<double>(of::Longitude, s.longitude);
   store.Set<double>(of::Heading, Wrap360(s.heading));

@@ -34,6 +34,7 @@ inline constexpr uint32_t TotalAirTemp = 0x11D0;       // i16 degrees C x 256 (t
 inline constexpr uint32_t WindSpeed = 0x3488;          // f64 metres per second
 inline constexpr uint32_t WindDirection = 0x3490;      // f64 degrees true, where it blows from
 inline constexpr uint32_t Pause = 0x0262;              // In: u16, not 0 freezes the model
+inline constexpr uint32_t PauseIndicator = 0x0264;     // u16, 1 while the model is paused
 
 // ---- autopilot ------------------------------------------------------------------------------
 inline constexpr uint32_t AutopilotMaster = 0x07BC;      // In: i32
