@@ -21,7 +21,6 @@ std::atomic<int64_t> g_StartMs{0};
 std::atomic<HubClock> g_Clock{nullptr};
 std::atomic<bool> g_GoodIndexLogged{false};
 std::atomic<bool> g_RangeLogged{false};
-std::atomic<int> g_UpdateErrors{0};
 
 int64_t SteadyMs() {
   using namespace std::chrono;
@@ -83,7 +82,6 @@ void InitStore() {
   Store[STD_VAR_COUNT].Type = 0;  // no catalogue row: every typed write fails its check
   HubTrafficAirborne = {};
   HubTrafficGround = {};
-  g_UpdateErrors = 0;
   g_StartMs = HubNowMs();
 }
 
@@ -276,14 +274,13 @@ std::vector<int> ParseStdUpdate(const uint8_t* message, size_t length) {
     if (stored) applied.push_back(index);
   });
   if (end.kind == WalkEnd::BadIndex) {
+    // The rest of the message goes with it; the hub never stops for what a node sent.
     if (!g_RangeLogged.exchange(true)) {
       WriteLogF("ParseStdUpdate() - Index out of range. Ct: %d i: %d Index %d\n", h.Count, end.entry, end.index);
     }
-    if (++g_UpdateErrors > 5) WriteLog("ParseStdUpdate() - Error threshold exceeded. Shutdown set\n");
   } else if (end.kind == WalkEnd::BadType) {
     WriteLogF("ParseStdUpdate() - Unknown datatype: %d. Index: %d\n", Store[static_cast<size_t>(end.index)].Type,
               end.index);
-    ++g_UpdateErrors;
   }
   return applied;
 }

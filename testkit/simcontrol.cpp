@@ -33,9 +33,13 @@ SimControl::~SimControl() {
 std::string SimControl::Ask(const std::string& line) {
   const std::string text = line + "\n";
   if (fd_ < 0 || write(fd_, text.data(), text.size()) < 0) return "";
+  return ReadLine();
+}
+
+std::string SimControl::ReadLine() {
   std::string out;
   char c;
-  while (read(fd_, &c, 1) == 1 && c != '\n') out += c;
+  while (fd_ >= 0 && read(fd_, &c, 1) == 1 && c != '\n') out += c;
   return out;
 }
 
@@ -61,7 +65,9 @@ std::string SimControl::SetText(uint32_t offset, std::string_view text) {
 
 std::vector<std::string> SimControl::Writes() {
   std::vector<std::string> lines;
-  for (std::string l = Ask("writes"); l != "end" && !l.empty(); l = Ask("")) lines.push_back(l);
+  // The answer's further lines are read as they come: a line sent for each would be a
+  // command of its own, whose answer the next question would then read.
+  for (std::string l = Ask("writes"); l != "end" && !l.empty(); l = ReadLine()) lines.push_back(l);
   return lines;
 }
 

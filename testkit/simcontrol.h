@@ -31,6 +31,7 @@ class SimControl {
 
  private:
   void GetBytes(uint32_t offset, void* out, size_t size);
+  std::string ReadLine();  // one line of an answer ("" when simhost is gone)
   int fd_ = -1;
 };
 
