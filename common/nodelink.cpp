@@ -195,7 +195,8 @@ void OnTextMessage(const uint8_t* data, size_t length, const MsgHeader& h) {
   char text[AlarmTextSize + 1] = {};
   const size_t available = length - sizeof(MsgHeader) - sizeof(int16_t);
   std::memcpy(text, data + sizeof(MsgHeader) + sizeof(int16_t), std::min(available, AlarmTextSize));
-  WriteLogF("Msg From: %d  Alarm Class: %d  Msg: %s\n", h.From, alarmClass & 0xff, text);
+  WriteLogF("Msg From: %d  Alarm Class: %d  Msg: %s\n", h.From, alarmClass & 0xff,
+            Printable(std::string_view(text, std::strlen(text)), AlarmTextSize).c_str());
 }
 
 // Whether a datagram from `sender` is the hub's: only the address an Address has named.

@@ -173,8 +173,8 @@ void Registration(const MsgHeader& h, const uint8_t* data, size_t length, in_add
   // the address must be the sender's own, or anyone could send a node's feed elsewhere.
   if (h.From == NodeHub || inet_pton(AF_INET, ip, &addr) != 1 || port <= 0 || port > 65535 ||
       addr.s_addr != sender.s_addr) {
-    LogDropped("register", "Register request from %s refused: \"%.20s %d\" sent from %s", NodeName(h.From), ip, port,
-               Ipv4Text(sender).c_str());
+    LogDropped("register", "Register request from %s refused: \"%s %d\" sent from %s", NodeName(h.From),
+               Printable(ip, 20).c_str(), port, Ipv4Text(sender).c_str());
     return;
   }
   if (!VersionOk(h, "Connection")) return;
@@ -226,7 +226,8 @@ void OnTextMessage(const MsgHeader& h, const uint8_t* data, size_t length) {
   if (!VersionOk(h, "Text Message")) return;
   const int alarmClass = length > sizeof(MsgHeader) ? static_cast<int8_t>(data[sizeof(MsgHeader)]) : 0;
   const std::string text = PayloadText(data, length, sizeof(MsgHeader) + 2);
-  WriteLogF("Msg From: %d  Alarm Class: %d  Msg: %s\n", h.From, alarmClass, text.c_str());
+  // What a peer sends reaches the log as printable text only.
+  WriteLogF("Msg From: %d  Alarm Class: %d  Msg: %s\n", h.From, alarmClass, Printable(text, AlarmTextSize).c_str());
   if (Ui.showLastMessage) Ui.showLastMessage(text);  // the windows' "last message"
   if (IsConnected(NodeMessagePanel)) {
     std::vector<uint8_t> copy(data, data + length);  // sent with its real length
@@ -299,9 +300,11 @@ void OnDataMessage(const MsgHeader& h, const uint8_t* data, size_t length) {
       }
       return;
     case MsgTypeSysLog: {
-      const std::string text = PayloadText(data, length, sizeof(MsgHeader));
+      std::string text = PayloadText(data, length, sizeof(MsgHeader));
       if (text.size() < 500) {
-        WriteLogF("From: %d %s", h.From, text.c_str());
+        // A node's line, printable and ended, so lines never run together in the hub's log.
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        WriteLogF("From: %d %s\n", h.From, Printable(text, 500).c_str());
       } else {
         WriteLog("Length Error in Log Message\n");
       }

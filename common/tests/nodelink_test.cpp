@@ -282,6 +282,8 @@ TEST(NodeLinkTest, HostileDatagramsAreSurvived) {
     auto head = testkit::MakeMessage(2, 23, nullptr, 0);
     std::copy(head.begin(), head.end(), text.begin());
     hub.Send(kPort, text);  // text without NUL
+    const std::string control = std::string("\x02\x00", 2) + "bell\x07\x1b[31m";
+    hub.Send(kPort, testkit::MakeMessage(2, 23, control.data(), control.size() + 1));  // terminal codes
     FlightPlanHeader tooMany{31, 9, 0, 0, {}};
     hub.Send(kPort, testkit::MakeMessage(1, 10, &tooMany, sizeof tooMany, 1));
     hub.Send(kPort, std::vector<uint8_t>(4999, 0xff));  // big, but under the limit
@@ -293,6 +295,7 @@ TEST(NodeLinkTest, HostileDatagramsAreSurvived) {
     EXPECT_NE(log.find("Invalid ADR MSg received. (Ignored)\n"), std::string::npos);
     EXPECT_NE(log.find("Msg From: 2  Alarm Class: 120  Msg: " + std::string(112, 'x') + "\n"), std::string::npos);
     EXPECT_NE(log.find("leg count 31 above 30"), std::string::npos);
+    EXPECT_NE(log.find("Msg: bell??[31m\n"), std::string::npos);  // printable in the log
 
     // Datagrams too long for the protocol, up to the largest UDP carries, are dropped and the
     // node goes on.

@@ -212,6 +212,21 @@ TEST_F(HubE2E, ARegistrationIsTakenOnlyWhenItNamesItsSender) {
   EXPECT_TRUE(HubLogShows("type 3 as Maint from 127.0.0.1, not its registered address; dropped")) << HubLog();
 }
 
+// What a node sends as text reaches the hub's log printable, one line each.
+TEST_F(HubE2E, ANodesTextReachesTheLogPrintableAndLineByLine) {
+  UdpPeer maint(9041);
+  maint.AnswerRegistrations(false);
+  maint.Send(9019, RegisterRequest(9, 9041));
+  ASSERT_TRUE(maint.WaitFor([](const Datagram& d) { return d.Is(2, 5); }, 10s)) << HubLog();
+  std::string alarm = std::string("\x02\x00", 2) + "door\x1b[2J\x07open";
+  maint.Send(9019, testkit::WithFrom(testkit::MakeMessage(2, 23, alarm.data(), alarm.size() + 1), 9));
+  for (const std::string& line : {std::string("first line"), std::string("second\x01line\n")})
+    maint.Send(9019, testkit::WithFrom(testkit::MakeMessage(1, 14, line.data(), line.size() + 1, 1), 9));
+  EXPECT_TRUE(HubLogShows("Msg: door?[2J?open\n")) << HubLog();
+  EXPECT_TRUE(HubLogShows("From: 9 first line\n")) << HubLog();
+  EXPECT_TRUE(HubLogShows("From: 9 second?line\n")) << HubLog();
+}
+
 TEST_F(HubE2E, WatchdogDropsSilentNodes) {
   const auto start = std::chrono::steady_clock::now();
   auto sim = Peer(NodeSimInterface, 9030);
