@@ -327,6 +327,18 @@ int Run(int argc, char** argv) {
   r.w.windowWidth = r.w.drawWidth = size.width;
   r.w.windowHeight = r.w.drawHeight = size.height;
 
+  // The link first: the program is in the cockpit within a second, whatever its splash shows.
+  common::UdpSettings udp;
+  udp.nodeId = kNodeId;
+  udp.monitorPort = kMonitorPort;
+  udp.ip = r.config.ip;
+  udp.mask = r.config.mask;
+  udp.parmFile = std::string(kParmFile) + ".cfg";
+  udp.versionMajor = kVersion;
+  udp.versionMinor = kBuild;
+  udp.onShutdown = [] { win::PostQuit(); };
+  if (common::InitUdp(udp) != 0) common::WriteLog("Main() - InitUdp() failed\n");
+
   std::this_thread::sleep_for(1000ms);
   display::ShowStatusLine(r.w.window, 20, "Starting CDU");
   const int ctx = r.config.rot ? display::InitDirect3DRotated(r.w, r.config.rot) : display::InitDirect3D(r.w);
@@ -340,16 +352,6 @@ int Run(int argc, char** argv) {
   common::LoadNavData();
   display::InitDepthStencil(ctx);
 
-  common::UdpSettings udp;
-  udp.nodeId = kNodeId;
-  udp.monitorPort = kMonitorPort;
-  udp.ip = r.config.ip;
-  udp.mask = r.config.mask;
-  udp.parmFile = std::string(kParmFile) + ".cfg";
-  udp.versionMajor = kVersion;
-  udp.versionMinor = kBuild;
-  udp.onShutdown = [] { win::PostQuit(); };
-  if (common::InitUdp(udp) != 0) common::WriteLog("Main() - InitUdp() failed\n");
   display::ShowStatusLine(r.w.window, 60, "Comms Started");
 
   display::DecodeTexturesOnUse() = true;  // the face is shown at one size

@@ -90,6 +90,16 @@ int main(int argc, char** argv) {
   }
   w.window = window.get();
 
+  // The link first: the program is in the cockpit within a second, whatever its splash shows.
+  common::UdpSettings udp;
+  udp.nodeId = 10;
+  udp.monitorPort = 9039;
+  udp.ip = config.ip;
+  udp.mask = config.mask;
+  udp.parmFile = "Timepiece.cfg";
+  udp.onShutdown = [] { win::PostQuit(); };
+  if (common::InitUdp(udp) != 0) common::WriteLog("Main() - InitUdp() failed\n");
+
   std::this_thread::sleep_for(1000ms);
   display::ShowStatusLine(w.window, 20, "Starting Clock");
   const int ctx = config.rot ? display::InitDirect3DRotated(w, config.rot) : display::InitDirect3D(w);
@@ -100,14 +110,6 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(500ms);
   display::ShowStatusLine(w.window, 40, "DirectX Initialized");
 
-  common::UdpSettings udp;
-  udp.nodeId = 10;
-  udp.monitorPort = 9039;
-  udp.ip = config.ip;
-  udp.mask = config.mask;
-  udp.parmFile = "Timepiece.cfg";
-  udp.onShutdown = [] { win::PostQuit(); };
-  if (common::InitUdp(udp) != 0) common::WriteLog("Main() - InitUdp() failed\n");
   display::ShowStatusLine(w.window, 60, "Comms Started");
 
   display::DecodeTexturesOnUse() = true;  // a window shows few mip levels of each image

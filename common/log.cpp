@@ -376,26 +376,38 @@ int GetBuildNumber() { return BuildNumberAt(time(nullptr)); }
 
 // Junk may arrive in floods: the first lines of each kind are logged, then every 100th.
 void LogDropped(const char* kind, const char* format, ...) {
+  // Counted per kind and second: a flood costs a counter, not a formatted line, and a
+  // forgery late in a run is logged as surely as the first.
+  constexpr long kLinesPerSecond = 10;
+  struct Kind {
+    const char* name;
+    int64_t second;
+    long lines, held;
+  };
   static std::mutex m;
-  static std::vector<std::pair<const char*, long>> counts;
-  long n;
+  static std::vector<Kind> kinds;
+  const int64_t now = LogSeconds();
+  long held = 0;
   {
     std::lock_guard lock(m);
-    auto it = std::find_if(counts.begin(), counts.end(), [&](auto& c) { return std::strcmp(c.first, kind) == 0; });
-    if (it == counts.end()) it = counts.insert(counts.end(), {kind, 0});
-    n = ++it->second;
+    auto it = std::find_if(kinds.begin(), kinds.end(), [&](const Kind& k) { return std::strcmp(k.name, kind) == 0; });
+    if (it == kinds.end()) it = kinds.insert(kinds.end(), {kind, now, 0, 0});
+    if (it->second != now) {
+      held = it->held;
+      *it = {kind, now, 0, 0};
+    }
+    if (++it->lines > kLinesPerSecond) {
+      ++it->held;
+      return;
+    }
   }
-  if (n > 10 && n % 100 != 0) return;
+  if (held > 0) WriteLogF("...(%ld more dropped of kind \"%s\" in the second before)\n", held, kind);
   char text[300];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (n > 10) {
-    WriteLogF("%s (%ld so far)\n", text, n);
-  } else {
-    WriteLogF("%s\n", text);
-  }
+  WriteLogF("%s\n", text);
 }
 
 }  // namespace common

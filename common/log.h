@@ -34,8 +34,9 @@ void WriteLogF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void WriteLogUnlocked(std::string_view text);
 void WriteLogUnlockedF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// What a peer sent and was dropped, by kind ("big", "index", ...): the first ten lines of a
-// kind are logged, then every hundredth with its count, so a flood cannot fill the log.
+// What a peer sent and was dropped, by kind ("big", "index", ...): up to ten lines of a kind
+// each second; how many more there were is logged with the next line of that kind, so a flood
+// cannot fill the log and a forgery late in a run is logged as the first was.
 void LogDropped(const char* kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The clock, in whole seconds, that the line limit counts by (nullptr: the steady clock).

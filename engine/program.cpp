@@ -187,14 +187,7 @@ int Run(int argc, char** argv) {
   d.clientSize = win::ClientSize(*d.handle);
   d.rec.drawWidth = d.rec.windowWidth = d.clientSize.width;
   d.rec.drawHeight = d.rec.windowHeight = d.clientSize.height;
-  std::this_thread::sleep_for(1000ms);
-  display::ShowStatusLine(d.rec.window, 20, "Starting EICAS");
-
-  const int ctx = d.config.rot != 0 ? display::InitDirect3DRotated(d.rec, d.config.rot) : display::InitDirect3D(d.rec);
-  if (ctx < 0)
-    Stop({d.config.rot != 0 ? "Can't Initialize 3D Graphics (1)" : "Can't Initialize 3D Graphics (0)"}, kExitGraphics);
-  display::ShowStatusLine(d.rec.window, 40, "DirectX Initialized");
-
+  // The link first: the program is in the cockpit within a second, whatever its splash shows.
   common::UdpSettings udp;
   udp.nodeId = kNodeId;
   udp.monitorPort = kMonitorPort;
@@ -208,6 +201,15 @@ int Run(int argc, char** argv) {
     common::WriteLog("Main() - InitUdp() failed\n");
     common::InitDB();  // the pages still read their defaults
   }
+
+  std::this_thread::sleep_for(1000ms);
+  display::ShowStatusLine(d.rec.window, 20, "Starting EICAS");
+
+  const int ctx = d.config.rot != 0 ? display::InitDirect3DRotated(d.rec, d.config.rot) : display::InitDirect3D(d.rec);
+  if (ctx < 0)
+    Stop({d.config.rot != 0 ? "Can't Initialize 3D Graphics (1)" : "Can't Initialize 3D Graphics (0)"}, kExitGraphics);
+  display::ShowStatusLine(d.rec.window, 40, "DirectX Initialized");
+
   display::ShowStatusLine(d.rec.window, 60, "Comms Started");
 
   if (!display::ReadResFile(ctx, d.rec, display::PackPath(kPack), display::kMaxTextures))

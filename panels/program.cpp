@@ -250,13 +250,14 @@ void RefreshStatus() {
 }
 
 int RunPanelbridge(int /*argc*/, char** /*argv*/) {
-  common::OpenLog("PANELBRIDGE.log");
   // The window class: a second copy cannot make its window and ends, before it touches
-  // the panels the first copy drives.
+  // the panels the first copy drives, and before it could start the running one's log afresh.
   if (!platform::instance::Acquire("Panelbridge")) {
+    common::ContinueLog("PANELBRIDGE.log");
     common::WriteLog("CreateWindow() failed: Panelbridge is already running\n");
-    return 0;
+    common::ExitCode(777);
   }
+  common::OpenLog("PANELBRIDGE.log");
   // Ctrl-C or a stop from the session ends the program as closing its window does, so the
   // panels go dark: the signals are blocked before any thread starts, and taken by one
   // thread of ours once there is something to shut down.

@@ -262,14 +262,7 @@ int Run(const Side& side, int argc, char** argv) {
   OpenWindow(d.main, "PFDM", "Error trying to initialize main instrument window.");
   if (standby) OpenWindow(d.standby, "WinName", "Error trying to initialize standby instrument window.");
 
-  std::this_thread::sleep_for(1000ms);
-  display::ShowStatusLine(d.main.rec.window, 20, "Starting PFD");
-  InitGraphics(d.main, d.config.rot, "Failure to Init 3D graphics (main Instrument).");
-  if (standby) InitGraphics(d.standby, d.config.rot, "Failure to Init 3D graphics (standby Instrument).");
-  std::this_thread::sleep_for(500ms);
-  display::ShowStatusLine(d.main.rec.window, 40, "DirectX Initialized");
-  if (standby) display::ShowStatusLine(d.standby.rec.window, 40, "DirectX Initialized");
-
+  // The link first: the program is in the cockpit within a second, whatever its splash shows.
   common::UdpSettings udp;
   udp.nodeId = side.nodeId;
   udp.monitorPort = side.monitorPort;
@@ -281,6 +274,15 @@ int Run(const Side& side, int argc, char** argv) {
     common::WriteLog("Main() - InitUdp() failed\n");
     common::InitDB();  // the instruments still read their defaults
   }
+
+  std::this_thread::sleep_for(1000ms);
+  display::ShowStatusLine(d.main.rec.window, 20, "Starting PFD");
+  InitGraphics(d.main, d.config.rot, "Failure to Init 3D graphics (main Instrument).");
+  if (standby) InitGraphics(d.standby, d.config.rot, "Failure to Init 3D graphics (standby Instrument).");
+  std::this_thread::sleep_for(500ms);
+  display::ShowStatusLine(d.main.rec.window, 40, "DirectX Initialized");
+  if (standby) display::ShowStatusLine(d.standby.rec.window, 40, "DirectX Initialized");
+
   display::ShowStatusLine(d.main.rec.window, 60, "Comms Started");
 
   const std::string pack = display::PackPath(side.pack);

@@ -16,6 +16,7 @@
 #include "common/log.h"
 #include "common/messages.h"
 #include "common/nodelink.h"
+#include "common/parmfile.h"
 #include "siminterface/fsuipc.h"
 #include "siminterface/simdata.h"
 #include "siminterface/simwrites.h"
@@ -49,17 +50,10 @@ std::atomic<int> g_Missed{0};
 uint8_t g_Heartbeat = 0;
 std::atomic<bool> g_Stop{false};
 std::thread g_ReceiveThread, g_MonitorThread;
-std::atomic<long> g_Dropped{0};
 
 void Say(const char* text) {
   std::fputs(text, stdout);
   std::fflush(stdout);
-}
-
-// Bad datagrams are dropped; the first few are logged, then every hundredth.
-void Dropped(const char* format, size_t value) {
-  const long n = ++g_Dropped;
-  if (n <= 10 || n % 100 == 0) WriteLogF(format, value);
 }
 
 bool SetAddress(sockaddr_in& out, const std::string& ip, uint16_t port) {
@@ -158,6 +152,8 @@ void ReceiveMonitorThread() {
 
 void SimMonitor() {
   WriteLog("Monitor has started\n");
+  // The first request at once: a restarted interface is back within a second.
+  if (!HubConnected) SendRegisterRequest();
   while (!g_Stop) {
     for (int i = 0; i < 10 && !g_Stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (!g_Stop) SimMonitorSecond();
@@ -190,7 +186,8 @@ bool InitSimUDP(const std::string& address, const std::string& mask, uint16_t mo
   std::printf("     IP: %s\n   Port: %d\n\n", g_Address.c_str(), g_MonitorPort);
   sockaddr_in local{};
   if (!SetAddress(local, g_Address, g_MonitorPort)) {
-    WriteLog("InitUDP() - Bad IP address\n");
+    WriteLogF("InitUDP() - Bad IP address: \"ipaddress\" %s in %s is not a dotted address\n",
+              Printable(g_Address, 40).c_str(), ParmFilePath("Orvane").c_str());
     return false;
   }
   // A restarted copy starts while the copy before it still holds the port for up to a
@@ -206,7 +203,8 @@ bool InitSimUDP(const std::string& address, const std::string& mask, uint16_t mo
   }
   const sockaddr_in* hubBroadcast = InitBroadcastAddressDefault(false, g_Address, g_Mask);
   if (!hubBroadcast) {
-    WriteLog("InitUDP() - Bad IP address\n");
+    WriteLogF("InitUDP() - Bad IP address: \"ipmask\" %s in %s is not a dotted mask\n", Printable(g_Mask, 40).c_str(),
+              ParmFilePath("Orvane").c_str());
     return false;
   }
   g_BroadcastAddr = *hubBroadcast;
@@ -323,11 +321,11 @@ void PollUDP(int waitMs) {
     return;
   }
   if (static_cast<size_t>(n) >= kReceiveBuffer) {
-    Dropped("PollUDP() - Datagram of %zu bytes dropped\n", static_cast<size_t>(n));
+    LogDropped("size", "PollUDP() - Datagram of %zu bytes dropped", static_cast<size_t>(n));
     return;
   }
   if (static_cast<size_t>(n) < sizeof(MsgHeader)) {
-    Dropped("PollUDP() - Datagram of %zu bytes dropped\n", static_cast<size_t>(n));
+    LogDropped("size", "PollUDP() - Datagram of %zu bytes dropped", static_cast<size_t>(n));
     return;
   }
   buffer[static_cast<size_t>(n)] = 0;

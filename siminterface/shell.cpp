@@ -138,6 +138,8 @@ bool ReadConfig() {
       words.push_back(w.substr(0, 99));
     }
   }
+  constexpr int kMostUnknownReported = 10;
+  int unknown = 0;
   for (size_t i = 0; i + 1 < words.size(); i += 2) {
     std::string key = words[i], value = words[i + 1];
     LowerCaseString(key);
@@ -176,10 +178,13 @@ bool ReadConfig() {
       else if (value != "on" && value != "off" && value != "events" && value != "traffic" && value != "syslog") {
         Say("Valid Debug value in parameter file are \"on\" and \"off\"\n");
       }
-    } else {
-      WriteLogF("Unable to recognize: %s\n", key.c_str());
+    } else if (++unknown <= kMostUnknownReported) {
+      // A few are told, printable, with the file: a junk file must not fill the log.
+      WriteLogF("Unable to recognize: %s in %s\n", Printable(key, 40).c_str(), ParmFilePath("Orvane").c_str());
     }
   }
+  if (unknown > kMostUnknownReported)
+    WriteLogF("%d more unrecognized words in %s\n", unknown - kMostUnknownReported, ParmFilePath("Orvane").c_str());
   WriteLog("Orvane Config file closed\n");
   return true;
 }
@@ -246,7 +251,7 @@ int OrvaneMain(int argc, char** argv) {
     // in the wrong place.
     const bool tooLarge = errno == EFBIG;
     ShowMessageBox("Note", tooLarge ? ParmFilePath("Orvane") + " is too large to be the parameter file. Using Defaults."
-                                    : std::string("Config file not found. Using Defaults."));
+                                    : "Config file " + ParmFilePath("Orvane") + " not found. Using Defaults.");
   }
   std::printf(" Block 1: %d\n Block 2: %d\n Block 3: %d\nFP Block: %d\n\n", 360, 192, 280, 1016);
   std::fflush(stdout);

@@ -230,12 +230,17 @@ std::string SelfOrArgv0(char** argv) {
 }
 
 int RunMaster(char** argv) {
-  common::OpenLog(LogFileName);
   common::SetOwnNodeId(NodeId);
-  common::WriteLogF("Chimebox Version: %0d.%0d starting.\n", 1, common::GetBuildNumber());
   // The master's window of class "chimebox" is what the hub's launcher looks for before it
-  // starts the sound program: its class lock stands for it. A second master is not refused.
-  platform::instance::Acquire("chimebox");
+  // starts the sound program: its class lock stands for it. One master a PC, and the lock
+  // comes before the log, so a second copy never starts the running one's log afresh.
+  if (!platform::instance::Acquire("chimebox")) {
+    common::ContinueLog(LogFileName);
+    common::WriteLog("Chimebox is already running; this copy ends\n");
+    common::ExitCode(777);
+  }
+  common::OpenLog(LogFileName);
+  common::WriteLogF("Chimebox Version: %0d.%0d starting.\n", 1, common::GetBuildNumber());
   // Ctrl-C or a stop from the session ends the program as closing its window does: the
   // signals are blocked before any thread starts and taken by one thread of ours.
   sigset_t stopSignals;

@@ -104,6 +104,28 @@ TEST(LogTest, AFloodOfSimilarLinesIsCutToItsFirstLinesAndACount) {
   EXPECT_EQ(lines.back().substr(14), "Component Maint is disconnected");
 }
 
+// Dropped junk: ten lines a kind and second, how many more with the next line of the kind,
+// and a forgery late in a run as surely logged as the first.
+TEST(LogTest, DroppedLinesAreHeldToTenAKindEachSecond) {
+  testkit::ScratchDir dir;
+  SetLogClock(TestSecond);
+  ASSERT_TRUE(OpenLog("Dropped.log"));
+  g_Second = 200;
+  for (int i = 0; i < 25; ++i) LogDropped("junk", "Junk %d dropped", i);
+  LogDropped("forged", "Forged Shutdown from 127.0.0.2 dropped");  // another kind: written
+  g_Second = 5000;                                                 // much later
+  LogDropped("junk", "Junk late dropped");
+  SetLogClock(nullptr);
+  const std::string log = testkit::ReadFile(dir / "Dropped.log");
+  int junk = 0;
+  for (const auto& line : testkit::ReadLines(dir / "Dropped.log")) junk += line.find("  Junk ") != std::string::npos;
+  EXPECT_EQ(junk, 11);  // ten in the first second, then the late one
+  EXPECT_NE(log.find("Forged Shutdown from 127.0.0.2 dropped\n"), std::string::npos);
+  EXPECT_NE(log.find("...(15 more dropped of kind \"junk\" in the second before)\n"), std::string::npos);
+  EXPECT_NE(log.find("Junk late dropped\n"), std::string::npos);
+  EXPECT_EQ(log.find("Junk 10 dropped"), std::string::npos);
+}
+
 TEST(LogTest, AFullLogBecomesThePreviousOneAndAFreshStartKeepsTheLastRun) {
   testkit::ScratchDir dir;
   SetLogClock([] { return ++g_Second; });  // every line a second of its own: none held back

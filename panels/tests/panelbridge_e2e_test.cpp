@@ -101,10 +101,16 @@ TEST_F(PanelbridgeE2E, ASecondCopyEndsWithoutTouchingThePanels) {
   testkit::WriteFile(dir / "second/Panelbridge.cfg", "ip 127.0.0.1\nmask 255.0.0.0\n");
   setenv("QEL_GFDEV_CONTROL", (dir / "second/panels.sock").c_str(), 1);
   Process second(PANELBRIDGE_PATH, {}, dir / "second");
-  EXPECT_EQ(second.Wait(20s), 0);
+  EXPECT_EQ(second.Wait(20s), 777 & 0xff);  // a refusal, not a normal end
   EXPECT_NE(testkit::ReadFile(dir / "second/PANELBRIDGE.log").find("already running"), std::string::npos);
   EXPECT_FALSE(testkit::FileExists(dir / "second/panels.sock"));
   EXPECT_EQ(Ask("counts"), "mcp=1 efis=2 gf166=2 wcp=1") << "the first copy still serves its panels";
+  // Started in the running copy's own folder, it leaves that copy's log as it was.
+  const std::string before = Log();
+  Process third(PANELBRIDGE_PATH, {}, dir / "panels");
+  EXPECT_EQ(third.Wait(20s), 777 & 0xff);
+  EXPECT_EQ(Log().substr(0, before.size()), before);
+  EXPECT_FALSE(testkit::FileExists(dir / "panels/PANELBRIDGE.log.1"));
 }
 
 }  // namespace

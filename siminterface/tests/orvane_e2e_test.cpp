@@ -438,3 +438,30 @@ TEST(OrvaneSerials, FromTheRegistrationOnEveryMessageTakesTheNextSerialAndCarrie
 }
 
 }  // namespace
+
+namespace {
+
+// A parameter file of junk words is told in a few printable lines naming the file, not one
+// line a word; an address that is none names its key and file.
+TEST(OrvaneParameterFile, JunkWordsAndABadAddressAreToldBrieflyWithTheFile) {
+  if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+  testkit::ScratchDir dir;
+  std::string junk = "ipaddress 999.1.1.1\nipmask 255.0.0.0\n";
+  for (int i = 0; i < 50; ++i) junk += "word\x1b" + std::to_string(i) + " value\n";
+  testkit::WriteFile(dir / "Orvane.cfg", junk);
+  Process orvane(ORVANE_PATH, {}, dir.path());
+  const auto log = [&] { return testkit::ReadFile(dir / "Orvane.log"); };
+  ASSERT_TRUE(WaitUntil([&] { return log().find("Bad IP address") != std::string::npos; }, 10s)) << log();
+  const std::string text = log();
+  size_t told = 0;
+  for (size_t at = text.find("Unable to recognize: "); at != std::string::npos;
+       at = text.find("Unable to recognize: ", at + 1))
+    ++told;
+  EXPECT_EQ(told, 10u);
+  EXPECT_NE(text.find("Unable to recognize: word?0 in Orvane.cfg\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("40 more unrecognized words in Orvane.cfg\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"ipaddress\" 999.1.1.1 in Orvane.cfg is not a dotted address"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+}
+
+}  // namespace

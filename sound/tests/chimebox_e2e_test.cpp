@@ -132,3 +132,18 @@ TEST_F(ChimeboxE2E, AClimbThroughItsAltitudePlaysASoundOnceAndAnMp3StartsThePlay
 }
 
 }  // namespace
+
+namespace {
+
+// A second copy started beside the running one ends at once and leaves its log as it was.
+TEST_F(ChimeboxE2E, ASecondCopyEndsAndTheRunningOnesLogKeepsItsLines) {
+  const std::string before = testkit::ReadFile(Log());
+  Process second(CHIMEBOX_PATH, {}, Folder());
+  EXPECT_EQ(second.Wait(10s), 777 & 0xff);
+  const std::string after = testkit::ReadFile(Log());
+  EXPECT_EQ(after.substr(0, before.size()), before);
+  EXPECT_NE(after.find("Chimebox is already running; this copy ends"), std::string::npos);
+  EXPECT_FALSE(testkit::FileExists(Log() + ".1"));
+}
+
+}  // namespace
