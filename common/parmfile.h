@@ -76,8 +76,9 @@ struct ParmWords {
   void SkipLine();
 };
 
-// The largest window side the suite opens: beyond any screen, and the most a frame is drawn at.
-inline constexpr int kMaxWindowSide = 16384;
+// The largest window side the suite opens: wider than any screen or row of screens a cockpit
+// spans, and the most a frame is drawn at (the charts hold theirs to the same).
+inline constexpr int kMaxWindowSide = 8192;
 
 // A window's "width" or "height" (`key`) from parameter file `file`: false, with a message
 // naming the file, key and value, when `word` is a number outside 1..kMaxWindowSide pixels.

@@ -88,15 +88,15 @@ TEST(WindowSideTest, TakesOnlySizesAScreenHolds) {
     int side;
   };
   const Case
-      cases[] = {{"1", true, 1},       {"600", true, 600},     {"16384", true, 16384},
-                 {"16385", false, 77}, {"1000000", false, 77}, {"0", false, 77},
-                 {"-600", false, 77},  {"wide", true, 77}};  // no number: the value stays, as for every number keyword
+      cases[] = {{"1", true, 1},      {"600", true, 600},     {"8192", true, 8192},
+                 {"8193", false, 77}, {"1000000", false, 77}, {"0", false, 77},
+                 {"-600", false, 77}, {"wide", true, 77}};  // no number: the value stays, as for every number keyword
   for (const Case& c : cases) {
     int side = 77;
     EXPECT_EQ(WindowSide("Mapscope", "width", c.word, side), c.taken) << c.word;
     EXPECT_EQ(side, c.side) << c.word;
   }
-  EXPECT_NE(testkit::ReadFile(dir / "Side.log").find("Mapscope.cfg: width -600 refused; a window is 1 to 16384 pixels"),
+  EXPECT_NE(testkit::ReadFile(dir / "Side.log").find("Mapscope.cfg: width -600 refused; a window is 1 to 8192 pixels"),
             std::string::npos);
 }
 

@@ -396,7 +396,7 @@ TEST_F(GaugewallE2E, StartUpStopsWithTheirMessagesAndCodes) {
        true,
        "",
        10,
-       {"Gaugewall.cfg: width 20000 refused; a window is 1 to 16384 pixels", "ExitCode: 10\n"}},
+       {"Gaugewall.cfg: width 20000 refused; a window is 1 to 8192 pixels", "ExitCode: 10\n"}},
       {"huge",
        kLoopbackConfig + "width 1000000\nheight 1000000\nrot ccw\n",
        true,

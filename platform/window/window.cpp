@@ -240,7 +240,7 @@ void WindowDeleter::operator()(Window* w) const {
 }
 
 WindowPtr CreateWindow(std::string_view title, int x, int y, int width, int height) {
-  constexpr int kMaxSide = 16384;  // beyond any screen, and more than a frame is ever drawn at
+  constexpr int kMaxSide = 8192;  // wider than any screen a cockpit spans; as the programs hold their sizes
   State& s = GetState();
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
     common::WriteLogF("CreateWindow() - bad size %dx%d\n", width, height);
