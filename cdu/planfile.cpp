@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -322,20 +322,19 @@ bool ParsePlanFile(std::string_view text, std::string_view fileName, ParsedPlan&
 bool LoadFlightPlan() {
   Unit& unit = TheUnit();
   const std::string path(unit.PlanFileName, strnlen(unit.PlanFileName, sizeof unit.PlanFileName));
-  std::ifstream in(path, std::ios::binary);
-  std::error_code ec;
-  if (!in || fs::is_directory(path, ec)) {
-    common::WriteLogF("Unable to open flight plan: %s\n", path.c_str());
+  // Read whole within the suite's bound for text files: a huge file, a FIFO or a device is
+  // refused by name (ReadTextFile logs why) instead of costing memory or waiting for ever.
+  std::string text;
+  if (!common::ReadTextFile(path, text)) {
+    if (errno != EFBIG) common::WriteLogF("Unable to open flight plan: %s\n", path.c_str());
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
   ParsedPlan parsed;
   {
     common::ResourceLock lock(CduLock(), "LoadFlightPlan()");
     parsed.plan = unit.plan;
   }
-  if (!ParsePlanFile(text.str(), path, parsed)) return false;
+  if (!ParsePlanFile(text, path, parsed)) return false;
   ComputeLegs(parsed.plan);
   char coRoute[10], planFileName[300];
   NamesFromFileName(path, coRoute, planFileName);

@@ -125,8 +125,9 @@ void RemoveSaveLeftovers(std::string_view name) {
     if (!done.insert(std::string(name)).second) return;
   }
   const std::string scratch = ParmScratchPath(name);
-  for (const std::string& path :
-       {ParmFilePath(name) + ".new", ParmBackupPath(name) + ".new", scratch + ".tmp", scratch}) {
+  // "parmout.txt" is the scratch file every program shared before each had its own.
+  for (const std::string& path : {ParmFilePath(name) + ".new", ParmBackupPath(name) + ".new", scratch + ".tmp", scratch,
+                                  std::string("parmout.txt")}) {
     if (unlink(path.c_str()) == 0) WriteLogF("Removed %s, left by a save that did not finish\n", path.c_str());
   }
 }

@@ -263,7 +263,7 @@ TEST(ParmFileLeftovers, ASaveCutShortLeavesNothingForTheNextStart) {
     testkit::ScratchDir dir;
     OpenLog("Parm.log");
     const char* leftovers[] = {"Clockwork.cfg.new", "Clockwork-backup.cfg.new", "Clockwork-parmout.txt",
-                               "Clockwork-parmout.txt.tmp"};
+                               "Clockwork-parmout.txt.tmp", "parmout.txt"};  // the last, shared by earlier versions
     for (const char* f : leftovers) testkit::WriteFile(dir / f, "half\n");
     testkit::WriteFile(dir / "Clockwork.cfg", "winx 3\n");
     testkit::WriteFile(dir / "Other-parmout.txt", "another program's\n");
