@@ -53,7 +53,16 @@ void SendHeading(double heading) {
   if (!whole) return;
   // The simulator keeps the heading in 1/65536 of a turn: 351 comes back as 350.997, whose
   // whole part would differ for ever and resend the same heading every step.
-  if (static_cast<int32_t>(std::trunc(ReadDouble(VarMcpHeading) + 0.01)) % 360 == *whole % 360) return;
+  const double selected = ReadDouble(VarMcpHeading);
+  if (static_cast<int32_t>(std::trunc(selected + 0.01)) % 360 == *whole % 360) return;
+  constexpr int64_t kOverdueSeconds = 10;  // a write lost on the way is sent again after this
+  const int64_t now = CurrentFmcTiming().nowSeconds();
+  if (*whole == Guidance.LastHeadingSent && selected == Guidance.McpHeadingAtSend && now >= Guidance.LastHeadingAt &&
+      now - Guidance.LastHeadingAt < kOverdueSeconds)
+    return;
+  Guidance.LastHeadingSent = *whole;
+  Guidance.LastHeadingAt = now;
+  Guidance.McpHeadingAtSend = selected;
   SetAndSend(VarMcpHeadingSet, *whole);
   Pause();
 }

@@ -1,9 +1,12 @@
 // The headless unit: the plan built and activated through the unit's operations, then sent.
 #include "cdu/tools/driver.h"
 
+#include <poll.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <sstream>
 #include <thread>
 
 #include "cdu/plan.h"
@@ -121,6 +124,18 @@ bool BuildRoute(const std::vector<std::string>& route, std::string& error) {
   return true;
 }
 
+int Reroute(const std::vector<std::string>& route, std::string& error) {
+  // Built and executed under the unit's lock: the sender never sends a half-built plan.
+  common::ResourceLock lock(CduLock(), "Reroute()");
+  if (!lock.held()) {
+    error = "the plan is locked";
+    return -1;
+  }
+  ResetFlightPlan(true);
+  if (!BuildRoute(route, error)) return -1;
+  return ActivateRoute();
+}
+
 int ActivateRoute() {
   Unit& unit = TheUnit();
   unit.ExecPending = true;                     // RTE: ACTIVATE
@@ -174,7 +189,35 @@ int RunPlanDriver(const DriverOptions& options, std::stop_token stop) {
   };
   {
     std::jthread sender(SendFlightPlanThread, timing);
-    while (running()) std::this_thread::sleep_for(50ms);
+    // "route ORIGIN [POINT...] DESTINATION" on standard input: the plan changed and executed
+    // again, as a pilot does in flight.
+    bool input = true;
+    while (running()) {
+      pollfd p{0, POLLIN, 0};
+      if (!input || poll(&p, 1, 50) <= 0) {
+        if (!input) std::this_thread::sleep_for(50ms);
+        continue;
+      }
+      char buffer[1024];
+      if (!std::fgets(buffer, sizeof buffer, stdin)) {
+        input = false;  // no more commands
+        continue;
+      }
+      std::istringstream words(buffer);
+      std::string word;
+      std::vector<std::string> route;
+      words >> word;
+      for (std::string item; words >> item;) route.push_back(item);
+      std::string error;
+      if (word != "route" || route.size() < 2) {
+        std::printf("error: route ORIGIN [POINT...] DESTINATION\n");
+      } else if (const int version = Reroute(route, error); version < 0) {
+        std::printf("error: %s\n", error.c_str());
+      } else {
+        std::printf("activated version %d\n", version);
+      }
+      std::fflush(stdout);
+    }
   }
   common::StopUdp();
   std::printf("stopped\n");

@@ -27,9 +27,15 @@ bool BuildRoute(const std::vector<std::string>& route, std::string& error);
 // ACTIVATE then EXEC; the new plan version.
 int ActivateRoute();
 
+// The plan built anew from `route` and executed as a new version, under the unit's lock;
+// the version, or -1 with the reason in `error`.
+int Reroute(const std::vector<std::string>& route, std::string& error);
+
 // The whole driver: link, database (QelData.dat in the working directory), route,
 // activation, sending until `stop` or the time is up. Writes "activated version N" and one
-// "sent leg I IDENT version V" line per leg sent on standard output. 0, or 1 on a failure.
+// "sent leg I IDENT version V" line per leg sent on standard output. A line "route ..." on
+// standard input reroutes (see Reroute) and is answered "activated version N" or "error: ...".
+// 0, or 1 on a failure.
 int RunPlanDriver(const DriverOptions& options, std::stop_token stop);
 
 }  // namespace cdu

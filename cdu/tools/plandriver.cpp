@@ -2,7 +2,8 @@
 //   plandriver -ip IP -mask MASK [-seconds N] ORIGIN [POINT...] DESTINATION
 // Any point may carry constraints as the LEGS page takes them: COS/11000A/250S (feet, knots).
 // Builds and activates the plan, sends it as the unit does, and stays until SIGTERM or
-// SIGINT, or for N seconds.
+// SIGINT, or for N seconds. "route ORIGIN [POINT...] DESTINATION" on standard input builds
+// and executes a new plan in its place, as a pilot changing the route in flight.
 #include <pthread.h>
 
 #include <csignal>

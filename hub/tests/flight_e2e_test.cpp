@@ -262,3 +262,96 @@ TEST_F(FlightE2E, TheHubTakesOffAndFliesEveryLegOfThePlanInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The simulator's MCP heading writes ("0x07cc 2 LLHH") in order, as whole degrees.
+std::vector<int> HeadingWrites(testkit::SimControl& sim) {
+  std::vector<int> headings;
+  for (const std::string& w : sim.Writes()) {
+    unsigned lo = 0, hi = 0;
+    if (std::sscanf(w.c_str(), "0x07cc 2 %2x%2x", &lo, &hi) == 2)
+      headings.push_back(static_cast<int>(std::lround((hi << 8 | lo) * 360.0 / 65536)) % 360);
+  }
+  return headings;
+}
+
+// In flight the pilot executes the route again with a point put in behind the aircraft: the
+// leg being flown goes on. Past that point the pilot asks a direct-to back to it: the
+// aircraft turns and flies straight to it, no orbit. A heading the autopilot already holds is
+// never sent again.
+TEST_F(FlightE2E, ARouteExecutedAgainGoesOnWithItsLegAndADirectToBehindFliesStraightBack) {
+  testkit::MakeDirectory(dir / "cdu");
+  ASSERT_TRUE(tools::navdb::WriteNavDatabase(dir / "cdu/QelData.dat", tools::navdb::DemoDatabase()));
+  const std::vector<PlanPoint> plan = PlanPoints(dir / "cdu/QelData.dat");
+  const PlanPoint& ramah = plan[2];
+  std::vector<std::string> args = {"-ip", "127.0.0.1", "-mask", "255.0.0.0"};
+  args.insert(args.end(), kRoute.begin(), kRoute.end());
+  driver = std::make_unique<Process>(PLANDRIVER_PATH, args, dir / "cdu");
+  ASSERT_TRUE(driver->WaitForLine("sent leg 5 KPUB", 30s));
+  ASSERT_TRUE(WaitUntil([&] { return HubLogHas(*cast, ActiveLine(1, "ADANE")); }, 30s)) << cast->HubLog();
+  Set(common::VarAutopilotMasterSet, 1);
+  Set(common::VarFlightDirectorSet, 1);
+  Set(common::VarAutothrottleArmSet, 1);
+  Set(common::VarLnavArmed, 1);
+  Set(common::VarVnavArmed, 1);
+  testkit::SimControl sim(9190);
+  ASSERT_EQ(sim.Ask(std::string("timefactor ") + kTimeFactor), "ok");
+  Set(common::VarTogaEngaged, 1);
+
+  // On the way to RAMAH (leg 2), FALCN is put in before it: RAMAH becomes leg 3 and stays
+  // the point being flown, the modes armed.
+  ASSERT_TRUE(WaitUntil([&] { return HubLogHas(*cast, ActiveLine(2, "RAMAH")); }, kFlightTimeout)) << cast->HubLog();
+  ASSERT_EQ(sim.Ask("clearwrites"), "ok");
+  const std::string reroute =
+      "route KCOS ADANE/9000A/250S FALCN RAMAH/11000A/280S YODER/11000A DIANE/8000A/250S KPUB/6000A";
+  const std::string answer = driver->Ask(reroute);
+  ASSERT_TRUE(answer.find("activated version") != std::string::npos || driver->WaitForLine("activated version", 10s))
+      << answer;
+  ASSERT_TRUE(WaitUntil([&] { return HubLogHas(*cast, "New plan holds the point being flown: leg 3 goes on"); }, 30s))
+      << cast->HubLog();
+  const size_t resumed = cast->HubLog().find("New plan holds the point being flown");
+  EXPECT_EQ(Geti(common::VarLnavArmed), 1);
+  EXPECT_EQ(Geti(common::VarVnavArmed), 1);
+
+  // RAMAH reached, YODER (leg 4) active: then a direct-to back to RAMAH, now behind.
+  ASSERT_TRUE(WaitUntil([&] { return HubLogHas(*cast, ActiveLine(4, "YODER")); }, kFlightTimeout)) << cast->HubLog();
+  const std::string beforeDirect = cast->HubLog();
+  EXPECT_EQ(beforeDirect.find("Leg 0 KCOS active", resumed), std::string::npos) << "started over";
+  EXPECT_EQ(beforeDirect.find("Leg 2 FALCN active", resumed), std::string::npos) << "turned back to the new point";
+  ASSERT_EQ(sim.Ask("track"), "ok");
+  const double directAt = ReadTrack(dir / "sim/track.txt").back().seconds;
+  Set(common::VarDirectToLeg, 3);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return cast->HubLog().find(ActiveLine(3, "RAMAH"), beforeDirect.size()) != std::string::npos; }, 30s))
+      << cast->HubLog();
+  // Back at RAMAH within a turn and the straight way: a 180-degree turn takes a minute at
+  // the standard rate, the way back a few miles; an orbit takes far longer.
+  std::vector<Sample> track;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (sim.Ask("track") != "ok") return false;
+        track = ReadTrack(dir / "sim/track.txt");
+        for (const Sample& s : track)
+          if (s.seconds > directAt &&
+              common::CalcDistance(s.latitude, s.longitude, ramah.latitude, ramah.longitude) < kReachNm)
+            return true;
+        return track.back().seconds > directAt + 600;
+      },
+      kFlightTimeout));
+  const auto back = std::find_if(track.begin(), track.end(), [&](const Sample& s) {
+    return s.seconds > directAt &&
+           common::CalcDistance(s.latitude, s.longitude, ramah.latitude, ramah.longitude) < kReachNm;
+  });
+  ASSERT_NE(back, track.end()) << "RAMAH not reached again";
+  EXPECT_LT(back->seconds - directAt, 240) << "simulated seconds from the direct-to back to RAMAH";
+
+  // Every heading sent differs from the one sent before it.
+  const std::vector<int> headings = HeadingWrites(sim);
+  ASSERT_FALSE(headings.empty());
+  int repeated = 0;
+  for (size_t i = 1; i < headings.size(); ++i) repeated += headings[i] == headings[i - 1];
+  EXPECT_EQ(repeated, 0) << headings.size() << " heading writes";
+}
+
+}  // namespace

@@ -177,6 +177,39 @@ TEST_F(GuidanceTest, LnavHeadingFromBearingReferenceAndVariation) {
   }
 }
 
+// The simulator keeps a heading in 1/65536 of a turn and answers a block or two later: a
+// heading it holds as 89.997 is 90, and one just sent is not sent again while the selected
+// heading still reads as before (for 10 s, when a lost write is sent again).
+TEST_F(GuidanceTest, AHeadingIsSentOnceUntilTheSimulatorCouldHaveAnswered) {
+  static int64_t now = 1'000'000;
+  hub::FmcTiming timing;
+  timing.nowSeconds = [] { return now; };
+  timing.pause = [](int) {};
+  hub::SetFmcTiming(timing);
+  SetInt(VarLnavArmed, 1);
+  SetInt(VarLnavEngaged, 1);
+  SetDouble(VarMagneticVariation, 0);
+  SetDouble(VarMcpHeading, 999);
+  PutLeg(0).CourseToNext = 90.5f;
+  PutLegAlong(1, 90.5);
+  hub::ProcessLNAV(1);
+  EXPECT_EQ(TakeSent(), (std::vector<Cmd>{{VarMcpHeadingSet, 90}}));
+  hub::ProcessLNAV(1);
+  now += 9;
+  hub::ProcessLNAV(1);
+  EXPECT_EQ(TakeSent(), std::vector<Cmd>{}) << "sent again before the answer came";
+  now += 1;
+  hub::ProcessLNAV(1);
+  EXPECT_EQ(TakeSent(), (std::vector<Cmd>{{VarMcpHeadingSet, 90}})) << "no answer in 10 s: sent again";
+  SetDouble(VarMcpHeading, 120);  // the pilot turned the knob
+  hub::ProcessLNAV(1);
+  EXPECT_EQ(TakeSent(), (std::vector<Cmd>{{VarMcpHeadingSet, 90}})) << "LNAV takes it back";
+  SetDouble(VarMcpHeading, 16383 / 182.04444444444445);  // 89.9973
+  now += 10;
+  hub::ProcessLNAV(1);
+  EXPECT_EQ(TakeSent(), std::vector<Cmd>{}) << "the simulator holds it";
+}
+
 TEST_F(GuidanceTest, LnavEngagesAboveFiftyTwoFeetAndDisarmsWithoutALeg) {
   struct Case {
     const char* what;
