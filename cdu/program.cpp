@@ -287,8 +287,8 @@ int Run(int argc, char** argv) {
     common::ContinueLog(kLogFile);
     common::ExitCode(777);
   }
-  RegisterCduLock();  // "CDU Mutex"
-  common::OpenLog(kLogFile);
+  common::OpenLog(kLogFile);  // first: the lock's registration is logged, and into this log
+  RegisterCduLock();          // "CDU Mutex"
   common::SetOwnNodeId(kNodeId);
   common::WriteLogF("VIRORE Ver. %d.%03d started\n", kVersion, kBuild);
 

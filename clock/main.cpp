@@ -54,7 +54,13 @@ int main(int argc, char** argv) {
     common::ExitCode(777);
   }
 
-  common::OpenLog("VizUrizo.log");
+  // A reload (the set-up restart) goes on in the log its first copy started, as the other
+  // displays do.
+  if (reload) {
+    common::ContinueLog("VizUrizo.log");
+  } else {
+    common::OpenLog("VizUrizo.log");
+  }
   common::SetOwnNodeId(10);
   common::WriteLogF("VIZURIZO Ver. %d.%03d started\n", 1, 150430);
   clockapp::ClockState state;

@@ -64,6 +64,9 @@ TEST_F(RoutepadStartup, ASecondCopyEndsAtOnceWith777) {
   ASSERT_TRUE(WaitUntil(
       [&] { return testkit::ReadFile(first + "/VirORE.log").find("Routepad ready") != std::string::npos; }, kTimeout))
       << testkit::ReadFile(first + "/VirORE.log");
+  // Every line of its start is in its own log: none went to a stray default log.
+  EXPECT_NE(testkit::ReadFile(first + "/VirORE.log").find("CDU Mutex has been registered"), std::string::npos);
+  EXPECT_FALSE(testkit::FileExists(first + "/QELDefault.log"));
   auto again = StartRoutepad(second);
   EXPECT_EQ(again->Wait(kTimeout).value_or(-1), 777 & 0xFF);
   const std::string log = testkit::ReadFile(second + "/VirORE.log");

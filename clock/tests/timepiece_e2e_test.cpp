@@ -100,12 +100,16 @@ std::string Format(const char* fmt, int v) {
 }
 
 TEST_F(TimepieceE2E, RegistersShowsTheSimulatorTimeAndEndsOnShutdown) {
+  // A reload goes on in the log of the copy before it, as the other displays do.
+  testkit::WriteFile(dir / "clk/VizUrizo.log", "the copy before\n");
   clock = std::make_unique<Process>(TIMEPIECE_PATH, std::vector<std::string>{"-rx"}, dir / "clk");
   // The link comes up while the pack may still be loading: each is waited for on its own.
   for (const char* line : {"GetUdpMsg() - Connected to Hubkeeper", "Textures ver. 0.023"})
     ASSERT_TRUE(WaitUntil([&] { return ClockLog().find(line) != std::string::npos; }, 20s)) << line << "\n"
                                                                                             << ClockLog();
   EXPECT_NE(ClockLog().find("This is a reload"), std::string::npos);
+  EXPECT_EQ(ClockLog().rfind("the copy before\n", 0), 0u);
+  EXPECT_FALSE(testkit::FileExists(dir / "clk/VizUrizo.log.1"));
 
   // Simulator time: U sets bit 0 of the clock-mode variable.
   Control("press 85");
