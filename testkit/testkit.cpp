@@ -1,5 +1,7 @@
 #include "testkit/testkit.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -80,6 +82,23 @@ std::string ReadFile(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) { return fs::exists(path); }
+
+std::string AskUnixSocket(const std::string& path, const std::string& line) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+  std::string answer;
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const std::string out = line + "\n";
+    if (write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size())) {
+      char c;
+      while (read(fd, &c, 1) == 1 && c != '\n') answer += c;
+    }
+  }
+  if (fd >= 0) close(fd);
+  return answer;
+}
 
 void WriteFile(const std::string& path, std::string_view text) {
   // Written beside and renamed into place: a program reading it sees all of it or none.

@@ -33,6 +33,9 @@ class ScratchDir {
 
 std::string ReadFile(const std::string& path);  // "" when missing
 bool FileExists(const std::string& path);
+// One line to a program's control socket (a Unix stream socket at `path`), one line back;
+// "" when nobody listens there.
+std::string AskUnixSocket(const std::string& path, const std::string& line);
 void WriteFile(const std::string& path, std::string_view text);  // aborts the test on failure
 std::vector<std::string> ReadLines(const std::string& path);
 void MakeDirectory(const std::string& path);

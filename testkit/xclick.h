@@ -31,8 +31,29 @@ inline void SendLeftClick(Display* display, Window window, int x, int y, int roo
   }
 }
 
+// One key pressed and let go in an X window, Shift held when `shift`; the window's focused
+// field takes it.
+inline void SendKey(Display* display, Window window, KeySym symbol, bool shift) {
+  XKeyEvent e{};
+  e.display = display;
+  e.window = window;
+  e.root = DefaultRootWindow(display);
+  e.time = CurrentTime;
+  e.x = e.y = 5;
+  e.same_screen = True;
+  e.keycode = XKeysymToKeycode(display, symbol);
+  e.state = shift ? ShiftMask : 0;
+  for (int type : {KeyPress, KeyRelease}) {
+    e.type = type;
+    XEvent event{};
+    event.xkey = e;
+    XSendEvent(display, window, True, KeyPressMask | KeyReleaseMask, &event);
+  }
+  XFlush(display);
+}
+
 // Keys typed into an X window, as a user types them: letters, digits, "./_-" and "\n" for
-// Return. The window's focused field takes them.
+// Return.
 inline void SendKeys(Display* display, Window window, const char* text) {
   for (const char* c = text; *c; ++c) {
     const char one[2] = {*c, 0};
@@ -42,23 +63,7 @@ inline void SendKeys(Display* display, Window window, const char* text) {
                        : *c == '_' ? "underscore"
                        : *c == '-' ? "minus"
                                    : one;
-    const KeySym symbol = XStringToKeysym(name);
-    const bool shifted = (*c >= 'A' && *c <= 'Z') || *c == '_';
-    XKeyEvent e{};
-    e.display = display;
-    e.window = window;
-    e.root = DefaultRootWindow(display);
-    e.time = CurrentTime;
-    e.same_screen = True;
-    e.keycode = XKeysymToKeycode(display, symbol);
-    e.state = shifted ? ShiftMask : 0;
-    for (int type : {KeyPress, KeyRelease}) {
-      e.type = type;
-      XEvent event{};
-      event.xkey = e;
-      XSendEvent(display, window, True, KeyPressMask | KeyReleaseMask, &event);
-    }
-    XFlush(display);
+    SendKey(display, window, XStringToKeysym(name), (*c >= 'A' && *c <= 'Z') || *c == '_');
   }
 }
 

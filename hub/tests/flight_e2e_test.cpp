@@ -130,6 +130,22 @@ class FlightE2E : public ::testing::Test {
     cast.reset();
   }
 
+  // The plan from the unit, the aircraft on its runway: leg 0 counts as reached at once and
+  // the first leg after it becomes active. Then the crew arms autopilot, flight director,
+  // auto-throttle, LNAV and VNAV, sets the simulator's pace and presses TO/GA.
+  void SendThePlanAndTakeOff(const std::vector<PlanPoint>& plan, testkit::SimControl& sim) {
+    std::vector<std::string> args = {"-ip", "127.0.0.1", "-mask", "255.0.0.0"};
+    args.insert(args.end(), kRoute.begin(), kRoute.end());
+    driver = std::make_unique<Process>(PLANDRIVER_PATH, args, dir / "cdu");
+    ASSERT_TRUE(driver->WaitForLine("sent leg " + std::to_string(plan.size() - 1) + " " + plan.back().ident, 30s));
+    ASSERT_TRUE(WaitUntil([&] { return HubLogHas(*cast, ActiveLine(1, plan[1].ident)); }, 30s)) << cast->HubLog();
+    for (int index : {common::VarAutopilotMasterSet, common::VarFlightDirectorSet, common::VarAutothrottleArmSet,
+                      common::VarLnavArmed, common::VarVnavArmed})
+      Set(index, 1);
+    ASSERT_EQ(sim.Ask(std::string("timefactor ") + kTimeFactor), "ok");
+    Set(common::VarTogaEngaged, 1);
+  }
+
   int Geti(int index) { return std::atoi(crew->Ask("geti " + std::to_string(index)).c_str()); }
   void Set(int index, int value) {
     EXPECT_EQ(crew->Ask("set " + std::to_string(index) + " " + std::to_string(value)), "ok");
@@ -147,24 +163,9 @@ TEST_F(FlightE2E, TheHubTakesOffAndFliesEveryLegOfThePlanInOrder) {
   ASSERT_EQ(plan.size(), kRoute.size());
   const int lastLeg = static_cast<int>(plan.size()) - 1;
 
-  std::vector<std::string> args = {"-ip", "127.0.0.1", "-mask", "255.0.0.0"};
-  args.insert(args.end(), kRoute.begin(), kRoute.end());
-  driver = std::make_unique<Process>(PLANDRIVER_PATH, args, dir / "cdu");
-  ASSERT_TRUE(driver->WaitForLine("sent leg " + std::to_string(lastLeg) + " KPUB", 30s));
-  // The aircraft stands at the origin: leg 0 counts as reached at once and the first leg
-  // after it becomes active.
-  ASSERT_TRUE(WaitUntil([&] { return HubLogHas(*cast, ActiveLine(1, plan[1].ident)); }, 30s)) << cast->HubLog();
-
-  // The crew: autopilot, flight director and auto-throttle armed, LNAV and VNAV armed,
-  // then TO/GA.
-  Set(common::VarAutopilotMasterSet, 1);
-  Set(common::VarFlightDirectorSet, 1);
-  Set(common::VarAutothrottleArmSet, 1);
-  Set(common::VarLnavArmed, 1);
-  Set(common::VarVnavArmed, 1);
   testkit::SimControl sim(9190);
-  ASSERT_EQ(sim.Ask(std::string("timefactor ") + kTimeFactor), "ok");
-  Set(common::VarTogaEngaged, 1);
+  SendThePlanAndTakeOff(plan, sim);
+  if (HasFatalFailure()) return;
 
   // The active leg as node 3 sees it, until the hub says the plan has ended.
   std::vector<int> activeLegs;
@@ -285,19 +286,9 @@ TEST_F(FlightE2E, ARouteExecutedAgainGoesOnWithItsLegAndADirectToBehindFliesStra
   ASSERT_TRUE(tools::navdb::WriteNavDatabase(dir / "cdu/QelData.dat", tools::navdb::DemoDatabase()));
   const std::vector<PlanPoint> plan = PlanPoints(dir / "cdu/QelData.dat");
   const PlanPoint& ramah = plan[2];
-  std::vector<std::string> args = {"-ip", "127.0.0.1", "-mask", "255.0.0.0"};
-  args.insert(args.end(), kRoute.begin(), kRoute.end());
-  driver = std::make_unique<Process>(PLANDRIVER_PATH, args, dir / "cdu");
-  ASSERT_TRUE(driver->WaitForLine("sent leg 5 KPUB", 30s));
-  ASSERT_TRUE(WaitUntil([&] { return HubLogHas(*cast, ActiveLine(1, "ADANE")); }, 30s)) << cast->HubLog();
-  Set(common::VarAutopilotMasterSet, 1);
-  Set(common::VarFlightDirectorSet, 1);
-  Set(common::VarAutothrottleArmSet, 1);
-  Set(common::VarLnavArmed, 1);
-  Set(common::VarVnavArmed, 1);
   testkit::SimControl sim(9190);
-  ASSERT_EQ(sim.Ask(std::string("timefactor ") + kTimeFactor), "ok");
-  Set(common::VarTogaEngaged, 1);
+  SendThePlanAndTakeOff(plan, sim);
+  if (HasFatalFailure()) return;
 
   // On the way to RAMAH (leg 2), FALCN is put in before it: RAMAH becomes leg 3 and stays
   // the point being flown, the modes armed.

@@ -7,9 +7,7 @@
 // seconds while a key is pressed on the captain's flight display.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -326,24 +324,6 @@ std::vector<unsigned long> SocketsOf(pid_t pid) {
     if (!error && target.rfind("socket:[", 0) == 0) out.push_back(std::stoul(target.substr(8)));
   }
   return out;
-}
-
-// One line to the simulated panels' control socket, one line back ("" when it is not there).
-std::string AskPanels(const std::string& path, const std::string& line) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-  std::string answer;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-    const std::string out = line + "\n";
-    if (write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size())) {
-      char c;
-      while (read(fd, &c, 1) == 1 && c != '\n') answer += c;
-    }
-  }
-  close(fd);
-  return answer;
 }
 
 // The heading the autopilot panel's window shows (its C="..." field), -1 when none.
@@ -677,11 +657,11 @@ TEST_F(HostileLanE2E, JunkAndForgeriesAtEveryPortStopNothingSteerNothingAndFlood
   const Node& panels = kNodes[kPanels];
   EXPECT_TRUE(WaitUntil(
       [&] {
-        const int shown = PanelHeading(AskPanels(Folder(panels) + "/panels.sock", "show mcp 0"));
+        const int shown = PanelHeading(testkit::AskUnixSocket(Folder(panels) + "/panels.sock", "show mcp 0"));
         return shown >= 0 && std::abs((shown - *heading + 540) % 360 - 180) <= 1;  // whole degrees, cut
       },
       kSign))
-      << AskPanels(Folder(panels) + "/panels.sock", "show mcp 0");
+      << testkit::AskUnixSocket(Folder(panels) + "/panels.sock", "show mcp 0");
   EXPECT_TRUE(WaitUntil([&] { return LogHas(Folder(kNodes[kSound]) + "/played.txt", "ninethousand.wav"); }, kStart))
       << testkit::ReadFile(LogOf(kNodes[kSound]));
   EXPECT_TRUE(WaitUntil([&] { return LogHas(dir / "sim/QelLocal.log", "CheckCallouts() - Gear Down\n"); }, kSign))

@@ -2,8 +2,6 @@
 // each a real program in a network namespace of the test's own: a knob turned on the
 // panel reaches the simulator, and the hub's values light the panel.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -22,24 +20,6 @@ using testkit::Process;
 using testkit::WaitUntil;
 
 namespace {
-
-// One line to the simulated panels' control socket, one line back ("" when it is not there).
-std::string AskPanels(const std::string& path, const std::string& line) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-  std::string answer;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-    const std::string out = line + "\n";
-    if (write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size())) {
-      char c;
-      while (read(fd, &c, 1) == 1 && c != '\n') answer += c;
-    }
-  }
-  close(fd);
-  return answer;
-}
 
 class PanelbridgeE2E : public ::testing::Test {
  protected:
@@ -63,7 +43,7 @@ class PanelbridgeE2E : public ::testing::Test {
   }
   std::string Log() const { return testkit::ReadFile(dir / "panels/PANELBRIDGE.log"); }
   bool LogHas(const std::string& text) const { return Log().find(text) != std::string::npos; }
-  std::string Ask(const std::string& line) const { return AskPanels(socketPath, line); }
+  std::string Ask(const std::string& line) const { return testkit::AskUnixSocket(socketPath, line); }
 
   testkit::ScratchDir dir;
   std::unique_ptr<testkit::CommonCast> cast;

@@ -313,24 +313,7 @@ class DialogOnScreen : public ::testing::Test {
     return last;
   }
 
-  void TypeKey(Window w, KeySym sym, bool shift) {
-    XKeyEvent e{};
-    e.display = x_;
-    e.window = w;
-    e.root = DefaultRootWindow(x_);
-    e.time = CurrentTime;
-    e.x = e.y = 5;
-    e.same_screen = True;
-    e.keycode = XKeysymToKeycode(x_, sym);
-    e.state = shift ? ShiftMask : 0;
-    for (int type : {KeyPress, KeyRelease}) {
-      e.type = type;
-      XEvent event{};
-      event.xkey = e;
-      XSendEvent(x_, w, True, KeyPressMask | KeyReleaseMask, &event);
-    }
-    XFlush(x_);
-  }
+  void TypeKey(Window w, KeySym sym, bool shift) { testkit::SendKey(x_, w, sym, shift); }
 
   void Click(Window w, int x, int y) { testkit::SendLeftClick(x_, w, x, y); }
 
