@@ -68,6 +68,9 @@ FmcTiming RealFmcTiming(double timeFactor) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return startCalendar + static_cast<int64_t>(elapsed * factor);
   };
+  t.realSeconds = [=] {
+    return static_cast<int64_t>(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  };
   t.pause = [=](int ms) {
     std::mutex m;
     std::condition_variable_any cv;

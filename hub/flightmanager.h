@@ -37,6 +37,9 @@ struct FmcTiming {
   std::function<int64_t()> nowSeconds;    // calendar time in whole seconds
   std::function<void(int ms)> pause;      // the pauses between commands, and the step's sleep
   std::function<void(int pausedMs)> log;  // optional: told of each pause (tests count them)
+  // Optional: wall-clock seconds, unscaled by the pace, for what takes real time whatever the
+  // simulator's pace (its answer to a write); nowSeconds stands in when not set.
+  std::function<int64_t()> realSeconds;
 };
 FmcTiming RealFmcTiming(double timeFactor = 1.0);
 // The timing ProcessFMC and the laws use; tests put their own in.

@@ -56,7 +56,8 @@ void SendHeading(double heading) {
   const double selected = ReadDouble(VarMcpHeading);
   if (static_cast<int32_t>(std::trunc(selected + 0.01)) % 360 == *whole % 360) return;
   constexpr int64_t kOverdueSeconds = 10;  // a write lost on the way is sent again after this
-  const int64_t now = CurrentFmcTiming().nowSeconds();
+  const FmcTiming& timing = CurrentFmcTiming();
+  const int64_t now = timing.realSeconds ? timing.realSeconds() : timing.nowSeconds();
   if (*whole == Guidance.LastHeadingSent && selected == Guidance.McpHeadingAtSend && now >= Guidance.LastHeadingAt &&
       now - Guidance.LastHeadingAt < kOverdueSeconds)
     return;

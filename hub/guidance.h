@@ -22,7 +22,7 @@ struct GuidanceState {
   // TO/GA thrust this manager commanded and has not yet handed over; only that is
   // cancelled when a new plan arrives.
   bool TogaThrustCommanded = false;
-  // The heading LNAV sent last, when (FMC seconds) and the selected heading read then: the
+  // The heading LNAV sent last, when (wall-clock seconds) and the selected heading read then: the
   // simulator's answer takes a while to come round, and the same heading is not sent again
   // while the selected one still reads as it did (unless the answer is long overdue).
   int32_t LastHeadingSent = -1;

@@ -203,7 +203,9 @@ TEST(NodeLinkTest, SerialsRunOnWithoutGapsFromTheFirstMessageSent) {
     ASSERT_TRUE(hub.WaitFor(IsType(MsgClassData, MsgTypeSysLog), 2s));
     std::vector<int32_t> serials;
     for (const Datagram& d : hub.Received()) serials.push_back(d.header().Serial);
-    ASSERT_GE(serials.size(), 5u);  // the registration, three updates, the line
+    // Three updates and the line, after the registration when the node sent one before the
+    // Address came.
+    ASSERT_GE(serials.size(), 4u);
     for (size_t i = 1; i < serials.size(); ++i) EXPECT_EQ(serials[i], (serials[i - 1] + 1) % 1000) << i;
   });
 }
