@@ -237,15 +237,17 @@ bool ProcessFMC() {
 
 bool ApproachPointAhead(int32_t leg) {
   if (leg <= 0 || leg >= StepLegCount() || !StepLegPresent(leg) || !StepLegPresent(leg - 1)) return true;
-  // The approach point lies 5 NM back along the inbound course. An aircraft nearer the
-  // point than that (beside it, or past it) would fly past the point to reach it and
-  // circle back.
-  CalcApproachPoint(leg);
+  // The approach point lies 5 NM back along the inbound course. It is ahead only for an
+  // aircraft more than that far before the point, measured along that course: from beside
+  // or beyond the point (or nearer), flying to it means passing the point and circling back.
+  constexpr double kApproachDistanceNm = 5.0;
   const FlightPlanLeg& point = g_StepPlan.Legs[leg];
-  const double toApproach =
-      DistanceFromAircraft(ReadDouble(VarApproachPointLatitude), ReadDouble(VarApproachPointLongitude));
-  const double toPoint = DistanceFromAircraft(point.Latitude, point.Longitude);
-  return !(std::isfinite(toApproach) && std::isfinite(toPoint) && toPoint < toApproach);
+  const double back = Wrap360(g_StepPlan.Legs[leg - 1].CourseToNext + 180.0);
+  const double toAircraft =
+      CalcBearing(point.Latitude, point.Longitude, ReadDouble(VarLatitude), ReadDouble(VarLongitude));
+  const double before =
+      DistanceFromAircraft(point.Latitude, point.Longitude) * std::cos(DegToRad(CalcAngle(back, toAircraft)));
+  return !std::isfinite(before) || before > kApproachDistanceNm;
 }
 
 void DirectFromHere(int32_t leg) {

@@ -71,7 +71,8 @@ void ActivateFlightPoint(int32_t leg, double referenceBearing);
 void LookForNextLeg();
 void CalcApproachPoint(int32_t leg);
 // Whether a direct-to `leg` is joined through its approach point: false when the aircraft is
-// nearer the point than the approach point is, so it would fly past the point and circle back.
+// not more than the approach point's 5 NM before the point along the inbound course (beside
+// it, beyond it, or close), where it would fly past the point and circle back.
 bool ApproachPointAhead(int32_t leg);
 // A direct-to flown straight from the aircraft's position to the point of `leg`.
 void DirectFromHere(int32_t leg);

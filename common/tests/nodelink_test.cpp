@@ -152,7 +152,9 @@ TEST(NodeLinkTest, SetCRiSendsTheExactUpdate) {
     std::memcpy(&value, upd->bytes.data() + 40, 4);
     EXPECT_EQ(index, VarSpeedHold);
     EXPECT_EQ(value, -123456);
-    EXPECT_EQ(hub.Received().size(), 1u);
+    int updates = 0;  // a first registration the monitor sends late may come too
+    for (const Datagram& d : hub.Received()) updates += d.Is(1, 3);
+    EXPECT_EQ(updates, 1);
   });
 }
 

@@ -310,12 +310,17 @@ TEST_F(FlightE2E, ARouteExecutedAgainGoesOnWithItsLegAndADirectToBehindFliesStra
   const std::string beforeDirect = cast->HubLog();
   EXPECT_EQ(beforeDirect.find("Leg 0 KCOS active", resumed), std::string::npos) << "started over";
   EXPECT_EQ(beforeDirect.find("Leg 2 FALCN active", resumed), std::string::npos) << "turned back to the new point";
+  // Asked as the unit asks it (active leg and direct-to), with the simulator paused so the
+  // aircraft is where it was when the pilot pressed the key, however slow this machine.
+  ASSERT_EQ(sim.Ask("pause on"), "ok");
   ASSERT_EQ(sim.Ask("track"), "ok");
   const double directAt = ReadTrack(dir / "sim/track.txt").back().seconds;
+  Set(common::VarActiveLeg, 3);
   Set(common::VarDirectToLeg, 3);
   ASSERT_TRUE(WaitUntil(
       [&] { return cast->HubLog().find(ActiveLine(3, "RAMAH"), beforeDirect.size()) != std::string::npos; }, 30s))
       << cast->HubLog();
+  ASSERT_EQ(sim.Ask("pause off"), "ok");
   // Back at RAMAH within a turn and the straight way: a 180-degree turn takes a minute at
   // the standard rate, the way back a few miles; an orbit takes far longer.
   std::vector<Sample> track;
