@@ -595,6 +595,9 @@ TEST_F(ManagerWindowsOnScreen, ProfilesAreChosenInAFileDialogAndBadOnesAreShownA
   EXPECT_EQ(answerBox(), "Error");
   EXPECT_NE(log().find("vr 99999999999999 on line 2 is out of range"), std::string::npos) << log();
   EXPECT_EQ(sentVref(), 160);
+  // A chooser left open does not hold up the hub's end.
+  Click(manager, 82, 396);  // "Load Profile"
+  ASSERT_TRUE(testkit::WaitUntil([&] { return ShownWindow(x_, "FileChooser") != 0; }, 10s));
   hub.Signal(SIGTERM);
   EXPECT_EQ(hub.Wait(10s), 0);
 }

@@ -288,20 +288,25 @@ std::atomic<bool> g_ViewRunning{false};
 
 // The chooser is modal: the view waits in it, as the user does, and the models' windows are
 // brought up to date once it closes.
-void AskNow(const FileRequest& request) {
+void AskNow(const FileRequest& request, const std::atomic<bool>& quit) {
   const char* plainClass = Fl_Window::default_xclass();
   const std::string kept = plainClass ? plainClass : "";
   Fl_Window::default_xclass("FileChooser");  // so that scripts and tests can find it
   Fl_File_Chooser chooser(request.folder.c_str(), request.pattern.c_str(), Fl_File_Chooser::SINGLE,
                           request.title.c_str());
   chooser.show();
-  while (chooser.shown()) Fl::wait();
+  // The program may end meanwhile: its end is not held up by a chooser left open.
+  while (chooser.shown() && !quit.load()) Fl::wait(PollSeconds);
   Fl_Window::default_xclass(kept.empty() ? nullptr : kept.c_str());
+  if (quit.load()) {
+    chooser.hide();
+    return;
+  }
   const char* path = chooser.count() > 0 ? chooser.value() : nullptr;
   request.chosen(path ? path : "");
 }
 
-void ShowPostedBoxes() {
+void ShowPostedBoxes(const std::atomic<bool>& quit) {
   std::vector<std::pair<std::string, std::string>> boxes;
   std::vector<FileRequest> files;
   {
@@ -310,7 +315,7 @@ void ShowPostedBoxes() {
     files.swap(g_FileRequests);
   }
   for (const auto& [caption, text] : boxes) ShowBox(caption, text);
-  for (const FileRequest& request : files) AskNow(request);
+  for (const FileRequest& request : files) AskNow(request, quit);
 }
 
 }  // namespace
@@ -353,7 +358,7 @@ bool RunView(const std::vector<Dialog*>& dialogs, const std::atomic<bool>& quit)
   g_ViewRunning = true;
   while (!quit.load()) {
     for (Shown& s : shown) Sync(s);
-    ShowPostedBoxes();
+    ShowPostedBoxes(quit);
     Fl::wait(PollSeconds);
   }
   g_ViewRunning = false;
