@@ -22,6 +22,7 @@
 #include "common/log.h"
 #include "common/records.h"
 #include "hub/alarmpanel.h"
+#include "hub/placement.h"
 #include "hub/profiles.h"
 #include "hub/server.h"
 #include "hub/store.h"
@@ -469,6 +470,16 @@ TEST_F(ManagerWindowsOnScreen, AutoStartBoxesAreTickedByClicksAndOkWritesThem) {
   auto hub = startHub();
   Window autoStart = openAutoStart();
   ASSERT_NE(autoStart, 0u);
+  // Where the user finds them on the screen: the menu beside the frames, Auto Start below
+  // them, neither over the other.
+  const auto onScreen = [&](Window w) {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(x_, w, DefaultRootWindow(x_), 0, 0, &x, &y, &child);
+    return std::pair{x, y};
+  };
+  EXPECT_EQ(onScreen(ShownWindow(x_, "hubkeeper")), (std::pair{MenuPlace.x, MenuPlace.y}));
+  EXPECT_EQ(onScreen(autoStart), (std::pair{AutoStartPlace.x, AutoStartPlace.y}));
   // Every text shows whole: each line ends well inside its label, whose last 30 pixels are
   // bare background (a cut text runs to the label's edge).
   const auto bare = [&](Window w, int x, int y, int width, int height) {

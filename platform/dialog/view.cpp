@@ -242,10 +242,6 @@ int DisplayLost(Display*) {
   std::_Exit(1);
 }
 
-}  // namespace
-
-namespace {
-
 // Message boxes posted by other threads, shown by the view's thread on its next pass.
 std::mutex g_BoxesMutex;
 std::vector<std::pair<std::string, std::string>> g_PostedBoxes;
