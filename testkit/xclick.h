@@ -4,8 +4,10 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <initializer_list>
+#include <string>
 
 namespace testkit {
 
@@ -65,6 +67,30 @@ inline void SendKeys(Display* display, Window window, const char* text) {
                                    : one;
     SendKey(display, window, XStringToKeysym(name), (*c >= 'A' && *c <= 'Z') || *c == '_');
   }
+}
+
+// The shown window whose class (as set, or as the toolkit capitalises it) is `cls`: a
+// top-level window, or one a window manager has put in its frame; 0 when there is none.
+inline Window ShownWindow(Display* display, const std::string& cls, Window under = 0, int depth = 0) {
+  Window root = 0, parent = 0, *children = nullptr, found = 0;
+  unsigned count = 0;
+  if (!XQueryTree(display, under ? under : DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XClassHint hint{};
+    XWindowAttributes attrs;
+    if (XGetClassHint(display, children[i], &hint)) {
+      if ((cls == hint.res_name || cls == hint.res_class) && XGetWindowAttributes(display, children[i], &attrs) &&
+          attrs.map_state == IsViewable) {
+        found = children[i];
+      }
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    } else if (depth < 2) {
+      found = ShownWindow(display, cls, children[i], depth + 1);
+    }
+  }
+  if (children) XFree(children);
+  return found;
 }
 
 }  // namespace testkit

@@ -381,29 +381,9 @@ TEST(AlarmPanel, BoxesAreFramedInBlackAndNoUserProfileReadsDashes) {
   EXPECT_NE(InfoPanel().Describe().find("User Profile\n---"), std::string::npos);
 }
 
-// --- On a display ---// --- On a display ---
+// --- On a display ---
 
-// The top-level window whose class (as set, or as the toolkit capitalises it) is `cls` and
-// that is mapped; 0 when there is none.
-Window ShownWindow(Display* x, const std::string& cls) {
-  Window root = DefaultRootWindow(x), parent = 0, *children = nullptr, found = 0;
-  unsigned count = 0;
-  if (!XQueryTree(x, root, &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    XClassHint hint{};
-    XWindowAttributes attrs;
-    if (XGetClassHint(x, children[i], &hint)) {
-      if ((cls == hint.res_name || cls == hint.res_class) && XGetWindowAttributes(x, children[i], &attrs) &&
-          attrs.map_state == IsViewable) {
-        found = children[i];
-      }
-      XFree(hint.res_name);
-      XFree(hint.res_class);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
+using testkit::ShownWindow;
 
 class ManagerWindowsOnScreen : public ::testing::Test {
  protected:
