@@ -161,6 +161,7 @@ void ResumeAtLeg(int32_t leg) {
   Guidance.LastSpeedLeg = -1;
   Guidance.LastAltitudeLeg = -1;
   Guidance.LastRadioLeg = -1;
+  Guidance.LastVerticalLeg = -1;  // the new plan's leg may carry a rate of its own
   StoreInt(VarApproachPointActive, 0);
   const FlightPlanLeg* before = leg > 0 && StepLegPresent(leg - 1) ? &g_StepPlan.Legs[leg - 1] : nullptr;
   const double reference = before ? Wrap360(before->CourseToNext) : Sequencer.InitialBearing;

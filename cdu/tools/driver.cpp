@@ -11,6 +11,7 @@
 
 #include "cdu/plan.h"
 #include "cdu/plan_keys.h"
+#include "cdu/planfile.h"
 #include "cdu/sender.h"
 #include "common/log.h"
 #include "common/messages.h"
@@ -136,6 +137,24 @@ int Reroute(const std::vector<std::string>& route, std::string& error) {
   return ActivateRoute();
 }
 
+int LoadRoute(const std::string& name, std::string& error) {
+  Unit& unit = TheUnit();
+  unit.MessageLine.clear();
+  unit.Scratchpad = name;
+  LoadCoRoute();  // takes the unit's lock while it replaces the plan
+  if (unit.MessageLine != "LOADED") {
+    error = name + ": " + unit.MessageLine;
+    unit.Scratchpad.clear();
+    return -1;
+  }
+  common::ResourceLock lock(CduLock(), "LoadRoute()");
+  if (!lock.held()) {
+    error = "the plan is locked";
+    return -1;
+  }
+  return ActivateRoute();
+}
+
 int ActivateRoute() {
   Unit& unit = TheUnit();
   unit.ExecPending = true;                     // RTE: ACTIVATE
@@ -190,7 +209,7 @@ int RunPlanDriver(const DriverOptions& options, std::stop_token stop) {
   {
     std::jthread sender(SendFlightPlanThread, timing);
     // "route ORIGIN [POINT...] DESTINATION" on standard input: the plan changed and executed
-    // again, as a pilot does in flight.
+    // again, as a pilot does in flight; "load NAME": a saved plan loaded and executed.
     bool input = true;
     while (running()) {
       pollfd p{0, POLLIN, 0};
@@ -209,8 +228,16 @@ int RunPlanDriver(const DriverOptions& options, std::stop_token stop) {
       words >> word;
       for (std::string item; words >> item;) route.push_back(item);
       std::string error;
-      if (word != "route" || route.size() < 2) {
-        std::printf("error: route ORIGIN [POINT...] DESTINATION\n");
+      if (word == "load" && !route.empty()) {
+        std::string name = route.front();
+        for (size_t i = 1; i < route.size(); ++i) name += " " + route[i];
+        if (const int version = LoadRoute(name, error); version < 0) {
+          std::printf("error: %s\n", error.c_str());
+        } else {
+          std::printf("activated version %d\n", version);
+        }
+      } else if (word != "route" || route.size() < 2) {
+        std::printf("error: route ORIGIN [POINT...] DESTINATION | load NAME\n");
       } else if (const int version = Reroute(route, error); version < 0) {
         std::printf("error: %s\n", error.c_str());
       } else {

@@ -24,6 +24,10 @@ struct DriverOptions {
 // unit's message line, or what was missing).
 bool BuildRoute(const std::vector<std::string>& route, std::string& error);
 
+// RTE: "Flight Plans/<name>.fpf" loaded as the company route typed in the scratchpad and
+// line key 2 load it, then ACTIVATE and EXEC; the new version, or -1 with the reason.
+int LoadRoute(const std::string& name, std::string& error);
+
 // ACTIVATE then EXEC; the new plan version.
 int ActivateRoute();
 
@@ -34,7 +38,8 @@ int Reroute(const std::vector<std::string>& route, std::string& error);
 // The whole driver: link, database (QelData.dat in the working directory), route,
 // activation, sending until `stop` or the time is up. Writes "activated version N" and one
 // "sent leg I IDENT version V" line per leg sent on standard output. A line "route ..." on
-// standard input reroutes (see Reroute) and is answered "activated version N" or "error: ...".
+// standard input reroutes (see Reroute), a line "load NAME" loads a saved plan (see
+// LoadRoute); each is answered "activated version N" or "error: ...".
 // 0, or 1 on a failure.
 int RunPlanDriver(const DriverOptions& options, std::stop_token stop);
 

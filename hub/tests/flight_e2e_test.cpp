@@ -54,7 +54,7 @@ struct PlanPoint {
 };
 
 struct Sample {
-  double seconds = 0, latitude = 0, longitude = 0, altitude = 0, heading = 0, indicated = 0;
+  double seconds = 0, latitude = 0, longitude = 0, altitude = 0, heading = 0, indicated = 0, verticalSpeed = 0;
   bool onGround = false;
 };
 
@@ -65,10 +65,10 @@ std::vector<Sample> ReadTrack(const std::string& path) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream words(line);
     Sample s;
-    double groundSpeed = 0, verticalSpeed = 0;
+    double groundSpeed = 0;
     int onGround = 0;
     if (words >> s.seconds >> s.latitude >> s.longitude >> s.altitude >> s.heading >> s.indicated >> groundSpeed >>
-        verticalSpeed >> onGround) {
+        s.verticalSpeed >> onGround) {
       s.onGround = onGround != 0;
       track.push_back(s);
     }
@@ -348,6 +348,67 @@ TEST_F(FlightE2E, ARouteExecutedAgainGoesOnWithItsLegAndADirectToBehindFliesStra
   int repeated = 0;
   for (size_t i = 1; i < headings.size(); ++i) repeated += headings[i] == headings[i - 1];
   EXPECT_EQ(repeated, 0) << headings.size() << " heading writes";
+}
+
+// The MCP vertical speeds the hub wrote to the simulator, in order.
+std::vector<int> VerticalSpeedWrites(testkit::SimControl& sim) {
+  std::vector<int> rates;
+  for (const std::string& w : sim.Writes()) {
+    unsigned lo = 0, hi = 0;
+    if (std::sscanf(w.c_str(), "0x07f2 2 %2x%2x", &lo, &hi) == 2)
+      rates.push_back(static_cast<int16_t>(static_cast<uint16_t>(hi << 8 | lo)));
+  }
+  return rates;
+}
+
+// A saved plan whose climbs carry their own rates, loaded on the unit and executed just
+// after take-off: each leg is climbed at its own rate, held to the aircraft's limit (the
+// B738 profile's 1200 ft/min), not at a fixed rate of the hub's.
+TEST_F(FlightE2E, ALegsOwnVerticalSpeedIsFlownWithinTheProfilesLimit) {
+  testkit::MakeDirectory(dir / "cdu");
+  testkit::MakeDirectory(dir / "cdu/Flight Plans");
+  ASSERT_TRUE(tools::navdb::WriteNavDatabase(dir / "cdu/QelData.dat", tools::navdb::DemoDatabase()));
+  testkit::WriteFile(dir / "cdu/Flight Plans/KCOS KPUB VS.fpf",
+                     "id KCOS\n"
+                     "id ADANE\nalt 9000\nspeed 250\nvertspd 1000\n"
+                     "id RAMAH\nalt 11000\nspeed 280\nvertspd 1500\n"
+                     "id YODER\nalt 11000\n"
+                     "id DIANE\nalt 8000\nspeed 250\n"
+                     "id KPUB\nalt 6000\n");
+  const std::vector<PlanPoint> plan = PlanPoints(dir / "cdu/QelData.dat");
+  testkit::SimControl sim(9190);
+  SendThePlanAndTakeOff(plan, sim);
+  if (HasFatalFailure()) return;
+  const std::string answer = driver->Ask("load KCOS KPUB VS");
+  ASSERT_TRUE(answer.find("activated version") != std::string::npos || driver->WaitForLine("activated version", 10s))
+      << answer;
+  ASSERT_TRUE(WaitUntil([&] { return HubLogHas(*cast, ActiveLine(3, "YODER")); }, kFlightTimeout)) << cast->HubLog();
+  ASSERT_EQ(sim.Ask("track"), "ok");
+  const std::vector<Sample> track = ReadTrack(dir / "sim/track.txt");
+
+  // The middle of each climb, away from its start and its level-off: the aircraft's own
+  // rate there, and the rates the hub asked of the autopilot.
+  struct Case {
+    const char* leg;
+    double from, to;  // feet
+    int rate;         // ft/min
+  };
+  const Case cases[] = {{"ADANE, 1000 ft/min", 7200, 8400, 1000},
+                        {"RAMAH, 1500 ft/min held to 1200", 9400, 10400, 1200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.leg);
+    std::vector<double> rates;
+    for (const Sample& s : track)
+      if (!s.onGround && s.altitude > c.from && s.altitude < c.to) rates.push_back(s.verticalSpeed);
+    ASSERT_GE(rates.size(), 5u) << "too few track seconds in the climb";
+    std::sort(rates.begin(), rates.end());
+    EXPECT_NEAR(rates[rates.size() / 2], c.rate, 150);
+  }
+  const std::vector<int> asked = VerticalSpeedWrites(sim);
+  EXPECT_NE(std::find(asked.begin(), asked.end(), 1000), asked.end());
+  EXPECT_NE(std::find(asked.begin(), asked.end(), 1200), asked.end());
+  EXPECT_EQ(std::find(asked.begin(), asked.end(), 1500), asked.end()) << "above the profile's limit";
+  EXPECT_EQ(std::find(asked.begin(), asked.end(), 600), asked.end()) << "the old fixed rate";
 }
 
 }  // namespace
