@@ -53,7 +53,7 @@ void IdentKey(PageState& s, Unit& u) {
     }
     const PrivateWayPoints before = ThePrivateWayPoints();
     RemovePrivateWayPoint(i);
-    if (!SavePrivateWayPoints()) {
+    if (!SavePrivateWayPoints(1)) {
       ThePrivateWayPoints() = before;
       u.MessageLine = "UNABLE TO DELETE";
       return;

@@ -7,13 +7,14 @@
 
 #include "cdu/grid.h"
 #include "cdu/pages.h"
+#include "common/planbounds.h"
 
 namespace cdu {
 
 // FixLatitude and FixLongitude hold this until a position is entered.
 inline constexpr double kFixNothing = 200;
-inline constexpr double kMaxLatitude = 90;
-inline constexpr double kMaxLongitude = 180;
+inline constexpr double kMaxLatitude = common::kMaxLatitude;
+inline constexpr double kMaxLongitude = common::kMaxLongitude;
 
 PageGrid DisplayPrivateWayPoint(const PageState& s);
 // Line keys 1 (ident, or DELETE), 2 (latitude), 3 (longitude) and 5 (SAVE); the others do

@@ -364,9 +364,7 @@ PageGrid DisplayNavPoints(PageState& s) {
   for (int i = 0; i < count && i < kNavDataRows; ++i) {
     const int row = i + 1;
     const MatchEntry& m = u.MatchList[static_cast<std::size_t>(i)];
-    Set(g.leftData, row, u.Scratchpad + "  " + MatchKindWord(m.MatchKind, "UNK"));
-    g.extra.push_back(DrawCall{LatitudeText(m.Latitude), 0.58f, DataY(row), kDataHeight, false, kTextWhite});
-    g.extra.push_back(DrawCall{LongitudeText(m.Longitude), 0.78f, DataY(row), kDataHeight, false, kTextWhite});
+    PointRow(g, row, u.Scratchpad + "  " + MatchKindWord(m.MatchKind, "UNK"), m.Latitude, m.Longitude);
     CopyBounded(s.SearchIdent, u.Scratchpad);
   }
   Set(g.leftData, 6, "<RETURN");

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "cdu/pages.h"
 #include "cdu/plan.h"
 #include "common/catalogue.h"
 #include "common/navmath.h"
@@ -46,10 +47,21 @@ std::string Title() {
   return std::string(u.FlightNumber, strnlen(u.FlightNumber, sizeof u.FlightNumber)) + " PROGRESS";
 }
 
+// The title centred; a long flight number would run it into the counter, so such a title
+// starts at the left of the screen and is drawn as small as keeps it clear of the counter.
 void Head(PageGrid& g, const char* counter) {
-  g.title = Title();
-  g.titleX = CentredTitleX(g.title.size());
+  const std::string title = Title();
+  const float centred = CentredTitleX(title.size());
+  // A blank's width before the counter, so the two never read as one.
+  const float counterStart = kCounterX - kDataHeight / 2 - kDataHeight;
   g.counter = counter;
+  if (centred + TextReach(title, kDataHeight, true) <= counterStart) {
+    g.title = title;
+    g.titleX = centred;
+    return;
+  }
+  const float height = HeightWithin(title, kDataHeight, counterStart - kLeftDataX, true);
+  g.extra.push_back(DrawCall{title, kLeftDataX, kTitleY, height, true, kTextWhite});
 }
 
 std::string Knots(double speed) {
@@ -76,7 +88,9 @@ PageGrid DisplayProgress() {
   // The sending thread reads the legs under the same lock.
   common::ResourceLock lock(CduLock(), "DisplayProgress()");
   const int count = std::clamp(u.plan.Header.LegCount, 0, common::MAX_LEGS);
-  const int n = common::GetCRi(common::VarActiveLeg);
+  // The hub's active leg counts the plan it flies; an insert or a delete waiting for EXEC
+  // has moved its point in the working plan.
+  const int n = WorkingLegOfActive(common::GetCRi(common::VarActiveLeg));
   const bool valid = n >= 0 && n < count;
   const double groundSpeed = common::GetCRd(common::VarGroundSpeed);
   char buf[64];

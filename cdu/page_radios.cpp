@@ -74,7 +74,9 @@ std::optional<long> Integer(std::string_view text) {
 // The value an entry stores, or none when the entry is refused. The frequency ranges are
 // checked on the text's value before it is brought to the stored step.
 std::optional<std::int16_t> EntryValue(Radio kind, std::string_view text) {
-  if (text.empty() || text == "DELETE") return kNotSet;
+  // An empty entry line is no entry: only DELETE clears a radio.
+  if (text.empty()) return std::nullopt;
+  if (text == "DELETE") return kNotSet;
   switch (kind) {
     case Radio::Com: {
       const double f = Decimal(text).value_or(0);

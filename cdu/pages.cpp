@@ -6,6 +6,7 @@
 #include "cdu/pages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@
 #include "common/catalogue.h"
 #include "common/registry.h"
 #include "common/resource.h"
+#include "display/text.h"
 
 namespace cdu {
 
@@ -173,8 +175,10 @@ PageGrid PerfInit() {
   std::snprintf(buf, sizeof buf, "%3df/%03d", WholePart(common::GetCRd(common::VarWindDirection)),
                 WholePart(common::GetCRd(common::VarWindSpeed)));
   Set(g.rightData, 2, buf);
-  const double v = common::GetCRd(common::VarOutsideAirTemp);
-  std::snprintf(buf, sizeof buf, "%3dfF %4dfC", WholePart(v), WholePart((v - 32) * 5 / 9));
+  // The simulator gives the air temperature in degrees Celsius.
+  const double celsius = common::GetCRd(common::VarOutsideAirTemp);
+  std::snprintf(buf, sizeof buf, "%3dfF %4dfC", WholePart(std::round(celsius * 9 / 5 + 32)),
+                WholePart(std::round(celsius)));
   Set(g.rightData, 3, buf);
   return g;
 }
@@ -224,6 +228,20 @@ PageGrid Direct(const Unit& u, const PageState& s) {
   return g;
 }
 
+// The LEGS row's columns: the ident from the left, the speed and the altitude right-aligned
+// after it; on the label line above, the course and the distance of the leg arriving.
+constexpr float kLegsIdentEnd = 0.40f;  // nine characters of any glyph end before it
+constexpr float kLegsSpeedX = 0.59f, kLegsAltitudeX = 0.72f;
+constexpr float kLegsCourseX = 0.3f, kLegsDistanceX = 0.44f;
+
+// A right-aligned field ending at x that starts no further left than `from`: a value too
+// long for its column is drawn smaller rather than over its neighbour.
+float FieldEnd(PageGrid& g, std::string text, float x, float y, float height, float from) {
+  const float fitted = HeightWithin(text, height, x - from, false);
+  Off(g, std::move(text), x, y, fitted);
+  return x + fitted / 2;
+}
+
 PageGrid Legs(const Unit& u, const PageState& s) {
   PageGrid g;
   // The sending thread reads the legs under the same lock.
@@ -233,7 +251,9 @@ PageGrid Legs(const Unit& u, const PageState& s) {
   Title(g, title, CentredTitleX(title.size()));
   g.counter = Counter(s.legsPage + 1, LegsPages(count));
   if (count == 0) Set(g.leftData, 1, "NO POINTS");
-  const int active = common::GetCRi(common::VarActiveLeg);
+  // The hub counts the legs of the plan it flies, which an insert or a delete waiting for
+  // EXEC has moved.
+  const int active = WorkingLegOfActive(common::GetCRi(common::VarActiveLeg));
   char buf[64];
   for (int i = kRows * s.legsPage; i < kRows * s.legsPage + kRows && i < count; ++i) {
     const int row = i - kRows * s.legsPage + 1;
@@ -241,9 +261,9 @@ PageGrid Legs(const Unit& u, const PageState& s) {
     if (i > 0) {
       const common::FlightPlanLeg& before = u.plan.Legs[i - 1];
       std::snprintf(buf, sizeof buf, "%df", WholePart(before.CourseToNext));
-      Off(g, buf, 0.3f, LabelY(row), kLabelHeight);
+      const float courseEnd = FieldEnd(g, buf, kLegsCourseX, LabelY(row), kLabelHeight, kLeftDataX);
       std::snprintf(buf, sizeof buf, "%6.1fNM", static_cast<double>(before.DistanceToNext));
-      Off(g, buf, 0.44f, LabelY(row), kLabelHeight);
+      FieldEnd(g, buf, kLegsDistanceX, LabelY(row), kLabelHeight, courseEnd + kColumnGap);
     }
     Set(g.leftData, row, IdentOf(leg), i == active ? kTextMagenta : kTextWhite);
     if (i > 0 && i < count - 1) {
@@ -253,7 +273,7 @@ PageGrid Legs(const Unit& u, const PageState& s) {
       } else {
         std::snprintf(buf, sizeof buf, "%4d/", speed);
       }
-      Off(g, buf, 0.59f, DataY(row));
+      FieldEnd(g, buf, kLegsSpeedX, DataY(row), kDataHeight, kLegsIdentEnd + kColumnGap);
     }
     const int altitude = WholePart(leg.AltitudeConstraint);
     if (altitude == 0) {
@@ -261,7 +281,7 @@ PageGrid Legs(const Unit& u, const PageState& s) {
     } else {
       std::snprintf(buf, sizeof buf, "%5d", altitude);
     }
-    Off(g, buf, 0.72f, DataY(row));
+    FieldEnd(g, buf, kLegsAltitudeX, DataY(row), kDataHeight, kLegsSpeedX + kDataHeight / 2 + kColumnGap);
   }
   Set(g.leftData, 6, "<INDEX");
   return g;
@@ -277,9 +297,7 @@ PageGrid SelectWayPoint(const Unit& u, const PageState& s) {
   for (int i = first; i < first + kRows && i < matches; ++i) {
     const int row = i - first + 1;
     const MatchEntry& m = u.MatchList[static_cast<std::size_t>(i)];
-    Set(g.leftData, row, u.Scratchpad + "  " + MatchKindWord(m.MatchKind, ""));
-    Off(g, LatitudeText(m.Latitude), 0.58f, DataY(row));
-    Off(g, LongitudeText(m.Longitude), 0.78f, DataY(row));
+    PointRow(g, row, u.Scratchpad + "  " + MatchKindWord(m.MatchKind, ""), m.Latitude, m.Longitude);
   }
   Set(g.leftData, 6, "<CANCEL");
   return g;
@@ -421,12 +439,47 @@ void Paging(PageState& s, bool next) {
     case kPageFlightPlans:
       CycleFlightPlansPage(s, next);
       break;
+    case kPageSimPlans:
+      s.SimPlansPage = Step(s.SimPlansPage, 0, std::max(s.SimPlansPageCount, 1), next);
+      break;
     default:
       break;
   }
 }
 
 }  // namespace
+
+float TextReach(std::string_view text, float height, bool left) {
+  if (text.empty()) return 0;
+  const auto& metrics = display::GlyphMetrics();
+  float steps = 0;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    const display::GlyphMetric& m = metrics[static_cast<std::size_t>(display::GlyphOf(text[i]))];
+    steps += left ? m.advance : m.backStep;
+  }
+  return height * (steps + 0.5f);
+}
+
+float HeightWithin(std::string_view text, float height, float room, bool left) {
+  const float reach = TextReach(text, height, left);
+  if (reach <= room || reach <= 0) return height;
+  // A hair smaller, so that rounding never leaves it a hair too long.
+  return std::max(room, 0.0f) / reach * height * 0.9999f;
+}
+
+void PointRow(PageGrid& g, int row, const std::string& text, double latitude, double longitude) {
+  // The positions' texts are at most "S360f00.00" wide: the latitude's column ends before
+  // the widest longitude starts.
+  const std::string lat = LatitudeText(latitude), lon = LongitudeText(longitude);
+  const float room = kPointLatitudeX - TextReach(lat, kDataHeight, false) - kColumnGap - kLeftDataX;
+  if (TextReach(text, kDataHeight, true) <= room) {
+    g.leftData[static_cast<std::size_t>(row - 1)] = Cell{text, kTextWhite};
+  } else {
+    Off(g, text, kLeftDataX, DataY(row), HeightWithin(text, kDataHeight, room, true), true);
+  }
+  Off(g, lat, kPointLatitudeX, DataY(row));
+  Off(g, lon, kPointLongitudeX, DataY(row));
+}
 
 int LegsPages(int legCount) { return (legCount - 1) / kRows + 1; }
 int RtePages(int legCount) { return (legCount - 2) / kRows + 2; }

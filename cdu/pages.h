@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "cdu/grid.h"
 
@@ -54,6 +56,20 @@ void FunctionKey(PageState& s, int key);
 
 // The EXEC lamp: lit while an ACTIVATE waits for EXEC.
 bool ExecLampLit();
+
+// ---- each field in its column, as the unit's font steps its glyphs (fractions of the width)
+inline constexpr float kColumnGap = 0.005f;
+// How far `text` drawn at `height` reaches from its anchor x (its start when `left`, else its
+// end) to the outer edge of its other end.
+float TextReach(std::string_view text, float height, bool left);
+// `height`, or the smaller one at which `text` reaches no further than `room` from its anchor.
+float HeightWithin(std::string_view text, float height, float room, bool left);
+
+// A row of a list of points (SELECT WAYPOINT, NAV POINTS): `text` (the ident and its kind)
+// from the left, the latitude and the longitude right-aligned in columns of their own.
+inline constexpr float kPointLatitudeX = 0.65f;
+inline constexpr float kPointLongitudeX = kRightDataX;
+void PointRow(PageGrid& g, int row, const std::string& text, double latitude, double longitude);
 
 inline constexpr int kKeyPrevPage = 13;
 inline constexpr int kKeyNextPage = 14;

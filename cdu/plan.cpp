@@ -6,6 +6,7 @@
 #include "cdu/plan.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -41,6 +42,7 @@ class PlanLock {
 std::string_view IdentOf(const common::NavRecordHead& head) {
   return {head.Ident, strnlen(head.Ident, sizeof head.Ident)};
 }
+std::string_view IdentOf(const common::FlightPlanLeg& leg) { return {leg.Ident, strnlen(leg.Ident, sizeof leg.Ident)}; }
 
 NavPoint PointOf(const common::NavRecordHead& head, std::int32_t kind, int index) {
   NavPoint p;
@@ -94,6 +96,21 @@ const char* MatchKindWord(std::int32_t kind, const char* other) {
   }
 }
 
+std::int16_t PointKindOf(std::int32_t matchKind) {
+  switch (matchKind) {
+    case kMatchAirport:
+      return kPointAirport;
+    case kMatchNavAid:
+      return kPointStation;
+    case kMatchWaypoint:
+      return kPointIntersection;
+    case kMatchPrivate:
+      return kPointGiven;
+    default:
+      return kPointUnknown;
+  }
+}
+
 Unit& TheUnit() {
   static Unit unit;
   return unit;
@@ -144,6 +161,7 @@ void ProcessOrigin() {
   CopyBounded(leg.Ident, u.Scratchpad);
   leg.Latitude = airport->latitude;
   leg.Longitude = airport->longitude;
+  leg.PointKind = kPointAirport;
   u.CoRoute[0] = '\0';
   u.Scratchpad.clear();
 }
@@ -167,6 +185,7 @@ void ProcessDestination() {
   CopyBounded(leg.Ident, u.Scratchpad);
   leg.Latitude = airport->latitude;
   leg.Longitude = airport->longitude;
+  leg.PointKind = kPointAirport;
   leg.LegNumber = 1;
   u.Scratchpad.clear();
   ComputeLegs(u.plan);
@@ -211,6 +230,7 @@ bool AddWayPoint(int position, const NavPoint& point) {
   leg.AltitudeConstraint = 0;
   leg.Latitude = point.latitude;
   leg.Longitude = point.longitude;
+  leg.PointKind = PointKindOf(point.kind);
   u.plan.Header.LegCount = count + 1;
   ComputeLegs(u.plan);
   u.plan.Header.Activated = 0;
@@ -256,6 +276,7 @@ void ActivateFlightPlan() {
     const int count = LegCountOf(u.plan);
     for (int i = 0; i < count; ++i) u.plan.Legs[i].VersionStamp = u.plan.Header.PlanVersion;
     u.plan.Header.Activated = 1;
+    u.executedPlan = u.plan;
   }
   // Read before the set: a link that comes up between the two sends it twice, never not at all.
   u.ActivationUnsent = !common::ConnectedFlag;
@@ -280,6 +301,8 @@ void ClearFlightPlan() {
     u.plan.Header.LegCount = 0;
     u.plan.Header.HasRoute = 0;
     u.plan.Header.Activated = 0;
+    // The sender passes the empty plan on: the hub stops flying the old one.
+    u.executedPlan.Header = u.plan.Header;
   }
   common::SetCRi(common::VarCduSelectedLeg, -1);
   u.ExecPending = false;
@@ -289,6 +312,35 @@ void ClearFlightPlan() {
   u.CoRoute[0] = '\0';
   u.Scratchpad.clear();
   u.MessageLine = "FP CLEARED";
+}
+
+int WorkingLegOfActive(int hubLeg) {
+  const Unit& u = TheUnit();
+  const int count = LegCountOf(u.plan);
+  if (u.plan.Header.Activated) return hubLeg >= 0 && hubLeg < count ? hubLeg : -1;
+  const common::FlightPlanRecord& flown = u.executedPlan;
+  const int flownCount = LegCountOf(flown);
+  if (hubLeg < 0 || hubLeg >= flownCount) return -1;
+  // The two routes lined up by the longest sequence of idents they share in order, so that a
+  // point that occurs twice, or an edit before the active point, still finds the right one:
+  // run[i][j] is the length of that sequence from flown leg i and working leg j on.
+  std::array<std::array<std::uint8_t, common::MAX_LEGS + 1>, common::MAX_LEGS + 1> run{};
+  for (int i = flownCount - 1; i >= 0; --i)
+    for (int j = count - 1; j >= 0; --j)
+      run[i][j] = IdentOf(flown.Legs[i]) == IdentOf(u.plan.Legs[j]) ? static_cast<std::uint8_t>(run[i + 1][j + 1] + 1)
+                                                                    : std::max(run[i + 1][j], run[i][j + 1]);
+  for (int i = 0, j = 0; i < flownCount && j < count;) {
+    if (IdentOf(flown.Legs[i]) == IdentOf(u.plan.Legs[j]) && run[i][j] == run[i + 1][j + 1] + 1) {
+      if (i == hubLeg) return j;
+      ++i, ++j;
+    } else if (run[i + 1][j] >= run[i][j + 1]) {
+      if (i == hubLeg) return -1;  // the point is no longer in the route
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return -1;
 }
 
 void EnterCoRoute() {

@@ -38,6 +38,19 @@ enum MatchKind : std::int32_t { kMatchAirport = 1, kMatchNavAid = 2, kMatchWaypo
 // The word a list shows for a kind ("AIRPT", "NAVAID", "WAYPT", "PRIVATE"), `other` for any else.
 const char* MatchKindWord(std::int32_t kind, const char* other);
 
+// A leg's PointKind, as the simulator's plans and the navigation display read it: the
+// display names a waypoint or a station on the route only where its own layer of them does
+// not, and always names a point whose position was given.
+enum PointKind : std::int16_t {
+  kPointUnknown = 0,
+  kPointIntersection = 1,  // a waypoint of the database
+  kPointAirport = 2,
+  kPointStation = 30,  // a navaid
+  kPointGiven = 31,    // a position given with the point (a private waypoint, a file's lat/long)
+};
+// The PointKind of a point found as `matchKind`.
+std::int16_t PointKindOf(std::int32_t matchKind);
+
 // One of the points that share the identifier being entered. The identifier is kept whole.
 struct MatchEntry {
   double Latitude = 0, Longitude = 0;
@@ -60,6 +73,9 @@ enum ChoiceOrigin : std::int32_t { kChoiceNone = 0, kChoiceLegs = 6, kChoiceDire
 // Everything the unit keeps about its plan for its whole run.
 struct Unit {
   common::FlightPlanRecord plan{};  // the working plan
+  // The plan as last executed (or cleared): the one the hub flies, whose legs the hub's
+  // VarActiveLeg counts while the working plan is being changed.
+  common::FlightPlanRecord executedPlan{};
   std::int32_t VersionCounter = -1;
   bool ExecPending = false;  // ACTIVATE pressed: EXEC acts only while it is set
   // EXEC came while the hub was not linked, so its VarFlightPlanActivated never left.
@@ -105,7 +121,14 @@ void ActivateFlightPlan();  // EXEC
 // Once the hub is linked, sends the VarFlightPlanActivated that an EXEC without the hub
 // could not; the plan itself follows with the sender's timed resend.
 void SendPendingActivation();
+// FP CLEAR: the plan emptied under a new version, which the sender passes to the hub, so the
+// hub and the displays drop the plan that was flown.
 void ClearFlightPlan();
+// The leg of the working plan that the hub's active leg `hubLeg` stands for: the same index
+// while the working plan is the one executed; while it waits for EXEC, the point of that
+// same point in the working plan, the two routes lined up by their idents; -1 when the
+// point is no longer in it.
+int WorkingLegOfActive(int hubLeg);
 void EnterCoRoute();
 void EnterFlightNumber();
 // The course, distance and time of legs 0 .. LegCount - 2, after every change of the route;

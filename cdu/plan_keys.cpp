@@ -7,6 +7,7 @@
 #include "cdu/plan.h"
 #include "common/catalogue.h"
 #include "common/log.h"
+#include "common/planbounds.h"
 #include "common/registry.h"
 
 namespace cdu {
@@ -19,6 +20,8 @@ bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; 
 
 // A constraint typed on a LEGS row: the whole digits at the start, then A (altitude) or S
 // (speed) as the last character. These edits leave the lock, Activated and the legs alone.
+// A value the hub would refuse is refused here: the hub would drop the leg on every resend
+// and stop sequencing before it, while this page went on showing it as flown.
 void EnterConstraint(Unit& u, int row) {
   if (row < 0 || row >= u.plan.Header.LegCount || row >= common::MAX_LEGS) return;
   double value = 0;
@@ -27,16 +30,14 @@ void EnterConstraint(Unit& u, int row) {
     value = value * 10 + (c - '0');
   }
   common::FlightPlanLeg& leg = u.plan.Legs[row];
-  switch (u.Scratchpad.back()) {
-    case 'A':
-      leg.AltitudeConstraint = static_cast<float>(value);
-      break;
-    case 'S':
-      leg.SpeedConstraint = static_cast<float>(value);
-      break;
-    default:
-      return;
+  const char kind = u.Scratchpad.back();
+  if (kind != 'A' && kind != 'S') return;
+  // Checked before the narrowing: within the bounds a whole number stays exact as a float.
+  if (kind == 'A' ? !common::AltitudeConstraintSound(value) : !common::SpeedConstraintSound(value)) {
+    u.MessageLine = "INVALID ENTRY";
+    return;
   }
+  (kind == 'A' ? leg.AltitudeConstraint : leg.SpeedConstraint) = static_cast<float>(value);
   u.Scratchpad.clear();
 }
 

@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <vector>
 
 #include "cdu/plan.h"
 #include "common/log.h"
 #include "common/parmfile.h"
+#include "common/planbounds.h"
 #include "common/resource.h"
 
 namespace cdu {
@@ -65,10 +67,15 @@ bool IsWord(std::string_view s) {
 // A name the unit turns into a file name must stay inside "Flight Plans".
 bool IsSafeName(std::string_view s) { return s.find_first_of("/.") == std::string_view::npos; }
 
-double ToDouble(std::string_view word) {
+// A number within `bound` either side. None when the word is not a number, or is one no
+// position or aircraft can have (nan and inf among them): the hub would drop such a leg, or
+// fly a point in the Gulf of Guinea for a nan, so the file is refused instead.
+std::optional<double> Bounded(std::string_view word, double bound) {
   const std::string s(word);
-  const double v = std::strtod(s.c_str(), nullptr);
-  return std::isfinite(v) ? v : 0.0;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end == s.c_str() || !common::WithinBound(v, bound)) return std::nullopt;
+  return v;
 }
 
 long ToLong(std::string_view word) {
@@ -76,11 +83,6 @@ long ToLong(std::string_view word) {
   const long v = std::strtol(s.c_str(), nullptr, 10);
   return std::clamp(v, -1000000L, 1000000L);
 }
-
-// Numbers beyond any position or aircraft's reach are file damage; they are kept within a
-// range that every conversion holds and that the writer prints as one word the reader takes.
-double ToBounded(std::string_view word) { return std::clamp(ToDouble(word), -1e6, 1e6); }
-float ToConstraint(std::string_view word) { return static_cast<float>(ToBounded(word)); }
 
 int WholePart(float v) { return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1e6f, 1e6f)) : 0; }
 
@@ -127,7 +129,7 @@ bool ClosePoint(common::FlightPlanLeg& leg, const OpenPoint& point, bool last) {
     }
     return false;
   }
-  leg.PointKind = static_cast<int16_t>(found->kind == 1 || found->kind == 2 ? found->kind : 30);
+  leg.PointKind = PointKindOf(found->kind);  // as a point typed on the unit
   if (!point.hasLat) leg.Latitude = found->latitude;
   if (!point.hasLong) leg.Longitude = found->longitude;
   return true;
@@ -144,19 +146,22 @@ void StartPoint(common::FlightPlanLeg& leg, int number, std::string_view ident) 
   leg.Name1[0] = leg.Name2[0] = '\0';
 }
 
-// Stores one field line in the open point. False ends the read (an ADF outside its band).
-enum class Field { kStored, kBadValue, kUnknown };
+// Stores one field line in the open point. Anything but kStored ends the read: an ADF
+// outside its band, a position off the globe or a constraint beyond the hub's bounds.
+enum class Field { kStored, kBadValue, kOutOfRange, kUnknown };
 Field StoreField(common::FlightPlanLeg& leg, OpenPoint& point, const std::string& key, std::string_view value) {
-  if (key == "lat") {
-    leg.Latitude = ToBounded(value);
-    point.hasLat = true;
-  } else if (key == "long") {
-    leg.Longitude = ToBounded(value);
-    point.hasLong = true;
-  } else if (key == "alt") {
-    leg.AltitudeConstraint = ToConstraint(value);
-  } else if (key == "speed") {
-    leg.SpeedConstraint = ToConstraint(value);
+  if (key == "lat" || key == "long") {
+    const bool lat = key == "lat";
+    const std::optional<double> v = Bounded(value, lat ? common::kMaxLatitude : common::kMaxLongitude);
+    if (!v) return Field::kOutOfRange;
+    (lat ? leg.Latitude : leg.Longitude) = *v;
+    (lat ? point.hasLat : point.hasLong) = true;
+  } else if (key == "alt" || key == "speed") {
+    const bool alt = key == "alt";
+    const std::optional<double> v = Bounded(value, alt ? common::kMaxAltitudeConstraint : common::kMaxSpeedConstraint);
+    if (!v) return Field::kOutOfRange;
+    // The bounds are floats exactly, so the narrowed value stays within them.
+    (alt ? leg.AltitudeConstraint : leg.SpeedConstraint) = static_cast<float>(*v);
   } else if (key == "vertspd") {
     leg.VerticalSpeed = ToInt16(ToLong(value));
   } else if (key == "com1" || key == "com2" || key == "nav1" || key == "nav2") {
@@ -297,9 +302,10 @@ bool ParsePlanFile(std::string_view text, std::string_view fileName, ParsedPlan&
       // A field with no point to go to: the file is not one of ours.
       common::WriteLogF("%s before the first id. Flight plan not loaded\n", common::Printable(key).c_str());
       return false;
-    } else if (StoreField(legs[point.index], point, key, value) != Field::kStored) {
-      common::WriteLogF("Point %d: %s %s is outside its band. Flight plan not loaded\n", point.index + 1, key.c_str(),
-                        common::Printable(value, 20).c_str());
+    } else if (const Field stored = StoreField(legs[point.index], point, key, value); stored != Field::kStored) {
+      common::WriteLogF("Point %d: %s %s is %s. Flight plan not loaded\n", point.index + 1, key.c_str(),
+                        common::Printable(value, 20).c_str(),
+                        stored == Field::kOutOfRange ? "out of range" : "outside its band");
       return false;
     }
   }

@@ -37,7 +37,8 @@ void SaveFlightPlan();
 // RTE line key 2: loads "Flight Plans/<Scratchpad>.fpf"; MessageLine "LOADED" or "LOAD ERROR".
 void LoadCoRoute();
 // Reads the file named by the unit's PlanFileName into the unit's plan. The plan changes only
-// when the whole file was read.
+// when the whole file was read; a position off the globe or a constraint beyond what the hub
+// flies (common/planbounds.h) refuses the file, with a log line naming the field.
 bool LoadFlightPlan();
 
 // The plan file text for a plan (the writer's lines), and its parse into a scratch record.

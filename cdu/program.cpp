@@ -2,22 +2,27 @@
 // the page text for tests and scripts.
 #include "cdu/program.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "cdu/grid.h"
 #include "cdu/page_options.h"
 #include "cdu/plan.h"
 #include "cdu/private_waypoints.h"
+#include "cdu/reload.h"
 #include "cdu/runways.h"
 #include "cdu/sender.h"
 #include "common/catalogue.h"
 #include "common/log.h"
 #include "common/navdata.h"
 #include "common/nodelink.h"
+#include "common/parmfile.h"
 #include "common/registry.h"
 #include "display/geometry.h"
 #include "display/setup.h"
@@ -36,7 +41,7 @@ namespace {
 
 constexpr int kVersion = 1, kBuild = 150430;
 constexpr int kAlarm = 3;
-constexpr int kVkControl = 17;
+constexpr int kVkControl = 17, kVkPlus = 187, kVkMinus = 189;
 constexpr float kPageScale = 0.021f;
 constexpr float kStatusScale = 0.02f;
 constexpr int kStatusColour = -5;  // yellow
@@ -62,22 +67,47 @@ const char* StatusWord() {
 
 // Set-up mode's keys; true when the program is to restart at its new place.
 bool SetupKey(Routepad& r, int key) {
+  const int width = r.w.windowWidth, height = r.w.windowHeight;
   display::SetupKeyHandler(r.w, key);
+  if ((key == kVkPlus || key == kVkMinus) && (r.w.windowWidth != width || r.w.windowHeight != height)) {
+    // "+" and "-" square a window; the unit keeps its face's shape, as at start-up: its
+    // height moves by the step and its width follows (a square would restart it smaller).
+    const int step = display::SetupModeState().step;
+    r.w.windowHeight = std::max(height + (key == kVkPlus ? step : -step), display::kMinWindowSize);
+    r.w.windowWidth = WidthFromHeight(r.w.windowHeight);
+    if (r.w.window) win::MoveWindow(*r.w.window, r.w.x, r.w.y, r.w.windowWidth, r.w.windowHeight);
+  }
   if (r.w.normalMode != 1) return false;
   r.mode = 1;
   return display::SetupModeState().restart;
 }
 
-[[noreturn]] void Restart(char** argv) {
+// Starts the next copy with "-rx" and ends this one; the next copy opens at the new place
+// and size with this one's plan. Without the plan written the unit stays as it is rather
+// than lose the plan.
+void Restart(const Routepad& r, char** argv) {
+  if (!SaveReloadState(r)) {
+    common::WriteLog("Main() - Restart abandoned, the plan could not be kept\n");
+    return;
+  }
   common::SendAlarmText(kAlarm, "Restarting");
   const char* args[] = {argv[0], "-rx", nullptr};
   if (!platform::process::RestartSelf(2, args)) {
     common::WriteLog("Main() - Restart failed\n");
+    std::remove(kReloadFile);  // left for no copy: a later reload must not take it up
     common::ExitCode(100);
   }
   common::StopUdp();
   std::fflush(nullptr);
   std::_Exit(0);
+}
+
+constexpr int kMaxWindowSide = 8192;
+
+template <std::size_t N>
+void CopyText(char (&to)[N], const char (&from)[N]) {
+  std::memcpy(to, from, N);
+  to[N - 1] = '\0';
 }
 
 // One window event; false when the loop is to end.
@@ -105,7 +135,7 @@ bool OnEvent(Routepad& r, const win::Event& e, char** argv) {
     return true;
   }
   if (r.mode == 2) {
-    if (SetupKey(r, e.key)) Restart(argv);
+    if (SetupKey(r, e.key)) Restart(r, argv);
     return true;
   }
   switch (ProcessKeyboard(TheUnit(), e.key)) {
@@ -210,8 +240,6 @@ void DrawCdu(Routepad& r) {
     return;
   }
   const float fw = float(w.drawWidth), fh = float(w.drawHeight);
-  display::SaveBlendState(ctx);
-  display::SelectBlendState(ctx, 1);
   display::SetTextureRect(ctx, r.textures.face, 0, 1, 0, 1);
   DrawSprite(ctx, r.textures.face, fw, fh, 0.502f * fw, 0.5f * fh);
   if (powered) {
@@ -223,7 +251,6 @@ void DrawCdu(Routepad& r) {
     display::SelectFontSizeByScale(w.drawWidth, kStatusScale);
     display::DrawString(w, word, kStatusScale, 0.726f * fw + 0.015f * fh, 0.533f * fh, kStatusColour);
   }
-  display::RestoreBlendState(ctx);
 }
 
 void RenderFrame(Routepad& r) {
@@ -232,8 +259,80 @@ void RenderFrame(Routepad& r) {
   display::ClearDepthStencil(ctx);
   // Sprites and text only, all at one depth: a depth test would hide all but the face.
   display::BindTargetNoDepth(ctx);
+  // Every text blends, the splash, the move hint and the set-up screen as much as the
+  // pages: without it each glyph's cell is drawn whole, a bar of colour.
+  if (!r.blendReady) {
+    display::SelectBlendState(ctx, 1);
+    r.blendReady = true;
+  }
   DrawCdu(r);
   display::PresentFrame(ctx);
+}
+
+bool SaveReloadState(const Routepad& r) {
+  const Unit& u = TheUnit();
+  ReloadRecord rec = NewReloadRecord();
+  rec.x = r.w.x;
+  rec.y = r.w.y;
+  rec.height = r.w.windowHeight;
+  rec.versionCounter = u.VersionCounter;
+  rec.execPending = u.ExecPending;
+  rec.activationUnsent = u.ActivationUnsent;
+  CopyText(rec.coRoute, u.CoRoute);
+  CopyText(rec.flightNumber, u.FlightNumber);
+  CopyText(rec.planFileName, u.PlanFileName);
+  rec.plan = u.plan;
+  if (!common::WriteFileAtomically(kReloadFile, {reinterpret_cast<const char*>(&rec), sizeof rec})) {
+    common::WriteLogF("SaveReloadState() - unable to write %s\n", kReloadFile);
+    return false;
+  }
+  return true;
+}
+
+bool TakeReloadState(Routepad& r) {
+  std::string bytes;
+  if (!common::ReadTextFile(kReloadFile, bytes)) return false;  // none: no restart before this start
+  // Taken once: a later start with "-rx" and no restart before it finds none.
+  std::remove(kReloadFile);
+  ReloadRecord rec;
+  if (!ParseReloadRecord(bytes, kMaxWindowSide, rec)) {
+    common::WriteLogF("TakeReloadState() - %s is damaged, not used\n", kReloadFile);
+    return false;
+  }
+  r.w.x = rec.x;
+  r.w.y = rec.y;
+  r.w.windowHeight = r.w.drawHeight = rec.height;
+  KeptPlan& kept = r.keptPlan.emplace();
+  kept.plan = rec.plan;
+  kept.VersionCounter = rec.versionCounter;
+  kept.ExecPending = rec.execPending != 0;
+  kept.ActivationUnsent = rec.activationUnsent != 0;
+  CopyText(kept.CoRoute, rec.coRoute);
+  CopyText(kept.FlightNumber, rec.flightNumber);
+  CopyText(kept.PlanFileName, rec.planFileName);
+  return true;
+}
+
+void RestoreKeptPlan(Routepad& r) {
+  if (!r.keptPlan) return;
+  {
+    common::ResourceLock lock(CduLock(), "RestoreKeptPlan()");
+    if (!lock.held()) {
+      common::WriteLog("RestoreKeptPlan() - the plan lock was not taken, the plan is not restored\n");
+      return;
+    }
+    Unit& u = TheUnit();
+    const KeptPlan& kept = *r.keptPlan;
+    u.plan = kept.plan;
+    u.VersionCounter = kept.VersionCounter;
+    u.ExecPending = kept.ExecPending;
+    u.ActivationUnsent = kept.ActivationUnsent;
+    CopyText(u.CoRoute, kept.CoRoute);
+    CopyText(u.FlightNumber, kept.FlightNumber);
+    CopyText(u.PlanFileName, kept.PlanFileName);
+  }
+  common::WriteLogF("Plan of %d legs kept through the restart\n", int(r.keptPlan->plan.Header.LegCount));
+  r.keptPlan.reset();
 }
 
 bool OnClick(Routepad& r, int x, int y) {
@@ -282,18 +381,25 @@ bool WritePageText(Routepad& r, const std::string& path) {
 }
 
 int Run(int argc, char** argv) {
-  if (!platform::instance::Acquire(kWindowClass)) {
+  const bool reload = argc == 2 && std::strcmp(argv[1], "-rx") == 0;
+  // A restarted copy gives the one that started it a moment to let go of the class.
+  if (!platform::instance::AcquireWaiting(kWindowClass, reload ? 5s : 0s)) {
     // The running copy's log hears of the refused one.
     common::ContinueLog(kLogFile);
     common::ExitCode(777);
   }
-  common::OpenLog(kLogFile);  // first: the lock's registration is logged, and into this log
-  RegisterCduLock();          // "CDU Mutex"
+  // First: the lock's registration is logged, and into this log. A restarted copy goes on
+  // in its predecessor's log, as the other displays do.
+  if (reload)
+    common::ContinueLog(kLogFile);
+  else
+    common::OpenLog(kLogFile);
+  RegisterCduLock();  // "CDU Mutex"
   common::SetOwnNodeId(kNodeId);
   common::WriteLogF("VIRORE Ver. %d.%03d started\n", kVersion, kBuild);
 
   Routepad r;
-  if (argc == 2 && std::strcmp(argv[1], "-rx") == 0) {
+  if (reload) {
     common::WriteLog("This is a reload\n");
     r.reload = true;
   }
@@ -307,6 +413,7 @@ int Run(int argc, char** argv) {
     common::WriteLog("Error in parameter file, exiting\n");
     common::ExitCode(10);
   }
+  if (r.reload) TakeReloadState(r);
   r.w.windowWidth = r.w.drawWidth = WidthFromHeight(r.w.windowHeight);
   std::printf("Parameter File has been read.\n");
   std::fflush(stdout);
@@ -319,9 +426,9 @@ int Run(int argc, char** argv) {
   const auto genericWriter = display::ParmFileWriter();
   display::ParmFileWriter() = [](const display::WindowRecord& w) { return SaveParameterFile(w); };
 
-  if (!win::Init()) Fail(nullptr, nullptr, nullptr, "Unable to Register Class Main\n", 112);
+  if (!win::Init()) Fail(nullptr, nullptr, nullptr, "Unable to Register Class Main\n", kExitWindow);
   win::WindowPtr window = win::CreateWindow("VIRORE", r.w.x, r.w.y, r.w.windowWidth, r.w.windowHeight);
-  if (!window) return 0;
+  if (!window) Fail(nullptr, nullptr, nullptr, "Unable to Register Class Main\n", kExitWindow);
   r.w.window = window.get();
   const win::Size size = win::ClientSize(*window);
   r.w.windowWidth = r.w.drawWidth = size.width;
@@ -344,7 +451,7 @@ int Run(int argc, char** argv) {
   const int ctx = r.config.rot ? display::InitDirect3DRotated(r.w, r.config.rot) : display::InitDirect3D(r.w);
   if (ctx < 0) {
     common::WriteLog(r.config.rot ? "Can't Initialize 3D Graphics (1)\n" : "Can't Initialize 3D Graphics (0)\n");
-    common::ExitCode(0);
+    common::ExitCode(kExitGraphics);
   }
   std::this_thread::sleep_for(500ms);
   display::ShowStatusLine(r.w.window, 40, "DirectX Initialized");
@@ -371,6 +478,7 @@ int Run(int argc, char** argv) {
   std::jthread sender(SendFlightPlanThread, RealTiming());
   std::this_thread::sleep_for(1000ms);
   r.keys = InitKeyLayout(r.w.windowWidth, r.w.windowHeight);
+  RestoreKeptPlan(r);
   r.pages.PageId = kPageInitRef;
   SetExitHook([] { win::PostQuit(); });  // EXIT> on the options page: a clean end, code 0
   common::WriteLog("Routepad ready\n");

@@ -30,15 +30,21 @@ void SleepUnlessStopped(std::chrono::milliseconds duration, std::stop_token stop
   cv.wait_for(lock, stop, duration, [] { return false; });
 }
 
-// Sends the whole plan when it is a route and activated; the caller holds "CDU Mutex".
+// Sends the whole plan when it is a route and activated, or its header when it was cleared;
+// the caller holds "CDU Mutex".
 void SendPlan(SenderState& state, const SenderTiming& timing, std::stop_token stop) {
   const common::FlightPlanHeader& head = TheUnit().plan.Header;
-  if (!head.HasRoute || !head.Activated) return;
-  // A count out of range would read past the legs; nothing the editing does makes one.
-  const int count = head.LegCount < 0 ? 0 : (head.LegCount > common::MAX_LEGS ? common::MAX_LEGS : head.LegCount);
-  for (int i = 0; i < count; ++i) {
-    if (stop.stop_requested()) return;
-    SendFlightPlanLeg(i, timing);
+  if (PlanCleared(head)) {
+    SendFlightPlanHead(timing);
+  } else if (head.HasRoute && head.Activated) {
+    // A count out of range would read past the legs; nothing the editing does makes one.
+    const int count = head.LegCount < 0 ? 0 : (head.LegCount > common::MAX_LEGS ? common::MAX_LEGS : head.LegCount);
+    for (int i = 0; i < count; ++i) {
+      if (stop.stop_requested()) return;
+      SendFlightPlanLeg(i, timing);
+    }
+  } else {
+    return;
   }
   state.LastSentVersion = head.PlanVersion;
 }
@@ -66,6 +72,28 @@ FlightPlanLegMessage BuildFlightPlanLeg(const common::FlightPlanRecord& plan, in
   m.Plan.Activated = plan.Header.Activated;
   m.Leg = plan.Legs[index];
   return m;
+}
+
+FlightPlanHeadMessage BuildFlightPlanHead(const common::FlightPlanRecord& plan, std::int32_t serial) {
+  FlightPlanHeadMessage m;
+  std::memset(&m, 0, sizeof m);
+  const FlightPlanLegMessage withLeg = BuildFlightPlanLeg(plan, 0, serial);
+  m.Header = withLeg.Header;
+  m.Plan = withLeg.Plan;
+  return m;
+}
+
+// Only a clear empties a plan that has a version: a new origin starts over from version -1.
+bool PlanCleared(const common::FlightPlanHeader& head) { return head.LegCount == 0 && head.PlanVersion >= 0; }
+
+int SendFlightPlanHead(const SenderTiming& timing) {
+  int result = -1;
+  if (common::ConnectedFlag) {
+    FlightPlanHeadMessage m = BuildFlightPlanHead(TheUnit().plan, common::NextMessageSerial());
+    result = common::SendUpdateMessage(&m, sizeof m);
+  }
+  timing.sleep(kLegSpacing, {});
+  return result;
 }
 
 int SendFlightPlanLeg(int index, const SenderTiming& timing) {

@@ -7,16 +7,22 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "cdu/plan.h"
 #include "cdu/planfile.h"
 #include "common/log.h"
+#include "common/navdata.h"
+#include "common/planbounds.h"
 #include "common/resource.h"
 #include "common/simplan_xml.h"
 
@@ -28,7 +34,10 @@ namespace {
 
 constexpr std::size_t kTagLimit = 50;
 constexpr std::size_t kValueLimit = 50;
-constexpr int kImportedKind = 31;
+constexpr std::size_t kElementLimit = 200;  // a waypoint's inner tags and values, as the shared reader takes them
+constexpr int kGivenKind = 31;              // a point whose file gave its position and no kind the unit knows
+// Two points of one identifier closer than this (degrees) are the same point.
+constexpr double kSamePoint = 0.01;
 constexpr int kRows = 5;
 constexpr float kSimPlansTitleX = 0.356f;
 
@@ -74,8 +83,126 @@ void StartImportedLeg(common::FlightPlanLeg& leg, int index, std::string_view id
   leg = common::FlightPlanLeg{};
   leg.LegNumber = static_cast<int16_t>(index);
   leg.Obs1 = leg.Obs2 = -1;
-  leg.PointKind = kImportedKind;
+  leg.PointKind = kGivenKind;
   CopyBounded(leg.Ident, ident);
+}
+
+// The database record of a leg: one of its identifier at its place, so that a point of the
+// pilot's own that shares a name with a navaid is not taken for it.
+template <typename Record>
+const Record* RecordOf(const std::vector<Record>& table, int count, const common::FlightPlanLeg& leg) {
+  const int n = std::min<int>(count, static_cast<int>(table.size()));
+  const std::string ident = IdentOf(leg);
+  for (int i = 0; i < n; ++i) {
+    const common::NavRecordHead& head = table[static_cast<std::size_t>(i)].Head;
+    if (std::string_view(head.Ident, strnlen(head.Ident, sizeof head.Ident)) == ident &&
+        std::fabs(head.Latitude - leg.Latitude) < kSamePoint && std::fabs(head.Longitude - leg.Longitude) < kSamePoint)
+      return &table[static_cast<std::size_t>(i)];
+  }
+  return nullptr;
+}
+
+// The simulator's ATCWaypointType of a leg, from the database record it is; a point the
+// database does not hold there goes by the kind the leg carries, else it is the user's own.
+const char* WaypointTypeOf(const common::FlightPlanLeg& leg) {
+  constexpr uint32_t kNdb = 4;
+  const common::NavDatabase& db = common::NavData;
+  if (RecordOf(db.Airports, db.AirportCount, leg)) return "Airport";
+  if (const common::NavAidRecord* navaid = RecordOf(db.NavAids, db.NavAidCount, leg))
+    return navaid->Kind == kNdb ? "NDB" : "VOR";
+  if (RecordOf(db.Waypoints, db.WaypointCount, leg)) return "Intersection";
+  switch (leg.PointKind) {
+    case common::SimKindAirport:
+      return "Airport";
+    case common::SimKindNavaid:
+      return "VOR";
+    case common::SimKindFix:
+      return "Intersection";
+    default:
+      return "User";
+  }
+}
+
+// The leg's PointKind of an ATCWaypointType: the simulator's kinds, and a user point (or
+// none named) as a position of its own.
+int16_t PointKindOfType(std::string_view type) {
+  const uint16_t kind = common::WaypointKind(type);
+  if (kind == common::SimKindOther || Lower(type) == "user") return kGivenKind;
+  return static_cast<int16_t>(kind);
+}
+
+// The altitude behind a WorldPosition's longitude ('N47° 26' 56.00",W122° 18' 33.00",+000433.00'),
+// in feet: 0 when the position gives none, none when what it gives is not a number.
+std::optional<double> AltitudeOf(std::string_view position) {
+  double degrees = 0;
+  const std::optional<std::size_t> latitudeEnd = common::ParseDms(position.substr(1), degrees);
+  if (!latitudeEnd) return std::nullopt;
+  const std::size_t longitude = 1 + *latitudeEnd + 3;  // the seconds mark, the comma and E or W
+  if (longitude > position.size()) return std::nullopt;
+  const std::optional<std::size_t> longitudeEnd = common::ParseDms(position.substr(longitude), degrees);
+  if (!longitudeEnd) return std::nullopt;
+  std::string_view rest = position.substr(longitude + *longitudeEnd);
+  while (!rest.empty() && (rest.front() == '"' || rest.front() == ',' || rest.front() == ' ')) rest.remove_prefix(1);
+  if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
+  if (rest.empty()) return 0.0;
+  double feet = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), feet);
+  if (error != std::errc{} || end != rest.data() + rest.size()) return std::nullopt;
+  return feet;
+}
+
+// Reads on from a waypoint's tag to its WorldPosition, as the shared reader does, and keeps
+// the position's whole text, whose altitude the shared reader drops. False when the element
+// ends (or the next begins) without a position.
+bool ReadWaypointElement(std::FILE* file, std::string& type, std::string& position) {
+  type.clear();
+  char tag[kElementLimit];
+  char value[kElementLimit];
+  for (;;) {
+    if (common::ReadXMLId(file, tag, sizeof tag) != common::XmlRead::Ok) return false;
+    const std::string_view name = common::ElementName(tag);
+    if (name == "ATCWaypointType") {
+      if (!common::GetXMLValue(file, value, sizeof value)) {
+        common::WriteLog("Attempt to get ATCWayPointType value failed\n");
+        return false;
+      }
+      type = value;
+    } else if (name == "WorldPosition") {
+      if (!common::GetXMLValue(file, value, sizeof value)) return false;
+      position = value;
+      return true;
+    } else if (name == "/ATCWaypoint" || name == common::WaypointTag) {
+      return false;
+    }
+  }
+}
+
+// The names an export gave its file, "<first> <last>[ <company route>].pln": the imported
+// plan's company route and file name when the file is named so, else none. A simulator plan
+// carries neither, and what the plan before it had would name the new one at SAVE.
+void NamesOfImport(const std::string& path, const common::FlightPlanRecord& plan, char (&coRoute)[10],
+                   char (&planFileName)[300]) {
+  coRoute[0] = planFileName[0] = '\0';
+  const int count = std::clamp(plan.Header.LegCount, 0, common::MAX_LEGS);
+  if (count < 1) return;
+  const std::string leaf = fs::path(path).stem().string();
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < leaf.size();) {
+    const std::size_t end = std::min(leaf.find(' ', i), leaf.size());
+    if (end > i) words.push_back(Lower(leaf.substr(i, end - i)));
+    i = end + 1;
+  }
+  if (words.size() < 2 || words.size() > 3 || words[0] != Lower(IdentOf(plan.Legs[0])) ||
+      words[1] != Lower(IdentOf(plan.Legs[count - 1])))
+    return;
+  const std::string ends = IdentOf(plan.Legs[0]) + " " + IdentOf(plan.Legs[count - 1]);
+  CopyBounded(planFileName, ends);
+  // "STD" stands for no company route, as in the unit's own plan files.
+  if (words.size() == 3 && words[2] != "std") {
+    std::string route = leaf.substr(leaf.rfind(' ') + 1);
+    for (char& c : route) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    CopyBounded(coRoute, route, kCoRouteChars);
+  }
 }
 
 }  // namespace
@@ -126,9 +253,10 @@ std::string FormatFsxPlan(const common::FlightPlanRecord& plan) {
     const common::FlightPlanLeg& leg = plan.Legs[i];
     const std::string ident = IdentOf(leg);
     AppendF(out, "<ATCWaypoint id=\"%s\">\n", ident.c_str());
-    out += "   <ATCWaypointType>Airport</ATCWaypointType>\n";
+    AppendF(out, "   <ATCWaypointType>%s</ATCWaypointType>\n", WaypointTypeOf(leg));
     out += "   <WorldPosition>" + FsxLatitudeText(leg.Latitude) + FsxLongitudeText(leg.Longitude);
-    AppendF(out, "+%09.2f</WorldPosition>\n", static_cast<double>(leg.AltitudeConstraint));
+    // The altitude constraint is the point's altitude; signed, so a negative one reads back.
+    AppendF(out, "%+010.2f</WorldPosition>\n", static_cast<double>(leg.AltitudeConstraint));
     out += "<ICAO>\n";
     AppendF(out, "<ICAOIdent>%s</ICAOIdent>\n", ident.c_str());
     out += "</ICAO>\n";
@@ -175,10 +303,31 @@ bool ParseWaypoint(std::FILE* file, int lastIndex, std::string_view text, std::s
   common::FlightPlanLeg& leg = legs[static_cast<std::size_t>(index)];
   StartImportedLeg(leg, index, std::string_view(*id).substr(0, 9));
   if (!FindNavPoint(leg.Ident)) common::WriteLogF("%s failed lookup\n", leg.Ident);
-  std::string type;
-  const bool ok = common::ReadWaypointPosition(file, type, leg.Latitude, leg.Longitude);
+  std::string type, position;
+  if (!ReadWaypointElement(file, type, position)) return false;
   if (ImportDebug && !type.empty()) common::WriteLogF("Waypoint Type: %s\n", type.c_str());
-  return ok;
+  if (!common::ParseWorldPosition(position, leg.Latitude, leg.Longitude)) return false;
+  // What the hub would drop is refused here, as in the unit's own plan files.
+  const std::optional<double> altitude = AltitudeOf(position);
+  const char* bad = nullptr;
+  if (!common::LatitudeSound(leg.Latitude)) {
+    bad = "latitude";
+  } else if (!common::LongitudeSound(leg.Longitude)) {
+    bad = "longitude";
+  } else if (!altitude || !common::AltitudeConstraintSound(*altitude)) {
+    bad = "altitude";
+  }
+  if (bad) {
+    common::WriteLogF("ImportFlightPlan() - %s: %s out of range in %s\n", leg.Ident, bad,
+                      common::Printable(position, 60).c_str());
+    return false;
+  }
+  if (!type.empty()) leg.PointKind = PointKindOfType(type);
+  // The altitude of a point is its constraint, except at an airport: there the simulator's
+  // own plans give the field elevation, which as a constraint would take the aircraft down
+  // to the ground on the last leg.
+  if (leg.PointKind != common::SimKindAirport) leg.AltitudeConstraint = static_cast<float>(*altitude);
+  return true;
 }
 
 int ImportFlightPlan(const std::string& path, common::FlightPlanRecord& plan) {
@@ -235,9 +384,15 @@ bool ImportFile(const std::string& path) {
   ComputeLegs(scratch);
   scratch.Header.HasRoute = 1;
   scratch.Header.Activated = 0;
+  char coRoute[10], planFileName[300];
+  NamesOfImport(path, scratch, coRoute, planFileName);
   common::ResourceLock lock(CduLock(), "ImportFile()");
   if (!lock.held()) return false;
   unit.plan = scratch;
+  // The file carries no flight number: the old plan's would be the new one's.
+  unit.FlightNumber[0] = '\0';
+  std::memcpy(unit.CoRoute, coRoute, sizeof unit.CoRoute);
+  std::memcpy(unit.PlanFileName, planFileName, sizeof unit.PlanFileName);
   return true;
 }
 

@@ -20,7 +20,9 @@ inline bool ImportDebug = false;
 // ---- export
 // The export's file name in "Flight Plans": "<first> <last>[ <company route>].pln".
 std::string FsxPlanFileName(const common::FlightPlanRecord& plan, std::string_view coRoute);
-// The export's text, UTF-8.
+// The export's text, UTF-8: each point typed as the navigation database has it at its place
+// (Airport, VOR, NDB, Intersection; else User), with its altitude constraint as its
+// altitude.
 std::string FormatFsxPlan(const common::FlightPlanRecord& plan);
 // "N40° 38' 23.00\"," and "W73° 46' 43.00\",": whole seconds, as the simulator's files
 // give them.
@@ -30,12 +32,17 @@ std::string FsxLongitudeText(double longitude);
 void ExportToFSX();
 
 // ---- import
-// One waypoint whose tag text behind "ATCWaypoint" is `text` into legs[lastIndex + 1].
+// One waypoint whose tag text behind "ATCWaypoint" is `text` into legs[lastIndex + 1]: its
+// position, its kind, and its altitude as the altitude constraint unless it is an airport
+// (whose altitude is its elevation). False for a position off the globe or an altitude
+// beyond what the hub flies, as for a missing one.
 bool ParseWaypoint(std::FILE* file, int lastIndex, std::string_view text, std::span<common::FlightPlanLeg> legs);
 // Reads the file's waypoints into the legs of `plan` (only those slots change): the number
 // read, 0 when the file cannot be read whole.
 int ImportFlightPlan(const std::string& path, common::FlightPlanRecord& plan);
 // Imports a ".pln" file as the working plan; the plan is left as it was when that fails.
+// The flight number is emptied and the company route taken from a file named as the export
+// names it ("<first> <last> <route>.pln"), else emptied: the file carries neither.
 bool ImportFile(const std::string& path);
 
 // ---- the FSX FLIGHT PLANS page (17), listed by the options page's FP IMPORT

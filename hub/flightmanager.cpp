@@ -210,6 +210,8 @@ bool ProcessFMC() {
     } else {
       StartPlanOver();
     }
+    // The unit's FP CLEAR: whatever was flown has ended with the reset.
+    if (StepLegCount() == 0) WriteLogF("ProcessFMC() - Plan %d has no legs: no plan is flown\n", version);
   }
   if (Sequencer.ResumePending) {
     const std::optional<int32_t> same = FlownPointInPlan();

@@ -8,6 +8,7 @@
 
 #include "common/log.h"
 #include "common/messages.h"
+#include "common/planbounds.h"
 #include "common/resource.h"
 #include "hub/flightmanager.h"
 #include "hub/guidance.h"
@@ -25,15 +26,8 @@ namespace {
 constexpr size_t kHeadPayload = sizeof(FlightPlanHeader);
 constexpr size_t kLegPayload = kHeadPayload + sizeof(FlightPlanLeg);
 
-// Constraints beyond these are no instruction any aircraft could follow; the laws would
-// send them to the autopilot as they are. Negative ones mean "none" to the laws.
-constexpr double kMaxSpeedConstraint = 1000;       // knots
-constexpr double kMaxAltitudeConstraint = 100000;  // feet
-
 ResourceHandle g_PlanLock = nullptr;
 std::once_flag g_PlanLockOnce;
-
-bool Within(double v, double low, double high) { return std::isfinite(v) && v >= low && v <= high; }
 
 // The hub's "complete" mark: every leg of a non-empty plan present.
 uint8_t CompleteMark(const FlightPlanRecord& plan) {
@@ -96,13 +90,6 @@ void InitDBFlightPlan() {
 
 bool PlanLegPresent(const FlightPlanRecord& plan, int32_t leg) {
   return leg >= 0 && leg < std::clamp(plan.Header.LegCount, 0, MAX_LEGS) && plan.Legs[leg].LegNumber == leg;
-}
-
-bool LegValuesSound(const FlightPlanLeg& leg) {
-  return Within(leg.Latitude, -90, 90) && Within(leg.Longitude, -180, 180) &&
-         Within(leg.SpeedConstraint, -kMaxSpeedConstraint, kMaxSpeedConstraint) &&
-         Within(leg.AltitudeConstraint, -kMaxAltitudeConstraint, kMaxAltitudeConstraint) &&
-         std::isfinite(leg.CourseToNext) && std::isfinite(leg.DistanceToNext);
 }
 
 void ReceiveDBFlightPlan(const uint8_t* message, size_t length) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/planbounds.h"
 #include "common/records.h"
 
 namespace hub {
@@ -23,7 +24,7 @@ void ForwardFlightPlan(const uint8_t* message, size_t length);
 bool PlanLegPresent(const common::FlightPlanRecord& plan, int32_t leg);
 
 // Whether a leg's numbers can be flown: finite, a position on the globe, constraints an
-// aircraft can be given.
-bool LegValuesSound(const common::FlightPlanLeg& leg);
+// aircraft can be given (the bounds the control display unit shares).
+using common::LegValuesSound;
 
 }  // namespace hub

@@ -77,10 +77,10 @@ inline constexpr Quad kExpandedBarQuad{0.012f, 0.22f}, kCentredBarQuad{0.012f, 0
 // ---------------------------------------------------------------- "PartsHalf"
 // Map symbols, each 0.045 x 0.056 of the image.
 inline constexpr float kSymbolW = 0.045f, kSymbolH = 0.056f;
-inline constexpr Cell kVortac{0.89f, 0.17f, kSymbolW, kSymbolH};          // navaid kind 3
-inline constexpr Cell kNdb{0.89f, 0.82f, kSymbolW, kSymbolH};             // navaid kind 4
-inline constexpr Cell kDme{0.891f, 0.352f, kSymbolW, kSymbolH};           // navaid kind 7
-inline constexpr Cell kStation{0.89f, 0.072f, kSymbolW, kSymbolH};        // other navaids; airports
+inline constexpr Cell kVortac{0.89f, 0.17f, kSymbolW, kSymbolH};          // navaid kind 7, VORTAC
+inline constexpr Cell kNdb{0.89f, 0.82f, kSymbolW, kSymbolH};             // navaid kind 4, NDB
+inline constexpr Cell kDme{0.891f, 0.352f, kSymbolW, kSymbolH};           // navaid kind 6, TACAN (distance)
+inline constexpr Cell kStation{0.89f, 0.072f, kSymbolW, kSymbolH};        // other navaids (VOR); airports
 inline constexpr Cell kWaypoint{0.662f, 0.072f, kSymbolW, kSymbolH};      //
 inline constexpr Cell kRunway{0.648f, 0.163f, 0.08f, 0.025f};             // one runway bar
 inline constexpr Cell kTunedStation{0.345f, 0.515f, kSymbolW, kSymbolH};  // taken by radio drawing

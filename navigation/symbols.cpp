@@ -194,14 +194,16 @@ bool WalkList(const char* failure, const char* caller, common::ResourceHandle lo
 
 // ---------------------------------------------------------------- navaids
 
+// The symbol of a navaid kind: 3 VOR, 4 NDB, 6 TACAN, 7 VORTAC, as the database and the
+// control display unit's NAV DATA page read the kinds.
 const cells::Cell& NavAidCell(std::uint32_t kind) {
   switch (kind) {
-    case 3:
-      return cells::kVortac;
     case 4:
       return cells::kNdb;
-    case 7:
+    case 6:
       return cells::kDme;
+    case 7:
+      return cells::kVortac;
     default:
       return cells::kStation;
   }

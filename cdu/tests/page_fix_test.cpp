@@ -12,6 +12,8 @@
 #include "cdu/pages.h"
 #include "cdu/plan.h"
 #include "cdu/private_waypoints.h"
+#include "common/log.h"
+#include "testkit/logtail.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -26,6 +28,7 @@ constexpr double kRefused = cdu::kFixNothing;
 class FixPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(common::OpenLog("fix_test.log"));
     TheUnit() = cdu::Unit{};
     cdu::ThePrivateWayPoints() = cdu::PrivateWayPoints{};
     s.PageId = cdu::kPageFix;
@@ -218,11 +221,15 @@ TEST_F(FixPageTest, SavedWaypointsAreWrittenAndReadBack) {
   Save("BRAVO", "S1.25", "E2.5");
   EXPECT_EQ(TheUnit().MessageLine, "WPT SAVED");
   EXPECT_EQ(testkit::ReadFile(cdu::kPrivateWayPointsFile), "ALPHA 47.504167 -122.258333\nBRAVO -1.250000 2.500000\n");
-  // Only the table's file and the scratch folder's own: no temporary left beside it.
+  // The file as the second save found it is kept as the backup.
+  EXPECT_EQ(testkit::ReadFile(cdu::kPrivateWayPointsBackup), "ALPHA 47.504167 -122.258333\n");
+  // Only the table's file, its backup, the log and the scratch folder's own: no temporary
+  // left beside them.
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"PrivateWayPoints.txt", "root"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"PrivateWayPoints-backup.txt", "PrivateWayPoints.txt", "fix_test.log", "root"}));
 
   cdu::ThePrivateWayPoints() = cdu::PrivateWayPoints{};
   ASSERT_TRUE(cdu::LoadPrivateWayPoints());
@@ -314,6 +321,83 @@ TEST_F(FixPageTest, UnwritableFileLeavesTheTableAsItWas) {
 
   EXPECT_EQ(Idents(), (std::vector<std::string>{"ALPHA", "BRAVO"}));
   EXPECT_EQ(cdu::FindPrivateWayPoint("ALPHA")->latitude, 1.0);
+}
+
+// A damaged line in the file costs that line only: every good one is loaded, and after a
+// FIX SAVE the file still holds them; the file as it was is the backup.
+TEST_F(FixPageTest, DamagedFileKeepsEveryGoodLineThroughASave) {
+  const struct {
+    const char* name;
+    std::string bad;
+  } cases[] = {
+      {"not a number", "BRAVO x 3"},
+      {"latitude 95", "BRAVO 95 3"},
+      {"latitude -90.5", "BRAVO -90.5 3"},
+      {"longitude 181", "BRAVO 1 181"},
+      {"nan", "BRAVO nan 3"},
+      {"inf", "BRAVO 1 -inf"},
+      {"number and junk", "BRAVO 1.5x 3"},
+      {"a field missing", "BRAVO 1"},
+      {"a field more", "BRAVO 1 2 3"},
+      {"an empty identifier", std::string("\0 1 2", 5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    s = PageState{};
+    s.PageId = cdu::kPageFix;
+    const std::string original = "ALPHA 1.5 2.5\n" + c.bad + "\n\nCHARLI -4.25 -179.5\r\nDELTA 90 180\n";
+    testkit::WriteFile(cdu::kPrivateWayPointsFile, original);
+    testkit::LogTail log;
+    log.Mark();
+    ASSERT_TRUE(cdu::LoadPrivateWayPoints());
+    EXPECT_EQ(Idents(), (std::vector<std::string>{"ALPHA", "CHARLI", "DELTA"}));
+    const std::string lines = log.Since();
+    EXPECT_NE(lines.find("PrivateWayPoints.txt: line 2 ignored\n"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("line 3"), std::string::npos) << "a blank line is no damage";
+
+    Save("ECHO", "N10.0", "E20.0");
+    EXPECT_EQ(TheUnit().MessageLine, "WPT SAVED");
+    EXPECT_EQ(testkit::ReadFile(cdu::kPrivateWayPointsFile),
+              "ALPHA 1.500000 2.500000\nCHARLI -4.250000 -179.500000\nDELTA 90.000000 180.000000\n"
+              "ECHO 10.000000 20.000000\n");
+    EXPECT_EQ(testkit::ReadFile(cdu::kPrivateWayPointsBackup), original);
+  }
+}
+
+// The file never loses a point the pilot did not delete: a table that holds fewer points
+// than the file (written meanwhile, or read short) does not overwrite it.
+TEST_F(FixPageTest, SaveNeverWritesFewerPointsThanTheFileHolds) {
+  ASSERT_TRUE(cdu::LoadPrivateWayPoints());  // no file yet
+  const std::string meanwhile = "ALPHA 1 2\nBRAVO 3 4\nCHARLI 5 6\n";
+  testkit::WriteFile(cdu::kPrivateWayPointsFile, meanwhile);
+  testkit::LogTail log;
+  log.Mark();
+  Save("DELTA", "N7.0", "E8.0");
+  EXPECT_EQ(TheUnit().MessageLine, "WPT NOT SAVED");
+  EXPECT_EQ(testkit::ReadFile(cdu::kPrivateWayPointsFile), meanwhile);
+  EXPECT_FALSE(fs::exists(cdu::kPrivateWayPointsBackup));
+  EXPECT_NE(log.Since().find("SavePrivateWayPoints() - PrivateWayPoints.txt holds 3 waypoints, the new one would "
+                             "hold 1; not rewritten\n"),
+            std::string::npos)
+      << log.Since();
+  EXPECT_EQ(Idents(), (std::vector<std::string>{}));
+
+  // Read in, the points are kept by every save, and only the pilot's DELETE removes one.
+  ASSERT_TRUE(cdu::LoadPrivateWayPoints());
+  Save("DELTA", "N7.0", "E8.0");
+  EXPECT_EQ(TheUnit().MessageLine, "WPT SAVED");
+  Key("BRAVO", kIdentKey);
+  Key("DELETE", kIdentKey);
+  EXPECT_EQ(TheUnit().MessageLine, "WPT DELETED");
+  EXPECT_EQ(testkit::ReadFile(cdu::kPrivateWayPointsFile),
+            "ALPHA 1.000000 2.000000\nCHARLI 5.000000 6.000000\nDELTA 7.000000 8.000000\n");
+
+  // A file that cannot be read is not overwritten either.
+  testkit::WriteFile(cdu::kPrivateWayPointsFile, std::string(2 << 20, 'x'));
+  Save("ECHO", "N9.0", "E9.0");
+  EXPECT_EQ(TheUnit().MessageLine, "WPT NOT SAVED");
+  EXPECT_EQ(fs::file_size(cdu::kPrivateWayPointsFile), 2u << 20);
 }
 
 TEST_F(FixPageTest, TableOperationsStayInsideTheTable) {

@@ -196,7 +196,12 @@ const std::vector<Script>& Scripts() {
           {"3L", ""},
           {"6L", "<RETURN"}}},
         {{"L1"},
-         {{"N", "5"}, {"T", "NAVAID COS"}, {"2L", Lat(38.9437)}, {"2R", "VOR"}, {"3R", "112.50"}, {"6L", "<RETURN"}}},
+         {{"N", "5"},
+          {"T", "NAVAID COS"},
+          {"2L", Lat(38.9437)},
+          {"2R", "VORTAC"},
+          {"3R", "112.50"},
+          {"6L", "<RETURN"}}},
         {{"L6"}, {{"N", "7"}, {"T", "NAV POINTS"}}},
         {{"L2"}, {{"N", "6"}, {"T", "WAYPOINT COS"}, {"2r", "LAT"}, {"2R", Lat(38.5)}, {"3R", Lon(-104.25)}}},
         {{"L6"}, {{"N", "7"}}},
@@ -204,7 +209,7 @@ const std::vector<Script>& Scripts() {
         {{"L6"}, {{"N", "1"}, {"T", "NAV DATA"}}}}},
       {"LookedUpFromTheIndexReturnsThere",
        {{kToNavData, {}},
-        {{"COS", "L2"}, {{"N", "5"}, {"S", ""}, {"2R", "VOR"}}},
+        {{"COS", "L2"}, {{"N", "5"}, {"S", ""}, {"2R", "VORTAC"}}},
         {{"L6"}, {{"N", "1"}}},
         {{"PUB", "R2", "L1", "L6", "L6", "ALS", "L2", "L6"}, {{"N", "1"}}}}},
       {"PrivateWaypointFromNavPoints",
@@ -258,8 +263,11 @@ TEST_F(NavDataPageTest, NavAidTypes) {
     const char *type, *frequency, *airport, *runway;
   };
   const Case cases[] = {
+      // The demo database's stations as they are: the page and the database read one table.
       {"GLN", "NDB", "", nullptr, nullptr},
-      {"COS", "VOR", "112.50", nullptr, nullptr},
+      {"COS", "VORTAC", "112.50", nullptr, nullptr},
+      {"DEN", "VOR", "117.90", nullptr, nullptr},
+      {"FLC", "TACAN", "109.20", nullptr, nullptr},
       {"TTCN", "TACAN", "117.20", nullptr, nullptr},
       {"TVTC", "VORTAC", "117.30", nullptr, nullptr},
       {"ICOS", "ILS", "110.70", "KCOS", ""},
@@ -267,7 +275,6 @@ TEST_F(NavDataPageTest, NavAidTypes) {
       {"TLDA", "ILS", "109.50", "KCOS", "01"},
       {"IAPA", "ILS", "108.90", "KAPA", "35"},
       {"TFAR", "ILS", "111.00", "", ""},
-      {"DEN", "UNDEF", "", nullptr, nullptr},
       {"TDME", "UNDEF", "", nullptr, nullptr},
   };
   for (const Case& c : cases) {
@@ -289,13 +296,14 @@ TEST_F(NavDataPageTest, NavAidTypes) {
   }
 }
 
-// The NAV POINTS rows put the position right-aligned at 0.58 and 0.78 of the width.
+// The NAV POINTS rows put the position right-aligned in columns of their own, clear of
+// the ident and its kind (whether the texts meet is the overprint test's to read).
 TEST_F(NavDataPageTest, NavPointsPositions) {
   PageState s;
   const PageGrid g = Run(s, {"INIT", "R1", "COS", "R2"});
   ASSERT_EQ(g.extra.size(), 4u) << cdu::Describe(g);
-  const cdu::DrawCall lat{Lat(38.5), 0.58f, cdu::DataY(2), cdu::kDataHeight, false, cdu::kTextWhite};
-  const cdu::DrawCall lon{Lon(-104.25), 0.78f, cdu::DataY(2), cdu::kDataHeight, false, cdu::kTextWhite};
+  const cdu::DrawCall lat{Lat(38.5), cdu::kPointLatitudeX, cdu::DataY(2), cdu::kDataHeight, false, cdu::kTextWhite};
+  const cdu::DrawCall lon{Lon(-104.25), cdu::kPointLongitudeX, cdu::DataY(2), cdu::kDataHeight, false, cdu::kTextWhite};
   EXPECT_EQ(g.extra[2], lat);
   EXPECT_EQ(g.extra[3], lon);
   EXPECT_EQ(g.titleX, 0.41f);

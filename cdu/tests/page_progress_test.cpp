@@ -46,6 +46,9 @@ class ProgressPageTest : public ::testing::Test {
       leg.Longitude = kPlan[i].longitude;
       leg.DistanceToNext = kPlan[i].distanceToNext;  // the last one is left over, never flown
     }
+    // Executed: the plan the hub flies, whose legs VarActiveLeg counts.
+    u.plan.Header.Activated = 1;
+    u.executedPlan = u.plan;
     // Half way from AAA to BBB: 30.02 NM to go.
     testkit::Put(common::VarLatitude, 0.0);
     testkit::Put(common::VarLongitude, 0.5);
@@ -148,6 +151,49 @@ TEST_F(ProgressPageTest, ArrivalTimes) {
   testkit::Put(common::VarActiveLeg, 3);
   testkit::Put(common::VarGroundSpeed, 41.0);
   EXPECT_EQ(Progress().leftData[3].text, "0151Z");
+}
+
+// A point inserted before the next waypoint and not yet executed: the page still times the
+// point the hub flies to, now one leg further on in the working plan.
+TEST_F(ProgressPageTest, TheNextWaypointIsTheHubsWhileAnInsertWaitsForExec) {
+  testkit::Put(common::VarActiveLeg, 1);
+  testkit::Put(common::VarGroundSpeed, 120.0);
+  const PageGrid before = Progress();
+  cdu::NavPoint point;
+  point.kind = cdu::kMatchPrivate;
+  point.latitude = 1;
+  point.longitude = 0.25;
+  cdu::CopyBounded(point.ident, "NEW");
+  ASSERT_TRUE(cdu::AddWayPoint(1, point));
+  ASSERT_EQ(TheUnit().plan.Header.Activated, 0);
+  const PageGrid after = Progress();
+  EXPECT_EQ(after.leftData[1].text, "BBB");
+  EXPECT_EQ(after.leftData[2].text, before.leftData[2].text);  // 30.0 NM: to BBB, not to NEW
+  EXPECT_EQ(after.leftData[3].text, before.leftData[3].text);
+  EXPECT_EQ(after.rightData[3].text, before.rightData[3].text);
+}
+
+// Whatever the flight number, the title keeps clear of the page counter: a long one is
+// drawn from the left of the screen, smaller; a short one stays centred and full size.
+TEST_F(ProgressPageTest, ALongFlightNumberKeepsTheTitleClearOfTheCounter) {
+  for (const char* number : {"UA123", "ABCDEFGHIJKLMNOPQRS", "WWWWWWWWWWWWWWWWWWW"}) {
+    SCOPED_TRACE(number);
+    cdu::CopyBounded(TheUnit().FlightNumber, number);
+    for (int page : {1, 2}) {
+      const PageGrid g = Progress(page);
+      const std::string title = std::string(number) + " PROGRESS";
+      cdu::DrawCall drawn;
+      for (const cdu::DrawCall& c : cdu::Layout(g))
+        if (c.text == title) drawn = c;
+      ASSERT_EQ(drawn.text, title) << cdu::Describe(g);
+      EXPECT_LE(drawn.x + cdu::TextReach(title, drawn.height, true),
+                cdu::kCounterX - cdu::kDataHeight / 2 - cdu::kDataHeight);
+      EXPECT_GE(drawn.x - drawn.height / 2, cdu::kLeftDataX - cdu::kDataHeight / 2);
+      if (std::string(number) == "UA123") {
+        EXPECT_EQ(drawn.height, cdu::kDataHeight);
+      }
+    }
+  }
 }
 
 TEST_F(ProgressPageTest, CurrentAltitudeRoundsToHundredsAboveAThousandFeetAboveGround) {

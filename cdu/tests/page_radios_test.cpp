@@ -136,14 +136,25 @@ TEST_F(RadiosPageTest, Entries) {
       {"361", 11, &L::Obs2, 45, "5R", " 45", "361"},
       {"-1", 11, &L::Obs2, 45, "5R", " 45", "-1"},
       {"0", 11, &L::Obs2, 0, "5R", "  0", ""},
-      // Empty or DELETE clears the field.
-      {"", 2, &L::Com1, -1, "2L", "eee.ee", ""},
+      // A key pressed with nothing typed keeps every value, without a message; only DELETE
+      // clears a field.
+      {"", 2, &L::Com1, 11790, "2L", "117.90", ""},
+      {"", 3, &L::Com2, 13679, "3L", "136.79", ""},
+      {"", 4, &L::Nav1, 10800, "4L", "108.00", ""},
+      {"", 5, &L::Nav2, 11795, "5L", "117.95", ""},
+      {"", 8, &L::Adf1, 17500, "2R", " 1750", ""},
+      {"", 9, &L::Adf2, 1900, "3R", "  190", ""},
+      {"", 10, &L::Obs1, 360, "4R", "360", ""},
+      {"", 11, &L::Obs2, 0, "5R", "  0", ""},
+      {"DELETE", 2, &L::Com1, -1, "2L", "eee.ee", ""},
       {"DELETE", 3, &L::Com2, -1, "3L", "eee.ee", ""},
       {"DELETE", 4, &L::Nav1, -1, "4L", "eee.ee", ""},
-      {"", 8, &L::Adf1, -1, "2R", "eeeee", ""},
+      {"DELETE", 5, &L::Nav2, -1, "5L", "eee.ee", ""},
+      {"DELETE", 8, &L::Adf1, -1, "2R", "eeeee", ""},
       {"DELETE", 9, &L::Adf2, -1, "3R", "eeeee", ""},
-      {"", 10, &L::Obs1, -1, "4R", "eee", ""},
+      {"DELETE", 10, &L::Obs1, -1, "4R", "eee", ""},
       {"DELETE", 11, &L::Obs2, -1, "5R", "eee", ""},
+      {"", 2, &L::Com1, -1, "2L", "eee.ee", ""},  // a cleared field stays cleared
   };
   OpenPub();
   const common::FlightPlanLeg origin = Leg(0), destination = Leg(2);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -11,12 +12,14 @@
 #include <vector>
 
 #include "cdu/plan.h"
+#include "cdu/planfile.h"
 #include "cdu/tests/page_scripts.h"
 #include "common/catalogue.h"
 #include "common/log.h"
 #include "common/navdata.h"
 #include "common/registry.h"
 #include "testkit/testkit.h"
+#include "testkit/values.h"
 #include "tools/navdbgen/navdb_writer.h"
 
 namespace {
@@ -157,7 +160,7 @@ const std::vector<Script>& Scripts() {
         {{"R6"},
          {{"P", "3"},         {"T", "PERF INIT"}, {"C", "1/1"},         {"1l", "GW/CRZ CG"}, {"1L", "141.3/28.7"},
           {"1r", "CRZ ALT"},  {"1R", "30000"},    {"2l", "FUEL"},       {"2L", "45.6"},      {"2r", "CRZ WIND"},
-          {"2R", "  0f/000"}, {"3l", "ZFW"},      {"3L", "124.6"},      {"3r", "T/C OAT"},   {"3R", "  0fF  -17fC"},
+          {"2R", "  0f/000"}, {"3l", "ZFW"},      {"3L", "124.6"},      {"3r", "T/C OAT"},   {"3R", " 32fF    0fC"},
           {"4l", "RESERVES"}, {"4L", "6.0"},      {"5l", "COST INDEX"}, {"5L", "75"},        {"5r", "TRANS ALT"},
           {"5R", "18000"},    {"6L", "<INDEX"}}},
         {{"L6"}, {{"P", "1"}}},
@@ -237,6 +240,7 @@ TEST_F(PagesTest, LegsRowsShowCourseDistanceAndConstraints) {
 TEST_F(PagesTest, ActiveLegIsMagenta) {
   PageState s;
   Run(s, kSevenLegs);
+  Run(s, {"RTE", "R5", "EXEC", "LEGS"});
   common::SetCRi(common::VarActiveLeg, 3);
   const PageGrid g = Run(s, {});
   EXPECT_EQ(g.leftData[3].text, "HGO");
@@ -251,6 +255,138 @@ TEST_F(PagesTest, ActiveLegIsMagenta) {
   }
   EXPECT_TRUE(found);
   common::SetCRi(common::VarActiveLeg, -1);
+}
+
+// The hub's active leg counts the legs of the plan it flies. While an insert or a delete
+// waits for EXEC, LEGS and PROGRESS show the point the hub flies to where the working plan
+// now holds it, and nothing when it is gone.
+TEST_F(PagesTest, TheActiveLegIsFoundByItsPointWhileAnEditWaitsForExec) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;  // on LEGS before EXEC
+    int active;                       // the hub's leg of the executed plan
+    std::vector<std::string> edit;    // on LEGS page 1 after EXEC
+    const char* title;
+    int magentaRow;  // 0: none on page 1
+    const char* next;
+  };
+  const Case cases[] = {
+      {"executed", {}, 3, {}, "ACT RTE LEGS", 4, "HGO"},
+      {"a point inserted before it", {}, 3, {"COS", "L3", "L1"}, "MOD RTE LEGS", 5, "HGO"},
+      {"a point inserted after it", {}, 3, {"PUB", "L5"}, "MOD RTE LEGS", 4, "HGO"},
+      {"a point deleted before it", {}, 3, {"DELETE", "L2"}, "MOD RTE LEGS", 3, "HGO"},
+      {"the point itself deleted", {}, 3, {"DELETE", "L4"}, "MOD RTE LEGS", 0, "eeeee"},
+      {"the same point inserted before it", {}, 3, {"HGO", "L2"}, "MOD RTE LEGS", 5, "HGO"},
+      // KCOS PUB FQF HGO PUB BRK ...: the hub flies to the second PUB.
+      {"a twin before it deleted", {"PUB", "L5"}, 4, {"DELETE", "L2"}, "MOD RTE LEGS", 4, "PUB"},
+      {"a twin after it", {"PUB", "L5"}, 1, {"DELETE", "L3"}, "MOD RTE LEGS", 2, "PUB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    PageState s;
+    Run(s, kSevenLegs);
+    Run(s, {"LEGS"});
+    Run(s, c.before);
+    Run(s, {"RTE", "R5", "EXEC", "LEGS"});
+    common::SetCRi(common::VarActiveLeg, c.active);
+    testkit::Put(common::VarGroundSpeed, 0.0);
+    Run(s, c.edit);
+    const PageGrid legs = Run(s, {"LEGS"});
+    EXPECT_EQ(legs.title, c.title);
+    for (int row = 1; row <= 5; ++row) {
+      const cdu::Cell& cell = legs.leftData[static_cast<std::size_t>(row - 1)];
+      EXPECT_EQ(cell.colour, row == c.magentaRow ? cdu::kTextMagenta : cdu::kTextWhite) << row << " " << cell.text;
+      if (row == c.magentaRow) {
+        EXPECT_EQ(cell.text, c.next);
+      }
+    }
+    const PageGrid progress = Run(s, {"PROG"});
+    EXPECT_EQ(progress.leftData[1].text, c.next) << cdu::Describe(progress);
+    if (c.magentaRow != 0) {
+      EXPECT_NE(progress.leftData[2].text, "eeeee");
+    }
+  }
+  // A working plan never executed (loaded, or the unit started anew) is not the hub's.
+  SetUp();
+  PageState s;
+  Run(s, kSevenLegs);
+  common::SetCRi(common::VarActiveLeg, 3);
+  const PageGrid legs = Run(s, {"LEGS"});
+  for (const cdu::Cell& cell : legs.leftData) EXPECT_EQ(cell.colour, cdu::kTextWhite) << cell.text;
+  EXPECT_EQ(Run(s, {"PROG"}).leftData[1].text, "eeeee");
+  common::SetCRi(common::VarActiveLeg, -1);
+}
+
+// The simulator gives the outside air in degrees Celsius; the page shows it in both units,
+// each rounded to the degree.
+TEST_F(PagesTest, OutsideAirTemperatureInBothUnits) {
+  struct Case {
+    double celsius;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {-0.85, " 30fF   -1fC"}, {0, " 32fF    0fC"},    {15, " 59fF   15fC"},
+      {-56.5, "-70fF  -57fC"}, {37.8, "100fF   38fC"}, {-40, "-40fF  -40fC"},
+  };
+  for (const Case& c : cases) {
+    testkit::Put(common::VarOutsideAirTemp, c.celsius);
+    PageState s;
+    const PageGrid g = Run(s, {"INIT", "L3"});
+    EXPECT_EQ(g.rightLabel[2].text, "T/C OAT");
+    EXPECT_EQ(g.rightData[2].text, c.shown) << c.celsius;
+  }
+  testkit::Put(common::VarOutsideAirTemp, 0.0);
+}
+
+// Eleven simulator plans: three pages of five, NEXT and PREV step through them with
+// wrap-around, and a line key on each page imports that page's file.
+TEST_F(PagesTest, EverySimulatorPlanCanBeReachedAndImported) {
+  testkit::MakeDirectory(dir / cdu::kPlanFolder);
+  const auto name = [](int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "PLAN%02d", i);
+    return std::string(text);
+  };
+  for (int i = 1; i <= 11; ++i) {
+    char xml[512];
+    std::snprintf(xml, sizeof xml,
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SimBase.Document>\n<FlightPlan.FlightPlan>\n"
+                  "<ATCWaypoint id=\"KCOS\">\n<WorldPosition>N38%s 48' 20.00\",W104%s 42' 3.00\",+000000.00"
+                  "</WorldPosition>\n</ATCWaypoint>\n<ATCWaypoint id=\"P%02d\">\n<WorldPosition>N39%s 0' 0.00\","
+                  "W104%s 0' 0.00\",+000000.00</WorldPosition>\n</ATCWaypoint>\n</FlightPlan.FlightPlan>\n"
+                  "</SimBase.Document>\n",
+                  "\xC2\xB0", "\xC2\xB0", i, "\xC2\xB0", "\xC2\xB0");
+    testkit::WriteFile(dir / (std::string(cdu::kPlanFolder) + "/" + name(i) + ".pln"), xml);
+  }
+  PageState s;
+  PageGrid g = Run(s, {"MENU", "R4", "L4"});
+  ASSERT_EQ(s.PageId, cdu::kPageSimPlans);
+  std::vector<std::string> seen;
+  const char* const counters[] = {"1/3", "2/3", "3/3", "1/3"};
+  for (int page = 0; page < 4; ++page) {
+    if (page > 0) g = Run(s, {"NEXT"});
+    EXPECT_EQ(g.counter, counters[page]);
+    for (int row = 0; row < 5; ++row) {
+      const std::string& text = g.leftData[static_cast<std::size_t>(row)].text;
+      if (!text.empty() && page < 3) seen.push_back(text);
+    }
+  }
+  std::sort(seen.begin(), seen.end());
+  std::vector<std::string> all;
+  for (int i = 1; i <= 11; ++i) all.push_back(name(i));
+  EXPECT_EQ(seen, all);
+  EXPECT_EQ(Run(s, {"PREV"}).counter, "3/3");
+  EXPECT_EQ(Run(s, {"PREV"}).counter, "2/3");
+  EXPECT_EQ(Run(s, {"NEXT"}).counter, "3/3");
+
+  // The one file of the last page, imported by its line key.
+  const std::string last = Run(s, {}).leftData[0].text;
+  ASSERT_FALSE(last.empty());
+  Run(s, {"L1"});
+  EXPECT_EQ(TheUnit().MessageLine, "FP IMPORTED");
+  EXPECT_EQ(s.PageId, cdu::kPageRte);
+  EXPECT_EQ(std::string(TheUnit().plan.Legs[1].Ident), "P" + last.substr(4));
 }
 
 TEST_F(PagesTest, GridPositions) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -427,6 +428,50 @@ TEST_F(PlanTest, ConstraintsStoreWithoutTouchingTheRoute) {
   EXPECT_EQ(Leg(1).LegTime, -1);  // not recomputed
 }
 
+// A constraint the hub would drop is refused where it is typed, the leg keeping what it had.
+TEST_F(PlanTest, ConstraintsBeyondWhatTheHubFliesAreRefused) {
+  const struct {
+    std::string text;
+    bool accepted;
+  } cases[] = {
+      {"100000A", true},
+      {"100001A", false},
+      {"150000A", false},
+      {"0100000A", true},  // leading zeros are the same number
+      {"999999999999999999999999A", false},
+      {"1000S", true},
+      {"1001S", false},
+      {"5000S", false},
+      {"999999999999999999999999S", false},
+      {"0A", true},
+      {"0S", true},
+      {std::string(400, '9') + "A", false},  // beyond a double: read as infinity
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 30));
+    SetUp();
+    BuildPlan(3);
+    Activate();
+    Leg(1).AltitudeConstraint = 12000;
+    Leg(1).SpeedConstraint = 250;
+    const common::FlightPlanLeg before = Leg(1);
+    Type(c.text);
+    U().MessageLine.clear();
+    cdu::LegsLineKey(2, 0);
+    if (c.accepted) {
+      EXPECT_EQ(U().Scratchpad, "");
+      EXPECT_EQ(U().MessageLine, "");
+      const float typed = std::stof(c.text.substr(0, c.text.size() - 1));
+      EXPECT_EQ(c.text.back() == 'A' ? Leg(1).AltitudeConstraint : Leg(1).SpeedConstraint, typed);
+      continue;
+    }
+    EXPECT_EQ(U().Scratchpad, c.text) << "a refused entry stays to be corrected";
+    EXPECT_EQ(U().MessageLine, "INVALID ENTRY");
+    EXPECT_EQ(std::memcmp(&before, &Leg(1), sizeof before), 0);
+    EXPECT_EQ(H().Activated, 1);
+  }
+}
+
 TEST_F(PlanTest, SharedIdentifierOpensTheChoice) {
   BuildPlan(3);
   Type("DUP");
@@ -628,6 +673,55 @@ TEST_F(PlanTest, ClearEmptiesTheFieldsAndKeepsTheLegs) {
   EXPECT_TRUE(U().Scratchpad.empty());
   EXPECT_EQ(common::GetCRi(common::VarCduSelectedLeg), -1);
   EXPECT_STREQ(Leg(0).Ident, "KJFK");  // the legs are left
+}
+
+// Each leg carries the kind of the database entry it came from, so the navigation display
+// can tell a waypoint from a station or an airport when it names the route's points.
+TEST_F(PlanTest, EachLegCarriesThePointKindOfItsEntry) {
+  Type("KJFK");
+  cdu::ProcessOrigin();
+  Type("EGLL");
+  cdu::ProcessDestination();
+  EXPECT_EQ(Leg(0).PointKind, cdu::kPointAirport);
+  EXPECT_EQ(Leg(1).PointKind, cdu::kPointAirport);
+  const struct {
+    std::optional<cdu::NavPoint> point;
+    int16_t kind;
+  } inserts[] = {
+      {cdu::FindWaypoint("W01"), cdu::kPointIntersection},
+      {cdu::FindNavAid("LGA"), cdu::kPointStation},
+      {cdu::FindAirport("KDEN"), cdu::kPointAirport},
+      {cdu::FindPrivateWayPoint("PRV1"), cdu::kPointGiven},
+  };
+  for (const auto& c : inserts) {
+    ASSERT_TRUE(c.point);
+    // Before the destination, into the slot that held it: the destination's kind must not stay.
+    ASSERT_TRUE(cdu::AddWayPoint(H().LegCount - 1, *c.point));
+    EXPECT_EQ(Leg(H().LegCount - 2).PointKind, c.kind) << c.point->ident;
+    EXPECT_EQ(Leg(H().LegCount - 1).PointKind, cdu::kPointAirport);
+  }
+  // Through the choice of a shared identifier as well.
+  Type("DUP");
+  EXPECT_EQ(cdu::LegsLineKey(2, 0), PageTurn::SelectWayPoint);
+  EXPECT_EQ(cdu::SelectWayPointKey(2, 1), PageTurn::Legs);  // the navaid
+  EXPECT_STREQ(Leg(1).Ident, "DUP");
+  EXPECT_EQ(Leg(1).PointKind, cdu::kPointStation);
+}
+
+// FP CLEAR leaves the hub an empty plan to fly: the executed plan the unit keeps for the
+// hub's active leg is emptied too.
+TEST_F(PlanTest, ClearEmptiesThePlanTheHubFlies) {
+  BuildPlan(4);
+  Activate();
+  common::SetCRi(common::VarActiveLeg, 2);
+  EXPECT_EQ(cdu::WorkingLegOfActive(2), 2);
+  cdu::ClearFlightPlan();
+  EXPECT_EQ(U().executedPlan.Header.LegCount, 0);
+  EXPECT_EQ(U().executedPlan.Header.PlanVersion, H().PlanVersion);
+  EXPECT_EQ(cdu::WorkingLegOfActive(2), -1);
+  BuildPlan(4);  // the same route typed again, not yet executed
+  EXPECT_EQ(cdu::WorkingLegOfActive(2), -1);
+  common::SetCRi(common::VarActiveLeg, -1);
 }
 
 TEST_F(PlanTest, ResetFromTheLegCountKeepsThePlan) {

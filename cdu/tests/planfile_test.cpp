@@ -13,6 +13,7 @@
 
 #include "cdu/plan.h"
 #include "cdu/private_waypoints.h"
+#include "cdu/tests/navdb_testing.h"
 #include "common/log.h"
 #include "common/navdata.h"
 #include "testkit/testkit.h"
@@ -28,15 +29,7 @@ void WriteText(const std::string& path, const std::string& text) {
   out << text;
 }
 
-template <typename Record>
-void AddRecord(std::vector<Record>& table, int& count, const char* ident, double lat, double lon) {
-  table.resize(static_cast<size_t>(count) + 2);
-  auto& head = table[static_cast<size_t>(count)].Head;
-  std::snprintf(head.Ident, sizeof head.Ident, "%s", ident);
-  head.Latitude = lat;
-  head.Longitude = lon;
-  ++count;
-}
+using cdu::testing::AddRecord;
 
 FlightPlanLeg Leg(const char* ident, double lat, double lon) {
   FlightPlanLeg leg{};
@@ -268,12 +261,12 @@ TEST_F(PlanFileTest, PointsWithoutBothCoordinatesComeFromTheDatabase) {
   EXPECT_EQ(legs[0].Latitude, 1.5);
   EXPECT_EQ(legs[0].Longitude, 2.5);
   EXPECT_STREQ(legs[0].Ident, "KJFK");
-  EXPECT_EQ(legs[1].PointKind, 2);  // navaid: its longitude, the file's latitude
+  EXPECT_EQ(legs[1].PointKind, cdu::kPointStation);  // navaid: its longitude, the file's latitude
   EXPECT_EQ(legs[1].Latitude, 5.0);
   EXPECT_EQ(legs[1].Longitude, -73.8242);
-  EXPECT_EQ(legs[2].PointKind, 30);  // waypoint
+  EXPECT_EQ(legs[2].PointKind, cdu::kPointIntersection);  // waypoint
   EXPECT_EQ(legs[2].Latitude, 41.3817);
-  EXPECT_EQ(legs[3].PointKind, 1);  // airport
+  EXPECT_EQ(legs[3].PointKind, cdu::kPointAirport);
   EXPECT_EQ(legs[3].Longitude, -0.4619);
 }
 
@@ -288,8 +281,8 @@ TEST_F(PlanFileTest, AltitudeZeroAndNoAltitudeGiveTheSamePlan) {
 TEST_F(PlanFileTest, ValuesAreBoundedAndObsBroughtIntoACircle) {
   ASSERT_TRUE(
       Load("fltno ABCDEFGHIJKLMNOPQRSTUVWXYZ\n"
-           "id abcdefghijklmnop\nlat 1\nlong 2\nname1 LONGNAME\nobs1 -90\nobs2 450\n"
-           "id EGLL\nobs1 360\nobs2 -360\nvertspd 99999\nalt 2458e6\nspeed -1e300\n"));
+           "id abcdefghijklmnop\nlat -90\nlong 180\nname1 LONGNAME\nobs1 -90\nobs2 450\n"
+           "id EGLL\nobs1 360\nobs2 -360\nvertspd 99999\nalt 100000\nspeed -1000\n"));
   const cdu::Unit& unit = cdu::TheUnit();
   EXPECT_STREQ(unit.FlightNumber, "ABCDEFGHIJKLMNOPQRS");
   EXPECT_STREQ(unit.plan.Legs[0].Ident, "ABCDEFGHI");
@@ -299,10 +292,13 @@ TEST_F(PlanFileTest, ValuesAreBoundedAndObsBroughtIntoACircle) {
   EXPECT_EQ(unit.plan.Legs[1].Obs1, 360);
   EXPECT_EQ(unit.plan.Legs[1].Obs2, 0);  // one turn added, as the reader always did
   EXPECT_EQ(unit.plan.Legs[1].VerticalSpeed, 32767);
-  EXPECT_EQ(unit.plan.Legs[1].AltitudeConstraint, 1e6f);
-  EXPECT_EQ(unit.plan.Legs[1].SpeedConstraint, -1e6f);
+  // The edges of what the hub flies are taken (beyond them the file is refused, below).
+  EXPECT_EQ(unit.plan.Legs[0].Latitude, -90);
+  EXPECT_EQ(unit.plan.Legs[0].Longitude, 180);
+  EXPECT_EQ(unit.plan.Legs[1].AltitudeConstraint, 100000.0f);
+  EXPECT_EQ(unit.plan.Legs[1].SpeedConstraint, -1000.0f);
   const std::string text = cdu::FormatPlanFile(unit.plan, "");
-  EXPECT_NE(text.find("alt 1000000\nspeed -1000000\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("alt 100000\nspeed -1000\n"), std::string::npos) << text;
 }
 
 TEST_F(PlanFileTest, TwentyNinePointsLoadAndThirtyAreRefused) {
@@ -324,6 +320,23 @@ TEST_F(PlanFileTest, RefusedFilesLeaveThePlanUnchanged) {
   const Case cases[] = {
       {"id KJFK\nlat 1\nlong 2\nheading 90\n", "Do not recognize: heading. Flight plan not loaded\n"},
       {"id KJFK\nlat 1\nlong 2\nadf1 100\n", "Point 1: adf1 100 is outside its band. Flight plan not loaded\n"},
+      // Positions off the globe and constraints the hub would not fly: each names its field.
+      {"id KJFK\nlat 1\nlong 2\nid LAT95\nlat 95\nlong 2\n",
+       "Point 2: lat 95 is out of range. Flight plan not loaded\n"},
+      {"id KJFK\nlat 1\nlong 500\n", "Point 1: long 500 is out of range. Flight plan not loaded\n"},
+      {"id KJFK\nlat -90.5\nlong 2\n", "Point 1: lat -90.5 is out of range. Flight plan not loaded\n"},
+      {"id KJFK\nlat 1\nlong -180.01\n", "Point 1: long -180.01 is out of range. Flight plan not loaded\n"},
+      {"id NAN\nlat nan\nlong 2\n", "Point 1: lat nan is out of range. Flight plan not loaded\n"},
+      {"id NAN\nlat 1\nlong -nan\n", "Point 1: long -nan is out of range. Flight plan not loaded\n"},
+      {"id INF\nlat inf\nlong 2\n", "Point 1: lat inf is out of range. Flight plan not loaded\n"},
+      {"id INF\nlat 1\nlong 1e999\n", "Point 1: long 1e999 is out of range. Flight plan not loaded\n"},
+      {"id KJFK\nlat north\nlong 2\n", "Point 1: lat north is out of range. Flight plan not loaded\n"},
+      {"id KJFK\nlat 1\nlong 2\nalt 1000000\n", "Point 1: alt 1000000 is out of range. Flight plan not loaded\n"},
+      {"id KJFK\nlat 1\nlong 2\nalt 100001\n", "Point 1: alt 100001 is out of range. Flight plan not loaded\n"},
+      {"id KJFK\nlat 1\nlong 2\nalt nan\n", "Point 1: alt nan is out of range. Flight plan not loaded\n"},
+      {"id KJFK\nlat 1\nlong 2\nspeed -5000\n", "Point 1: speed -5000 is out of range. Flight plan not loaded\n"},
+      {"id KJFK\nlat 1\nlong 2\nspeed 1001\n", "Point 1: speed 1001 is out of range. Flight plan not loaded\n"},
+      {"id KJFK\nlat 1\nlong 2\nspeed inf\n", "Point 1: speed inf is out of range. Flight plan not loaded\n"},
       // Control bytes and bytes above ASCII never reach the log as they are.
       {"id KJFK\nlat 1\nlong 2\n\x01\xff\x1b[2J 5\n", "Do not recognize: ???[2j. Flight plan not loaded\n"},
       {"lat 1\nid KJFK\n", "lat before the first id. Flight plan not loaded\n"},
@@ -422,7 +435,8 @@ TEST_F(PlanFileTest, PrivateWayPointsLoadAtMostAHundredAndSaveAtomically) {
   EXPECT_TRUE(cdu::LoadPrivateWayPoints());  // no file: nothing loaded, no error
   EXPECT_EQ(cdu::ThePrivateWayPoints().count, 0);
   std::string text = "LONGIDENTIFIER 1.5 -2.25\n";
-  for (int i = 1; i < 101; ++i) text += "W" + std::to_string(i) + " " + std::to_string(i) + ".5 -3.0\n";
+  // Every line a position on the globe.
+  for (int i = 1; i < 101; ++i) text += "W" + std::to_string(i) + " " + std::to_string(i % 80) + ".5 -3.0\n";
   WriteText(cdu::kPrivateWayPointsFile, text);
   ASSERT_TRUE(cdu::LoadPrivateWayPoints());
   const cdu::PrivateWayPoints& table = cdu::ThePrivateWayPoints();
@@ -430,19 +444,28 @@ TEST_F(PlanFileTest, PrivateWayPointsLoadAtMostAHundredAndSaveAtomically) {
   EXPECT_STREQ(table.points[0].Ident, "LONGID");
   EXPECT_EQ(table.points[0].Longitude, -2.25);
   EXPECT_STREQ(table.points[99].Ident, "W99");
-  EXPECT_EQ(table.points[99].Latitude, 99.5);
+  EXPECT_EQ(table.points[99].Latitude, 19.5);
+  EXPECT_NE(Log().find("PrivateWayPoints.txt: more than 100 waypoints; line 101 on kept in the file, not loaded\n"),
+            std::string::npos);
 
+  // The 101st point is not in the table, but a save keeps it in the file.
   ASSERT_TRUE(cdu::SavePrivateWayPoints());
   const std::string saved = testkit::ReadFile(cdu::kPrivateWayPointsFile);
   EXPECT_EQ(saved.substr(0, 43), "LONGID 1.500000 -2.250000\nW1 1.500000 -3.00");
-  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator{}), 4);  // no temporary left
+  EXPECT_NE(saved.find("\nW100 20.5 -3.0\n"), std::string::npos) << saved;
+  EXPECT_EQ(testkit::ReadFile(cdu::kPrivateWayPointsBackup), text);
+  // root, log, plan folder, the file and its backup: no temporary left
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator{}), 5);
   cdu::ThePrivateWayPoints() = cdu::PrivateWayPoints{};
   ASSERT_TRUE(cdu::LoadPrivateWayPoints());
   EXPECT_EQ(table.count, 100);
 
-  WriteText(cdu::kPrivateWayPointsFile, "A 1 2\nB x 3\nC 4 5\n");  // stops at the first bad line
+  // A damaged line is skipped and named; the reading goes on after it.
+  WriteText(cdu::kPrivateWayPointsFile, "A 1 2\nB x 3\nC 4 5\n");
   ASSERT_TRUE(cdu::LoadPrivateWayPoints());
-  EXPECT_EQ(table.count, 1);
+  ASSERT_EQ(table.count, 2);
+  EXPECT_STREQ(table.points[1].Ident, "C");
+  EXPECT_NE(Log().find("PrivateWayPoints.txt: line 2 ignored\n"), std::string::npos);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cdu/keypad.h"
@@ -15,6 +16,7 @@
 #include "cdu/tests/routepad_testing.h"
 #include "common/messages.h"
 #include "common/records.h"
+#include "platform/instance/instance.h"
 #include "testkit/fakehub.h"
 #include "testkit/netns.h"
 
@@ -101,6 +103,70 @@ TEST(RoutepadE2E, APlanTypedOnTheFaceReachesTheHubAndTheDisplays) {
   EXPECT_NE(unit.Log().find("Main() - exiting"), std::string::npos);
   hub.Signal(SIGTERM);
   hub.Wait(kTimeout);
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Set-up mode, "+", set-up mode again, as a user resizes the unit: the unit comes back at
+// its new size with the plan it held, unsaved as it was; and so again a second time.
+TEST(RoutepadE2E, ResizedInSetUpItRestartsAtTheNewSizeWithItsPlanTwice) {
+  if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+  testkit::ScratchDir dir;
+  const std::string where = cdu::testing::PrepareRun(dir / "cdu", "height 400\n");
+  auto [routepad, unit, ready] = cdu::testing::StartDrivenUnit(where, kWidth, kHeight);
+  ASSERT_TRUE(ready) << unit.Log();
+
+  unit.Press("RTE");
+  unit.Type("KCOS");
+  unit.Press("L1");  // ORIGIN
+  unit.Type("KDEN");
+  unit.Press("L7");  // DEST
+  unit.Type("QEL123");
+  unit.Press("L8");  // FLT NO
+  unit.Press("LEGS");
+  unit.Type("ADANE");
+  unit.Press("L2");  // before the destination
+  const std::string before = unit.Page();
+  ASSERT_NE(before.find("ADANE"), std::string::npos) << before;
+
+  int height = kHeight;
+  for (int restart = 1; restart <= 2; ++restart) {
+    SCOPED_TRACE(restart);
+    for (const char* key : {"press 113", "press 187", "press 113"}) unit.Send(key);  // F2, "+", F2
+    ASSERT_TRUE(
+        WaitUntil([&] { return Occurrences(unit.Log(), "Routepad ready") == std::size_t(restart + 1); }, kTimeout))
+        << unit.Log();
+    if (restart == 1) {
+      EXPECT_EQ(routepad->Wait(kTimeout).value_or(-1), 0);  // the first copy, this test's child
+    }
+    height += 5;  // the step; the width follows the height
+    const int width = cdu::WidthFromHeight(height);
+    unit.Resize(width, height);
+    const auto frame = unit.Dump("restarted" + std::to_string(restart) + ".png");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(std::make_pair(frame->width, frame->height), std::make_pair(width, height));
+    unit.Press("LEGS");
+    EXPECT_EQ(unit.Page(), before) << "the LEGS page as before the restart";
+    unit.Press("RTE");
+    const std::string rte = unit.Page();
+    for (const char* shown : {"1L ORIGIN|KCOS", "1R DEST|KDEN", "2R FLT NO|QEL123"})
+      EXPECT_NE(rte.find(shown), std::string::npos) << shown << "\n" << rte;
+  }
+  const std::string log = unit.Log();
+  EXPECT_EQ(Occurrences(log, "This is a reload"), 2u) << log;
+  EXPECT_EQ(Occurrences(log, "Plan of 3 legs kept through the restart"), 2u) << log;
+  EXPECT_EQ(log.find("ExitCode: 777"), std::string::npos) << log;
+  EXPECT_FALSE(testkit::FileExists(where + "/" + cdu::kReloadFile)) << "taken up by the copy it was left for";
+  // The parameter file keeps its size until F3 saves a new one.
+  EXPECT_NE(testkit::ReadFile(where + "/QelRoutepad.cfg").find("height 400"), std::string::npos);
+
+  unit.Send("quit");  // the last copy is not this test's child: it is asked to go
+  EXPECT_TRUE(WaitUntil([] { return !platform::instance::IsRunning(cdu::kWindowClass); }, kTimeout));
+  EXPECT_TRUE(WaitUntil([&] { return unit.Log().find("Main() - exiting") != std::string::npos; }, kTimeout));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A plan typed on routepad's face, key by key, is flown and drawn: the hub's flight manager
 // takes it from the unit and the captain's navigation display draws it on its plan page,
-// the leg to the active waypoint in magenta. simhost, hubkeeper, orvane, mapscope and
+// the leg to the active waypoint in magenta and the waypoints named; FP CLEAR then ends it
+// at the hub and on the display. simhost, hubkeeper, orvane, mapscope and
 // routepad run in a network namespace of the test's own.
 #include <sys/stat.h>
 
@@ -16,6 +17,19 @@ namespace {
 
 using namespace ndtest;
 using testkit::WaitUntil;
+
+// The white pixels where the plan page at 40 NM writes a point's name: right-aligned,
+// ending 0.026 w left of the point, 0.027 h below it, 0.017 of the width high (600 x 600).
+int LabelInk(const gfx::Image& frame, std::pair<double, double> point) {
+  const int right = int(point.first - 0.026 * kSize), left = right - 45;
+  const int row = int(point.second + 0.027 * kSize);
+  int count = 0;
+  for (int y = row - 4; y <= row + 4; ++y)
+    for (int x = left; x <= right + 4; ++x)
+      if (x >= 0 && y >= 0 && x < frame.width && y < frame.height && IsWhite(At(frame, x, y))) ++count;
+  return count;
+}
+constexpr int kLabelInk = 60;  // a name gives some 160, the route alone under 15
 
 // Climbing out of Colorado Springs to the north: the hub passes KCOS and makes ADANE active.
 class RoutepadPlanOnTheDisplay : public NdInFlight {
@@ -68,6 +82,35 @@ TEST_F(RoutepadPlanOnTheDisplay, APlanTypedOnTheUnitIsDrawnWithItsActiveLegMagen
     EXPECT_TRUE(LegDrawn(*plan, at[k], at[k + 1], IsWhite)) << kPlan[k].ident << " on";
     EXPECT_FALSE(LegDrawn(*plan, at[k], at[k + 1], IsMagenta)) << kPlan[k].ident << " on";
   }
+
+  // Below 80 NM the display names a route point the map's own layers do not: the three
+  // waypoints typed on LEGS carry their database kind, and with the waypoint layer off each
+  // has its name beside it. The airports are named by the airport layer, not the route.
+  for (std::size_t k = 1; k <= 3; ++k)
+    EXPECT_GE(LabelInk(*plan, at[k]), kLabelInk) << kPlan[k].ident << " is not named\n" << keys.Log();
+
+  // FP CLEAR on the options page: the hub is sent the empty plan, ends the one it flew, and
+  // passes the empty plan on; the display's plan page has no route left.
+  keys.Press("MENU");
+  keys.Press("L10");  // ORVANE>
+  keys.Press("L1");   // FP CLEAR
+  EXPECT_NE(keys.Page().find("SP|FP CLEARED"), std::string::npos);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return cast->HubLog().find("ProcessFMC() - Plan 1 has no legs: no plan is flown") != std::string::npos; },
+      kWait))
+      << cast->HubLog();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        plan = Dump("cleared");
+        if (!plan) return false;
+        for (std::size_t k = 0; k + 1 < kPlan.size(); ++k)
+          if (LegDrawn(*plan, at[k], at[k + 1], IsWhite) || LegDrawn(*plan, at[k], at[k + 1], IsMagenta)) return false;
+        return true;
+      },
+      kWait))
+      << "the cleared route is still drawn";
+  // The names went with the route (ADANE's place, in the middle, now holds "FLIGHT PLAN").
+  for (std::size_t k = 2; k <= 3; ++k) EXPECT_LT(LabelInk(*plan, at[k]), kLabelInk) << kPlan[k].ident;
 }
 
 }  // namespace

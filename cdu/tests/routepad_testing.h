@@ -9,11 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cdu/program.h"
+#include "platform/gfx/renderer.h"
+#include "testkit/dumps.h"
 #include "testkit/pack.h"
 #include "testkit/process.h"
 #include "testkit/testkit.h"
@@ -59,13 +62,14 @@ inline std::string PrepareRun(const std::string& where, const std::string& param
 }
 
 // Starts routepad headless in `where`, its files kept there; `control` names the control
-// FIFO when given.
-inline std::unique_ptr<testkit::Process> StartRoutepad(const std::string& where, const std::string& control = {}) {
+// FIFO when given; `args` its command line after the program ("-rx": no splash).
+inline std::unique_ptr<testkit::Process> StartRoutepad(const std::string& where, const std::string& control = {},
+                                                       const std::vector<std::string>& args = {}) {
   const std::string root = std::getenv("QEL_ROOT");
   setenv("QEL_ROOT", where.c_str(), 1);
   setenv("QEL_HEADLESS", "1", 1);
   if (!control.empty()) setenv("QEL_CONTROL", control.c_str(), 1);
-  auto p = std::make_unique<testkit::Process>(ROUTEPAD_PATH, std::vector<std::string>{}, where);
+  auto p = std::make_unique<testkit::Process>(ROUTEPAD_PATH, args, where);
   unsetenv("QEL_CONTROL");
   setenv("QEL_ROOT", root.c_str(), 1);
   return p;
@@ -103,6 +107,18 @@ class UnitDriver {
     return testkit::ReadFile(path);
   }
   std::string Log() const { return testkit::ReadFile(where_ + "/VirORE.log"); }
+  // The next frame the unit draws, once its log says the picture is written whole.
+  std::optional<platform::gfx::Image> Dump(const std::string& name) {
+    const std::string path = where_ + "/" + name;
+    Send("dump " + path);
+    if (!testkit::WaitUntil([&] { return testkit::DumpWritten(Log(), path); }, std::chrono::seconds(60))) {
+      ADD_FAILURE() << "no frame written to " << path << "\n" << Log();
+      return std::nullopt;
+    }
+    return platform::gfx::ReadPng(path);
+  }
+  // The keys are found on a face of this size from now on (after a restart at a new size).
+  void Resize(int width, int height) { layout_ = cdu::BuildKeyLayout(width, height); }
 
  private:
   std::string where_, fifo_;
@@ -119,11 +135,12 @@ struct DrivenUnit {
 };
 
 // Starts routepad in `where` (see PrepareRun) with its control FIFO there, driven as a face
-// of width x height, and waits until it is ready.
-inline DrivenUnit StartDrivenUnit(const std::string& where, int width, int height) {
+// of width x height, and waits until it is ready; `args` as StartRoutepad.
+inline DrivenUnit StartDrivenUnit(const std::string& where, int width, int height,
+                                  const std::vector<std::string>& args = {}) {
   const std::string fifo = where + "/control";
   if (mkfifo(fifo.c_str(), 0600) != 0) return {nullptr, UnitDriver(where, fifo, width, height)};
-  DrivenUnit unit{StartRoutepad(where, fifo), UnitDriver(where, fifo, width, height)};
+  DrivenUnit unit{StartRoutepad(where, fifo, args), UnitDriver(where, fifo, width, height)};
   unit.ready = testkit::WaitUntil([&] { return unit.keys.Log().find("Routepad ready") != std::string::npos; },
                                   std::chrono::seconds(60));
   return unit;

@@ -330,7 +330,10 @@ TEST(CduSendThread, AnInsertStopsTheResendsUntilTheNextExec) {
   });
 }
 
-TEST(CduSendThread, AClearedPlanIsNeverSent) {
+// FP CLEAR reaches the hub as the plan message without a leg: LegCount 0 under the clear's
+// own version, which empties the hub's plan and the displays'. It is sent within a second and
+// again with the timed resends, so a hub that missed it still hears it; no leg goes out.
+TEST(CduSendThread, AClearedPlanGoesOutAsAnEmptyPlanOfItsOwnVersion) {
   WithFakeHub([](testkit::ScratchDir& dir, testkit::FakeHub& hub) {
     StartUnit(hub, dir);
     SenderRun run;
@@ -338,12 +341,41 @@ TEST(CduSendThread, AClearedPlanIsNeverSent) {
     ActivateRoute();
     RunTo(run, hub, 4000);
     ASSERT_EQ(SentFrom(run.clock, 0).size(), 5u);
+    ASSERT_TRUE(testkit::WaitUntil([&] { return PlanMessages(hub).size() == 5; }, 5s));
+    hub.ClearReceived();
     const int64_t clear = run.clock.NowMs();
     ClearFlightPlan();
+    EXPECT_EQ(TheUnit().MessageLine, "FP CLEARED");
     EXPECT_EQ(TheUnit().plan.Header.PlanVersion, 1);
+    RunTo(run, hub, clear + 1100);
+    ASSERT_TRUE(testkit::WaitUntil([&] { return PlanMessages(hub).size() == 1; }, 5s));
+    const Datagram empty = PlanMessages(hub).front();
+    EXPECT_EQ(empty.bytes.size(), 48u);
+    EXPECT_EQ(empty.header().From, common::NodeCdu);
+    EXPECT_EQ(empty.header().Count, 1);
+    EXPECT_EQ(PlanHead(empty).LegCount, 0);
+    EXPECT_EQ(PlanHead(empty).PlanVersion, 1);
+    EXPECT_EQ(PlanHead(empty).HasRoute, 0);
+    EXPECT_EQ(PlanHead(empty).Activated, 0);
+
     for (int64_t t = clear + 5000; t <= clear + 30000; t += 5000) RunTo(run, hub, t);
-    EXPECT_TRUE(SentFrom(run.clock, clear).empty());
-    EXPECT_EQ(run.clock.SentLegs().size(), 5u);  // nothing was even handed to the link
+    EXPECT_EQ(run.clock.SentLegs().size(), 5u);  // no leg was handed to the link since
+    ASSERT_TRUE(testkit::WaitUntil([&] { return PlanMessages(hub).size() >= 3; }, 5s));
+    for (const Datagram& d : PlanMessages(hub)) {
+      EXPECT_EQ(d.bytes.size(), 48u);
+      EXPECT_EQ(PlanHead(d).PlanVersion, 1);
+    }
+
+    // A new origin starts a plan of its own: nothing goes out until it is executed.
+    hub.ClearReceived();
+    TheUnit().Scratchpad = "KCOS";
+    ProcessOrigin();
+    for (int64_t t = clear + 35000; t <= clear + 60000; t += 5000) RunTo(run, hub, t);
+    // A later update marks the end: the link keeps the order of one node's datagrams.
+    common::SetCRi(common::VarCduSelectedLeg, 3);
+    ASSERT_TRUE(testkit::WaitUntil(
+        [&] { return !testkit::IntUpdates(hub, common::VarCduSelectedLeg, common::NodeCdu).empty(); }, 5s));
+    EXPECT_TRUE(PlanMessages(hub).empty());
   });
 }
 

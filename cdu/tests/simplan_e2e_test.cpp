@@ -1,7 +1,9 @@
 // A plan typed on routepad's face and exported from its options page as a simulator plan
 // file; the simulator stand-in names that file, the simulator interface imports it and the
-// real hub takes it, waypoint by waypoint. Then EXIT> ends routepad with code 0. Loopback
-// only, in a network namespace of the test's own.
+// real hub takes it, waypoint by waypoint. The unit imports the file back over another plan
+// and shows the exported one: its altitude constraint, and its name rather than the other
+// plan's. Then EXIT> ends routepad with code 0. Loopback only, in a network namespace of the
+// test's own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -63,6 +65,8 @@ TEST(SimPlanE2E, AnExportedPlanReachesTheHubThroughTheSimulatorInterface) {
   unit.Press("LEGS");
   unit.Type("ADANE");
   unit.Press("L2");
+  unit.Type("12000A");
+  unit.Press("L2");  // ADANE's altitude constraint
   unit.Press("MENU");
   unit.Press("L10");  // ORVANE>
   unit.Press("L3");   // FP EXPORT
@@ -72,6 +76,12 @@ TEST(SimPlanE2E, AnExportedPlanReachesTheHubThroughTheSimulatorInterface) {
   const std::string plan = where + "/Flight Plans/KCOS KDEN.pln";
   struct stat st {};
   ASSERT_EQ(stat(plan.c_str(), &st), 0);
+  // Each point typed as the database has it, and the constraint as the point's altitude.
+  const std::string file = testkit::ReadFile(plan);
+  for (const char* point : {"<ATCWaypoint id=\"KCOS\">\n   <ATCWaypointType>Airport<",
+                            "<ATCWaypoint id=\"ADANE\">\n   <ATCWaypointType>Intersection<",
+                            "<ATCWaypoint id=\"KDEN\">\n   <ATCWaypointType>Airport<", ",+012000.00</WorldPosition>"})
+    EXPECT_NE(file.find(point), std::string::npos) << point << "\n" << file;
 
   // The simulator names the file it has loaded; the interface finds it there.
   testkit::SimControl control;
@@ -95,6 +105,35 @@ TEST(SimPlanE2E, AnExportedPlanReachesTheHubThroughTheSimulatorInterface) {
     EXPECT_LE(std::fabs(std::stod(m[3].str()) - lon) * 3600, 1.0);
   }
 
+  // Another plan with a flight number and a company route of its own; then the file is
+  // imported from the FSX FLIGHT PLANS page.
+  unit.Press("RTE");
+  unit.Type("KDEN");
+  unit.Press("L1");  // ORIGIN
+  unit.Type("KCOS");
+  unit.Press("L7");  // DEST
+  unit.Type("OLD123");
+  unit.Press("L8");  // FLT NO
+  unit.Type("OLDRTE");
+  unit.Press("L9");  // CO ROUTE
+  page = unit.Page();
+  ASSERT_NE(page.find("OLD123"), std::string::npos) << page;
+  unit.Press("MENU");
+  unit.Press("L10");  // ORVANE>
+  unit.Press("L4");   // FP IMPORT
+  page = unit.Page();
+  ASSERT_NE(page.find("KCOS KDEN"), std::string::npos) << page;
+  unit.Press("L1");
+  page = unit.Page();
+  EXPECT_NE(page.find("SP|FP IMPORTED"), std::string::npos) << page << unit.Log();
+  EXPECT_EQ(page.find("OLD123"), std::string::npos) << page;
+  EXPECT_EQ(page.find("OLDRTE"), std::string::npos) << page;
+  EXPECT_NE(page.find("KCOS KDEN"), std::string::npos) << page;
+  unit.Press("LEGS");
+  page = unit.Page();
+  EXPECT_NE(page.find("12000"), std::string::npos) << page;
+  unit.Press("MENU");
+  unit.Press("L10");  // ORVANE>
   unit.Press("L12");  // EXIT>
   EXPECT_EQ(routepad->Wait(kTimeout).value_or(-1), 0);
   EXPECT_NE(unit.Log().find("Main() - exiting"), std::string::npos);

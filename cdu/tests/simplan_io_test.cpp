@@ -17,10 +17,12 @@
 #include "cdu/pages.h"
 #include "cdu/plan.h"
 #include "cdu/planfile.h"
+#include "cdu/tests/navdb_testing.h"
 #include "common/catalogue.h"
 #include "common/log.h"
 #include "common/navdata.h"
 #include "common/registry.h"
+#include "common/simplan_xml.h"
 #include "testkit/logtail.h"
 #include "testkit/testkit.h"
 
@@ -60,6 +62,14 @@ void UsePlan(const std::vector<FlightPlanLeg>& legs, const char* coRoute = "") {
 }
 
 std::string IdentOf(const FlightPlanLeg& leg) { return {leg.Ident, strnlen(leg.Ident, sizeof leg.Ident)}; }
+
+// One record of the navigation database; navaids of `navaidKind` (4 an NDB, 3 a VOR).
+using cdu::testing::AddRecord;
+void AddNavAid(const char* ident, double lat, double lon, uint32_t kind) {
+  auto& db = common::NavData;
+  AddRecord(db.NavAids, db.NavAidCount, ident, lat, lon);
+  db.NavAids[static_cast<size_t>(db.NavAidCount - 1)].Kind = kind;
+}
 
 // A simulator plan file of `n` numbered intersections, each with seconds of its own.
 std::string NumberedPlan(int n) {
@@ -117,6 +127,10 @@ class SimPlanIoTest : public ::testing::Test {
 // ---- export
 
 TEST_F(SimPlanIoTest, ExportWritesTheSimulatorsFileByteForByte) {
+  auto& db = common::NavData;
+  AddRecord(db.Airports, db.AirportCount, "KJFK", 40.6398, -73.7789);
+  AddRecord(db.Airports, db.AirportCount, "EGLL", 51.4706, -0.4619);
+  AddNavAid("CYN", 39.8175, -74.431389, 3);
   UsePlan({Leg("KJFK", 40.6398, -73.7789), Leg("CYN", 39.8175, -74.431389, 5000), Leg("EGLL", 51.4706, -0.4619)},
           "TEST1");
   cdu::PageState s;
@@ -150,7 +164,7 @@ TEST_F(SimPlanIoTest, ExportWritesTheSimulatorsFileByteForByte) {
       "<ICAO>\n<ICAOIdent>KJFK</ICAOIdent>\n</ICAO>\n"
       "</ATCWaypoint>\n"
       "<ATCWaypoint id=\"CYN\">\n"
-      "   <ATCWaypointType>Airport</ATCWaypointType>\n"
+      "   <ATCWaypointType>VOR</ATCWaypointType>\n"
       "   <WorldPosition>N39\xC2\xB0 49'  3.00\",W74\xC2\xB0 25' 53.00\",+005000.00</WorldPosition>\n"
       "<ICAO>\n<ICAOIdent>CYN</ICAOIdent>\n</ICAO>\n"
       "</ATCWaypoint>\n"
@@ -185,12 +199,42 @@ TEST_F(SimPlanIoTest, PositionTextsCutTheSecondsToWholeOnes) {
   }
 }
 
-TEST_F(SimPlanIoTest, ExportedPlanImportsBackWithinOneArcSecond) {
-  const std::vector<FlightPlanLeg> legs = {Leg("KSEA", 47.449889, -122.311778), Leg("MY-POINT", 0.5017, -0.0083),
-                                           Leg("SOUTH", -33.946121, 151.177234), Leg("YSSY", -33.9461, 151.1772)};
+// What the simulator's file can carry comes back: positions within one arc second, each
+// point's altitude constraint and its kind (from the database, or the user's own).
+TEST_F(SimPlanIoTest, ExportedPlanImportsBackWithItsAltitudesAndKinds) {
+  auto& db = common::NavData;
+  AddRecord(db.Airports, db.AirportCount, "KSEA", 47.449889, -122.311778);
+  AddRecord(db.Airports, db.AirportCount, "YSSY", -33.9461, 151.1772);
+  AddNavAid("SEA", 47.435389, -122.309694, 7);
+  AddNavAid("OJ", 47.2, -122.4, 4);
+  AddRecord(db.Waypoints, db.WaypointCount, "SOUTH", -33.946121, 151.177234);
+  // A point of the pilot's own that shares its name with a navaid elsewhere.
+  AddNavAid("MINE", 10, 10, 3);
+  struct Point {
+    FlightPlanLeg leg;
+    const char* type;  // as the file names it
+    int16_t kind;      // as the import stores it
+  };
+  const std::vector<Point> points = {
+      {Leg("KSEA", 47.449889, -122.311778), "Airport", common::SimKindAirport},
+      {Leg("SEA", 47.435389, -122.309694, 12000), "VOR", common::SimKindNavaid},
+      {Leg("OJ", 47.2, -122.4, 100000), "NDB", common::SimKindNavaid},
+      {Leg("MY-POINT", 0.5017, -0.0083, -500), "User", 31},
+      {Leg("MINE", 0.25, 0.25, 35000), "User", 31},
+      {Leg("SOUTH", -33.946121, 151.177234, 4500), "Intersection", common::SimKindFix},
+      {Leg("YSSY", -33.9461, 151.1772, 3000), "Airport", common::SimKindAirport},
+  };
+  // An airport's altitude in the simulator's files is its elevation, never taken as a
+  // constraint: YSSY's is written and comes back as none.
+  std::vector<FlightPlanLeg> legs;
+  for (const Point& p : points) legs.push_back(p.leg);
   UsePlan(legs);
   cdu::ExportToFSX();
   ASSERT_EQ(cdu::TheUnit().MessageLine, "FP EXPORTED");
+  const std::string text = testkit::ReadFile(std::string(cdu::kPlanFolder) + "/KSEA YSSY.pln");
+  EXPECT_NE(text.find("<WorldPosition>N0\xC2\xB0 30'  6.00\",W0\xC2\xB0 0' 29.00\",-000500.00</WorldPosition>"),
+            std::string::npos)
+      << text;
 
   // Another plan, activated: the import replaces it and is not sent until EXEC.
   cdu::TheUnit() = cdu::Unit{};
@@ -198,25 +242,72 @@ TEST_F(SimPlanIoTest, ExportedPlanImportsBackWithinOneArcSecond) {
   cdu::TheUnit().plan.Header.Activated = 1;
   ASSERT_TRUE(cdu::ImportFile(std::string(cdu::kPlanFolder) + "/KSEA YSSY.pln"));
   const FlightPlanRecord& plan = cdu::TheUnit().plan;
-  ASSERT_EQ(plan.Header.LegCount, 4);
+  ASSERT_EQ(plan.Header.LegCount, static_cast<int>(points.size()));
   EXPECT_EQ(plan.Header.HasRoute, 1);
   EXPECT_EQ(plan.Header.Activated, 0);
-  for (int i = 0; i < 4; ++i) {
-    SCOPED_TRACE(i);
+  for (size_t i = 0; i < points.size(); ++i) {
+    SCOPED_TRACE(IdentOf(points[i].leg));
     const FlightPlanLeg& leg = plan.Legs[i];
-    EXPECT_EQ(IdentOf(leg), IdentOf(legs[i]));
-    EXPECT_LE(std::fabs(leg.Latitude - legs[i].Latitude) * 3600, 1.0);
-    EXPECT_LE(std::fabs(leg.Longitude - legs[i].Longitude) * 3600, 1.0);
-    EXPECT_EQ(leg.LegNumber, i);
-    EXPECT_EQ(leg.PointKind, 31);
+    EXPECT_NE(text.find("<ATCWaypoint id=\"" + IdentOf(points[i].leg) + "\">\n   <ATCWaypointType>" + points[i].type +
+                        "</ATCWaypointType>"),
+              std::string::npos);
+    EXPECT_EQ(IdentOf(leg), IdentOf(points[i].leg));
+    EXPECT_LE(std::fabs(leg.Latitude - points[i].leg.Latitude) * 3600, 1.0);
+    EXPECT_LE(std::fabs(leg.Longitude - points[i].leg.Longitude) * 3600, 1.0);
+    EXPECT_EQ(leg.AltitudeConstraint, points[i].kind == common::SimKindAirport ? 0 : points[i].leg.AltitudeConstraint);
+    EXPECT_EQ(leg.PointKind, points[i].kind);
+    EXPECT_EQ(leg.LegNumber, static_cast<int>(i));
+    // What the format has no place for starts as an imported point does.
+    EXPECT_EQ(leg.SpeedConstraint, 0);
     EXPECT_EQ(leg.Obs1, -1);
     EXPECT_EQ(leg.Obs2, -1);
     EXPECT_EQ(leg.Adf1, 0);
-    EXPECT_EQ(leg.AltitudeConstraint, 0);
   }
+  EXPECT_NE(text.find(",+003000.00</WorldPosition>"), std::string::npos) << text;
   EXPECT_GT(plan.Legs[0].DistanceToNext, 0) << "legs not recomputed";
-  // The points are not in the (empty) database: each is logged and the import goes on.
+  // A point not in the database is logged and the import goes on.
   EXPECT_NE(log_.Since().find("MY-POINT failed lookup\n"), std::string::npos);
+}
+
+// The simulator's file carries no flight number and no company route: the import takes the
+// route from a file named as the export names it, and leaves no name of the plan before.
+TEST_F(SimPlanIoTest, ImportNamesThePlanFromItsFileOnly) {
+  const struct {
+    const char* file;
+    const char* coRoute;
+    const char* planFileName;
+  } cases[] = {
+      {"KSEA YSSY TEST1.pln", "TEST1", "KSEA YSSY"},
+      {"ksea yssy pac.PLN", "PAC", "KSEA YSSY"},
+      {"KSEA YSSY.pln", "", "KSEA YSSY"},
+      {"KSEA YSSY STD.pln", "", "KSEA YSSY"},
+      {"KSEA YSSY LONGROUTE.pln", "LONGRO", "KSEA YSSY"},
+      {"IFR Seattle to Sydney.pln", "", ""},
+      {"YSSY KSEA X.pln", "", ""},
+      {"ROUTE.pln", "", ""},
+  };
+  const std::string folder = std::string(cdu::kPlanFolder) + "/";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (const auto& f : fs::directory_iterator(cdu::kPlanFolder)) fs::remove(f.path());
+    cdu::TheUnit() = cdu::Unit{};
+    UsePlan({Leg("KJFK", 40.6398, -73.7789), Leg("EGLL", 51.4706, -0.4619)}, "OLD");
+    std::strcpy(cdu::TheUnit().FlightNumber, "BA178");
+    std::strcpy(cdu::TheUnit().PlanFileName, "KJFK EGLL");
+    WriteText(folder + c.file, WaypointXml("KSEA", kSeattle) + WaypointXml("YSSY", kSydney));
+    ASSERT_TRUE(cdu::ImportFile(folder + c.file));
+    const cdu::Unit& unit = cdu::TheUnit();
+    EXPECT_STREQ(unit.CoRoute, c.coRoute);
+    EXPECT_STREQ(unit.FlightNumber, "");
+    EXPECT_STREQ(unit.PlanFileName, c.planFileName);
+
+    // SAVE names the plan after itself, never after the one it replaced.
+    cdu::SaveFlightPlan();
+    EXPECT_EQ(unit.MessageLine, "SAVED");
+    const std::string saved = std::string("KSEA YSSY ") + (*c.coRoute ? c.coRoute : "STD") + ".fpf";
+    EXPECT_TRUE(fs::exists(folder + saved)) << saved;
+    EXPECT_EQ(testkit::ReadFile(folder + saved).find("fltno"), std::string::npos);
+  }
 }
 
 // ---- import
@@ -267,6 +358,20 @@ TEST_F(SimPlanIoTest, RefusedFilesLeaveThePlanAsItWas) {
        WaypointXml("KSEA", kSeattle) + "<" + std::string(60, 'T') + ">", "GetXMLId() - Buffer limit exceeded: 50\n"},
       {"altitude cut", "ALT.pln", WaypointXml("KSEA", kSeattle) + "<CruisingAlt>32000",
        "GetXMLValue() returned error trying to get Altitude\n"},
+      // What the hub would drop: a position off the globe, an altitude beyond its bound.
+      {"latitude 95", "LAT95.pln",
+       WaypointXml("KSEA", kSeattle) + WaypointXml("NORTH", "N95" + Deg + " 0' 0.00\",E1" + Deg + " 0' 0.00\",+0.00"),
+       "ImportFlightPlan() - NORTH: latitude out of range in N95"},
+      {"longitude 200", "LONG200.pln",
+       WaypointXml("KSEA", kSeattle) + WaypointXml("EAST", "N5" + Deg + " 0' 0.00\",E200" + Deg + " 0' 0.00\",+0.00"),
+       "ImportFlightPlan() - EAST: longitude out of range in N5"},
+      {"altitude 150000", "HUGEALT.pln",
+       WaypointXml("KSEA", kSeattle) +
+           WaypointXml("HIGH", "N5" + Deg + " 0' 0.00\",E1" + Deg + " 0' 0.00\",+150000.00"),
+       "ImportFlightPlan() - HIGH: altitude out of range in N5"},
+      {"altitude not a number", "NANALT.pln",
+       WaypointXml("KSEA", kSeattle) + WaypointXml("HIGH", "N5" + Deg + " 0' 0.00\",E1" + Deg + " 0' 0.00\",+nan"),
+       "ImportFlightPlan() - HIGH: altitude out of range in N5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -538,6 +538,29 @@ TEST_F(FlightManagerTest, APlanExecutedAgainInFlightGoesOnWithTheLegBeingFlown) 
   EXPECT_EQ(Int(VarLnavArmed), 0);
 }
 
+// FP CLEAR on the unit: the plan message without a leg, LegCount 0 under a new version. In
+// flight it ends the plan being flown: no active leg, no point, the lateral and vertical
+// modes off; and nothing is flown or reached after it.
+TEST_F(FlightManagerTest, AnEmptyPlanEndsThePlanBeingFlown) {
+  StartRoute(4);
+  PutAircraftSouthOf(0, 1);  // leg 0 reached
+  ASSERT_TRUE(StepUntil([] { return Int(VarActiveLeg) == 1; }, 40));
+  for (int index : {VarLnavArmed, VarLnavEngaged, VarVnavArmed, VarVnavEngaged}) PutInt(index, 1);
+  Receive(PlanMessage(0, 2, nullptr));
+  EXPECT_EQ(HubPlan().Header.LegCount, 0);
+  Step();
+  EXPECT_EQ(Occurrences(Log(), "ProcessFMC() - Plan 2 has no legs: no plan is flown\n"), 1u) << Log();
+  EXPECT_EQ(Int(VarActiveLeg), -1);
+  EXPECT_EQ(Int(VarActivePointSet), 0);
+  for (int index : {VarLnavArmed, VarLnavEngaged, VarVnavArmed, VarVnavEngaged}) EXPECT_EQ(Int(index), 0) << index;
+  const size_t activations = Occurrences(Log(), "ActivateFlightPoint()");
+  PutAircraftSouthOf(1, 0.5);  // over what was the next point
+  for (int i = 0; i < 30; ++i) Step();
+  EXPECT_EQ(Int(VarActiveLeg), -1);
+  EXPECT_EQ(Occurrences(Log(), "ActivateFlightPoint()"), activations);
+  EXPECT_EQ(hub::Sequencer.TurnTime, -1);
+}
+
 TEST_F(FlightManagerTest, ALegNotYetArrivedIsWaitedFor) {
   // Leg 0 of a new plan missing: nothing is activated until it comes.
   PutAircraft(30, -105);

@@ -276,6 +276,36 @@ TEST(NdSymbols, NavAidAtItsBearingAndDistanceForTheRangeTurnedWithTheHeading) {
   });
 }
 
+// Each navaid kind of the database its own symbol, as the control display unit's NAV DATA
+// page names the kinds: 4 NDB, 6 TACAN, 7 VORTAC (at 1.2 times the size); a VOR (3) and any
+// other kind the plain station circle; 13 not at all.
+TEST(NdSymbols, EachNavaidKindHasItsSymbol) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    Put(scene.side.showStations, 1);
+    Put(scene.side.rangeVar, 3);
+    const LatLon at = testfill::Destination(kAircraft.latitude, kAircraft.longitude, 0, 18);
+    struct Case {
+      std::uint32_t kind;
+      const gfx::Rgba8* symbol;  // none: not drawn
+    };
+    const gfx::Rgba8* const all[] = {&testpack::kStation, &testpack::kVortac, &testpack::kNdb, &testpack::kDme};
+    const Case cases[] = {
+        {3, &testpack::kStation}, {4, &testpack::kNdb},     {6, &testpack::kDme}, {7, &testpack::kVortac},
+        {9, &testpack::kStation}, {1, &testpack::kStation}, {13, nullptr}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.kind);
+      testfill::SetNavAids({at}, c.kind);
+      scene.Frame(0);
+      for (const gfx::Rgba8* symbol : all) {
+        float x = 0, y = 0;
+        EXPECT_EQ(scene.Centroid(*symbol, x, y), symbol == c.symbol)
+            << int(symbol->r) << "," << int(symbol->g) << "," << int(symbol->b);
+      }
+    }
+  });
+}
+
 TEST(NdSymbols, CentredMapDrawsAllRoundToOneAndAHalfTimesTheRange) {
   testkit::RunIsolated([] {
     Scene scene;
@@ -750,7 +780,7 @@ TEST(NdLayout, EveryPageWithAFullMap) {
 void TuneNav1(Scene& scene) {
   using namespace common;
   const LatLon vor = testfill::Destination(kAircraft.latitude, kAircraft.longitude, 45, 18);
-  testfill::SetNavAids({vor}, 3, "DEN");
+  testfill::SetNavAids({vor}, 7, "DEN");  // a VORTAC: its own symbol when not tuned
   Put(VarHeading, 0.0);
   Put(VarMagneticVariation, 0.0);
   Put(VarNav1SignalValid, 1);

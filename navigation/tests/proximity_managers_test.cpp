@@ -30,7 +30,8 @@ TEST_F(ProximityTest, TheDemoDatabaseFillsEveryRangeAroundTheStart) {
     }
     std::set<uint32_t> kinds;
     ForEachLinked(NavAidList(), common::NavData.NavAids, [&](const common::NavAidRecord& r) { kinds.insert(r.Kind); });
-    for (uint32_t kind : {1u, 3u, 4u, 7u, 9u}) EXPECT_EQ(kinds.count(kind), 1u) << "kind " << kind;
+    // VOR, NDB, TACAN, VORTAC and localizer, as the database writes them.
+    for (uint32_t kind : {3u, 4u, 6u, 7u, 9u}) EXPECT_EQ(kinds.count(kind), 1u) << "kind " << kind;
     int runways = 0;
     ForEachLinked(AirportList(), common::NavData.Airports,
                   [&](const common::AirportRecord& r) { runways += RunwayCountOf(r); });

@@ -17,6 +17,8 @@ constexpr std::array<std::string_view, kGlyphCount> kGlyphs = {
 
 constexpr int kPeriod = 36, kMinus = 37, kEquals = 38, kPlus = 40, kComma = 41, kDegree = 44, kUpArrow = 45,
               kDownArrow = 46;
+// The same three cells in the unit's atlases: "e", "f" and "g".
+constexpr int kEmptyFieldBox = 44, kUnitDegree = 45, kEntryBox = 46;
 constexpr double kLowered = 0.01;  // "," is sampled this much lower than its row
 
 // How a glyph meets the width it is given: letters and digits are widened or narrowed to
@@ -24,7 +26,8 @@ constexpr double kLowered = 0.01;  // "," is sampled this much lower than its ro
 // small (the hyphen is at least as long as the font's minus sign: its own length reads as a
 // dot at instrument sizes); dots and the degree ring keep their own shape.
 enum class Fit { Fill, AtLeastOwnWidth, OwnShape };
-constexpr Fit FitOf(int glyph) {
+constexpr Fit FitOf(int glyph, SpecialGlyphs specials) {
+  if (specials == SpecialGlyphs::Unit && glyph == kUnitDegree) return Fit::OwnShape;
   switch (glyph) {
     case kMinus:
     case kEquals:
@@ -137,6 +140,28 @@ void PaintArrow(cairo_t* cr, bool up, double stem, double x0, double y0, double 
   cairo_restore(cr);
 }
 
+// The unit's boxes, open and thinner than a stem so that a row of them reads as fields
+// still to fill rather than as letters: across the glyph's ink width, standing on the
+// capitals' baseline, `tall` of the capitals' height.
+void PaintBox(cairo_t* cr, double tall, double line, double x0, double y0, double cw, double ch, double width) {
+  const double cap = kCapFill * ch;
+  const double baseline = y0 + (ch + cap) / 2;
+  const double w = width * cw, h = tall * cap;
+  cairo_save(cr);
+  cairo_set_line_width(cr, line);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  cairo_rectangle(cr, x0 + Lead(cw) + line / 2, baseline - h + line / 2, w - line, h - line);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+// What a cell shows, as text of the font; empty for the cells painted as shapes.
+std::string_view GlyphText(int glyph, SpecialGlyphs specials) {
+  if (specials == SpecialGlyphs::Unit && glyph >= kEmptyFieldBox && glyph <= kEntryBox)
+    return glyph == kUnitDegree ? "\u00B0" : "";
+  return kGlyphs[std::size_t(glyph)];
+}
+
 }  // namespace
 
 GlyphRect GlyphCell(int glyph) {
@@ -149,7 +174,7 @@ GlyphRect GlyphCell(int glyph) {
 
 InkSpan GlyphInk(int glyph) { return {kLead, InkWidth(glyph)}; }
 
-Surface PaintFontAtlas(int width, int height) {
+Surface PaintFontAtlas(int width, int height, SpecialGlyphs specials) {
   Surface image = NewImage(width, height);
   Context cr = NewContext(image.get());
   const FontFace face = B612(true);
@@ -158,21 +183,25 @@ Surface PaintFontAtlas(int width, int height) {
   cairo_set_source_rgb(cr.get(), 1, 1, 1);
   const double stem = MeasureInk(cr.get(), "I").width;
   const double minus = MeasureInk(cr.get(), "\u2212").width;
+  const bool unit = specials == SpecialGlyphs::Unit;
   for (int i = 0; i < kGlyphCount; ++i) {
     const GlyphRect r = GlyphCell(i);
     const double x = r.u * width, y = r.v * height, w = r.width * width, h = r.height * height;
-    if (i == kUpArrow || i == kDownArrow)
+    if (unit && (i == kEmptyFieldBox || i == kEntryBox))
+      PaintBox(cr.get(), i == kEntryBox ? 1.0 : 0.6, std::max(1.0, 0.6 * stem), x, y, w, h, InkWidth(i));
+    else if (!unit && (i == kUpArrow || i == kDownArrow))
       PaintArrow(cr.get(), i == kUpArrow, stem, x, y, w, h);
     else
-      PaintGlyph(cr.get(), kGlyphs[std::size_t(i)], x, y, w, h, InkWidth(i), FitOf(i), i == kMinus ? minus : 0.0);
+      PaintGlyph(cr.get(), GlyphText(i, specials), x, y, w, h, InkWidth(i), FitOf(i, specials),
+                 i == kMinus ? minus : 0.0);
   }
   CheckStatus(cr.get(), "font atlas");
   return image;
 }
 
-void AddFontAtlases(PackFolder& pack) {
+void AddFontAtlases(PackFolder& pack, SpecialGlyphs specials) {
   for (const AtlasSize& size : kSizes) {
-    const Surface atlas = PaintFontAtlas(size.width, size.height);
+    const Surface atlas = PaintFontAtlas(size.width, size.height, specials);
     for (const FontColour& colour : kColours)
       pack.Add(std::string("Font") + colour.name + size.name, atlas.get(), {}, colour.rgb);
   }

@@ -24,10 +24,16 @@ struct InkSpan {
 };
 InkSpan GlyphInk(int glyph);
 
+// What the cells of "e", "f" and "g" hold. The instruments have a degree sign and an up and
+// a down arrow there; the control display unit's pages write "e" for an empty field, "f"
+// for the degree sign and "g" for a field that must be filled, and its pack has an
+// empty-field box, the degree sign and an entry box there.
+enum class SpecialGlyphs { Instruments, Unit };
+
 // The glyphs in white on transparent, for an atlas of width x height pixels.
-Surface PaintFontAtlas(int width, int height);
+Surface PaintFontAtlas(int width, int height, SpecialGlyphs specials = SpecialGlyphs::Instruments);
 
 // The 18 atlases "Font<colour><size>" (six colours, Small/Medium/Large).
-void AddFontAtlases(PackFolder& pack);
+void AddFontAtlases(PackFolder& pack, SpecialGlyphs specials = SpecialGlyphs::Instruments);
 
 }  // namespace art

@@ -4,7 +4,8 @@
 //   qelart preview-pfd <out.png> [size] [approach]   the primary flight display, likewise
 //   qelart preview-cdu <out.png> [height]   the control display unit's face, lamp lit
 //   qelart charts <out-folder>       the moving map's symbols and bezel, plain PNG files
-// Every set carries the text atlases as well as its own textures.
+// Every set carries the text atlases as well as its own textures; the control display
+// unit's with its own symbols in the cells of "e", "f" and "g".
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -24,11 +25,15 @@ namespace {
 struct TextureSet {
   std::string_view name;
   void (*paint)(art::PackFolder&);
+  art::SpecialGlyphs specials = art::SpecialGlyphs::Instruments;
 };
 
 constexpr TextureSet kSets[] = {
-    {"clock", art::AddClockSet}, {"pfd", art::AddPfdSet}, {"nd", art::AddNdSet},
-    {"eicas", art::AddEicasSet}, {"cdu", art::AddCduSet},
+    {"clock", art::AddClockSet},
+    {"pfd", art::AddPfdSet},
+    {"nd", art::AddNdSet},
+    {"eicas", art::AddEicasSet},
+    {"cdu", art::AddCduSet, art::SpecialGlyphs::Unit},
 };
 
 int Usage() {
@@ -71,7 +76,7 @@ int Run(int argc, char** argv) {
     for (const TextureSet& s : kSets) {
       if (s.name != what) continue;
       art::PackFolder pack(argv[2]);
-      art::AddFontAtlases(pack);
+      art::AddFontAtlases(pack, s.specials);
       s.paint(pack);
       pack.WriteList();
       return 0;

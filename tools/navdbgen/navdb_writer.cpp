@@ -56,7 +56,7 @@ common::NavDatabase SyntheticDatabase(int navaids, int waypoints, int airports) 
     SetIdent(r.Head, ident, static_cast<size_t>(i));
     place(r.Head, i, navaids);
     r.Frequency = 10800 + static_cast<uint32_t>(i % 1000) * 5;
-    r.Kind = 3;
+    r.Kind = kVortac;
     r.Range = 130;
   }
   for (int i = 0; i < waypoints; ++i) {

@@ -8,6 +8,19 @@
 
 namespace tools::navdb {
 
+// The navaid kind codes the database carries (NavAidRecord::Kind), as the control display
+// unit's NAV DATA page and the navigation display read them. A station that only gives
+// distance is written as a TACAN, the one such kind the readers know.
+enum NavAidKind : uint32_t {
+  kVor = 3,
+  kNdb = 4,
+  kTacan = 6,
+  kVortac = 7,
+  kIls = 9,
+  kLocalizer = 10,
+  kDirectional = 11,  // LDA or SDF
+};
+
 // Writes db's counts and records (the first Count of each array). False on any I/O error.
 bool WriteNavDatabase(const std::string& path, const common::NavDatabase& db);
 

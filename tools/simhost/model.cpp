@@ -108,21 +108,22 @@ constexpr double GlideslopeSetBackNm = 1.8;  // from the localizer back to the t
 const std::vector<Station>& Stations() {
   static const common::NavDatabase database = tools::navdb::DemoDatabase();
   static const std::vector<Station> stations = [] {
-    enum Kind : uint32_t { Vor = 1, Vortac = 3, Dme = 7, Ils = 9, LocalizerOnly = 10, Directional = 11 };
+    using namespace tools::navdb;  // the kinds the database carries
     std::vector<Station> out;
     for (int i = 0; i < database.NavAidCount; ++i) {
       const common::NavAidRecord& r = database.NavAids[static_cast<size_t>(i)];
       const uint32_t kind = r.Kind;
-      const bool localizer = kind == Ils || kind == LocalizerOnly || kind == Directional;
-      if (kind != Vor && kind != Vortac && kind != Dme && !localizer) continue;
+      const bool localizer = kind == kIls || kind == kLocalizer || kind == kDirectional;
+      // A TACAN gives a civil receiver its distance only.
+      if (kind != kVor && kind != kVortac && kind != kTacan && !localizer) continue;
       Station station{r.Head.Ident,
                       r.Head.Latitude,
                       r.Head.Longitude,
                       static_cast<int>(r.Frequency),
-                      kind == Vor || kind == Vortac,
-                      kind != Vor,
+                      kind == kVor || kind == kVortac,
+                      kind != kVor,
                       localizer,
-                      kind == Ils,
+                      kind == kIls,
                       static_cast<double>(r.Range),
                       static_cast<double>(r.Course),
                       0};

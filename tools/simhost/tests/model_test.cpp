@@ -480,8 +480,10 @@ TEST(SimhostModelTest, EveryStationOfTheDemoDatabaseIsHeardWithItsIdentRadialAnd
   int heard = 0;
   for (int i = 0; i < db.NavAidCount; ++i) {
     const common::NavAidRecord& r = db.NavAids[static_cast<size_t>(i)];
-    const bool vor = r.Kind == 1 || r.Kind == 3, localizer = r.Kind == 9 || r.Kind == 10 || r.Kind == 11;
-    if (!vor && !localizer && r.Kind != 7) continue;
+    using namespace tools::navdb;
+    const bool vor = r.Kind == kVor || r.Kind == kVortac,
+               localizer = r.Kind == kIls || r.Kind == kLocalizer || r.Kind == kDirectional;
+    if (!vor && !localizer && r.Kind != kTacan) continue;
     SCOPED_TRACE(r.Head.Ident);
     ++heard;
     const double fromStation = localizer ? r.Course + 180.0 : 70.0;  // degrees true
@@ -499,11 +501,11 @@ TEST(SimhostModelTest, EveryStationOfTheDemoDatabaseIsHeardWithItsIdentRadialAnd
     const uint16_t bits = m.Get<uint16_t>(of::NavSignalBits);
     const uint8_t flags = m.Get<uint8_t>(o.codeFlags);
     EXPECT_EQ((bits & 0x02) != 0, vor || localizer) << "a DME alone gives no signal";
-    EXPECT_EQ((bits & 0x10) != 0, r.Kind != 1) << "a plain VOR has no DME";
+    EXPECT_EQ((bits & 0x10) != 0, r.Kind != kVor) << "a plain VOR has no DME";
     EXPECT_EQ((flags & 0x80) != 0, localizer);
-    EXPECT_EQ((flags & 0x40) != 0, r.Kind == 9) << "only an ILS has a glide slope";
-    EXPECT_EQ(m.Get<int8_t>(o.glideslopeValid), r.Kind == 9 ? 1 : 0);
-    if (r.Kind != 1) {
+    EXPECT_EQ((flags & 0x40) != 0, r.Kind == kIls) << "only an ILS has a glide slope";
+    EXPECT_EQ(m.Get<int8_t>(o.glideslopeValid), r.Kind == kIls ? 1 : 0);
+    if (r.Kind != kVor) {
       EXPECT_NEAR(m.Get<uint16_t>(o.dmeDistance) / 10.0, 8.0, 0.051);
     }
     if (!vor && !localizer) continue;
