@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "cdu/face.h"
 #include "cdu/page_fix.h"
 #include "cdu/page_navdata.h"
 #include "cdu/page_options.h"
@@ -154,7 +155,13 @@ PageGrid Fixed(std::int32_t page) {
 PageGrid Ident() {
   PageGrid g = Fixed(kPageIdent);
   Set(g.leftData, 1, common::GetCRc(common::VarAircraftType));
-  Off(g, std::string(34, 'e'), 0.185f, LabelY(6), kDataHeight, true);
+  // A row of 34 empty-field boxes, as many as the glass holds: the boxes are wider than the
+  // letters the row was counted in, and the whole row would run onto the bezel.
+  constexpr float kBoxesX = 0.185f;
+  std::string boxes(34, 'e');
+  while (boxes.size() > 1 && kBoxesX + TextReach(boxes, kDataHeight, true) > float(face::kScreenRight) - kColumnGap)
+    boxes.pop_back();
+  Off(g, boxes, kBoxesX, LabelY(6), kDataHeight, true);
   return g;
 }
 

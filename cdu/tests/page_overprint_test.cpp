@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cdu/face.h"
 #include "cdu/pages.h"
 #include "cdu/plan.h"
 #include "cdu/tests/page_scripts.h"
@@ -144,6 +145,7 @@ const std::vector<Case>& Cases() {
       {"SELECT WAYPOINT, twelve characters", kSevenLegs, nullptr, {"LEGS", "WWWWWWWWWWWW", "L3"}},
       {"NAV POINTS, private", {"INIT", "R1", "WWWWWW", "R2"}, nullptr, {}},
       {"NAV POINTS, twelve characters", {"INIT", "R1", "WWWWWWWWWWWW", "R2"}, nullptr, {}},
+      {"IDENT", {"INIT", "L1"}, nullptr, {}},
       {"PROGRESS 1, 19-character flight number", {"RTE", "WWWWWWWWWWWWWWWWWWW", "R2", "PROG"}, nullptr, {}},
       {"PROGRESS 2, 19-character flight number", {"RTE", "MMMMMMMMMMMMMMMMMMM", "R2", "PROG", "NEXT"}, nullptr, {}},
       {"LEGS, everyday values", kSevenLegs, [] { Legs(250, 11000, 19.5f, nullptr); }, {"LEGS"}},
@@ -179,6 +181,9 @@ TEST(PageOverprint, EachFieldStaysInItsColumn) {
         for (const DrawCall& call : calls) {
           inks.push_back(screen.Draw(call));
           EXPECT_FALSE(inks.back().Empty()) << "\"" << call.text << "\" draws nothing";
+          // On the glass, not the bezel around it.
+          EXPECT_GE(inks.back().left, face::kScreenLeft * width) << "\"" << call.text << "\"";
+          EXPECT_LE(inks.back().right, face::kScreenRight * width) << "\"" << call.text << "\"";
         }
         for (std::size_t i = 0; i < inks.size(); ++i)
           for (std::size_t j = i + 1; j < inks.size(); ++j)

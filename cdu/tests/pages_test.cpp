@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cdu/face.h"
 #include "cdu/plan.h"
 #include "cdu/planfile.h"
 #include "cdu/tests/page_scripts.h"
@@ -434,8 +435,10 @@ TEST_F(PagesTest, GridPositions) {
   const std::vector<cdu::DrawCall> ident = cdu::Layout(Run(s, {"INIT", "L1"}));
   bool boxes = false;
   for (const cdu::DrawCall& c : ident) {
-    if (c.text == std::string(34, 'e')) {
+    // Up to 34 empty-field boxes, as many as the glass holds at the unit's font.
+    if (!c.text.empty() && c.text.size() <= 34 && c.text.find_first_not_of('e') == std::string::npos) {
       boxes = true;
+      EXPECT_LE(c.x + cdu::TextReach(c.text, c.height, true), cdu::face::kScreenRight);
       EXPECT_NEAR(c.x, 0.185f, 1e-6);
       EXPECT_NEAR(c.y, 0.92f - 0.0575f * 6 + 0.023f, 1e-6);
       EXPECT_NEAR(c.height, 0.021f, 1e-6);
