@@ -16,6 +16,7 @@
 #include "cdu/plan.h"
 #include "cdu/planfile.h"
 #include "cdu/runways.h"
+#include "cdu/tests/navdb_testing.h"
 #include "cdu/tests/page_scripts.h"
 #include "common/catalogue.h"
 #include "common/log.h"
@@ -31,15 +32,6 @@ using cdu::PageGrid;
 using cdu::PageState;
 using cdu::TheUnit;
 using namespace cdu::testing;
-
-template <typename Record>
-Record& Add(std::vector<Record>& table, int& count, const char* ident, double lat, double lon) {
-  Record r{};
-  r.Head.Latitude = lat;
-  r.Head.Longitude = lon;
-  std::strncpy(r.Head.Ident, ident, sizeof r.Head.Ident - 1);
-  return *table.insert(table.begin() + count++, r);
-}
 
 struct ExtraNavAid {
   const char* ident;

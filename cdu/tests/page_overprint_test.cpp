@@ -13,6 +13,7 @@
 #include "cdu/face.h"
 #include "cdu/pages.h"
 #include "cdu/plan.h"
+#include "cdu/tests/navdb_testing.h"
 #include "cdu/tests/page_scripts.h"
 #include "common/catalogue.h"
 #include "common/log.h"
@@ -79,14 +80,7 @@ class Screen {
   display::WindowRecord w_;
 };
 
-template <typename Record>
-Record& Add(std::vector<Record>& table, int& count, const char* ident, double lat, double lon) {
-  Record r{};
-  r.Head.Latitude = lat;
-  r.Head.Longitude = lon;
-  std::strncpy(r.Head.Ident, ident, sizeof r.Head.Ident - 1);
-  return *table.insert(table.begin() + count++, r);
-}
+using testing::Add;
 
 void AddPrivate(const char* ident, double lat, double lon) {
   PrivateWayPoints& t = ThePrivateWayPoints();
