@@ -162,6 +162,7 @@ TEST_F(InstalledCockpit, StartInTheSummaryStartsTheTickedProgramsOnceAndASecondS
   XWindowAttributes attrs{};
   ASSERT_TRUE(XGetWindowAttributes(x_, note, &attrs));
   Click(note, attrs.width / 2, attrs.height - 25);  // its "OK"
+  ASSERT_TRUE(WaitUntil([&] { return ShownWindow(x_, "MessageBox") == 0; }, kStart));
 
   Click(summary, 245, 353);  // "Start"
   for (const char* client : {"Tester", "FSX", "EICAS 1"})

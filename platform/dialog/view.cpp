@@ -197,7 +197,9 @@ void Sync(Shown& shown) {
       case ItemKind::Check:
       case ItemKind::Tick: {
         auto* check = static_cast<Fl_Check_Button*>(item.widget);
-        check->value(dialog.Checked(item.spec->id) ? 1 : 0);
+        // A box held down keeps the tick the press gave it: set back from the model, the
+        // release would find no change and the click would be lost.
+        if (Fl::pushed() != check) check->value(dialog.Checked(item.spec->id) ? 1 : 0);
         if (Differs(text, check->label())) check->copy_label(text.c_str());
         break;
       }
