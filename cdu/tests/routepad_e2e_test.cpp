@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -167,6 +168,60 @@ TEST(RoutepadE2E, ResizedInSetUpItRestartsAtTheNewSizeWithItsPlanTwice) {
   unit.Send("quit");  // the last copy is not this test's child: it is asked to go
   EXPECT_TRUE(WaitUntil([] { return !platform::instance::IsRunning(cdu::kWindowClass); }, kTimeout));
   EXPECT_TRUE(WaitUntil([&] { return unit.Log().find("Main() - exiting") != std::string::npos; }, kTimeout));
+}
+
+// What a pilot types on the running unit, read back from its screen: a constraint the hub
+// could not fly is refused, and on RADIOS a line key with nothing typed keeps the frequency
+// while DELETE clears it.
+TEST(RoutepadE2E, TypedEntriesAreTakenOrRefusedAsTheScreenShows) {
+  if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+  testkit::ScratchDir dir;
+  const std::string where = cdu::testing::PrepareRun(dir / "cdu", "height 400\n");
+  auto [routepad, unit, ready] = cdu::testing::StartDrivenUnit(where, kWidth, kHeight);
+  ASSERT_TRUE(ready) << unit.Log();
+  unit.Press("RTE");
+  unit.Type("KCOS");
+  unit.Press("L1");  // ORIGIN
+  unit.Type("KDEN");
+  unit.Press("L7");  // DEST
+  unit.Press("LEGS");
+
+  struct Step {
+    const char* what;
+    std::vector<std::string> keys;  // key names (L1..L12, CLR, DEL, ".") are clicked, the rest typed
+    const char* shown;              // on the screen afterwards
+    const char* gone;               // not on it
+  };
+  const Step steps[] = {
+      {"an altitude beyond the hub's bound", {"150000A", "L2"}, "SP|INVALID ENTRY", "150000|"},
+      {"the message cleared, the entry kept to be corrected", {"CLR"}, "SP|150000A", "INVALID ENTRY"},
+      {"an altitude the hub flies",
+       {"CLR", "CLR", "CLR", "CLR", "CLR", "CLR", "CLR", "9000A", "L2"},
+       "9000",
+       "INVALID ENTRY"},
+      {"COM 1 on the first leg's RADIOS", {"L7", "121", ".", "5", "L2"}, "121.50", "eee.ee|"},
+      {"the key with nothing typed", {"L2"}, "121.50", "eee.ee|"},
+      {"DELETE", {"DEL", "L2"}, "eee.ee", "121.50"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    for (const std::string& key : step.keys) {
+      // The PC keyboard has no "." for the unit (its code is Delete): the pictured key is clicked.
+      if (key == "." || (key.size() > 1 && key.find_first_of("0123456789") == std::string::npos)) {
+        unit.Press(key);
+      } else if (key.size() == 2 && (key[0] == 'L' || key[0] == 'R') &&
+                 std::isdigit(static_cast<unsigned char>(key[1]))) {
+        unit.Press(key);
+      } else {
+        unit.Type(key);
+      }
+    }
+    const std::string page = unit.Page();
+    EXPECT_NE(page.find(step.shown), std::string::npos) << page;
+    EXPECT_EQ(page.find(step.gone), std::string::npos) << page;
+  }
+  unit.Send("quit");
+  EXPECT_EQ(routepad->Wait(kTimeout).value_or(-1), 0) << unit.Log();
 }
 
 }  // namespace
