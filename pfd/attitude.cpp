@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "common/catalogue.h"
 #include "common/nodelink.h"
@@ -48,12 +49,22 @@ void PlacePart(int ctx, int texture, Rect r, float sx, float sy, float degrees, 
   Place(ctx, texture, sx, sy, degrees, x, y);
 }
 
-// A sprite whose centre sits `radius` pixels out from (cx, cy) at `around` degrees (0 is
-// straight up, positive turns the way the horizon turns), itself turned by `degrees`.
-void PlaceOnCircle(int ctx, int texture, Rect r, float sx, float sy, float degrees, float around, float radius,
-                   float cx, float cy) {
+// A sprite on the bank scale's ring, laid out in fractions of the window: its size (sx, sy),
+// turned by `degrees`, its centre `radius` out from (cx, cy) at `around` degrees (0 is
+// straight up, positive turns the way the horizon turns); only then stretched to the
+// window. The scale is drawn at its pack size, a fraction of the width across and of the
+// height up, so in a window that is not square its ring is an ellipse: the pointer and the
+// slip indicator go through the same stretch and stay on it.
+void PlaceOnBankRing(const WindowRecord& w, int texture, Rect r, float sx, float sy, float degrees, float around,
+                     float radius, float cx, float cy) {
   const float a = around * kRadiansPerDegree;
-  PlacePart(ctx, texture, r, sx, sy, degrees, cx - std::sin(a) * radius, cy + std::cos(a) * radius);
+  SetTextureRect(w.contextIndex, texture, r.u, r.w, r.v, r.h);
+  LoadIdentity();
+  Scale(sx, sy, 1);
+  if (degrees != 0.0f) RotateZ(degrees * kRadiansPerDegree);
+  Translate(cx - std::sin(a) * radius, cy + std::cos(a) * radius, 1);
+  Scale(float(w.drawWidth), float(w.drawHeight), 1);
+  DrawTextureSprite(w.contextIndex, texture);
 }
 
 std::string Format(const char* format, double a) {
@@ -95,14 +106,15 @@ void DrawHorizonGroup(const WindowRecord& w, AttitudeState& s, const PfdTextures
   DrawTexture(ctx, w, t.bankScale);
   DrawTexture(ctx, w, t.horizonCorners);
 
+  // The ring's radius is 0.2 of the height in a square window.
   const float shown = float(s.bank);
-  PlaceOnCircle(ctx, t.parts, {0.61f, 0.08f, 0.62f, 0.09f}, 0.04f * fw, 0.03f * fh, 1.03f * shown, 1.03f * shown,
-                0.2f * fh, 0.465f * fw, 0.51f * fh);
+  PlaceOnBankRing(w, t.parts, {0.61f, 0.08f, 0.62f, 0.09f}, 0.04f, 0.03f, 1.03f * shown, 1.03f * shown, 0.2f, 0.465f,
+                  0.51f);
 
   const double slipTarget = std::clamp(in.sideslip * -2.0, -5.0, 5.0);
   s.slip += SmoothingGain(2.7, framesPerSecond) * (slipTarget - s.slip);
-  PlaceOnCircle(ctx, t.parts, {0.61f, 0.08f, 0.75f, 0.035f}, 0.039f * fw, 0.013f * fh, 0.94f * shown,
-                0.94f * shown + float(s.slip), 0.2f * fh, 0.465f * fw, 0.492f * fh);
+  PlaceOnBankRing(w, t.parts, {0.61f, 0.08f, 0.75f, 0.035f}, 0.039f, 0.013f, 0.94f * shown,
+                  0.94f * shown + float(s.slip), 0.2f, 0.465f, 0.492f);
 
   if (const TextureRecord* ref = GetTextureRecord(ctx, t.horizRef)) {
     PlacePart(ctx, t.horizRef, {0.21f, 0.58f, 0.43f, 0.16f}, fw * ref->sizeX, fh * ref->sizeY, 0, fw * ref->translateX,
@@ -132,7 +144,7 @@ void DrawRadioAltitude(const WindowRecord& w, AttitudeState& s, const PfdTexture
   if (in.minimums <= 0) return;
   const std::string value = FormatInt("%d", in.minimums);
   const float x = 0.67f * fw, y = 0.225f * fh, below = y - 0.022f * fh;
-  if (in.radioAltitude >= in.minimums) {
+  if (!MinimumsAlert(s, in.radioAltitude, in.minimums)) {
     StepMinimumsBlink(s.blink, false);
     DrawString(w, "RADIO", 0.019f, x, y, kGreen);
     DrawString(w, value, 0.023f, x, below, kGreen);
@@ -142,20 +154,23 @@ void DrawRadioAltitude(const WindowRecord& w, AttitudeState& s, const PfdTexture
   }
 }
 
+// The ILS lines: the frequency and course at 0.84 h, "DME" and the distance at 0.81 h.
+constexpr float kIlsY = 0.84f, kDmeY = 0.81f, kIlsScale = 0.024f, kDmeScale = 0.023f, kDmeX = 0.315f;
+
 void DrawIlsInformation(const WindowRecord& w, const AttitudeInputs& in) {
+  if (!IlsTextShown(in.nav1LocalizerValid, in.nav2LocalizerValid)) return;
   const bool nav1 = in.nav1LocalizerValid != 0;
-  if (!nav1 && in.nav2LocalizerValid == 0) return;
   const double frequency = nav1 ? in.nav1Frequency : in.nav2Frequency;
   const double distance = nav1 ? in.nav1Dme : in.nav2Dme;
   const int course = IlsCourse(nav1 ? in.nav1IlsHeading : in.nav2IlsHeading, in.magneticVariation);
   const float fw = float(w.drawWidth), fh = float(w.drawHeight);
   char text[48];
   std::snprintf(text, sizeof text, "%5.2f/%d", frequency, course);
-  DrawString(w, text, 0.024f, IlsTextX(course) * fw, 0.84f * fh, kGreen);
-  DrawString(w, "DME", 0.023f, 0.315f * fw, 0.81f * fh, kGreen);
+  DrawString(w, text, kIlsScale, IlsTextX(course) * fw, kIlsY * fh, kGreen);
+  DrawString(w, "DME", kDmeScale, kDmeX * fw, kDmeY * fh, kGreen);
   const char* format = distance < 10 ? "%3.1f" : distance < 100 ? "%4.1f" : "%5.1f";
   const float x = distance < 10 ? 0.38f : distance < 100 ? 0.394f : 0.389f;
-  DrawString(w, Format(format, distance), 0.024f, x * fw, 0.81f * fh, kGreen);
+  DrawString(w, Format(format, distance), kIlsScale, x * fw, kDmeY * fh, kGreen);
 }
 
 void DrawDiagnostics(const WindowRecord& w, const AttitudeInputs& in, const FrameFigures& f) {
@@ -187,8 +202,10 @@ Sprite HorizonSprite(int texture, float sizeX, float sizeY, const AttitudeState&
   sprite.whole = true;
   sprite.sizeX = sizeX * p.scaleX;
   sprite.sizeY = sizeY * p.scaleY;
+  // The pitch moves the turned horizon across itself, along its perpendicular: its distance
+  // from the aircraft symbol reads the pitch at any bank.
   sprite.x = p.x - std::sin(turn * kRadiansPerDegree) * push;
-  sprite.y = p.y + push;
+  sprite.y = p.y + std::cos(turn * kRadiansPerDegree) * push;
   sprite.degrees = turn;
   return sprite;
 }
@@ -232,6 +249,14 @@ bool AutolandFlag(bool localizerValid, bool glideslopeValid, int approachHold, i
          altitudeHold == 0 && heightAboveGround < 1500;
 }
 
+bool MinimumsAlert(AttitudeState& s, double radioAltitude, int minimums) {
+  if (radioAltitude >= minimums)
+    s.minimumsArmed = true;
+  else if (radioAltitude <= kOnGroundRadioAltitude)
+    s.minimumsArmed = false;
+  return s.minimumsArmed && radioAltitude < minimums;
+}
+
 bool StepMinimumsBlink(MinimumsBlink& b, bool belowMinimums) {
   if (!belowMinimums) {
     b = MinimumsBlink{};
@@ -254,6 +279,36 @@ bool StepMinimumsBlink(MinimumsBlink& b, bool belowMinimums) {
     }
   }
   return b.on;
+}
+
+TextArea TextExtent(std::string_view text, float scale, float x, float y, bool left, float width, float height) {
+  const auto& metrics = GlyphMetrics();
+  const float glyph = width * scale, half = 0.5f * glyph;
+  float first = x, last = x;  // centres of the first and last glyphs
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    const GlyphMetric& m = metrics[std::size_t(GlyphOf(text[i]))];
+    if (left)
+      last += glyph * m.advance;
+    else
+      first -= glyph * m.backStep;
+  }
+  const float up = 0.45f * height * scale;
+  return {first - half, y - up, last + half, y + up};
+}
+
+bool IlsTextShown(int nav1LocalizerValid, int nav2LocalizerValid) {
+  return nav1LocalizerValid != 0 || nav2LocalizerValid != 0;
+}
+
+TextArea IlsTextArea(float width, float height) {
+  // The widest forms: the course with one, two or three digits, and "DME".
+  TextArea a = TextExtent("DME", kDmeScale, kDmeX * width, kDmeY * height, false, width, height);
+  for (const auto& [text, course] :
+       {std::pair{"118.95/8", 5}, std::pair{"118.95/88", 50}, std::pair{"118.95/888", 300}}) {
+    const TextArea t = TextExtent(text, kIlsScale, IlsTextX(course) * width, kIlsY * height, false, width, height);
+    a = {std::min(a.x0, t.x0), std::min(a.y0, t.y0), std::max(a.x1, t.x1), std::max(a.y1, t.y1)};
+  }
+  return a;
 }
 
 int IlsCourse(double ilsHeading, double magneticVariation) {

@@ -48,10 +48,26 @@ inline constexpr int kBlinkFrames = 15, kBlinkToggles = 9;
 // One frame of the blink; true when the readout shows this frame.
 bool StepMinimumsBlink(MinimumsBlink& b, bool belowMinimums);
 
+// At or below this radio altitude the aircraft is on the ground (no height is shown).
+inline constexpr double kOnGroundRadioAltitude = 1.0;
+
 // The ILS course shown: the localizer heading less the magnetic variation, 0..359.
 int IlsCourse(double ilsHeading, double magneticVariation);
 // Where the "frequency/course" text ends, as a fraction of the width.
 float IlsTextX(int course);
+
+// The rectangle a text covers as the text code draws it (each glyph a quad of scale x the
+// width by 0.9 x scale x the height about its place), in pixels with y up.
+struct TextArea {
+  float x0, y0, x1, y1;
+  bool Overlaps(const TextArea& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+TextArea TextExtent(std::string_view text, float scale, float x, float y, bool left, float width, float height);
+
+// The ILS frequency, course and DME lines show while either receiver has a localizer.
+bool IlsTextShown(int nav1LocalizerValid, int nav2LocalizerValid);
+// What those lines can cover at their widest, in pixels: labels beside them keep clear.
+TextArea IlsTextArea(float width, float height);
 
 // Whether a localizer and a glideslope are received: the deviation scales publish them
 // each frame and the autoland flag uses the previous frame's.
@@ -90,7 +106,15 @@ struct AttitudeState {
   double wordChangedAt = -1.0e9;  // seconds, on the caller's clock
   bool autoland = false;
   MinimumsBlink blink;
+  // Been at or above the minimums since last on the ground: only then is being below them
+  // a descent through them.
+  bool minimumsArmed = false;
 };
+
+// The minimums alert (yellow, blinking at first) is for descending through them: below the
+// minimums after having been at or above them since the aircraft was last on the ground.
+// Parked before take-off, and again after touch-down, the minimums stay green.
+bool MinimumsAlert(AttitudeState& s, double radioAltitude, int minimums);
 
 inline constexpr double kHighlightSeconds = 10.0;
 

@@ -91,6 +91,25 @@ TEST(PfdMinimums, BlinkNineTimesThenStayOnAndReArmAbove) {
   EXPECT_FALSE(StepMinimumsBlink(b, true));  // the next descent blinks anew
 }
 
+TEST(PfdMinimums, AlertOnlyWhenDescendingThroughThemNotParked) {
+  struct Step {
+    const char* name;
+    double radio;
+    bool alert;
+  };
+  // Minimums 200 ft. Parked the radio altitude is 0: below the minimums, but the aircraft
+  // has not been above them, so there is nothing to alert. After take-off and back down
+  // through them it alerts until touch-down.
+  const Step steps[] = {{"parked", 0, false},        {"rolling", 1, false},
+                        {"lifting off", 150, false}, {"at the minimums", 200, false},
+                        {"climbing", 2000, false},   {"on approach", 300, false},
+                        {"through them", 199, true}, {"flaring", 20, true},
+                        {"touch-down", 0, false},    {"taxiing in", 0.5, false},
+                        {"go-around", 250, false},   {"back below", 100, true}};
+  AttitudeState s;
+  for (const Step& step : steps) EXPECT_EQ(MinimumsAlert(s, step.radio, 200), step.alert) << step.name;
+}
+
 TEST(PfdIls, CourseAndWhereItsTextEnds) {
   struct Case {
     double ilsHeading, magneticVariation;
@@ -232,16 +251,18 @@ TEST(PfdAttitudeFrame, HorizonTurnsAgainstTheBankAndRisesWithThePitch) {
     Scene scene;
     // The simulator gives bank positive to the left: bank -30 is a right turn, and the
     // horizon turns the other way, its right side rising. Pitch (positive nose down) pushes
-    // the horizon up by pitch x 6.2 x h / 750 (4.96 px a degree here) and sideways by
-    // -sin(turn) times that. Measured 90 px either side of the horizon centre (279, row 294):
-    // how much higher the right side stands, and the line's row midway.
+    // the horizon by pitch x 6.2 x h / 750 (4.96 px a degree here) across itself, along its
+    // turned vertical (-sin(turn), cos(turn)): straight above the centre the line stands
+    // push / cos(turn) higher. Measured 90 px either side of the horizon centre (279, row
+    // 294): how much higher the right side stands, and the line's row midway.
     struct Case {
       double bank, pitch;
       double tilt, midRow;
     };
     const Case cases[] = {
-        {0, 0, 0.0, 294.0},  {-30, 0, 103.9, 294.0}, {30, 0, -103.9, 294.0}, {-10, 0, 31.7, 294.0},
-        {0, 10, 0.0, 244.4}, {0, -10, 0.0, 343.6},   {-20, 6, 65.5, 260.5},
+        {0, 0, 0.0, 294.0},    {-30, 0, 103.9, 294.0},  {30, 0, -103.9, 294.0},
+        {-10, 0, 31.7, 294.0}, {0, 10, 0.0, 244.4},     {0, -10, 0.0, 343.6},
+        {-20, 6, 65.5, 262.3}, {-35, 10, 126.0, 233.4}, {35, -10, -126.0, 354.6},
     };
     const int left = ColumnOf(testpack::kHorizonX - 0.15f), right = ColumnOf(testpack::kHorizonX + 0.15f);
     ASSERT_EQ(left, 189);
@@ -261,6 +282,118 @@ TEST(PfdAttitudeFrame, HorizonTurnsAgainstTheBankAndRisesWithThePitch) {
       EXPECT_NEAR(rowLeft - rowRight, c.tilt, 3.0);
       EXPECT_NEAR((rowLeft + rowRight) / 2.0, c.midRow, 3.0);
     }
+  });
+}
+
+TEST(PfdAttitudeFrame, HorizonStandsAtThePitchFromTheSymbolAtAnyBank) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    // The horizon line read from the frame, 25 px either side of the aircraft symbol: its
+    // distance from the symbol's centre, taken across the line, is the pitch on the scale
+    // (4.96 px a degree), whatever the bank. Pitch is positive nose down: nose up, the
+    // horizon stands below the symbol.
+    const double cx = ColumnOf(testpack::kHorizonX), cy = RowOf(testpack::kHorizonY);
+    const double pxPerDegree = 6.2 * kSize / 750.0;
+    for (const double bank : {0.0, 30.0, -30.0, 60.0, -60.0}) {
+      for (const double pitch : {10.0, -10.0, 5.0}) {
+        SCOPED_TRACE(testing::Message() << "bank " << bank << " pitch " << pitch);
+        AttitudeState s;
+        AttitudeInputs in = Flying();
+        in.bank = bank;
+        in.pitch = pitch;
+        const gfx::Target& frame = scene.Draw(s, in);
+        const int x0 = int(cx) - 25, x1 = int(cx) + 25;
+        const int r0 = BoundaryRow(frame, x0, 60, 540), r1 = BoundaryRow(frame, x1, 60, 540);
+        ASSERT_GE(r0, 0);
+        ASSERT_GE(r1, 0);
+        // The line through the two boundary points (rows grow downwards), and the symbol's
+        // distance from it: positive when the line stands above the symbol.
+        const double dx = x1 - x0, dy = r1 - r0, length = std::hypot(dx, dy);
+        const double across = ((cy - r0) * dx - (cx - x0) * dy) / length;
+        EXPECT_NEAR(across / pxPerDegree, pitch, 0.4);
+        EXPECT_NEAR(std::atan2(-dy, dx) * 180 / std::numbers::pi, -bank, 2.5);
+      }
+    }
+  });
+}
+
+TEST(PfdAttitudeFrame, BankPointerRidesTheScaleInAWideWindow) {
+  testkit::RunIsolated([] {
+    // The bank scale is drawn at its pack size, a fraction of the width across and of the
+    // height up: at 1024 x 768 its ring is an ellipse with half-axes 0.2 w and 0.2 h about
+    // (0.465 w, 0.51 h). The pointer (magenta in the stand-in pack) stands on that ring at
+    // 1.03 x the shown bank, not on a circle of 0.2 h.
+    constexpr int kW = 1024, kH = 768;
+    testkit::ScratchDir dir;
+    PfdWindow window;
+    PfdTextures textures;
+    common::OpenLog("Attiscope.log");
+    display::InitWindowRecord(window.rec, kW, kH);
+    ASSERT_EQ(display::InitDirect3D(window.rec), 0);
+    ASSERT_TRUE(testpack::WritePack(dir / "attiscope.dat"));
+    ASSERT_TRUE(display::ReadResFile(0, window.rec, dir / "attiscope.dat", display::kMaxTextures));
+    ASSERT_EQ(InitTextureIndexes(textures), 0);
+    display::InitFonts();
+    WriteStencilMasks(window, textures);
+    for (const double bank : {0.0, -30.0, 30.0, -45.0}) {
+      SCOPED_TRACE(testing::Message() << "bank " << bank);
+      AttitudeState s;
+      AttitudeInputs in = Flying();
+      in.bank = bank;
+      display::SelectFontSizeByHeight(kH);
+      display::ClearTarget(0);
+      display::SelectBlendState(0, 1);
+      DrawAttitude(window.rec, s, textures, in, IlsFlags{}, FrameFigures{0, 0}, 0);
+      const gfx::Target& frame = display::GetDisplayContext(0).device.target;
+      const double a = 1.03 * -bank * std::numbers::pi / 180;
+      const double x = 0.465 * kW - std::sin(a) * 0.2 * kW, y = 0.51 * kH + std::cos(a) * 0.2 * kH;
+      // The pointer's upper half, above the slip indicator: the middle of its magenta.
+      const int row0 = kH - int(y + 0.012 * kH), row1 = kH - int(y);
+      double sum = 0;
+      int n = 0;
+      for (int row = row0; row <= row1; ++row)
+        for (int px = int(x) - 120; px <= int(x) + 120; ++px)
+          if (IsParts(gfx::PixelAt(frame, px, row))) {
+            sum += px;
+            ++n;
+          }
+      ASSERT_GT(n, 50);
+      // Within 6 px (the turned pointer's upper half leans a little); on the 0.2 h circle it
+      // stood 26 px nearer the middle at 30 degrees, 37 px at 45.
+      EXPECT_NEAR(sum / n, x, 6.0);
+    }
+  });
+}
+
+TEST(PfdAttitudeFrame, MinimumsGreenWhileParkedYellowOnceDescendingThroughThem) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    // "RADIO" and the minimums right-aligned at 0.67 w, 0.225 h and 0.022 h below.
+    const int x0 = ColumnOf(0.58f), x1 = ColumnOf(0.68f), row0 = RowOf(0.245f), row1 = RowOf(0.19f);
+    AttitudeState s;
+    AttitudeInputs in = Flying();
+    in.minimums = 200;
+    const auto colours = [&](double radio) {
+      in.radioAltitude = radio;
+      const gfx::Target& frame = scene.Draw(s, in);
+      return std::pair{Count(frame, x0, x1, row0, row1, IsGreen), Count(frame, x0, x1, row0, row1, IsYellow)};
+    };
+    // Parked before take-off, frame after frame (past the blink's 9 x 15): green, steady.
+    for (int frame = 0; frame < 160; ++frame) {
+      const auto [green, yellow] = colours(0);
+      ASSERT_GT(green, 40) << "frame " << frame;
+      ASSERT_EQ(yellow, 0) << "frame " << frame;
+    }
+    EXPECT_GT(colours(1500).first, 40);
+    // Down through them: the blink starts off, then the readout stays yellow.
+    EXPECT_EQ(colours(150), std::pair(0, 0));
+    for (int frame = 0; frame < 150; ++frame) colours(150);
+    const auto [green, yellow] = colours(150);
+    EXPECT_EQ(green, 0);
+    EXPECT_GT(yellow, 40);
+    // Touch-down: green again.
+    EXPECT_GT(colours(0).first, 40);
+    EXPECT_EQ(colours(0).second, 0);
   });
 }
 

@@ -124,7 +124,8 @@ TEST(StandbyGroup, FourInstrumentsWhereTheLayoutPutsThem) {
   const std::vector<StandbyLayer> pic = ComposeStandby(kStandbyGroup, s, in, t, Placed, kW, kH, false);
 
   // Horizon: 1.5 times its size about (0.503 w, 0.5 h), turned by -bank, the pitch
-  // displacement 6.2 x pitch moving it h / 550 a unit.
+  // displacement 6.2 x pitch moving it h / 550 a unit across itself (along the turned
+  // vertical).
   int stencil = 0;
   const Sprite* horizon = FindSprite(pic, t.horizon, &stencil);
   ASSERT_TRUE(horizon);
@@ -133,7 +134,7 @@ TEST(StandbyGroup, FourInstrumentsWhereTheLayoutPutsThem) {
   EXPECT_NEAR(horizon->degrees, -20, 1e-4);
   EXPECT_NEAR(horizon->sizeX, 0.2 * kW * 1.5, 1e-3);
   EXPECT_NEAR(horizon->x, 0.503 * kW - std::sin(turn) * push, 1e-3);
-  EXPECT_NEAR(horizon->y, 0.5 * kH + push, 1e-3);
+  EXPECT_NEAR(horizon->y, 0.5 * kH + std::cos(turn) * push, 1e-3);
   // The bank scale 1.5 x 1.7 times its size at (0.505 w, 0.7 h), and a second copy.
   const Sprite* scale = FindSprite(pic, t.bankScale);
   ASSERT_TRUE(scale);
@@ -212,9 +213,10 @@ TEST(StandbyAttitude, LargeHorizonAndSymbolWithoutStatusWord) {
     const Sprite* horizon = FindSprite(pic, t.horizon, &stencil);
     ASSERT_TRUE(horizon);
     EXPECT_EQ(stencil, 14);
-    const double push = 5 * 6.2 * kH / 395;
+    const double push = 5 * 6.2 * kH / 395, turn = -20 * std::numbers::pi / 180;
     EXPECT_NEAR(horizon->sizeX, 0.2 * kW * 2, 1e-3);
-    EXPECT_NEAR(horizon->y, 0.5 * kH + push, 1e-3);
+    EXPECT_NEAR(horizon->x, 0.503 * kW - std::sin(turn) * push, 1e-3);
+    EXPECT_NEAR(horizon->y, 0.5 * kH + std::cos(turn) * push, 1e-3);
     const Sprite* symbol = FindSprite(pic, t.horizRef);
     ASSERT_TRUE(symbol);
     EXPECT_NEAR(symbol->sizeX, 0.2 * kW * 1.8, 1e-3);
@@ -348,7 +350,7 @@ TEST(StandbyFrame, LargeAttitudeTiltsAndMovesItsHorizon) {
     };
     // Outside the aircraft symbol (0.199 w to 0.811 w) and the bank scale, 0.7 w apart.
     constexpr double kLeft = 0.15, kRight = 0.85;
-    for (const Case c : {Case{0, 0}, Case{20, 0}, Case{-20, 0}, Case{0, 4}, Case{-10, -3}}) {
+    for (const Case c : {Case{0, 0}, Case{20, 0}, Case{-20, 0}, Case{0, 4}, Case{-10, -3}, Case{-40, 4}}) {
       SCOPED_TRACE(testing::Message() << "bank " << c.bank << " pitch " << c.pitch);
       StandbyInputs in = Flying();
       in.attitude.bank = c.bank;
@@ -362,7 +364,7 @@ TEST(StandbyFrame, LargeAttitudeTiltsAndMovesItsHorizon) {
       const double degrees = std::atan2((right - left) * kH, (kRight - kLeft) * kW) * 180 / std::numbers::pi;
       EXPECT_NEAR(degrees, -c.bank, 1.5);
       const double a = -c.bank * std::numbers::pi / 180, push = 6.2 * c.pitch / 395;
-      const double cx = 0.503 - std::sin(a) * push, cy = 0.5 + push;
+      const double cx = 0.503 - std::sin(a) * push * kH / kW, cy = 0.5 + std::cos(a) * push;
       const double mid = (left + right) / 2, midX = (kLeft + kRight) / 2;
       EXPECT_NEAR(mid, cy + std::tan(a) * (midX - cx), 2.5 / kH);
     }
