@@ -40,7 +40,6 @@ constexpr double kLabelStep = 0.05354, kFirstLabel = 0.245 - kLabelStep;
 
 // Reference speeds and bugs stand inside the bands by these margins.
 constexpr double kAboveMinimum = 13, kBelowMaximum = 15;
-constexpr int kBandMarks = 15;
 constexpr double kBandStep = 5;
 // Below this height the minimum-speed band is not shown (nor is V1's label, below 30 VR's).
 constexpr double kMinBandHeight = 40, kVrHeight = 30;
@@ -57,7 +56,6 @@ constexpr Rect kMarkRect{0.623f, 0.057f, 0.57f, 0.028f};
 
 double TapeY(double v, double s) { return kTapeBottom + (v - (s - kBelow)) / kSpan * kTapeHeight; }
 double MarkerY(double v, double s) { return TapeY(v - 1, s); }
-bool InWindow(double v, double s) { return v >= s - kBelow && v <= s + kAbove; }
 bool InMarkerRange(double v, double s) { return v >= s - kMarkerBelow && v <= s + kMarkerAbove; }
 
 std::string FormatInt(const char* format, long value) {
@@ -77,32 +75,72 @@ struct Frame {
   }
 };
 
+// The band speeds every 5 kt from `band` away from it (step +5 up, -5 down) that fall in the
+// marker range: the marks fill the band from its start, or from the range's end when the
+// band starts beyond it, to the other end of the range, which lies under the covers at
+// the tape's ends.
+std::vector<double> BandMarks(double band, double step, double S) {
+  std::vector<double> marks;
+  const double nearEnd = step > 0 ? S - kMarkerBelow : S + kMarkerAbove;
+  double k = std::max(0.0, std::ceil((nearEnd - band) / step));
+  for (double v = band + step * k; InMarkerRange(v, S); v = band + step * ++k) marks.push_back(v);
+  return marks;
+}
+
 void AddBands(SpeedPicture& pic, const SpeedState& s, const SpeedInputs& in, const Frame& f) {
   const double S = s.speed;
   // Maximum: from the band speed upwards, the end 0.045 h below its first mark. The end is
   // drawn whenever the first mark is in the marker range, so its line still shows inside the
   // tape while the band starts just above it.
-  for (int k = 0; k < kBandMarks; ++k) {
-    const double v = s.maxBand + kBandStep * k;
-    if (!InWindow(v, S)) break;
+  for (const double v : BandMarks(s.maxBand, kBandStep, S))
     pic.marks.push_back(f.Cut(kBandRect, 0.02, 0.02, 0.218, MarkerY(v, S)));
-  }
   if (InMarkerRange(s.maxBand, S))
     pic.marks.push_back(f.Cut(kBandEndRect, 0.02, 0.06, 0.218, MarkerY(s.maxBand, S) - 0.045));
   if (in.heightAboveGround < kMinBandHeight) return;
   // Minimum: from the band speed downwards, a little larger and 0.02 h lower, the end 0.05 h
   // above its first mark.
-  for (int k = 0; k < kBandMarks; ++k) {
-    const double v = s.minBand - kBandStep * k;
-    if (!InWindow(v, S)) break;
+  for (const double v : BandMarks(s.minBand, -kBandStep, S))
     pic.marks.push_back(f.Cut(kBandRect, 0.025, 0.025, 0.218, MarkerY(v, S) - 0.02));
-  }
   if (InMarkerRange(s.minBand, S))
     pic.marks.push_back(f.Cut(kBandEndRect, 0.02, 0.06, 0.218, MarkerY(s.minBand, S) - 0.02 + 0.05));
 }
 
+// Labels beside the tape are read against it: each stays wholly between the tape's ends
+// (beyond them the covers would cut it) and clear of the selected speed above the tape and,
+// while shown, the ILS lines over the attitude.
+struct LabelRoom {
+  float bottom, top;              // pixels
+  std::vector<TextArea> clearOf;  // pixels
+  TextArea Extent(const SpeedText& t, const Frame& f) const {
+    return TextExtent(t.text, t.scale, t.x, t.y, t.left, f.w, f.h);
+  }
+  bool Fits(const SpeedText& t, const Frame& f) const {
+    const TextArea a = Extent(t, f);
+    if (a.y0 < bottom || a.y1 > top) return false;
+    return std::none_of(clearOf.begin(), clearOf.end(), [&](const TextArea& c) { return c.Overlaps(a); });
+  }
+  // Moves a label down until it fits (or leaves the tape); false when it cannot.
+  bool Lower(SpeedText& t, const Frame& f) const {
+    for (int tries = 0; tries < 4 && !Fits(t, f); ++tries) {
+      const TextArea a = Extent(t, f);
+      float below = std::max(0.0f, a.y1 - top);
+      for (const TextArea& c : clearOf)
+        if (c.Overlaps(a)) below = std::max(below, a.y1 - c.y0);
+      t.y -= below + 1;
+    }
+    return Fits(t, f);
+  }
+};
+
+LabelRoom RoomForLabels(const SpeedInputs& in, const Frame& f, const SpeedText& selected) {
+  LabelRoom room{float(kTapeBottom) * f.h, float(kTapeBottom + kTapeHeight) * f.h, {}};
+  room.clearOf.push_back(room.Extent(selected, f));
+  if (in.ilsShown) room.clearOf.push_back(IlsTextArea(f.w, f.h));
+  return room;
+}
+
 void AddReferenceSpeeds(SpeedPicture& pic, const SpeedState& s, const SpeedInputs& in, const common::AircraftProfile& p,
-                        const Frame& f) {
+                        const Frame& f, const LabelRoom& room) {
   const double S = s.speed;
   const double low = s.minBand + kAboveMinimum, high = s.maxBand - kBelowMaximum;
   const auto shown = [&](double v) { return v >= low && v <= high && InMarkerRange(v, S); };
@@ -110,14 +148,17 @@ void AddReferenceSpeeds(SpeedPicture& pic, const SpeedState& s, const SpeedInput
   const double labelX = 0.2 + 0.033 * f.h / f.w;
   const auto reference = [&](double v, const char* label, double nudge = 0) {
     pic.marks.push_back(f.Cut(kMarkRect, 0.025, 0.01, 0.2, MarkerY(v, S)));
-    pic.markLabels.push_back(f.Text(label, 0.018f, labelX + nudge, MarkerY(v, S), kGreen, true));
+    SpeedText text = f.Text(label, 0.018f, labelX + nudge, MarkerY(v, S), kGreen, true);
+    if (room.Fits(text, f)) pic.markLabels.push_back(std::move(text));
   };
 
   const double v1 = p.V1, vr = p.Vr, v2 = p.V2;
   const bool v1Above = v1 > S + 62.5;
   if (v1Above) {
+    // V1's value stands for no place on the tape: it moves down clear rather than go.
     pic.marks.push_back(f.Cut(kMarkRect, 0.025, 0.01, 0.2, 0.85));
-    pic.markLabels.push_back(f.Text(FormatInt("%3ld", p.V1), 0.018f, labelX, 0.85 - 0.02, kGreen, true));
+    SpeedText text = f.Text(FormatInt("%3ld", p.V1), 0.018f, labelX, 0.85 - 0.02, kGreen, true);
+    if (room.Lower(text, f)) pic.markLabels.push_back(std::move(text));
   }
   const int phase = s.phase.phase;
   if (phase == kAscending) {
@@ -129,14 +170,16 @@ void AddReferenceSpeeds(SpeedPicture& pic, const SpeedState& s, const SpeedInput
   if (in.flapsDetent != 0 && shown(p.Vfup)) reference(p.Vfup, "UP", 0.004);
 }
 
-void AddFlapBugs(SpeedPicture& pic, const SpeedState& s, const common::AircraftProfile& p, const Frame& f) {
+void AddFlapBugs(SpeedPicture& pic, const SpeedState& s, const common::AircraftProfile& p, const Frame& f,
+                 const LabelRoom& room) {
   const double low = s.minBand + kAboveMinimum, high = s.maxBand - kBelowMaximum;
   for (int i = 0; i < FlapRowsInUse(p); ++i) {
     const common::FlapEntry& e = p.Flaps[i];
     const double v = e.SpeedLimit;
     if (e.SpeedLimit == 0 || v < low || v > high || !InMarkerRange(v, s.speed)) continue;
     pic.marks.push_back(f.Cut(kMarkRect, 0.025, 0.01, 0.2, MarkerY(v, s.speed)));
-    pic.markLabels.push_back(f.Text(FlapLabel(e), 0.02f, 0.218, MarkerY(v, s.speed), kGreen, true));
+    SpeedText text = f.Text(FlapLabel(e), 0.02f, 0.218, MarkerY(v, s.speed), kGreen, true);
+    if (room.Fits(text, f)) pic.markLabels.push_back(std::move(text));
   }
 }
 
@@ -182,6 +225,7 @@ SpeedInputs ReadSpeedInputs() {
   in.altitude = Sane(GetCRd(VarAltitude), kHeightLimit);
   in.flapsDetent = GetCRi(VarFlapsDetent);
   in.engineType = GetCRi(VarEngineType);
+  in.ilsShown = IlsTextShown(GetCRi(VarNav1LocalizerValid), GetCRi(VarNav2LocalizerValid));
   return in;
 }
 
@@ -338,16 +382,18 @@ SpeedPicture ComposeSpeedColumn(const SpeedState& s, const SpeedInputs& in, cons
     pic.trend = f.Cut({0.296f, 0.035f, float(0.61 - 0.41 * T), float(0.41 * T)}, 0.03, 0.22 * T, 0.19,
                       0.483 - (T - 0.17) * 0.1);
 
+  SpeedText selected = f.Text(FormatInt("%ld", std::lround(in.selectedSpeed)), 0.029f, 0.19, 0.87, -kMagenta);
   if (SpeedBugsShown(in.engineType)) {
+    const LabelRoom room = RoomForLabels(in, f, selected);
     if (p.ProfileId >= 0) AddBands(pic, s, in, f);
     if (ReferenceSpeedsShown(in.engineType, in.altitude)) {
-      AddReferenceSpeeds(pic, s, in, p, f);
+      AddReferenceSpeeds(pic, s, in, p, f, room);
       if (l.showPhase) pic.readouts.push_back(f.Text(FlightPhaseWord(s.phase.phase), 0.021f, 0.46, 0.25, kGreen));
     }
-    AddFlapBugs(pic, s, p, f);
+    AddFlapBugs(pic, s, p, f, room);
   }
 
-  pic.readouts.push_back(f.Text(FormatInt("%ld", std::lround(in.selectedSpeed)), 0.029f, 0.19, 0.87, -kMagenta));
+  pic.readouts.push_back(std::move(selected));
   if (in.groundSpeed < kGroundSpeedForMach) {
     pic.readouts.push_back(f.Text("GS", 0.02f, 0.128, 0.155, l.focused ? kGreen : kWhite));
     pic.readouts.push_back(f.Text(FormatInt("%3ld", long(in.groundSpeed)), 0.026f, 0.198, 0.155, kWhite));

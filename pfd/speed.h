@@ -27,6 +27,7 @@ struct SpeedInputs {
   double flapsPosition = 0;   // 0 up .. 1 fully down
   double heightAboveGround = 0, altitude = 0;
   int flapsDetent = 0, engineType = 0;
+  bool ilsShown = false;  // the ILS lines over the attitude, which the labels keep clear of
 };
 SpeedInputs ReadSpeedInputs();
 

@@ -428,58 +428,43 @@ std::vector<Mark> MarksWithV(const SpeedPicture& p, float v) {
   return out;
 }
 
-TEST(SpeedBands, RedAndBlackMarksEvery5KnotsWithTheirEnds) {
+TEST(SpeedBands, RedAndBlackMarksEvery5KnotsFillTheTapeWithTheirEnds) {
+  // Marks every 5 kt from the band speed (or, when the band starts off the tape, from the
+  // first of its marks in the marker range, S - 68.5 .. S + 69.5) to the range's far end,
+  // under the tape's covers: however far the speed is past the band, the band fills the tape.
+  // Each band's end is drawn where the band starts, while that lies in the marker range.
+  struct Band {
+    double first, last;  // band speeds of the first and last marks; none when first is 0
+    bool end;
+  };
   struct Case {
     const char* name;
     double speed, minBand, maxBand, height;
     int profileId, engineType;
-    std::vector<double> maxMarks, minMarks;  // band speeds drawn, in order
-    int endsWithoutMarks = 0;                // ends whose band starts just off the tape
+    Band max, min;
   };
+  const Band kNone{0, 0, false};
   const Case cases[] = {
-      {"maximum from 260 up to the window's top (314.5)",
-       250,
-       0,
-       260,
-       5000,
-       101,
-       1,
-       {260, 265, 270, 275, 280, 285, 290, 295, 300, 305, 310},
-       {}},
-      {"no more than 15",
-       250,
-       0,
-       190,
-       5000,
-       101,
-       1,
-       {190, 195, 200, 205, 210, 215, 220, 225, 230, 235, 240, 245, 250, 255, 260},
-       {}},
-      {"maximum above the window", 250, 0, 320, 5000, 101, 1, {}, {}},
-      {"maximum just above the window: its end still shows", 250, 0, 316, 5000, 101, 1, {}, {}, 1},
-      {"minimum from 200 down to the window's bottom (186.5)", 250, 200, 400, 5000, 101, 1, {}, {200, 195, 190}},
-      {"no minimum below 40 ft", 250, 200, 400, 39, 101, 1, {}, {}},
-      {"minimum from 40 ft", 250, 200, 400, 40, 101, 1, {}, {200, 195, 190}},
-      {"no bands without a profile", 250, 200, 260, 5000, -1, 1, {}, {}},
-      {"none for a helicopter", 250, 200, 260, 5000, 101, 3, {}, {}},
-      {"engine type 5",
-       250,
-       200,
-       260,
-       5000,
-       101,
-       5,
-       {260, 265, 270, 275, 280, 285, 290, 295, 300, 305, 310},
-       {200, 195, 190}},
-      {"engine type 0 above 20000 ft",
-       250,
-       200,
-       260,
-       25000,
-       101,
-       0,
-       {260, 265, 270, 275, 280, 285, 290, 295, 300, 305, 310},
-       {200, 195, 190}},
+      {"maximum from 260 up to the top", 250, 0, 260, 5000, 101, 1, {260, 315, true}, kNone},
+      {"maximum from 190: more than 15 marks", 250, 0, 190, 5000, 101, 1, {190, 315, true}, kNone},
+      {"overspeed at 240 with a 200 kt band", 240, 0, 200, 5000, 101, 1, {200, 305, true}, kNone},
+      {"overspeed at 270: the band starts below the tape", 270, 0, 200, 5000, 101, 1, {205, 335, false}, kNone},
+      {"maximum above the window", 250, 0, 320, 5000, 101, 1, kNone, kNone},
+      {"maximum at the window's top edge", 250, 0, 316, 5000, 101, 1, {316, 316, true}, kNone},
+      {"minimum from 200 down to the bottom", 250, 200, 400, 5000, 101, 1, kNone, {200, 185, true}},
+      {"minimum above the tape: it fills it", 100, 200, 400, 5000, 101, 1, kNone, {165, 35, false}},
+      {"no minimum below 40 ft", 250, 200, 400, 39, 101, 1, kNone, kNone},
+      {"minimum from 40 ft", 250, 200, 400, 40, 101, 1, kNone, {200, 185, true}},
+      {"no bands without a profile", 250, 200, 260, 5000, -1, 1, kNone, kNone},
+      {"none for a helicopter", 250, 200, 260, 5000, 101, 3, kNone, kNone},
+      {"engine type 5", 250, 200, 260, 5000, 101, 5, {260, 315, true}, {200, 185, true}},
+      {"engine type 0 above 20000 ft", 250, 200, 260, 25000, 101, 0, {260, 315, true}, {200, 185, true}},
+  };
+  const auto speeds = [](const Band& b, double step) {
+    std::vector<double> v;
+    if (b.first != 0)
+      for (double x = b.first; step > 0 ? x <= b.last : x >= b.last; x += step) v.push_back(x);
+    return v;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -489,11 +474,11 @@ TEST(SpeedBands, RedAndBlackMarksEvery5KnotsWithTheirEnds) {
     in.engineType = c.engineType;
     const SpeedPicture pic = ComposeSpeedColumn(Settled(c.speed, c.minBand, c.maxBand), in, p, kLayout);
     const std::vector<Mark> marks = MarksWithV(pic, 0.2f), ends = MarksWithV(pic, 0.3f);
-    ASSERT_EQ(marks.size(), c.maxMarks.size() + c.minMarks.size());
-    ASSERT_EQ(ends.size(),
-              std::size_t(!c.maxMarks.empty()) + std::size_t(!c.minMarks.empty()) + std::size_t(c.endsWithoutMarks));
+    const std::vector<double> maxMarks = speeds(c.max, 5), minMarks = speeds(c.min, -5);
+    ASSERT_EQ(marks.size(), maxMarks.size() + minMarks.size());
+    ASSERT_EQ(ends.size(), std::size_t(c.max.end) + std::size_t(c.min.end));
     std::size_t at = 0, end = 0;
-    for (const double v : c.maxMarks) {
+    for (const double v : maxMarks) {
       const Mark& m = marks[at++];
       EXPECT_NEAR(m.y, MarkerY(v, c.speed), 1e-5) << v;
       EXPECT_NEAR(m.x, 0.218, 1e-6);
@@ -502,24 +487,24 @@ TEST(SpeedBands, RedAndBlackMarksEvery5KnotsWithTheirEnds) {
       EXPECT_FLOAT_EQ(m.w, 0.06f);
       EXPECT_FLOAT_EQ(m.h, 0.07f);
     }
-    if (!c.maxMarks.empty()) {
-      const Mark& e = ends[end++];  // 0.045 h below the first mark
-      EXPECT_NEAR(e.y, MarkerY(c.maxMarks[0], c.speed) - 0.045, 1e-5);
+    if (c.max.end) {
+      const Mark& e = ends[end++];  // 0.045 h below the band speed's mark
+      EXPECT_NEAR(e.y, MarkerY(c.maxBand, c.speed) - 0.045, 1e-5);
       EXPECT_NEAR(e.x, 0.218, 1e-6);
       EXPECT_NEAR(e.sizeX, 0.02, 1e-6);
       EXPECT_NEAR(e.sizeY, 0.06, 1e-6);
       EXPECT_FLOAT_EQ(e.h, 0.12f);
     }
-    for (const double v : c.minMarks) {
+    for (const double v : minMarks) {
       const Mark& m = marks[at++];
       EXPECT_NEAR(m.y, MarkerY(v, c.speed) - 0.02, 1e-5) << v;
       EXPECT_NEAR(m.x, 0.218, 1e-6);
       EXPECT_NEAR(m.sizeX, 0.025, 1e-6);
       EXPECT_NEAR(m.sizeY, 0.025, 1e-6);
     }
-    if (!c.minMarks.empty()) {
-      const Mark& e = ends[end++];  // 0.05 h above the first mark
-      EXPECT_NEAR(e.y, MarkerY(c.minMarks[0], c.speed) - 0.02 + 0.05, 1e-5);
+    if (c.min.end) {
+      const Mark& e = ends[end++];  // 0.05 h above the band speed's mark
+      EXPECT_NEAR(e.y, MarkerY(c.minBand, c.speed) - 0.02 + 0.05, 1e-5);
     }
   }
 }
@@ -544,9 +529,11 @@ TEST(SpeedReferences, WhichShowByPhaseHeightFlapsAndLimits) {
       {"climbing out: V2 and UP and the flap bugs", kAscending, 200, 1500, 1, 0, 400, {"V2", "UP", "1", "5", "15"}},
       {"level: UP and the flap bugs, no V2", kLevel, 200, 1500, 1, 0, 400, {"UP", "1", "5", "15"}},
       {"flaps up: flap bugs only", kLevel, 200, 1500, 0, 0, 400, {"1", "5", "15"}},
-      {"descending with flaps: RF", kDescending, 150, 1000, 1, 0, 400, {"RF", "5", "15"}},
-      {"descending, flaps up: no RF", kDescending, 150, 1000, 0, 0, 400, {"5", "15"}},
-      {"RF not in phase 1", kAscending, 150, 1000, 1, 0, 400, {"V2", "5", "15"}},
+      // At 150 kt the flap 5 bug (215 kt) stands at the tape's top edge: its label, half
+      // under the cover and by the selected speed, is left out; its mark shows.
+      {"descending with flaps: RF", kDescending, 150, 1000, 1, 0, 400, {"RF", "15"}},
+      {"descending, flaps up: no RF", kDescending, 150, 1000, 0, 0, 400, {"15"}},
+      {"RF not in phase 1", kAscending, 150, 1000, 1, 0, 400, {"V2", "15"}},
       {"flap bugs inside the bands' margins only", kLevel, 200, 1500, 0, 200, 245, {"5"}},
       {"V1 above the window: its value at the top", kAscending, 77, 0, 0, 0, 400, {"140"}},
       {"... in every phase", kLevel, 77, 1000, 0, 0, 400, {"140"}},
@@ -637,7 +624,7 @@ TEST(SpeedReferences, NoneForAHelicopterOrAbove20000Feet) {
   in.altitude = 25000;
   for (std::time_t second = 10; second < 30; ++second) StepSpeedState(s, in, B738(), 0, second);
   EXPECT_FALSE(s.phase.haveAltitude);
-  EXPECT_EQ(LabelsOf(ComposeSpeedColumn(s, in, B738(), kLayout)), std::set<std::string>({"5", "15"}));
+  EXPECT_EQ(LabelsOf(ComposeSpeedColumn(s, in, B738(), kLayout)), std::set<std::string>({"15"}));
 }
 
 TEST(SpeedReferences, PhaseWordWithTheAttitudeDebugSwitch) {
