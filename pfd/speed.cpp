@@ -126,7 +126,7 @@ struct LabelRoom {
       float below = std::max(0.0f, a.y1 - top);
       for (const TextArea& c : clearOf)
         if (c.Overlaps(a)) below = std::max(below, a.y1 - c.y0);
-      t.y -= below + 1;
+      t.y -= below + 0.004f * f.h;  // and a little air
     }
     return Fits(t, f);
   }

@@ -648,6 +648,68 @@ TEST(SpeedReferences, PhaseWordWithTheAttitudeDebugSwitch) {
 // ---------------------------------------------------------------------------------------
 // Readouts and the guards against what the network sends.
 
+TEST(SpeedReferences, LabelsStayOnTheTapeClearOfTheSelectedSpeedAndTheIlsLines) {
+  // A label that would reach past the tape's ends (under the covers), over the selected
+  // speed or over the ILS lines is left out, its mark still drawn; V1's value over the top
+  // moves down clear of them.
+  const auto selected = [](const SpeedPicture& p) {
+    const SpeedText& t = p.readouts.front();
+    return TextExtent(t.text, t.scale, t.x, t.y, t.left, kW, kH);
+  };
+  for (const bool ils : {false, true}) {
+    for (const int phase : {int(kAscending), int(kDescending), int(kLevel)}) {
+      for (double S = 40; S <= 320; S += 0.5) {
+        SCOPED_TRACE(testing::Message() << "ILS " << ils << " phase " << phase << " at " << S << " kt");
+        SpeedInputs in = Flying(S, S < 160 ? 0 : 1000, 1);
+        in.ilsShown = ils;
+        const SpeedPicture p = ComposeSpeedColumn(Settled(S, 0, 400, phase), in, B738(), kLayout);
+        ASSERT_EQ(p.readouts.front().code, -3);  // the selected speed
+        for (const SpeedText& t : p.markLabels) {
+          const TextArea a = TextExtent(t.text, t.scale, t.x, t.y, t.left, kW, kH);
+          EXPECT_GE(a.y0, 0.18f * kH) << t.text;
+          EXPECT_LE(a.y1, 0.861f * kH) << t.text;
+          EXPECT_FALSE(a.Overlaps(selected(p))) << t.text;
+          EXPECT_FALSE(ils && a.Overlaps(IlsTextArea(kW, kH))) << t.text;
+        }
+      }
+    }
+  }
+  struct Case {
+    const char* name;
+    double speed;
+    int phase;
+    bool ils;
+    const char* label;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"roll-out: RF (165) under the ILS lines", 110, kDescending, true, "RF", false},
+      {"roll-out without an ILS: RF shows", 110, kDescending, false, "RF", true},
+      {"flap 5 (215) at the tape's top, by the selected speed", 150, kLevel, false, "5", false},
+      {"flap 5 lower down", 165, kLevel, false, "5", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpeedInputs in = Flying(c.speed, 1000, 1);
+    in.ilsShown = c.ils;
+    const SpeedPicture p = ComposeSpeedColumn(Settled(c.speed, 0, 400, c.phase), in, B738(), kLayout);
+    EXPECT_EQ(FindText(p.markLabels, c.label) != nullptr, c.shown);
+  }
+  // RF's mark stays when its label goes (the flap bugs and UP are above the tape).
+  SpeedInputs rollout = Flying(110, 0, 1);
+  rollout.ilsShown = true;
+  const SpeedPicture p = ComposeSpeedColumn(Settled(110, 0, 400, kDescending), rollout, B738(), kLayout);
+  EXPECT_EQ(std::count_if(p.marks.begin(), p.marks.end(), [](const CutSprite& m) { return m.u == 0.623f; }), 1)
+      << "RF's mark";
+  // V1 above the tape with an ILS tuned on the runway: its value below the ILS lines.
+  SpeedInputs takeOff = Flying(60, 0, 1);
+  takeOff.ilsShown = true;
+  const SpeedPicture slow = ComposeSpeedColumn(Settled(60), takeOff, B738(), kLayout);
+  const SpeedText* v1 = FindText(slow.markLabels, "140");
+  ASSERT_NE(v1, nullptr);
+  EXPECT_LT(TextExtent(v1->text, v1->scale, v1->x, v1->y, true, kW, kH).y1, IlsTextArea(kW, kH).y0);
+}
+
 TEST(SpeedReadouts, GroundSpeedBelow150MachFrom150) {
   struct Case {
     double groundSpeed, trueAirspeed, temperature;
@@ -784,6 +846,11 @@ std::vector<bool> Mask(const gfx::Target& t, int x0, int x1, int row0, int row1,
   return m;
 }
 
+int Count(const gfx::Target& t, int x0, int x1, int row0, int row1, bool (*is)(gfx::Rgba8)) {
+  const std::vector<bool> m = Mask(t, x0, x1, row0, row1, is);
+  return int(std::count(m.begin(), m.end(), true));
+}
+
 // How well two masks agree: shared set pixels over pixels set in either.
 double Overlap(const std::vector<bool>& a, const std::vector<bool>& b) {
   int both = 0, either = 0;
@@ -821,13 +888,38 @@ struct RealPackScene {
     WriteStencilMasks(window, textures);
   }
   const gfx::Target& Target() { return display::GetDisplayContext(0).device.target; }
-  const gfx::Target& Draw(double speed, double selected) {
+  const gfx::Target& Draw(double speed, double selected, double flaps = 0) {
     display::SelectFontSizeByHeight(kSize);
     display::ClearTarget(0);
     display::SelectBlendState(0, 1);
     SpeedState s;
     SpeedInputs in = Flying(speed, 8000);
     in.selectedSpeed = selected;
+    in.flapsPosition = flaps;
+    DrawSpeedGroup(window.rec, s, textures, in, B738(), SpeedFrame{0, 100, false, false});
+    return Target();
+  }
+  // The attitude with or without the ILS lines, then (unless not wanted) the speed column
+  // at `speed` in flight phase `phase` with the flaps out, `height` above the ground.
+  const gfx::Target& DrawBeside(double speed, int phase, double height, bool ils, bool column = true) {
+    display::SelectFontSizeByHeight(kSize);
+    display::ClearTarget(0);
+    display::SelectBlendState(0, 1);
+    AttitudeState a;
+    AttitudeInputs ai;
+    ai.linkConnected = true;
+    ai.interfaceConnected = ai.simConnected = ai.autopilot = 1;
+    ai.nav1LocalizerValid = ils;
+    ai.nav1Frequency = 110.7;
+    ai.nav1IlsHeading = 167;
+    ai.magneticVariation = 180;
+    ai.nav1Dme = 0.5;
+    DrawAttitude(window.rec, a, textures, ai, IlsFlags{}, FrameFigures{0, 0}, 0);
+    if (!column) return Target();
+    SpeedState s;
+    s.phase.phase = phase;
+    SpeedInputs in = Flying(speed, height, 1);
+    in.ilsShown = ils;
     DrawSpeedGroup(window.rec, s, textures, in, B738(), SpeedFrame{0, 100, false, false});
     return Target();
   }
@@ -911,6 +1003,72 @@ TEST(SpeedFrame, SelectedSpeedBugInMagentaAtItsSpeed) {
       const double row = MiddleRow(frame, x0, x1, RowOf(0.9), RowOf(0.15), IsMagenta);
       ASSERT_GE(row, 0) << "no magenta bug";
       EXPECT_NEAR(row, kSize - c.y * kSize, 2.0);
+    }
+  });
+}
+
+TEST(SpeedFrame, LabelsLeaveTheIlsLinesAndTheSelectedSpeedReadable) {
+  testkit::RunIsolated([] {
+    RealPackScene scene;
+    struct Case {
+      const char* name;
+      double speed;
+      int phase;
+      double height;
+      bool ils;
+    };
+    // Each once overprinted: RF (165) on the ILS lines on roll-out, flap 5 (215) under the
+    // selected speed, V1's value over the top of the tape on the ILS lines.
+    const Case cases[] = {{"roll-out", 110, kDescending, 0, true},
+                          {"roll-out, RF higher", 120, kDescending, 0, true},
+                          {"flap 5 at the top", 150, kLevel, 1000, false},
+                          {"V1 above the tape", 60, kAscending, 0, true}};
+    bool (*isGreen)(gfx::Rgba8) = [](gfx::Rgba8 p) { return p.g > 150 && p.r < 100 && p.b < 100; };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const char* selected = c.speed == 110 ? "110" : c.speed == 120 ? "120" : c.speed == 150 ? "150" : "60";
+      // What the ILS lines can cover, and the selected speed's glyphs.
+      const TextArea ils = IlsTextArea(kSize, kSize);
+      const int ilsX0 = int(ils.x0), ilsX1 = int(ils.x1), ilsRow0 = kSize - int(ils.y1), ilsRow1 = kSize - int(ils.y0);
+      const int speedX0 = ColumnOf(0.12), speedX1 = ColumnOf(0.2), speedRow0 = RowOf(0.885), speedRow1 = RowOf(0.855);
+      const std::vector<bool> ilsAlone =
+          Mask(scene.DrawBeside(c.speed, c.phase, c.height, c.ils, false), ilsX0, ilsX1, ilsRow0, ilsRow1, isGreen);
+      const gfx::Target& frame = scene.DrawBeside(c.speed, c.phase, c.height, c.ils);
+      // Nothing green added over the ILS lines (or where they would be) ...
+      EXPECT_EQ(Mask(frame, ilsX0, ilsX1, ilsRow0, ilsRow1, isGreen), ilsAlone);
+      // ... nor beside the selected speed, where the flap 5 label stood, and the selected
+      // speed reads as it does alone.
+      EXPECT_EQ(Count(frame, ColumnOf(0.214), ColumnOf(0.24), speedRow0, speedRow1, isGreen), 0);
+      const std::vector<bool> drawn = Mask(frame, speedX0, speedX1, speedRow0, speedRow1, IsMagenta);
+      const std::vector<bool> alone =
+          Mask(scene.Alone(selected, 0.19, 0.87, 0.029f, -3), speedX0, speedX1, speedRow0, speedRow1, IsMagenta);
+      EXPECT_GT(Overlap(drawn, alone), 0.95);
+    }
+  });
+}
+
+TEST(SpeedFrame, OverspeedBandFillsTheTapeHoweverFarPastIt) {
+  testkit::RunIsolated([] {
+    RealPackScene scene;
+    // Flaps fully down: the band starts at 200 kt. At 240 kt it runs from its mark, one knot
+    // low, to the top of the tape; at 270 kt it starts below the tape and fills all of it.
+    // The marks, red, are 5 kt (0.027 h) apart: every 0.04 h slice of the band holds one.
+    const auto isRed = [](gfx::Rgba8 p) { return p.r > 150 && p.g < 80 && p.b < 80; };
+    const int x0 = ColumnOf(0.205), x1 = ColumnOf(0.232);
+    const auto red = [&](const gfx::Target& t, double y0, double y1) {
+      int n = 0;
+      for (int row = RowOf(y1); row <= RowOf(y0); ++row)
+        for (int x = x0; x <= x1; ++x) n += isRed(gfx::PixelAt(t, x, row));
+      return n;
+    };
+    for (const double speed : {240.0, 270.0}) {
+      SCOPED_TRACE(testing::Message() << speed << " kt");
+      const gfx::Target& frame = scene.Draw(speed, speed, 1.0);
+      const double start = std::max(0.18, MarkerY(200, speed) - 0.01);
+      for (double y = start; y + 0.04 <= 0.861; y += 0.02) EXPECT_GT(red(frame, y, y + 0.04), 10) << "at " << y;
+      if (start > 0.2) {
+        EXPECT_EQ(red(frame, 0.18, start - 0.02), 0) << "nothing red below the band";
+      }
     }
   });
 }
