@@ -453,6 +453,60 @@ TEST_F(AttiscopeE2E, TakeOffSpeedsFromTheHubsProfileBesideTheTape) {
   EXPECT_EQ(captain->Wait(10s), 0);
 }
 
+// Parked before take-off the radio altitude is below the minimums, yet nothing is to be
+// alerted: "RADIO" and the minimums stay green frame after frame, well past the blink's 9 x
+// 15 frames. Lifted above them and let down through them again, they turn yellow.
+TEST_F(AttiscopeE2E, MinimumsStayGreenParkedAndTurnYellowDescendingThroughThem) {
+  constexpr std::uint32_t kRadioAltitude = 0x31E4;  // metres x 65536
+  const auto radio = [](double feet) { return std::to_string(std::lround(feet / 3.28084 * 65536)); };
+  testkit::SimControl control(9190);
+  ASSERT_EQ(control.Ask("hold on"), "ok");  // the model leaves the offsets to the test
+  const std::pair<std::uint32_t, std::string> parked[] = {{kIndicatedAirspeed, "0"},
+                                                          {kGroundSpeed, "0"},
+                                                          {kAltitude, "10"},
+                                                          {kGroundElevation, "0"},
+                                                          {kRadioAltitude, "0"}};
+  for (const auto& [offset, value] : parked)
+    ASSERT_EQ(control.Ask("seti " + std::to_string(offset) + " 4 " + value), "ok") << offset;
+  captain = Start(ATTISCOPE_PATH, dir / "cpt");
+  ASSERT_TRUE(WaitUntil([&] { return Contains(CaptainLog(), kConnected); }, 20s)) << testkit::ReadFile(CaptainLog());
+
+  // Green counted, or yellow counted as negative, at "RADIO" (0.67 w, 0.225 h) and below.
+  const auto minimums = [](const gfx::Image& frame) -> std::optional<int> {
+    const int yellow = CountIn(frame, 0.58, 0.68, 0.19, 0.245, IsYellow);
+    return yellow > 0 ? -yellow : CountIn(frame, 0.58, 0.68, 0.19, 0.245, IsGreen);
+  };
+  const auto green = WatchCaptain(
+      minimums, [](int n) { return n > 40; }, "parked", 40s);
+  ASSERT_TRUE(green) << testkit::ReadFile(CaptainLog());
+  ASSERT_GT(*green, 40) << "the minimums in green";
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+    const auto frame = Dump(dir / "cpt", CaptainLog(), "still" + std::to_string(i) + ".png");
+    ASSERT_TRUE(frame);
+    EXPECT_GT(*minimums(*frame), 40) << "frame " << i << ": parked, the minimums stay green";
+  }
+
+  // Lifted to 500 ft: a frame that shows the radio altitude's box (white, at 0.32 h) has
+  // seen the aircraft above the minimums, and they are still green.
+  ASSERT_EQ(control.Ask("seti " + std::to_string(kRadioAltitude) + " 4 " + radio(500)), "ok");
+  const auto aloft = [&](const gfx::Image& frame) -> std::optional<int> {
+    return CountIn(frame, 0.43, 0.5, 0.3, 0.34, IsWhite) > 30 ? minimums(frame) : std::nullopt;
+  };
+  const auto above = WatchCaptain(
+      aloft, [](int n) { return n > 40; }, "above", 30s);
+  ASSERT_TRUE(above) << "no radio altitude shown";
+  EXPECT_GT(*above, 40);
+  ASSERT_EQ(control.Ask("seti " + std::to_string(kRadioAltitude) + " 4 " + radio(150)), "ok");
+  const auto below = WatchCaptain(
+      minimums, [](int n) { return n < -40; }, "below", 30s);
+  ASSERT_TRUE(below);
+  EXPECT_LT(*below, -40) << "through the minimums: yellow";
+
+  Control(dir / "cpt", "press 27");  // Esc
+  EXPECT_EQ(captain->Wait(10s), 0);
+}
+
 // Start-up stops: each with its message in the log and its exit code.
 TEST(AttiscopeStart, StopsOnABadParameterFileOrAMissingTexture) {
   if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
