@@ -28,9 +28,9 @@ constexpr double kFeetPerRowStep = 0.0008;  // of the height per foot
 constexpr double kRowStep = 0.08;           // 100 ft
 constexpr double kFirstRowY = 0.11;
 constexpr double kWindowBottom = 0.12, kWindowTop = 0.87;  // where labels and bars may show
-// The labels stand right-aligned a little right of the design's 0.828 w, the thousands
-// 0.054 w further left: two thousands digits then keep clear of the tape's ticks, which
-// the pack stops short of them.
+// The labels stand right-aligned at 0.831 w, the larger thousands 0.054 w further left:
+// two thousands digits then keep clear of the tape's ticks, which the pack stops short of
+// them, and the hundreds stay inside the tape.
 constexpr float kLabelRight = 0.831f, kThousandsLeft = 0.054f;
 // The drum shows the last two digits every 20 ft; the box reads the value nearest its
 // centre, so the hundreds and thousands turn where the drum is halfway from 80 to 00.
