@@ -28,6 +28,13 @@ constexpr double kFeetPerRowStep = 0.0008;  // of the height per foot
 constexpr double kRowStep = 0.08;           // 100 ft
 constexpr double kFirstRowY = 0.11;
 constexpr double kWindowBottom = 0.12, kWindowTop = 0.87;  // where labels and bars may show
+// The labels stand right-aligned at 0.831 w, the larger thousands 0.054 w further left:
+// two thousands digits then keep clear of the tape's ticks, which the pack stops short of
+// them, and the hundreds stay inside the tape.
+constexpr float kLabelRight = 0.831f, kThousandsLeft = 0.054f;
+// The drum shows the last two digits every 20 ft; the box reads the value nearest its
+// centre, so the hundreds and thousands turn where the drum is halfway from 80 to 00.
+constexpr double kDrumStepFeet = 20;
 constexpr double kNeedleTop = 600, kNeedleBottom = -599;
 constexpr double kSelectedVsLimit = 6000;  // ft/min
 constexpr double kHpaPerInHg = 33.8639;
@@ -215,15 +222,16 @@ AltitudeFrame ComputeAltitude(AltitudeState& s, const AltitudeInputs& in, int fr
 
   for (const TapeRow& r : f.rows) {
     if (!r.shown) continue;
-    if (!r.label.hundreds.empty()) f.labels.push_back({r.label.hundreds, 0.023f, 0.828f, float(r.y), -kWhite});
+    if (!r.label.hundreds.empty()) f.labels.push_back({r.label.hundreds, 0.023f, kLabelRight, float(r.y), -kWhite});
     if (!r.label.thousands.empty())
-      f.labels.push_back({r.label.thousands, 0.028f, 0.828f - 0.054f, float(r.y), -kWhite});
+      f.labels.push_back({r.label.thousands, 0.028f, kLabelRight - kThousandsLeft, float(r.y), -kWhite});
   }
 
   auto& texts = f.texts;
 
-  // The readout in the box; the filler stands where a ten-thousands digit would.
-  const long shown = long(A + 5);
+  // The readout in the box, the altitude the drum beside it shows; the filler stands where
+  // a ten-thousands digit would.
+  const long shown = long(A + kDrumStepFeet / 2);
   texts.push_back({FormatInt("%1ld", (shown / 100) % 10), 0.024f, 0.817f, 0.507f, kWhite});
   texts.push_back({FormatInt("%2ld", shown / 1000), 0.035f, 0.797f, 0.51f, kWhite});
   f.filler = shown < 10000;

@@ -86,6 +86,10 @@ inline constexpr double kAltLineY = 0.51;                   // rows are 0.11 + 0
 inline constexpr double kAltTapeLift = 0.058;               // the program draws the tape this much higher
 inline constexpr double kAltBoxShift = 0.01;                // ... and its boxes this much further left
 inline constexpr double kAltDrumX = 0.8415, kAltDrumY = 0.508, kAltDrumStep = 0.123 / 5;
+// The program right-aligns the labels at 0.831 w and the thousands 0.054 w further left,
+// larger: two thousands digits reach left to about 0.74 w. The ticks stop well short of
+// that, so "35400" never reads "-35400".
+inline constexpr double kAltTickRight = kAltLeft + 0.009;
 
 // ---------------------------------------------------------------- standby window
 

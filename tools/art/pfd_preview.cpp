@@ -398,14 +398,14 @@ void AltitudeColumn(Display& d, const Scene& sc) {
       d.Sprite("PFDParts", bar, 0.849, y + 0.016);
     }
     if (v < 0)
-      d.Text(FormatInt(" %3ld", v), 0.023, 0.828, y, -1);
+      d.Text(FormatInt(" %3ld", v), 0.023, 0.831, y, -1);
     else if (v % 200 != 0 || v > 99900)
       continue;
     else if (v < 1000)
-      d.Text(FormatInt("%5ld", v), 0.023, 0.828, y, -1);
+      d.Text(FormatInt("%5ld", v), 0.023, 0.831, y, -1);
     else {
-      d.Text(FormatInt("  %03ld", v % 1000), 0.023, 0.828, y, -1);
-      d.Text(FormatInt("%2ld", v / 1000), 0.028, 0.828 - 0.054, y, -1);
+      d.Text(FormatInt("  %03ld", v % 1000), 0.023, 0.831, y, -1);
+      d.Text(FormatInt("%2ld", v / 1000), 0.028, 0.831 - 0.054, y, -1);
     }
   }
   if (sc.radioAltitude <= 1500) {
@@ -434,10 +434,11 @@ void AltitudeColumn(Display& d, const Scene& sc) {
   d.Mask(2, 6);
   for (int i = 0; i < 2; ++i) d.Pack("AltBoxNumbers", 0, -(A - 100 * std::floor(A / 100)) * 0.00123);
   d.Mask(0, 0);
-  const long shown = long(A + 5);
+  // The hundreds turn where the drum is halfway from 80 to 00, as the program's do.
+  const long shown = long(A + 10);
   d.Text(FormatInt("%1ld", (shown / 100) % 10), 0.024, 0.817, 0.507, 1);
   d.Text(FormatInt("%2ld", shown / 1000), 0.035, 0.797, 0.51, 1);
-  if (A < 10000)
+  if (shown < 10000)
     for (int i = 0; i < 2; ++i) d.Sprite("PFDParts", {0.6, 0.055, 0.4, 0.071, 0.04, 0.059}, 0.765, 0.495);
   const VsiRow marker = Interpolate(5 - std::clamp(sc.selectedVerticalSpeed, -6000.0, 6000.0) / 10);
   d.Text("=", 0.023, 0.89, marker.markerY + 0.037, -3);

@@ -109,7 +109,8 @@ Surface PaintRoller(Placement place, double shift, int pixelsW, int pixelsH, dou
   return std::move(c.image);
 }
 
-// Grey with a white tick on the left edge at every 100 ft, the program's scroll step.
+// Grey with a short white tick on the left edge at every 100 ft, the program's scroll
+// step, clear of the labels beside it.
 Surface PaintAltitudeTape(Placement drawn) {
   Canvas c = WindowCanvas(256, 2048, drawn);
   cairo_t* cr = c.cr();
@@ -117,7 +118,7 @@ Surface PaintAltitudeTape(Placement drawn) {
   cairo_paint(cr);
   SetColour(cr, kWhite);
   for (int k = -7; k <= 7; ++k)
-    Stroke(cr, kAltLeft - 0.01, kAltLineY + k * kAltStep, kAltLeft + 0.017, kAltLineY + k * kAltStep, kTick);
+    Stroke(cr, kAltLeft - 0.01, kAltLineY + k * kAltStep, kAltTickRight, kAltLineY + k * kAltStep, kTick);
   CheckStatus(cr, "altitude tape");
   return std::move(c.image);
 }
