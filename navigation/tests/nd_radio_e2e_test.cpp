@@ -273,9 +273,15 @@ TEST_F(NdReceiverOrderE2E, EachPilotsVorPageShowsHisOwnReceiverWhereBothAreOnVor
   }
 }
 
-// Both receivers on the localizer of runway 17L at Colorado Springs, where the aircraft
-// stands: the captain's APP page shows "ILS L", the first officer's "ILS R".
-TEST_F(NdReceiverOrderE2E, EachPilotsAppPageShowsHisOwnReceiverWhereBothAreOnTheLocalizer) {
+// On the localizer of runway 17L at Colorado Springs, eight miles out.
+class NdReceiverOrderOnLocalizerE2E : public NdReceiverOrderE2E {
+ protected:
+  std::vector<std::string> SimArguments() const override { return {"--scenario", DEMO_DIR "/ils-approach.txt"}; }
+};
+
+// Both receivers on that localizer: the captain's APP pages show "ILS L", the first
+// officer's "ILS R".
+TEST_F(NdReceiverOrderOnLocalizerE2E, EachPilotsAppPageShowsHisOwnReceiverWhereBothAreOnTheLocalizer) {
   StartBoth();
   testkit::SimControl sim(9190);
   ASSERT_EQ(sim.Ask("seti 0x0350 2 0x1070"), "ok");  // ICOS 110.70
