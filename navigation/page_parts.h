@@ -90,8 +90,8 @@ bool VorSignal(Page& p, bool centred);  // false: "NO VOR SIGNAL" shows
 bool IlsSignal(Page& p);                // expanded APP; false: "NO ILS SIGNAL"
 void DrawCourseAndBearingLines(Page& p);
 void DrawExpandedAdfPointers(Page& p);
-void DrawCentredBearingPointers(Page& p);  // the centred pages' VOR/ADF pointers
-void DrawCentredAdfPointers(Page& p);      // the centred APP page's ADF pointers, over the aircraft
+void DrawCentredBearingPointers(Page& p);  // the centred MAP and APP pages' VOR/ADF pointers
+void DrawCentredAdfPointers(Page& p);      // the centred VOR page's, and the APP page's over the aircraft
 void DrawVorDeviation(Page& p, bool centred);
 void DrawIlsDeviation(Page& p, bool centred);
 void DisplayAdfLabels(Page& p);

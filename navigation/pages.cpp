@@ -124,7 +124,8 @@ void RenderCentredVor(Page& p) {
     DrawVorDeviation(p, true);
   else
     DisplayNoVorSignal(p);
-  DrawCentredBearingPointers(p);
+  // The course pointer shows the VOR here; the needles only the ADFs, as on the expanded page.
+  DrawCentredAdfPointers(p);
   DrawCentredAircraft(p);
   DisplayCentredHeadingBox(p, false);
   if (DisplayStatusBanner(p)) DisplayUpperVorInfo(p);

@@ -413,7 +413,8 @@ void DisplayAdfLabels(Page& p) {
   }
 }
 
-// The centred APP page draws its ADF pointers over the aircraft, after the others.
+// The centred APP page draws its ADF pointers over the aircraft, after the others; the
+// centred VOR page has only its ADF pointers.
 void DrawCentredBearingPointers(Page& p) { CentredPointers(p, true, p.s.pageMode != 6); }
 void DrawCentredAdfPointers(Page& p) { CentredPointers(p, false, true); }
 void DrawCourseAndBearingLines(Page& p) { ExpandedPointers(p, true, false); }

@@ -17,6 +17,14 @@ namespace {
 
 const NavReceiver& Nav(const RadioInputs& in, int receiver) { return in.nav[receiver == 2 ? 1 : 0]; }
 
+// The first receiver in the side's order that passes `test`, or `none`.
+template <class Test>
+int FirstReceiver(const RadioInputs& in, int none, Test&& test) {
+  for (const int receiver : ReceiverOrder(in))
+    if (test(receiver)) return receiver;
+  return none;
+}
+
 template <class... Args>
 std::string Format(const char* format, Args... args) {
   char text[64];
@@ -76,6 +84,7 @@ RadioInputs ReadRadioInputs(const Side& side) {
   in.magneticVariation = display::Sane(GetCRd(VarMagneticVariation), 360.0);
   in.aircraft = AircraftPosition();
   in.overlays = GetCRi(VarShowFrameStats) != 0 || GetCRi(VarShowNetStats) != 0;
+  in.nav1First = side.nav1First;
   return in;
 }
 
@@ -90,6 +99,8 @@ bool IsIlsReceiver(const RadioInputs& in, int receiver) {
   const NavReceiver& r = Nav(in, receiver);
   return VorSelected(in, receiver) && r.receiving && IsLocalizer(r);
 }
+
+std::array<int, 2> ReceiverOrder(const RadioInputs& in) { return in.nav1First ? std::array{1, 2} : std::array{2, 1}; }
 
 int FindStation(const ProximityList& list, const std::vector<common::NavAidRecord>& records, const std::string& ident,
                 double frequencyMhz, double latitude, double longitude, double heading) {
@@ -276,9 +287,7 @@ double StepVorDeviation(double filtered, double target, double framesPerSecond, 
 }
 
 int IlsDeviationReceiver(const RadioInputs& in) {
-  if (IsIlsReceiver(in, 1)) return 1;
-  if (IsIlsReceiver(in, 2)) return 2;
-  return 0;
+  return FirstReceiver(in, 0, [&](int receiver) { return IsIlsReceiver(in, receiver); });
 }
 
 double LocalizerTarget(const NavReceiver& r) { return -r.localizerDeviation * kLocalizerScale; }
@@ -288,9 +297,7 @@ double StepLocalizer(double filtered, double target, double framesPerSecond) {
 }
 
 int GlideslopeReceiver(const RadioInputs& in) {
-  if (in.nav[0].glideslopeValid) return 1;
-  if (in.nav[1].glideslopeValid) return 2;
-  return 0;
+  return FirstReceiver(in, 0, [&](int receiver) { return Nav(in, receiver).glideslopeValid; });
 }
 
 double StepGlideslope(double filtered, double value) {
@@ -355,9 +362,7 @@ std::string LowerDmeText(bool valid, double nm) {
 std::string CourseLabelText(double course) { return Format("%03d", int(Wrap360(course + 0.5))); }
 
 int UpperVorReceiver(const RadioInputs& in) {
-  if (IsVorReceiver(in, 1)) return 1;
-  if (IsVorReceiver(in, 2)) return 2;
-  return -1;
+  return FirstReceiver(in, -1, [&](int receiver) { return IsVorReceiver(in, receiver); });
 }
 
 std::optional<UpperBlock> UpperVorInfo(const RadioInputs& in, int receiver, const common::NavAidRecord* station) {
@@ -377,9 +382,7 @@ std::optional<UpperBlock> UpperVorInfo(const RadioInputs& in, int receiver, cons
 }
 
 int UpperIlsReceiver(const RadioInputs& in) {
-  if (in.nav[0].localizerValid) return 1;
-  if (in.nav[1].localizerValid) return 2;
-  return -1;
+  return FirstReceiver(in, -1, [&](int receiver) { return Nav(in, receiver).localizerValid; });
 }
 
 std::optional<UpperBlock> UpperIlsInfo(const RadioInputs& in, int receiver, const common::NavAidRecord* station) {

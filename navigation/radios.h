@@ -40,6 +40,7 @@ struct RadioInputs {
   double heading = 0, magneticVariation = 0;
   Position aircraft{kDefaultLatitude, kDefaultLongitude};
   bool overlays = false;  // frame or network statistics shown instead of the upper blocks
+  bool nav1First = true;  // each pilot sees his own receiver first where both qualify
 };
 
 // The side's receiver variables from the registry.
@@ -52,6 +53,8 @@ bool AdfSelected(const RadioInputs& in, int receiver);
 // Its pointer selector on VOR, receiving, and tuned to a VOR (or, for the ILS test, a localizer).
 bool IsVorReceiver(const RadioInputs& in, int receiver);
 bool IsIlsReceiver(const RadioInputs& in, int receiver);
+// The receivers in the order this side's pickers try them: its own first.
+std::array<int, 2> ReceiverOrder(const RadioInputs& in);
 
 // Station classes that count only while the aircraft heads within this of their course.
 inline constexpr double kDirectionalSectorDeg = 40.0;
@@ -141,11 +144,11 @@ double VorDeviationTarget(double course, double radial);
 // One frame: filtered by 1 / (frames + 1) and clamped to +-0.7 (centred) or +-1.
 double StepVorDeviation(double filtered, double target, double framesPerSecond, bool centred);
 
-// The receiver whose localizer deviation is shown (1 first), or 0.
+// The receiver whose localizer deviation is shown (the side's own first), or 0.
 int IlsDeviationReceiver(const RadioInputs& in);
 double LocalizerTarget(const NavReceiver& r);
 double StepLocalizer(double filtered, double target, double framesPerSecond);
-// The receiver whose glide slope is shown (1 first), or 0.
+// The receiver whose glide slope is shown (the side's own first), or 0.
 int GlideslopeReceiver(const RadioInputs& in);
 double StepGlideslope(double filtered, double value);
 // The glide-slope pointer's place along the five-dot scale, 0 bottom .. 1 top.
@@ -184,10 +187,12 @@ struct UpperBlock {
   ToFrom toFrom = ToFrom::None;  // VOR block only
 };
 // The upper VOR block, or nothing when no receiver is a VOR receiver or its station is not
-// in the list. `station`: the record found for the chosen receiver (FindReceiverStation).
+// in the list. Its receiver: the side's own when that is a VOR receiver, else the other. `station`: the record found
+// for the chosen receiver (FindReceiverStation).
 int UpperVorReceiver(const RadioInputs& in);
 std::optional<UpperBlock> UpperVorInfo(const RadioInputs& in, int receiver, const common::NavAidRecord* station);
-// The upper ILS block: NAV1 with its localizer valid, else NAV2; nothing without a station.
+// The upper ILS block: the side's own receiver with its localizer valid, else the other;
+// nothing without a station.
 int UpperIlsReceiver(const RadioInputs& in);
 std::optional<UpperBlock> UpperIlsInfo(const RadioInputs& in, int receiver, const common::NavAidRecord* station);
 

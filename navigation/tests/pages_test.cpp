@@ -877,6 +877,8 @@ void TuneAdf2(Scene& scene, double bearing, double nm) {
   UpdateRadios(ReadRadioInputs(scene.side), scene.s.databaseLock);
 }
 
+// The centred MAP and APP pages draw both needles; the centred VOR page, whose course
+// pointer shows the VOR, only the ADF's, as the expanded VOR page does.
 TEST(NdRadios, CentredPointerHeadAtTheStationTailOppositeTurnedWithTheHeading) {
   testkit::RunIsolated([] {
     Scene scene;
@@ -884,24 +886,39 @@ TEST(NdRadios, CentredPointerHeadAtTheStationTailOppositeTurnedWithTheHeading) {
     // A course whose line through the station keeps clear of the pointers.
     Put(scene.side.courseVar, 135.0);
     scene.s.radio.obs[0] = 135;
+    // Pointer 2 on an NDB to the west, clear of the VOR's needle and of the course pointer.
+    TuneAdf2(scene, 270, 12);
     for (const double heading : {0.0, 300.0}) {
       SCOPED_TRACE(heading);
       Put(common::VarHeading, heading);
       scene.s.radio.vorPointer1 = Wrap360(225 - heading);  // settled on the radial
-      for (int mode : {4, 5}) {
+      scene.s.radio.adfPointer2 = Wrap360(270 - heading);  // settled on the station
+      for (int mode : {4, 5, 6}) {
         SCOPED_TRACE(mode);
         scene.Frame(mode);
         const double head = Wrap360(45 - heading);
-        EXPECT_TRUE(CentroidNear(scene, testpack::kPointer1Head, Out(scene, 0.515f, 0.45f, head, InkRadius(0.286f)),
+        float x, y;
+        if (mode == 4) {
+          EXPECT_FALSE(scene.Centroid(testpack::kPointer1Head, x, y)) << "VOR needle on the VOR page";
+          EXPECT_FALSE(scene.Centroid(testpack::kPointer1Tail, x, y)) << "VOR needle on the VOR page";
+        } else {
+          EXPECT_TRUE(CentroidNear(scene, testpack::kPointer1Head, Out(scene, 0.515f, 0.45f, head, InkRadius(0.286f)),
+                                   kPointerTolerance));
+          EXPECT_TRUE(CentroidNear(scene, testpack::kPointer1Tail,
+                                   Out(scene, 0.515f, 0.45f, head + 180, InkRadius(0.305f)), kPointerTolerance));
+          EXPECT_NEAR(scene.s.radio.vorPointer1, Wrap360(225 - heading), 1e-6);
+        }
+        const double adf = Wrap360(270 - heading);
+        EXPECT_TRUE(CentroidNear(scene, testpack::kPointer2Head, Out(scene, 0.515f, 0.45f, adf, InkRadius(0.3f)),
                                  kPointerTolerance));
-        EXPECT_TRUE(CentroidNear(scene, testpack::kPointer1Tail,
-                                 Out(scene, 0.515f, 0.45f, head + 180, InkRadius(0.305f)), kPointerTolerance));
-        EXPECT_NEAR(scene.s.radio.vorPointer1, Wrap360(225 - heading), 1e-6);
+        EXPECT_TRUE(CentroidNear(scene, testpack::kPointer2Tail, Out(scene, 0.515f, 0.45f, adf + 180, InkRadius(0.3f)),
+                                 kPointerTolerance));
+        scene.Save("nd_centred_pointers_" + std::to_string(mode) + "_" + std::to_string(int(heading)));
       }
     }
     // No signal, no pointer.
     Put(common::VarNav1SignalValid, 0);
-    scene.Frame(4);
+    scene.Frame(5);
     float x, y;
     EXPECT_FALSE(scene.Centroid(testpack::kPointer1Head, x, y));
   });

@@ -202,6 +202,56 @@ TEST(RadiosTest, AStationNotInTheListLeavesTheUpperBlocksEmpty) {
   EXPECT_FALSE(UpperVorInfo(idle, -1, &none.records[0]));
 }
 
+// Where both receivers qualify each pilot's display shows his own first: the captain's
+// NAV1 ("VOR L", "ILS L"), the first officer's NAV2; with one qualifying, that one on both.
+TEST(RadiosTest, EachSideShowsItsOwnReceiverFirstWhereBothQualify) {
+  enum Tuned { Neither, Nav1, Nav2, Both };
+  struct Case {
+    Tuned tuned;
+    bool ils;
+    bool nav1First;
+    int expected;  // receiver shown, 0 none
+  };
+  const Case cases[] = {
+      {Both, false, true, 1},    {Both, false, false, 2},   {Both, true, true, 1},  {Both, true, false, 2},
+      {Nav1, false, false, 1},   {Nav2, false, true, 2},    {Nav1, true, false, 1}, {Nav2, true, true, 2},
+      {Neither, false, true, 0}, {Neither, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tuned " << c.tuned << (c.ils ? " ILS" : " VOR") << " nav1First "
+                                    << c.nav1First);
+    RadioInputs in;
+    for (const int receiver : {1, 2}) {
+      if (c.tuned != Both && int(c.tuned) != receiver) continue;
+      const RadioInputs one = TunedTo(receiver, c.ils);
+      in.nav[std::size_t(receiver - 1)] = one.nav[std::size_t(receiver - 1)];
+      in.nav[std::size_t(receiver - 1)].glideslopeValid = c.ils;
+      (receiver == 1 ? in.pointer1Vor : in.pointer2Vor) = true;
+    }
+    in.nav1First = c.nav1First;
+    EXPECT_EQ(ReceiverOrder(in)[0], c.nav1First ? 1 : 2);
+    if (c.ils) {
+      EXPECT_EQ(IlsDeviationReceiver(in), c.expected);
+      EXPECT_EQ(GlideslopeReceiver(in), c.expected);
+      EXPECT_EQ(UpperIlsReceiver(in), c.expected == 0 ? -1 : c.expected);
+      EXPECT_EQ(UpperVorReceiver(in), -1);
+    } else {
+      EXPECT_EQ(UpperVorReceiver(in), c.expected == 0 ? -1 : c.expected);
+      EXPECT_EQ(IlsDeviationReceiver(in), 0);
+      EXPECT_EQ(UpperIlsReceiver(in), -1);
+    }
+  }
+  // A receiver on VOR but not selected does not qualify for the VOR block: the other does.
+  RadioInputs in = TunedTo(2, false);
+  in.nav[0] = TunedTo(1, false).nav[0];
+  in.nav1First = true;
+  EXPECT_EQ(UpperVorReceiver(in), 2);
+  in.pointer2Vor = false;
+  in.pointer1Vor = true;
+  in.nav1First = false;
+  EXPECT_EQ(UpperVorReceiver(in), 1);
+}
+
 TEST(RadiosTest, BlockTexts) {
   EXPECT_EQ(FrequencyText(116.3), "116.30");
   EXPECT_EQ(FrequencyText(9.5), "  9.50");
@@ -362,6 +412,8 @@ TEST(RadiosTest, UpdateRadiosChoosesTheAdfStationsFromTheRegistry) {
                             .Build();
     common::ParseStdUpdate(update.data(), update.size());
     const RadioInputs in = ReadRadioInputs(kCaptain);
+    EXPECT_TRUE(in.nav1First);
+    EXPECT_FALSE(ReadRadioInputs(kFirstOfficer).nav1First);
     EXPECT_EQ(in.adfFrequency[0], 3500);
     EXPECT_TRUE(in.pointer1Adf);
     EXPECT_FALSE(in.pointer2Adf);
