@@ -888,6 +888,7 @@ constexpr NumberKey NumberKeys[] = {
     {"mcp_altitude", &Scenario::mcpAltitude, 0, 50000},
     {"mcp_speed", &Scenario::mcpSpeed, 0, 500},
     {"mcp_vs", &Scenario::mcpVerticalSpeed, -8000, 8000},
+    {"flaps", &Scenario::flaps, 0, MaxFlapDetents - 1},
 };
 
 struct FlagKey {
@@ -897,7 +898,8 @@ struct FlagKey {
 constexpr FlagKey FlagKeys[] = {{"on_ground", &Scenario::onGround},
                                 {"autopilot", &Scenario::autopilot},
                                 {"holds", &Scenario::holds},
-                                {"approach", &Scenario::approach}};
+                                {"approach", &Scenario::approach},
+                                {"gear_down", &Scenario::gearDown}};
 
 }  // namespace
 
@@ -1003,7 +1005,10 @@ void InitModel(ModelState& state, const Scenario& scenario, OffsetStore& store) 
   s.onGround = scenario.onGround;
   s.altitude = s.onGround ? s.groundElevation : std::max(scenario.altitude, s.groundElevation + 100);
   s.indicatedAirspeed = s.onGround ? scenario.speed : std::clamp(scenario.speed, 100.0, 400.0);
-  s.gearLever = s.gearPosition = s.onGround ? FullScale : 0;
+  s.gearLever = s.gearPosition = s.onGround || scenario.gearDown ? FullScale : 0;
+  // A detent the aircraft lacks is taken as its last.
+  const int detent = std::clamp(static_cast<int>(scenario.flaps), 0, s.aircraft.flapDetents - 1);
+  s.flapsLever = s.flapsPosition = s.aircraft.flapLevers[static_cast<size_t>(detent)] * FullScale;
   s.thrust = s.thrustCommand = s.onGround ? 0.0 : std::clamp(RequiredThrust(s, 0), 0.0, 1.0);
   s.fuel = {s.aircraft.tankCapacity[0], s.aircraft.tankCapacity[1], s.aircraft.centreFuel};
   s.cabinAltitude = s.altitude < 6000 ? s.altitude : 6000 + (s.altitude - 6000) * 2000.0 / 35000.0;

@@ -32,6 +32,8 @@ struct Scenario {
   bool autopilot = true;        // master, auto-throttle arm and flight director
   bool holds = true;            // with the autopilot: heading, altitude and speed hold engaged
   bool approach = false;        // with the autopilot: the approach mode armed
+  bool gearDown = false;        // airborne; on the ground the gear is always down
+  double flaps = 0;             // the flap lever's detent, 0 up (as the aircraft lists them)
 };
 
 // Airborne near Colorado Springs (the catalogue's default position), level at 8000 ft.

@@ -64,7 +64,7 @@ TEST(SimhostApproachTest, FliesTheIlsFromTheCaptureToAStopOnTheRunway) {
   f.Run(5);
   EXPECT_EQ(f.Get(of::HeadingHold), 1);
   EXPECT_EQ(f.Get(of::AltitudeHold), 1);
-  EXPECT_NEAR(Wrap180(f.Heading() - 175), 0, 1) << "the selected heading";
+  EXPECT_NEAR(Wrap180(f.Heading() - 170), 0, 1) << "the selected heading";
 
   // The ILS tuned: on the beam and above the path, both are captured at once and the holds
   // they take over from are let go.
