@@ -877,6 +877,7 @@ struct NumberKey {
   std::string_view key;
   double Scenario::*field;
   double low, high;
+  bool whole = false;
 };
 constexpr NumberKey NumberKeys[] = {
     {"latitude", &Scenario::latitude, -90, 90},
@@ -888,7 +889,7 @@ constexpr NumberKey NumberKeys[] = {
     {"mcp_altitude", &Scenario::mcpAltitude, 0, 50000},
     {"mcp_speed", &Scenario::mcpSpeed, 0, 500},
     {"mcp_vs", &Scenario::mcpVerticalSpeed, -8000, 8000},
-    {"flaps", &Scenario::flaps, 0, MaxFlapDetents - 1},
+    {"flaps", &Scenario::flaps, 0, MaxFlapDetents - 1, true},
 };
 
 struct FlagKey {
@@ -946,9 +947,9 @@ bool LoadScenario(const std::string& path, Scenario& out, std::string& error) {
     for (const NumberKey& k : NumberKeys) {
       if (k.key != key) continue;
       const std::optional<double> v = ParseNumber(value);
-      if (!v || *v < k.low || *v > k.high) {
-        error = bad + " (a number from " + std::to_string(static_cast<int>(k.low)) + " to " +
-                std::to_string(static_cast<int>(k.high)) + ")";
+      if (!v || *v < k.low || *v > k.high || (k.whole && *v != std::floor(*v))) {
+        error = bad + (k.whole ? " (a whole number from " : " (a number from ") +
+                std::to_string(static_cast<int>(k.low)) + " to " + std::to_string(static_cast<int>(k.high)) + ")";
         return false;
       }
       sc.*k.field = *v;

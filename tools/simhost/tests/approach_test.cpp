@@ -59,6 +59,10 @@ double InboundCourse(const Flight& f) { return f.state.nav[0].localizerCourse - 
 
 TEST(SimhostApproachTest, FliesTheIlsFromTheCaptureToAStopOnTheRunway) {
   Flight f(IlsApproach());
+  // Configured for the landing: gear down, flaps 30 (the twin jet's eighth detent).
+  EXPECT_EQ(f.Get(of::GearPosition), 16383);
+  EXPECT_EQ(f.Get(of::FlapsDetent), 7);
+  EXPECT_EQ(f.Get(of::FlapsPosition), std::lround(0.75 * 16383));
   // Armed, with NAV1 still on the VOR: heading select and altitude hold fly on.
   EXPECT_EQ(f.Get(of::ApproachHold), 1);
   f.Run(5);
@@ -107,6 +111,16 @@ TEST(SimhostApproachTest, FliesTheIlsFromTheCaptureToAStopOnTheRunway) {
     return true;
   });
   EXPECT_EQ(f.Airspeed(), 0);
+}
+
+// A flap detent past the aircraft's last is taken as its last.
+TEST(SimhostApproachTest, FlapsBeyondTheAircraftsDetentsAreItsLast) {
+  Scenario scenario = IlsApproach();
+  scenario.model = "C172";  // four detents
+  scenario.flaps = 8;
+  Flight f(scenario);
+  EXPECT_EQ(f.Get(of::FlapsDetent), 3);
+  EXPECT_EQ(f.Get(of::FlapsPosition), 16383);
 }
 
 // Where a great circle from a point leads.
