@@ -488,17 +488,51 @@ void ReadInputs(ModelState& s, OffsetStore& store) {
 
 // ---- one step of flight ----------------------------------------------------------------
 
-// The heading the autopilot steers for, if it steers: the NAV1 course (with an intercept
-// angle that grows with the deviation) in NAV or approach hold, else the selected heading.
-std::optional<double> LateralTarget(const ModelState& s, double course1) {
-  if (!s.autopilotMaster || s.onGround) return std::nullopt;
+// The approach mode. Armed, it leaves the aircraft to the modes it has until the localizer
+// needle comes within capture range, then follows the localizer and lets go of heading
+// hold; on the localizer it captures the glide slope once the aircraft reaches the path
+// (from below, or at once from above) and lets go of altitude hold. A hold pressed after
+// its capture is let go again: only the approach switch or the autopilot's master leaves
+// the approach. Low over the ground it flares and, once down, rolls out along the
+// localizer.
+constexpr double LocalizerCaptureDegrees = 2.5;  // two dots of the localizer needle
+constexpr double FlareHeight = 50;               // feet above the ground
+constexpr double RetardHeight = 30;              // the autothrottle brings the levers to idle
+
+double HeightAboveGround(const ModelState& s) { return std::max(0.0, s.altitude - s.groundElevation); }
+
+void StepApproach(ModelState& s) {
   const NavReception& nav = s.nav[0];
-  if ((s.navHold || s.approachHold) && nav.received) {
+  if (!s.autopilotMaster || !s.approachHold || !nav.localizer) {
+    s.localizerCaptured = s.glideslopeCaptured = s.flare = false;
+    return;
+  }
+  if (!s.localizerCaptured && std::fabs(nav.courseDeviation) <= LocalizerCaptureDegrees && !s.onGround)
+    s.localizerCaptured = true;
+  // Reached from below, or at once when the aircraft is at or above the path.
+  if (s.localizerCaptured && !s.glideslopeCaptured && nav.glideslope && !s.onGround && nav.glideslopeDeviation <= 0.05)
+    s.glideslopeCaptured = true;
+  if (s.localizerCaptured) s.headingHold = false;
+  if (s.glideslopeCaptured) s.altitudeHold = false;
+  // The flare, begun, lasts to the ground whatever the ground under it does.
+  if (s.glideslopeCaptured && !s.onGround && HeightAboveGround(s) < FlareHeight) s.flare = true;
+}
+
+// The heading the autopilot steers for, if it steers: the localizer once captured (on the
+// ground too, for the rollout), the NAV1 course (with an intercept angle that grows with
+// the deviation) in NAV hold, else the selected heading.
+std::optional<double> LateralTarget(const ModelState& s, double course1) {
+  if (!s.autopilotMaster) return std::nullopt;
+  if (s.onGround && !s.localizerCaptured) return std::nullopt;
+  const NavReception& nav = s.nav[0];
+  if ((s.localizerCaptured || s.navHold) && nav.received) {
     const double course = nav.localizer ? nav.localizerCourse - s.magneticVariation : course1;
     const double gain = nav.localizer ? 8.0 : 3.0;
     const double track = course + std::clamp(nav.courseDeviation * gain, -30.0, 30.0);
-    // Heading into the wind so that the track, not the heading, lies on the course.
-    const double crosswind = s.windSpeed * std::sin(Radians(s.windDirection - (track + s.magneticVariation)));
+    // Heading into the wind so that the track, not the heading, lies on the course; in the
+    // flare the crab comes out, so that the wheels meet the runway along it.
+    const double crosswind =
+        s.flare || s.onGround ? 0.0 : s.windSpeed * std::sin(Radians(s.windDirection - (track + s.magneticVariation)));
     const double correction = Degrees(std::asin(std::clamp(crosswind / std::max(s.trueAirspeed, 60.0), -0.5, 0.5)));
     return Wrap360(track + correction);
   }
@@ -508,13 +542,10 @@ std::optional<double> LateralTarget(const ModelState& s, double course1) {
 
 double VerticalTarget(ModelState& s) {
   if (s.onGround) return 0;
-  const NavReception& nav = s.nav[0];
-  if (s.autopilotMaster && s.approachHold && nav.glideslope) {
-    if (nav.glideslopeDeviation <= 0.05) s.glideslopeCaptured = true;  // reached from below
-  } else {
-    s.glideslopeCaptured = false;
-  }
-  if (s.glideslopeCaptured) {
+  // The flare: the sink rate eases with the height, from about 500 ft/min at 50 ft to 120
+  // at the ground, some ten seconds from its start to the touchdown.
+  if (s.flare) return -(HeightAboveGround(s) * 8.0 + 120.0);
+  if (s.glideslopeCaptured && s.nav[0].glideslope) {
     const double alongPath = s.groundSpeed * FeetPerNauticalMile / 60.0 * std::tan(Radians(GlideslopeAngle));
     return std::clamp(-alongPath + s.nav[0].glideslopeDeviation * 1500.0, -2500.0, 1000.0);
   }
@@ -532,15 +563,17 @@ void Fly(ModelState& s, double dt, double course1) {
   // degree per second, and the bank follows the turn.
   const double rateLimit = TurnRateLimit(s.trueAirspeed);
   double wantedRate = 0;
+  StepApproach(s);
   if (const std::optional<double> target = LateralTarget(s, course1)) {
     wantedRate = std::clamp(Wrap180(*target - s.heading) * 0.5, -rateLimit, rateLimit);
   }
-  if (s.onGround) wantedRate = 0;
+  // On the ground only the rollout steers, and only while the aircraft rolls.
+  if (s.onGround && (!s.localizerCaptured || s.indicatedAirspeed <= 0)) wantedRate = 0;
   // A turn begun slower stays within the bank limit as the speed grows.
   s.turnRate = std::clamp(MoveToward(s.turnRate, wantedRate, 1.5 * dt), -rateLimit, rateLimit);
   s.heading = Wrap360(s.heading + s.turnRate * dt);
-  s.bank = BankFor(s.turnRate, s.trueAirspeed);
-  s.commandedBank = BankFor(wantedRate, s.trueAirspeed);
+  s.bank = s.onGround ? 0.0 : BankFor(s.turnRate, s.trueAirspeed);
+  s.commandedBank = s.onGround ? 0.0 : BankFor(wantedRate, s.trueAirspeed);
 
   // Vertical.
   const double wantedVs = VerticalTarget(s);
@@ -552,6 +585,9 @@ void Fly(ModelState& s, double dt, double course1) {
   if (AutothrottleActive(s)) {
     s.thrustCommand =
         std::clamp(RequiredThrust(s, s.verticalSpeed) + 0.04 * (s.mcpSpeed - s.indicatedAirspeed), 0.0, 1.0);
+    // In the flare the levers come back to idle for the touchdown, and stay there for the
+    // rollout.
+    if (s.flare && HeightAboveGround(s) < RetardHeight) s.thrustCommand = 0;
   }
   s.thrust += (s.thrustCommand - s.thrust) * std::min(1.0, dt / EngineSpoolSeconds);
   if (s.onGround) {
@@ -775,6 +811,7 @@ void WriteInitialInputs(const ModelState& s, const Scenario& sc, OffsetStore& st
   store.Set<int32_t>(of::FlightDirector, on);
   store.Set<int32_t>(of::NavHold, 0);
   store.Set<int64_t>(of::ApproachCommand, 0);  // and the approach hold behind it
+  if (sc.autopilot && sc.approach) store.Set<int32_t>(of::ApproachCommand, 1);
   store.Set<uint16_t>(of::McpHeading, Angle16(sc.mcpHeading));
   store.Set<int32_t>(of::McpAltitude, Round32(sc.mcpAltitude * FeetToMetres * 65536));
   store.Set<int16_t>(of::McpSpeed, Round16(sc.mcpSpeed));
@@ -840,6 +877,7 @@ struct NumberKey {
   std::string_view key;
   double Scenario::*field;
   double low, high;
+  bool whole = false;
 };
 constexpr NumberKey NumberKeys[] = {
     {"latitude", &Scenario::latitude, -90, 90},
@@ -851,14 +889,18 @@ constexpr NumberKey NumberKeys[] = {
     {"mcp_altitude", &Scenario::mcpAltitude, 0, 50000},
     {"mcp_speed", &Scenario::mcpSpeed, 0, 500},
     {"mcp_vs", &Scenario::mcpVerticalSpeed, -8000, 8000},
+    {"flaps", &Scenario::flaps, 0, MaxFlapDetents - 1, true},
 };
 
 struct FlagKey {
   std::string_view key;
   bool Scenario::*field;
 };
-constexpr FlagKey FlagKeys[] = {
-    {"on_ground", &Scenario::onGround}, {"autopilot", &Scenario::autopilot}, {"holds", &Scenario::holds}};
+constexpr FlagKey FlagKeys[] = {{"on_ground", &Scenario::onGround},
+                                {"autopilot", &Scenario::autopilot},
+                                {"holds", &Scenario::holds},
+                                {"approach", &Scenario::approach},
+                                {"gear_down", &Scenario::gearDown}};
 
 }  // namespace
 
@@ -905,9 +947,9 @@ bool LoadScenario(const std::string& path, Scenario& out, std::string& error) {
     for (const NumberKey& k : NumberKeys) {
       if (k.key != key) continue;
       const std::optional<double> v = ParseNumber(value);
-      if (!v || *v < k.low || *v > k.high) {
-        error = bad + " (a number from " + std::to_string(static_cast<int>(k.low)) + " to " +
-                std::to_string(static_cast<int>(k.high)) + ")";
+      if (!v || *v < k.low || *v > k.high || (k.whole && *v != std::floor(*v))) {
+        error = bad + (k.whole ? " (a whole number from " : " (a number from ") +
+                std::to_string(static_cast<int>(k.low)) + " to " + std::to_string(static_cast<int>(k.high)) + ")";
         return false;
       }
       sc.*k.field = *v;
@@ -964,7 +1006,10 @@ void InitModel(ModelState& state, const Scenario& scenario, OffsetStore& store) 
   s.onGround = scenario.onGround;
   s.altitude = s.onGround ? s.groundElevation : std::max(scenario.altitude, s.groundElevation + 100);
   s.indicatedAirspeed = s.onGround ? scenario.speed : std::clamp(scenario.speed, 100.0, 400.0);
-  s.gearLever = s.gearPosition = s.onGround ? FullScale : 0;
+  s.gearLever = s.gearPosition = s.onGround || scenario.gearDown ? FullScale : 0;
+  // A detent the aircraft lacks is taken as its last.
+  const int detent = std::clamp(static_cast<int>(scenario.flaps), 0, s.aircraft.flapDetents - 1);
+  s.flapsLever = s.flapsPosition = s.aircraft.flapLevers[static_cast<size_t>(detent)] * FullScale;
   s.thrust = s.thrustCommand = s.onGround ? 0.0 : std::clamp(RequiredThrust(s, 0), 0.0, 1.0);
   s.fuel = {s.aircraft.tankCapacity[0], s.aircraft.tankCapacity[1], s.aircraft.centreFuel};
   s.cabinAltitude = s.altitude < 6000 ? s.altitude : 6000 + (s.altitude - 6000) * 2000.0 / 35000.0;
@@ -1008,6 +1053,10 @@ void StepModel(ModelState& state, double dtSeconds, OffsetStore& store, const Se
       if (eachSecond) eachSecond(state);
     }
   } while (left > 1e-9);
+  // The holds the approach took over from are let go on the panel too, where the
+  // interface reads them.
+  if (state.localizerCaptured) store.Set<int32_t>(of::HeadingHold, 0);
+  if (state.glideslopeCaptured) store.Set<int32_t>(of::AltitudeHold, 0);
   UpdateReception(state, store);
   WriteOutputs(state, store);
 }

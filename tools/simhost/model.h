@@ -31,6 +31,9 @@ struct Scenario {
   double mcpVerticalSpeed = 0;  // feet per minute; 0 climbs and descends at 1500
   bool autopilot = true;        // master, auto-throttle arm and flight director
   bool holds = true;            // with the autopilot: heading, altitude and speed hold engaged
+  bool approach = false;        // with the autopilot: the approach mode armed
+  bool gearDown = false;        // airborne; on the ground the gear is always down
+  double flaps = 0;             // the flap lever's detent, 0 up (as the aircraft lists them)
 };
 
 // Airborne near Colorado Springs (the catalogue's default position), level at 8000 ft.
@@ -92,7 +95,10 @@ struct ModelState {
   bool onGround = false;
   double groundElevation = 0;                    // feet, under the aircraft
   double commandedBank = 0, commandedPitch = 0;  // what the flight director shows, degrees
-  bool glideslopeCaptured = false;
+  // The approach mode, once armed: the localizer and the glide slope each captured in turn
+  // (each lets go of the hold it takes over from), then near the ground the flare and,
+  // once down, the rollout along the localizer.
+  bool localizerCaptured = false, glideslopeCaptured = false, flare = false;
 
   // Surroundings.
   double magneticVariation = 8.0;  // degrees east

@@ -1,7 +1,8 @@
 // The offsets the stand-in simulator serves, with the encoding each carries. "In" marks an
 // offset the simulator interface writes and the model reads back; the model sets those once
-// at start and afterwards leaves them to their writers. Every other offset is the model's
-// and is rewritten on every step.
+// at start and afterwards leaves them to their writers, but for the heading and altitude
+// holds, which an approach mode clears when it captures, as a real autopilot lets them go.
+// Every other offset is the model's and is rewritten on every step.
 #pragma once
 
 #include <array>

@@ -348,7 +348,10 @@ constexpr const char* GoodScenario =
     "model A321\n"
     "mcp_altitude 15000\n"
     "mcp_vs -1200\n"
-    "autopilot off\n";
+    "autopilot off\n"
+    "approach on\n"
+    "gear_down yes\n"
+    "flaps 5\n";
 
 TEST_F(SimhostScenarioTest, ReadsKeysWithLfOrCrLf) {
   for (const bool crlf : {false, true}) {
@@ -371,6 +374,9 @@ TEST_F(SimhostScenarioTest, ReadsKeysWithLfOrCrLf) {
     EXPECT_EQ(sc.mcpVerticalSpeed, -1200);
     EXPECT_FALSE(sc.autopilot);
     EXPECT_FALSE(sc.onGround);
+    EXPECT_TRUE(sc.approach);
+    EXPECT_TRUE(sc.gearDown);
+    EXPECT_EQ(sc.flaps, 5);
     // Selected values not given follow the start.
     EXPECT_EQ(sc.mcpHeading, 175);
     EXPECT_EQ(sc.mcpSpeed, 280);
@@ -406,6 +412,8 @@ TEST_F(SimhostScenarioTest, RefusesBadFilesNamingTheLine) {
       {"autopilot maybe\n", "line 1: bad value \"maybe\" for autopilot"},
       {"mcp_vs\n", "line 1: bad value \"\" for mcp_vs"},
       {"model ABCDEFGHIJKLMNOPQRSTUVWXYZ\n", "line 1: bad value"},
+      {"flaps 2.5\n", "line 1: bad value \"2.5\" for flaps (a whole number from 0 to 8)"},
+      {"flaps 9\n", "line 1: bad value \"9\" for flaps"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
