@@ -3,6 +3,8 @@
 // route_draw.cpp, radio_draw.cpp, traffic_draw.cpp). Not for use outside the pages.
 #pragma once
 
+#include <array>
+#include <span>
 #include <string_view>
 
 #include "display/values.h"
@@ -36,8 +38,34 @@ using navigation::Wrap360;
 // its centre and put at (x, y) pixels, y up.
 void DrawCell(const Page& p, int texture, const cells::Cell& c, float sizeX, float sizeY, float x, float y,
               float degrees = 0);
+// Text right-aligned (its last glyph centred at x) or left-aligned (its first glyph centred
+// at x), y its middle; each notes the box it covers (labels.cpp).
 void Text(const Page& p, std::string_view text, float size, float x, float y, int colour);
 void TextLeft(const Page& p, std::string_view text, float size, float x, float y, int colour);
+
+// ---------------------------------------------------------------- labels.cpp
+// The box a text drawn by Text (left false) or TextLeft (left true) covers, pixels.
+LabelBox TextBox(const Page& p, std::string_view text, float size, float x, float y, bool left);
+// Notes a box as covered; whether nothing noted this frame overlaps it.
+void TakeBox(const Page& p, const LabelBox& b);
+bool BoxFree(const Page& p, const LabelBox& b);
+// Once a page, before anything is drawn: nothing noted but the aircraft symbol.
+void StartLabels(Page& p);
+// A place for a label: the anchor as Text (left false) or TextLeft (left true) take it.
+struct LabelSpot {
+  float x, y;
+  bool left;
+};
+// The label at the first of the spots where it covers nothing noted (and, when given,
+// `inside` holds it); false, and nothing drawn, when none is free.
+bool PlaceLabel(const Page& p, std::string_view text, float size, std::span<const LabelSpot> spots, int colour,
+                bool (*inside)(const Page&, const LabelBox&) = nullptr);
+// The four places beside a symbol of half size (hw, hh) at (x, y) that the map labels take:
+// right below (the usual place), right above, left below, left above.
+std::array<LabelSpot, 4> BesideSymbol(float x, float y, float hw, float hh);
+// A map symbol's label, laid by PlaceMapLabels once every other label of the page is.
+void QueueMapLabel(const Page& p, std::string_view text, float size, float x, float y, float hw, float hh, int colour);
+void PlaceMapLabels(Page& p);
 
 // ---------------------------------------------------------------- compass.cpp
 void StepHeading(Page& p);  // the card's filter, once a frame of any page
@@ -55,9 +83,7 @@ void DisplayAltitudeArc(Page& p);
 void DrawPlanCompass(Page& p);
 
 // ---------------------------------------------------------------- symbols.cpp
-void ResetCovered(Page& p);  // once a page, before the symbols
-// Whether the box (pixels, y up) holds a map symbol's label drawn this frame.
-bool LabelsCover(const Page& p, float x0, float y0, float x1, float y1);
+void ResetCovered(Page& p);  // once a page, before the symbols (and StartLabels)
 void DisplayNavAids(Page& p);
 void DisplayAirports(Page& p);
 void DisplayWayPoints(Page& p);

@@ -204,8 +204,10 @@ struct CourseLinePage {
 };
 constexpr CourseLinePage kPlanLines{
     {kPlanRoute.x, kPlanRoute.y}, kPlanRoute.perRange, true, {kPlanRoute.x, kPlanRoute.y}, 0.38f, 0.0f};
-constexpr CourseLinePage kCentredLines{{0.514f, 0.457f}, 0.29f, false, kCentredCard, 0.29f, 0.0f};
-constexpr CourseLinePage kExpandedLines{{0.5f, 0.241f}, 0.62f, false, kExpandedCard, 0.62f, 0.2f};
+constexpr CourseLinePage kCentredLines{
+    {kCentredFrame.x, kCentredFrame.y}, kCentredFrame.perRange, false, kCentredCard, kCentredFrame.perRange, 0.0f};
+constexpr CourseLinePage kExpandedLines{
+    {kExpandedFrame.x, kExpandedFrame.y}, kExpandedFrame.perRange, false, kExpandedCard, kExpandedFrame.perRange, 0.2f};
 
 // The course labels: this far along the line from the station either side (the first
 // place that keeps clear of the map's labels), and beside it.
@@ -266,8 +268,8 @@ void TurnedText(const Page& p, std::string_view text, float size, float x, float
 
 // One course label on the line turned `lineAngle` (clockwise from up) through the station
 // at (x, y), on the side `direction` (1 along the course, -1 back), reading along the line
-// and upright, beside the line; at the first place inside the page that lands on no map
-// label, else at the first inside the page.
+// and upright, beside the line; at the first place inside the page that lands on no other
+// text and not on the aircraft, else left out.
 void CourseLabel(const Page& p, const Clip& clip, double course, float x, float y, float lineAngle, float direction) {
   const float a = Radians(lineAngle);
   // The baseline along the line, turned so the text never reads upside down.
@@ -280,19 +282,18 @@ void CourseLabel(const Page& p, const Clip& clip, double course, float x, float 
   const float halfAcross = kTextSize * p.height * 0.45f;
   const float boxX = std::fabs(bx) * halfAlong + std::fabs(by) * halfAcross;
   const float boxY = std::fabs(by) * halfAlong + std::fabs(bx) * halfAcross;
-  std::optional<Point> first;
   for (const float along : kLabelAlong)
     for (const float side : {1.0f, -1.0f}) {
       const float d = direction * along * p.height, beside = side * kLabelBeside * p.height;
       const float px = x + std::sin(a) * d - by * beside, py = y + std::cos(a) * d + bx * beside;
       if (!clip.Inside(px, py)) continue;
-      if (!LabelsCover(p, px - boxX, py - boxY, px + boxX, py + boxY)) {
+      const LabelBox box{px - boxX, py - boxY, px + boxX, py + boxY};
+      if (BoxFree(p, box)) {
+        TakeBox(p, box);
         TurnedText(p, text, kTextSize, px, py, baseline, display::kGreen);
         return;
       }
-      if (!first) first = Point{px, py};
     }
-  if (first) TurnedText(p, text, kTextSize, first->x, first->y, baseline, display::kGreen);
 }
 
 // The reference the page's tuned stations are placed from: the aircraft on the map pages;
@@ -324,11 +325,13 @@ void CourseLine(Page& p, const RadioInputs& in, int receiver, const common::NavA
   const float x = place.x, y = place.y;
   const Clip clip{at.clipCentre.x * w, at.clipCentre.y * h, at.clipRadius * h, at.clipBottom * h};
 
-  // The station's mark and name over its line.
+  // The station's mark and name over its line, the name beside the mark where it lands on
+  // no other text.
   const auto mark = [&] {
     if (!clip.Inside(x, y)) return;
     DrawCell(p, p.t.partsHalf, cells::kTunedStation, 0.036f * w, 0.036f * h, x, y);
-    TextLeft(p, Ident(station.Head), 0.018f, x + 0.036f * w, y - 0.036f * h, display::kGreen);
+    const auto spots = BesideSymbol(x, y, 0.018f * w, 0.018f * h);
+    PlaceLabel(p, Ident(station.Head), 0.018f, spots, display::kGreen);
   };
   const auto course = CourseLineCourse(in, station, p.settings.showLocCentre);
   if (!course) {

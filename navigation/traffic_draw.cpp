@@ -79,6 +79,35 @@ void Pass1(Page& p, bool centred) {
   }
 }
 
+// The altitude tag next to its own symbol: first on its side (above for traffic above,
+// below for traffic below, left at the label place for level traffic), then the other
+// places round the symbol; the trend arrow's side is kept clear past the arrow. Left out
+// when every place lands on another text.
+void AltitudeTag(const Page& p, const TrafficObject& o, const TrafficLabel& label, float sizeX, float sizeY,
+                 float trendOffset) {
+  const float gw = label.size * p.width, gh = label.size * p.height * 0.9f;
+  const LabelBox box = TextBox(p, label.text, label.size, 0, 0, true);
+  const float half = (box.x1 - box.x0) / 2;
+  const float x = o.symbolX, y = o.symbolY, gap = 1.0f;
+  // First glyph's centre of a tag centred over the symbol.
+  const float centredX = x - half + gw / 2;
+  const LabelSpot above{centredX, y + sizeY / 2 + gh / 2 + gap, true};
+  const LabelSpot below{centredX, y - sizeY / 2 - gh / 2 - gap, true};
+  const LabelSpot left{x - sizeX / 2 - gw / 2 - gap, y, false};
+  const LabelSpot right{x + trendOffset + sizeX / 2 + gw / 2 + gap, y, true};
+  const LabelSpot place{label.x, label.y, false};
+  if (label.side > 0) {
+    const LabelSpot spots[] = {above, left, right, below};
+    PlaceLabel(p, label.text, label.size, spots, label.colour);
+  } else if (label.side < 0) {
+    const LabelSpot spots[] = {below, left, right, above};
+    PlaceLabel(p, label.text, label.size, spots, label.colour);
+  } else {
+    const LabelSpot spots[] = {place, left, above, below, right};
+    PlaceLabel(p, label.text, label.size, spots, label.colour);
+  }
+}
+
 void Pass2(Page& p, bool centred) {
   p.s.trafficAlert = kNoTrafficAlert;
   if (!display::GetTextureRecord(p.ctx, p.t.parts)) return;
@@ -109,8 +138,8 @@ void Pass2(Page& p, bool centred) {
       ReportTrafficFailure(counts.releaseHandle, texts.releaseHandle, RestartDisplay);
       return;
     }
-    const TrafficLabel label = TrafficAltitudeLabel(o, level, relative, p.height);
-    if (label.shown) Text(p, label.text, label.size, label.x, label.y, label.colour);
+    const TrafficLabel label = TrafficAltitudeLabel(o, level, relative);
+    if (label.shown) AltitudeTag(p, o, label, sizeX, sizeY, trendOffset);
   }
 }
 
