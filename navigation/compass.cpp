@@ -129,6 +129,16 @@ void DrawSelectedHeadingMarker(Page& p) {
            kCardY * h + std::cos(Radians(edge)) * r, float(edge));
 }
 
+// The marker's dashed line runs out from near the aircraft to the card; labels keep off it.
+// Its angle is last frame's, a frame's filter step from where it is drawn.
+void ReserveSelectedHeadingLine(Page& p) {
+  const int mode = p.s.pageMode;
+  if (mode < 0 || mode > 3) return;
+  const float a = Radians(p.s.markerAngle), ux = -std::sin(a), uy = std::cos(a);
+  const float x = kCardX * p.width, y = 0.24f * p.height, from = 0.02f * p.height, to = 0.62f * p.height;
+  TakeLine(p, x + ux * from, y + uy * from, x + ux * to, y + uy * to, 2);
+}
+
 void DrawLubber(Page& p) {
   DrawCell(p, p.t.parts, cells::kLubber, kLubberW * p.width, kLubberH * p.height, kCardX * p.width,
            kLubberY * p.height);

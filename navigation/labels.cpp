@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "display/text.h"
 #include "navigation/page_parts.h"
@@ -19,18 +20,34 @@ namespace {
 float GlyphWidth(const Page& p, float size) { return p.width * size; }
 float GlyphHeight(const Page& p, float size) { return p.height * size * 0.9f; }
 
-// From the first glyph's centre to the last's as TextLeft steps them (advances) or as Text
-// steps back from the last (back-steps).
-float Span(const Page& p, std::string_view text, float size, bool left) {
+// How far the glyphs that show (blanks draw nothing) reach left and right of the anchor,
+// as TextLeft steps them forward (advances) or Text steps back from the last glyph
+// (back-steps). A glyph's ink is as wide as its advance, never wider than its quad: the
+// narrow ones ("1", "-", ".") leave their quad's sides clear. False when nothing shows.
+bool InkReach(const Page& p, std::string_view text, float size, bool left, float& from, float& to) {
   const auto& metrics = display::GlyphMetrics();
-  float span = 0;
-  if (text.size() < 2) return 0;
+  const float gw = GlyphWidth(p, size);
+  bool any = false;
+  const auto note = [&](char c, float at) {
+    if (c == ' ') return;
+    const float half = std::min(metrics[std::size_t(display::GlyphOf(c))].advance, 1.0f) * gw / 2;
+    from = any ? std::min(from, at - half) : at - half;
+    to = any ? std::max(to, at + half) : at + half;
+    any = true;
+  };
+  float at = 0;
   if (left) {
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) span += metrics[std::size_t(display::GlyphOf(text[i]))].advance;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      note(text[i], at);
+      at += metrics[std::size_t(display::GlyphOf(text[i]))].advance * gw;
+    }
   } else {
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) span += metrics[std::size_t(display::GlyphOf(text[i]))].backStep;
+    for (std::size_t i = text.size(); i-- > 0;) {
+      if (i != text.size() - 1) at -= metrics[std::size_t(display::GlyphOf(text[i]))].backStep * gw;
+      note(text[i], at);
+    }
   }
-  return span * GlyphWidth(p, size);
+  return any;
 }
 
 // The expanded pages' map shows through the compass mask only: inside the rose's circle
@@ -47,15 +64,31 @@ bool InExpandedMap(const Page& p, const LabelBox& b) {
   return b.y0 >= (middle ? kMaskMiddleFloor : kMaskSideFloor) * p.height;
 }
 
+// Whether the segment crosses the box grown by its half width (the part of the segment
+// within the box's x and y ranges is not empty).
+bool Crosses(const TakenBoxes::Line& l, const LabelBox& b) {
+  float t0 = 0, t1 = 1;
+  const float dx = l.x1 - l.x0, dy = l.y1 - l.y0;
+  const auto clip = [&](float d, float from, float low, float high) {
+    if (d == 0) return from >= low && from <= high;
+    float a = (low - from) / d, c = (high - from) / d;
+    if (a > c) std::swap(a, c);
+    t0 = std::max(t0, a), t1 = std::min(t1, c);
+    return t0 <= t1;
+  };
+  return clip(dx, l.x0, b.x0 - l.halfWidth, b.x1 + l.halfWidth) &&
+         clip(dy, l.y0, b.y0 - l.halfWidth, b.y1 + l.halfWidth);
+}
+
 bool OnPage(const Page& p, const LabelBox& b) { return b.x0 >= 0 && b.y0 >= 0 && b.x1 <= p.width && b.y1 <= p.height; }
 
 }  // namespace
 
 LabelBox TextBox(const Page& p, std::string_view text, float size, float x, float y, bool left) {
-  const float gw = GlyphWidth(p, size) / 2, gh = GlyphHeight(p, size) / 2;
-  const float span = Span(p, text, size, left);
-  const float first = left ? x : x - span, last = left ? x + span : x;
-  return {first - gw, y - gh, last + gw, y + gh};
+  const float gh = GlyphHeight(p, size) / 2;
+  float from = 0, to = 0;
+  if (!InkReach(p, text, size, left, from, to)) return {x, y, x, y};  // nothing shows
+  return {x + from, y - gh, x + to, y + gh};
 }
 
 void TakeBox(const Page& p, const LabelBox& b) {
@@ -67,24 +100,36 @@ void TakeBox(const Page& p, const LabelBox& b) {
   t.boxes[std::size_t(t.count++)] = b;
 }
 
-bool BoxFree(const Page& p, const LabelBox& b) {
+void TakeLine(const Page& p, float x0, float y0, float x1, float y1, float halfWidth) {
+  TakenBoxes& t = p.s.taken;
+  if (t.lineCount < TakenBoxes::kLineCapacity) t.lines[std::size_t(t.lineCount++)] = {x0, y0, x1, y1, halfWidth};
+}
+
+bool BoxFree(const Page& p, const LabelBox& b, bool acrossLines) {
   const TakenBoxes& t = p.s.taken;
   if (t.full) return false;
   for (int i = 0; i < t.count; ++i)
     if (t.boxes[std::size_t(i)].Overlaps(b)) return false;
+  for (int i = 0; acrossLines && i < t.lineCount; ++i)
+    if (Crosses(t.lines[std::size_t(i)], b)) return false;
   return true;
 }
 
 void StartLabels(Page& p) {
   p.s.taken.count = 0;
+  p.s.taken.lineCount = 0;
   p.s.taken.full = false;
   p.s.queuedLabels.count = 0;
+  // The aircraft symbol first; the PLAN page's aircraft is noted with its route.
   const int mode = p.s.pageMode;
-  if (mode < 0 || mode > 6) return;  // the PLAN page's aircraft is placed with its route
-  const MapFrame& at = mode <= 3 ? kExpandedFrame : kCentredFrame;
-  const cells::Extent& e = cells::kAircraftExtent;
-  const float x = at.x * p.width, y = at.y * p.height;
-  TakeBox(p, {x + e.left * p.width, y + e.bottom * p.height, x + e.right * p.width, y + e.top * p.height});
+  if (mode >= 0 && mode <= 6) {
+    const MapFrame& at = mode <= 3 ? kExpandedFrame : kCentredFrame;
+    const cells::Extent& e = cells::kAircraftExtent;
+    const float x = at.x * p.width, y = at.y * p.height;
+    TakeBox(p, {x + e.left * p.width, y + e.bottom * p.height, x + e.right * p.width, y + e.top * p.height, true});
+  }
+  ReserveSelectedHeadingLine(p);
+  ReserveCourseLineMarks(p);
 }
 
 bool PlaceLabel(const Page& p, std::string_view text, float size, std::span<const LabelSpot> spots, int colour,

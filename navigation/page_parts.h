@@ -46,9 +46,11 @@ void TextLeft(const Page& p, std::string_view text, float size, float x, float y
 // ---------------------------------------------------------------- labels.cpp
 // The box a text drawn by Text (left false) or TextLeft (left true) covers, pixels.
 LabelBox TextBox(const Page& p, std::string_view text, float size, float x, float y, bool left);
-// Notes a box as covered; whether nothing noted this frame overlaps it.
+// Notes a box (or a line) as covered; whether nothing noted this frame overlaps a box.
 void TakeBox(const Page& p, const LabelBox& b);
-bool BoxFree(const Page& p, const LabelBox& b);
+void TakeLine(const Page& p, float x0, float y0, float x1, float y1, float halfWidth);
+// `acrossLines` false: the lines noted do not count (a course label lies along its own).
+bool BoxFree(const Page& p, const LabelBox& b, bool acrossLines = true);
 // Once a page, before anything is drawn: nothing noted but the aircraft symbol.
 void StartLabels(Page& p);
 // A place for a label: the anchor as Text (left false) or TextLeft (left true) take it.
@@ -73,6 +75,7 @@ void DrawCompassMask(Page& p);
 void DrawExpandedCompass(Page& p);
 void DrawFullCompass(Page& p, int texture);
 void DrawSelectedHeadingMarker(Page& p);
+void ReserveSelectedHeadingLine(Page& p);  // at the page's start: where the marker's line will be
 void DrawLubber(Page& p);
 void DrawAircraft(Page& p);
 void DrawCentredAircraft(Page& p);
@@ -125,6 +128,7 @@ void DisplayLowerRadioInfo(Page& p);
 void DisplayUpperVorInfo(Page& p);
 void DisplayUpperIlsInfo(Page& p);
 void DisplayCourseLines(Page& p, int pageKind);  // 1 PLAN, 2 centred MAP, 3 expanded MAP
+void ReserveCourseLineMarks(Page& p);            // at the page's start: where the marks will be
 // ---------------------------------------------------------------- traffic_draw.cpp
 void DrawTraffic(Page& p);         // expanded: passes 1 and 2
 void DrawCentredTraffic(Page& p);  // centred: passes 1 and 2

@@ -35,6 +35,7 @@ struct ArcVertex {
 // A box on the page, pixels, y up: what a text or a symbol covers.
 struct LabelBox {
   float x0, y0, x1, y1;
+  bool symbol = false;  // a symbol's place, not a text's
   bool Overlaps(const LabelBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
 };
 
@@ -46,6 +47,14 @@ struct TakenBoxes {
   std::array<LabelBox, kCapacity> boxes{};
   int count = 0;
   bool full = false;  // some text was drawn without being noted: no more labels this frame
+  // The long lines drawn over the map after its labels (the selected-heading line and the
+  // course lines), pixels: no label is laid across one.
+  struct Line {
+    float x0, y0, x1, y1, halfWidth;
+  };
+  static constexpr int kLineCapacity = 4;
+  std::array<Line, kLineCapacity> lines{};
+  int lineCount = 0;
 };
 
 // The map symbols' labels, held until the route, the traffic and the tuned stations have

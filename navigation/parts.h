@@ -52,7 +52,7 @@ inline constexpr Quad kAircraftQuad{0.05f, 0.1f};
 struct Extent {
   float left, bottom, right, top;
 };
-inline constexpr Extent kAircraftExtent{-0.021f, -0.05f, 0.021f, 0.004f};
+inline constexpr Extent kAircraftExtent{-0.021f, -0.05f, 0.021f, 0.008f};  // the apex's mitre too
 inline constexpr Quad kLubberQuad{0.02f, 0.05f};
 inline constexpr float kLubberY = 0.243f + 0.62f + 0.017f;
 inline constexpr Quad kNorthMarkQuad{0.03f, 0.045f};

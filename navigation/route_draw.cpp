@@ -83,6 +83,9 @@ bool PlacePass(const Page& p, const RouteCopy& r, RouteTable& t, const RouteView
   const RouteStyle style = RouteStyleForRange(p.rangeNm);
   for (int i = 0; i < t.legCount; ++i) {
     RoutePoint& point = t.points[std::size_t(i)];
+    // The symbol's place noted before any ident is laid, so that none lands on a point.
+    const float hw = style.symbolW * p.width / 2, hh = style.symbolH * p.height / 2;
+    TakeBox(p, {point.x - hw, point.y - hh, point.x + hw, point.y + hh, true});
     display::LoadIdentity();
     display::Scale(style.symbolW * p.width, style.symbolH * p.height, 1);
     display::Translate(point.x, point.y, 1);
@@ -197,6 +200,7 @@ void TakePlanAircraft(const Page& p, const common::FlightPlanLeg& centre) {
     const float x = at->x + dx * c + dy * s, y = at->y - dx * s + dy * c;
     b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x), std::max(b.y1, y)};
   }
+  b.symbol = true;
   TakeBox(p, b);
 }
 

@@ -63,6 +63,8 @@ void Pass1(Page& p, bool centred) {
   const float sizeX = TrafficSymbolSize(p.width), sizeY = sizeX * kSymbolHeightFactor;
   for (TrafficObject& o : objects) {
     if (o.objectId == 0) continue;
+    // Noted before any tag is laid, so that no tag lands on another target.
+    TakeBox(p, {o.symbolX - sizeX / 2, o.symbolY - sizeY / 2, o.symbolX + sizeX / 2, o.symbolY + sizeY / 2, true});
     display::LoadIdentity();
     display::Scale(sizeX, sizeY, 1);
     display::Translate(o.symbolX, o.symbolY, 1);
@@ -87,10 +89,9 @@ void AltitudeTag(const Page& p, const TrafficObject& o, const TrafficLabel& labe
                  float trendOffset) {
   const float gw = label.size * p.width, gh = label.size * p.height * 0.9f;
   const LabelBox box = TextBox(p, label.text, label.size, 0, 0, true);
-  const float half = (box.x1 - box.x0) / 2;
   const float x = o.symbolX, y = o.symbolY, gap = 1.0f;
-  // First glyph's centre of a tag centred over the symbol.
-  const float centredX = x - half + gw / 2;
+  // The anchor of a tag whose ink is centred over the symbol.
+  const float centredX = x - (box.x0 + box.x1) / 2;
   const LabelSpot above{centredX, y + sizeY / 2 + gh / 2 + gap, true};
   const LabelSpot below{centredX, y - sizeY / 2 - gh / 2 - gap, true};
   const LabelSpot left{x - sizeX / 2 - gw / 2 - gap, y, false};
