@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "common/catalogue.h"
@@ -188,19 +189,40 @@ void DrawRangeMarks(Page& p, bool dashes) {
   for (float y : {0.555f, 0.71f, 0.403f}) Text(p, "-", 0.04f, 0.513f * w, y * h, display::kWhite);
 }
 
-void DrawCentredRangeMarks(Page& p) {
+namespace {
+
+// The centred MAP page's two range marks: the half range's text and a dash, half the range
+// ahead of and behind the aircraft point, on the map's scale. `mark` draws or notes each.
+template <class Mark>
+void CentredRangeMarks(const Page& p, Mark&& mark) {
   const float w = p.width, h = p.height;
   char text[32];
   if (p.rangeNm < 9)
     std::snprintf(text, sizeof text, "%3.1f", p.rangeNm / 2);
   else
     std::snprintf(text, sizeof text, "%d", int(p.rangeNm / 2));
-  // Half the range ahead and behind the aircraft point, on the map's scale.
   const MapFrame& c = kCentredFrame;
   for (float y : {c.y + c.perRange / 2, c.y - c.perRange / 2}) {
-    Text(p, text, 0.02f, (c.x - 0.02f) * w, (y - 0.003f) * h, display::kWhite);
-    Text(p, "-", 0.04f, (c.x + 0.011f) * w, y * h, display::kWhite);
+    mark(std::string_view(text), 0.02f, (c.x - 0.02f) * w, (y - 0.003f) * h);
+    mark(std::string_view("-"), 0.04f, (c.x + 0.011f) * w, y * h);
   }
+}
+
+}  // namespace
+
+void DrawCentredRangeMarks(Page& p) {
+  CentredRangeMarks(
+      p, [&](std::string_view text, float size, float x, float y) { Text(p, text, size, x, y, display::kWhite); });
+}
+
+// The marks come after the route and the traffic: their places are kept from the labels.
+void ReserveCentredRangeMarks(Page& p) {
+  if (p.s.pageMode != 5) return;
+  CentredRangeMarks(p, [&](std::string_view text, float size, float x, float y) {
+    LabelBox b = TextBox(p, text, size, x, y, false);
+    b.symbol = true;  // a place kept, the text itself is noted when drawn
+    TakeBox(p, b);
+  });
 }
 
 void DisplayAltitudeArc(Page& p) {

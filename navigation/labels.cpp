@@ -105,14 +105,14 @@ void TakeLine(const Page& p, float x0, float y0, float x1, float y1, float halfW
   if (t.lineCount < TakenBoxes::kLineCapacity) t.lines[std::size_t(t.lineCount++)] = {x0, y0, x1, y1, halfWidth};
 }
 
-bool BoxFree(const Page& p, const LabelBox& b, bool acrossLines) {
+bool BoxFree(const Page& p, const LabelBox& b, bool acrossLines, bool offMapSymbols) {
   const TakenBoxes& t = p.s.taken;
   if (t.full) return false;
   for (int i = 0; i < t.count; ++i)
     if (t.boxes[std::size_t(i)].Overlaps(b)) return false;
   for (int i = 0; acrossLines && i < t.lineCount; ++i)
     if (Crosses(t.lines[std::size_t(i)], b)) return false;
-  return true;
+  return !(offMapSymbols && SymbolsCover(p, b));
 }
 
 void StartLabels(Page& p) {
@@ -129,15 +129,16 @@ void StartLabels(Page& p) {
     TakeBox(p, {x + e.left * p.width, y + e.bottom * p.height, x + e.right * p.width, y + e.top * p.height, true});
   }
   ReserveSelectedHeadingLine(p);
+  ReserveCentredRangeMarks(p);
   ReserveCourseLineMarks(p);
 }
 
 bool PlaceLabel(const Page& p, std::string_view text, float size, std::span<const LabelSpot> spots, int colour,
-                bool (*inside)(const Page&, const LabelBox&)) {
+                bool (*inside)(const Page&, const LabelBox&), bool offMapSymbols) {
   if (text.empty()) return false;
   for (const LabelSpot& s : spots) {
     const LabelBox b = TextBox(p, text, size, s.x, s.y, s.left);
-    if (!OnPage(p, b) || (inside && !inside(p, b)) || !BoxFree(p, b)) continue;
+    if (!OnPage(p, b) || (inside && !inside(p, b)) || !BoxFree(p, b, true, offMapSymbols)) continue;
     if (s.left)
       TextLeft(p, text, size, s.x, s.y, colour);
     else
@@ -172,7 +173,7 @@ void PlaceMapLabels(Page& p) {
     const QueuedLabel& l = q.labels[std::size_t(i)];
     const auto spots = BesideSymbol(l.x, l.y, l.halfW, l.halfH);
     PlaceLabel(p, std::string_view(l.text.data(), l.length), l.size, spots, l.colour,
-               expanded ? InExpandedMap : nullptr);
+               expanded ? InExpandedMap : nullptr, true);
   }
   q.count = 0;
 }

@@ -46,11 +46,14 @@ void TextLeft(const Page& p, std::string_view text, float size, float x, float y
 // ---------------------------------------------------------------- labels.cpp
 // The box a text drawn by Text (left false) or TextLeft (left true) covers, pixels.
 LabelBox TextBox(const Page& p, std::string_view text, float size, float x, float y, bool left);
-// Notes a box (or a line) as covered; whether nothing noted this frame overlaps a box.
+// Notes a box (or a line) as covered; whether nothing noted this frame (nor a map symbol)
+// overlaps a box.
 void TakeBox(const Page& p, const LabelBox& b);
 void TakeLine(const Page& p, float x0, float y0, float x1, float y1, float halfWidth);
-// `acrossLines` false: the lines noted do not count (a course label lies along its own).
-bool BoxFree(const Page& p, const LabelBox& b, bool acrossLines = true);
+// `acrossLines` false: the lines noted do not count (a course label lies along its own);
+// `offMapSymbols`: nor may it lie on a navaid, waypoint or airport symbol (the map's own
+// labels, the least needed, give way to its symbols; the others may cover them).
+bool BoxFree(const Page& p, const LabelBox& b, bool acrossLines = true, bool offMapSymbols = false);
 // Once a page, before anything is drawn: nothing noted but the aircraft symbol.
 void StartLabels(Page& p);
 // A place for a label: the anchor as Text (left false) or TextLeft (left true) take it.
@@ -61,7 +64,7 @@ struct LabelSpot {
 // The label at the first of the spots where it covers nothing noted (and, when given,
 // `inside` holds it); false, and nothing drawn, when none is free.
 bool PlaceLabel(const Page& p, std::string_view text, float size, std::span<const LabelSpot> spots, int colour,
-                bool (*inside)(const Page&, const LabelBox&) = nullptr);
+                bool (*inside)(const Page&, const LabelBox&) = nullptr, bool offMapSymbols = false);
 // The four places beside a symbol of half size (hw, hh) at (x, y) that the map labels take:
 // right below (the usual place), right above, left below, left above.
 std::array<LabelSpot, 4> BesideSymbol(float x, float y, float hw, float hh);
@@ -82,11 +85,14 @@ void DrawCentredAircraft(Page& p);
 void DrawRangeRings(Page& p);
 void DrawRangeMarks(Page& p, bool dashes);
 void DrawCentredRangeMarks(Page& p);
+void ReserveCentredRangeMarks(Page& p);  // at the page's start: where the marks will be
 void DisplayAltitudeArc(Page& p);
 void DrawPlanCompass(Page& p);
 
 // ---------------------------------------------------------------- symbols.cpp
 void ResetCovered(Page& p);  // once a page, before the symbols (and StartLabels)
+// Whether a navaid, waypoint or airport symbol drawn this frame lies in the box.
+bool SymbolsCover(const Page& p, const LabelBox& b);
 void DisplayNavAids(Page& p);
 void DisplayAirports(Page& p);
 void DisplayWayPoints(Page& p);

@@ -35,7 +35,7 @@ struct ArcVertex {
 // A box on the page, pixels, y up: what a text or a symbol covers.
 struct LabelBox {
   float x0, y0, x1, y1;
-  bool symbol = false;  // a symbol's place, not a text's
+  bool symbol = false;  // a symbol's place (or a place kept for a later text), not a text's
   bool Overlaps(const LabelBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
 };
 

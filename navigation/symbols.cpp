@@ -106,6 +106,9 @@ bool InReach(const Pass& a, common::NavRecordHead& h) {
 // ---------------------------------------------------------------- coverage
 
 constexpr int kCell = 4;  // pixels
+// Airport symbols apart from their runway bars, which lie about the airport's point and its
+// label's place.
+constexpr std::uint8_t kAirportSymbolLayer = 0x08;
 constexpr std::uint8_t LayerOf(SymbolList list) { return std::uint8_t(1u << int(list)); }
 
 struct Box {
@@ -313,6 +316,7 @@ void Airports(Page& p, const Layout& at, bool centred) {
     } else {
       if (!OnScreen(p, s.x, s.y, std::max(w, h) + 0.1f * p.width)) return;
       if (!SymbolShows(p, kAirportList, s.x, s.y, w, h)) return;
+      Cover(p, CellsOf(p, s.x - w / 2, s.y - h / 2, s.x + w / 2, s.y + h / 2), kAirportSymbolLayer);
       DrawCell(p, p.t.partsHalf, cells::kStation, w, h, s.x, s.y);
     }
     if (labels && !(a.declutter && !turn) && OnScreen(p, s.x, s.y, 0.1f * p.width))
@@ -325,6 +329,19 @@ void Airports(Page& p, const Layout& at, bool centred) {
 }
 
 }  // namespace
+
+bool SymbolsCover(const Page& p, const LabelBox& b) {
+  if (p.s.covered.empty()) return false;
+  // A cell in from each side (not past the middle): the cells are coarse, and a label
+  // right beside its own symbol must not count as lying on it.
+  const float ix = std::min(float(kCell), (b.x1 - b.x0) / 2), iy = std::min(float(kCell), (b.y1 - b.y0) / 2);
+  const Box cells = CellsOf(p, b.x0 + ix, b.y0 + iy, b.x1 - ix, b.y1 - iy);
+  const std::uint8_t layers = LayerOf(kNavAidList) | LayerOf(kWaypointList) | kAirportSymbolLayer;
+  for (int r = cells.r0; r <= cells.r1; ++r)
+    for (int c = cells.c0; c <= cells.c1; ++c)
+      if (CellAt(p, c, r) & layers) return true;
+  return false;
+}
 
 void ResetCovered(Page& p) {
   p.s.coveredColumns = std::max(0, int(p.width) / kCell + 1);

@@ -1354,10 +1354,10 @@ struct RoutePictureScene : Scene {
 
   // Where a page puts a point: the bearing less heading and variation about its aircraft
   // point, at its scale.
-  Pixel Place(const MapFrame& m, LatLon at) const {
+  Pixel Place(const MapFrame& m, double rangeNm, LatLon at) const {
     const double d = common::CalcDistance(kAt.latitude, kAt.longitude, at.latitude, at.longitude);
     const double b = (common::CalcBearing(kAt.latitude, kAt.longitude, at.latitude, at.longitude) - 18) * kDegree;
-    const double r = d / 40 * m.perRange * height;
+    const double r = d / rangeNm * m.perRange * height;
     return {float(m.x * width + std::sin(b) * r), float(m.y * height + std::cos(b) * r)};
   }
 
@@ -1398,9 +1398,12 @@ TEST(NdLabels, NoTextOverlapsAnotherOrTheAircraftOnTheRoutePicture) {
     struct Case {
       int mode;
       const MapFrame* frame;
+      int rangeCode;  // the picture's 40 NM; the centred map at 10 NM, where the traffic is apart
     };
-    for (const Case c : {Case{0, &kExpandedFrame}, Case{5, &kCentredFrame}}) {
+    for (const Case c : {Case{0, &kExpandedFrame, 3}, Case{5, &kCentredFrame, 1}}) {
       SCOPED_TRACE(c.mode);
+      Put(scene.side.rangeVar, c.rangeCode);
+      const double range = RangeNmOfCode(c.rangeCode);
       for (int frame = 0; frame < 3; ++frame) scene.Frame(c.mode);
       scene.Save("labels-" + std::to_string(c.mode));
       const TakenBoxes& taken = scene.s.taken;
@@ -1412,15 +1415,16 @@ TEST(NdLabels, NoTextOverlapsAnotherOrTheAircraftOnTheRoutePicture) {
       EXPECT_NEAR(taken.boxes[0].x0, ax + e.left * scene.width, 0.01);
       EXPECT_NEAR(taken.boxes[0].y1, ay + e.top * scene.height, 0.01);
       EXPECT_TRUE(taken.boxes[0].symbol);
-      // Symbols (the aircraft, traffic, route points, tuned stations) may touch each other;
-      // a text touches nothing.
+      // A text touches no other text and not the aircraft. (The other symbols noted, traffic,
+      // route points and tuned stations, are kept clear by the labels but may lie under the
+      // page's fixed texts.)
       std::vector<LabelBox> texts;
       for (int i = 0; i < taken.count; ++i) {
         const LabelBox& a = taken.boxes[std::size_t(i)];
         if (!a.symbol && a.x1 > a.x0) texts.push_back(a);
         for (int j = 0; j < i; ++j) {
           const LabelBox& b = taken.boxes[std::size_t(j)];
-          if (a.symbol && b.symbol) continue;
+          if (a.symbol || (b.symbol && j != 0)) continue;
           EXPECT_FALSE(a.Overlaps(b)) << Describe(a) << " on " << Describe(b) << (j == 0 ? " (the aircraft)" : "");
         }
       }
@@ -1447,14 +1451,14 @@ TEST(NdLabels, NoTextOverlapsAnotherOrTheAircraftOnTheRoutePicture) {
         });
       };
       for (const auto& leg : RoutePictureScene::kLegs) {
-        const Pixel at = scene.Place(*c.frame, leg.at);
+        const Pixel at = scene.Place(*c.frame, range, leg.at);
         if (at.x < 0 || at.y < 0 || at.x > scene.width || at.y > scene.height) continue;
         EXPECT_TRUE(near(at, 0.045f * scene.height)) << leg.ident;
       }
       for (const auto& t : RoutePictureScene::kTraffic) {
         const LatLon at = testfill::Destination(RoutePictureScene::kAt.latitude, RoutePictureScene::kAt.longitude,
                                                 t.bearing, t.distanceNm);
-        EXPECT_TRUE(near(scene.Place(*c.frame, at), 0.045f * scene.height)) << "traffic " << t.id;
+        EXPECT_TRUE(near(scene.Place(*c.frame, range, at), 0.045f * scene.height)) << "traffic " << t.id;
       }
     }
   });
