@@ -136,14 +136,18 @@ void StartLabels(Page& p) {
 bool PlaceLabel(const Page& p, std::string_view text, float size, std::span<const LabelSpot> spots, int colour,
                 bool (*inside)(const Page&, const LabelBox&), bool offMapSymbols) {
   if (text.empty()) return false;
-  for (const LabelSpot& s : spots) {
-    const LabelBox b = TextBox(p, text, size, s.x, s.y, s.left);
-    if (!OnPage(p, b) || (inside && !inside(p, b)) || !BoxFree(p, b, true, offMapSymbols)) continue;
-    if (s.left)
-      TextLeft(p, text, size, s.x, s.y, colour);
-    else
-      Text(p, text, size, s.x, s.y, colour);
-    return true;
+  // A label that may cover map symbols still takes a place clear of them first.
+  for (const bool clear : {true, offMapSymbols}) {
+    for (const LabelSpot& s : spots) {
+      const LabelBox b = TextBox(p, text, size, s.x, s.y, s.left);
+      if (!OnPage(p, b) || (inside && !inside(p, b)) || !BoxFree(p, b, true, clear)) continue;
+      if (s.left)
+        TextLeft(p, text, size, s.x, s.y, colour);
+      else
+        Text(p, text, size, s.x, s.y, colour);
+      return true;
+    }
+    if (clear == offMapSymbols) break;
   }
   return false;
 }

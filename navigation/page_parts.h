@@ -62,7 +62,8 @@ struct LabelSpot {
   bool left;
 };
 // The label at the first of the spots where it covers nothing noted (and, when given,
-// `inside` holds it); false, and nothing drawn, when none is free.
+// `inside` holds it): clear of the map's symbols where one is, on them only when none is
+// and `offMapSymbols` is false; false, and nothing drawn, when none is free.
 bool PlaceLabel(const Page& p, std::string_view text, float size, std::span<const LabelSpot> spots, int colour,
                 bool (*inside)(const Page&, const LabelBox&) = nullptr, bool offMapSymbols = false);
 // The four places beside a symbol of half size (hw, hh) at (x, y) that the map labels take:

@@ -97,14 +97,20 @@ void AltitudeTag(const Page& p, const TrafficObject& o, const TrafficLabel& labe
   const LabelSpot left{x - sizeX / 2 - gw / 2 - gap, y, false};
   const LabelSpot right{x + trendOffset + sizeX / 2 + gw / 2 + gap, y, true};
   const LabelSpot place{label.x, label.y, false};
+  // The corners, the tag's near edge at the symbol's side.
+  const float ax = y + sizeY / 2 + gh / 2 + gap, bx = y - sizeY / 2 - gh / 2 - gap;
+  const LabelSpot aboveRight{x + sizeX / 2 + gw / 2 + gap, ax, true},
+      belowRight{x + sizeX / 2 + gw / 2 + gap, bx, true};
+  const LabelSpot aboveLeft{x - sizeX / 2 - gw / 2 - gap, ax, false},
+      belowLeft{x - sizeX / 2 - gw / 2 - gap, bx, false};
   if (label.side > 0) {
-    const LabelSpot spots[] = {above, left, right, below};
+    const LabelSpot spots[] = {above, aboveRight, aboveLeft, left, right, below};
     PlaceLabel(p, label.text, label.size, spots, label.colour);
   } else if (label.side < 0) {
-    const LabelSpot spots[] = {below, left, right, above};
+    const LabelSpot spots[] = {below, belowRight, belowLeft, left, right, above};
     PlaceLabel(p, label.text, label.size, spots, label.colour);
   } else {
-    const LabelSpot spots[] = {place, left, above, below, right};
+    const LabelSpot spots[] = {place, left, right, above, below, aboveRight, belowRight, aboveLeft, belowLeft};
     PlaceLabel(p, label.text, label.size, spots, label.colour);
   }
 }
