@@ -28,10 +28,14 @@ void DrawCell(const Page& p, int texture, const cells::Cell& c, float sizeX, flo
 }
 
 void Text(const Page& p, std::string_view text, float size, float x, float y, int colour) {
+  if (text.empty()) return;
+  TakeBox(p, TextBox(p, text, size, x, y, false));
   display::DrawString(p.w, text, size, x, y, colour);
 }
 
 void TextLeft(const Page& p, std::string_view text, float size, float x, float y, int colour) {
+  if (text.empty()) return;
+  TakeBox(p, TextBox(p, text, size, x, y, true));
   display::DrawStringLeft(p.w, text, size, x, y, colour);
 }
 

@@ -1,8 +1,11 @@
 // The compass card with its heading filter, the selected-heading marker, the lubber mark
 // and the aircraft symbols, the range rings and range marks, the range-to-altitude arc,
 // the plan page's compass and the arc tables they are drawn from.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
+#include <utility>
 
 #include "common/catalogue.h"
 #include "common/navmath.h"
@@ -21,9 +24,10 @@ constexpr double kArcStep = 0.0698131111;
 constexpr double kArcStart = -90.0 * 3.14159 / 180.0;
 constexpr int kHalfSegments = 45, kFullSegments = 90;
 
-// Half circles about the expanded pages' aircraft, full circles about the window's centre.
-constexpr float kRingCentreY = -0.5f;
-constexpr float kRingRadii[] = {0.92f, 0.919f, 0.61f, 0.609f, 0.3f, 0.3f};
+// The range rings, half circles at three quarters, half and a quarter of the range, each
+// doubled a hair inside, in ranges about the origin: each frame lays them about the
+// expanded pages' aircraft point at the map's scale. Full circles about the window's centre.
+constexpr float kRingRadii[] = {0.75f, 0.749f, 0.5f, 0.499f, 0.25f, 0.249f};
 constexpr float kCircleRadii[] = {0.7f, 0.699f, 0.35f, 0.349f};
 
 void AddArc(std::vector<ArcVertex>& out, float cx, float cy, float r, int segments, float red, float green,
@@ -40,7 +44,7 @@ void AddArc(std::vector<ArcVertex>& out, float cx, float cy, float r, int segmen
 void InitArcTables(PageState& s) {
   s.rings.clear();
   s.circles.clear();
-  for (float r : kRingRadii) AddArc(s.rings, 0.0f, kRingCentreY, r, kHalfSegments, 1, 1, 1);
+  for (float r : kRingRadii) AddArc(s.rings, 0.0f, 0.0f, r, kHalfSegments, 1, 1, 1);
   for (float r : kCircleRadii) AddArc(s.circles, 0.0f, 0.0f, r, kFullSegments, 1, 1, 1);
 }
 
@@ -51,10 +55,10 @@ namespace {
 constexpr float kPi = 3.14159265f;
 float Radians(double degrees) { return float(degrees) * kPi / 180.0f; }
 
-// The expanded card's centre, about which its marker and lubber sit.
-constexpr float kCardX = 0.515f, kCardY = 0.243f, kCardRadius = 0.64f;
-// The centred cards.
-constexpr float kFullX = 0.515f, kFullY = 0.45f, kFullW = 0.87f, kFullH = 0.655f;
+// The expanded card's centre, about which its marker and lubber sit: the aircraft point.
+constexpr float kCardX = kExpandedFrame.x, kCardY = kExpandedFrame.y, kCardRadius = 0.64f;
+// The centred cards, about the centred pages' aircraft point.
+constexpr float kFullX = kCentredFrame.x, kFullY = kCentredFrame.y, kFullW = 0.87f, kFullH = 0.655f;
 // The marker stays on the visible part of the expanded arc: 42 degrees either side.
 constexpr double kMarkerLeftEdge = 318, kMarkerRightEdge = 42;
 // Our own layout of the lubber mark and the aircraft symbols, as the art paints them: the
@@ -126,6 +130,16 @@ void DrawSelectedHeadingMarker(Page& p) {
            kCardY * h + std::cos(Radians(edge)) * r, float(edge));
 }
 
+// The marker's dashed line runs out from near the aircraft to the card; labels keep off it.
+// Its angle is last frame's, a frame's filter step from where it is drawn.
+void ReserveSelectedHeadingLine(Page& p) {
+  const int mode = p.s.pageMode;
+  if (mode < 0 || mode > 3) return;
+  const float a = Radians(p.s.markerAngle), ux = -std::sin(a), uy = std::cos(a);
+  const float x = kCardX * p.width, y = 0.24f * p.height, from = 0.02f * p.height, to = 0.62f * p.height;
+  TakeLine(p, x + ux * from, y + uy * from, x + ux * to, y + uy * to, 2);
+}
+
 void DrawLubber(Page& p) {
   DrawCell(p, p.t.parts, cells::kLubber, kLubberW * p.width, kLubberH * p.height, kCardX * p.width,
            kLubberY * p.height);
@@ -145,7 +159,23 @@ void DrawCentredAircraft(Page& p) {
   if (p.s.centredAircraftInstance >= 0) display::DrawSpriteInstance0(p.s.centredAircraftInstance);
 }
 
-void DrawRangeRings(Page& p) { AddVertices(p, p.s.rings); }
+namespace {
+
+// A point `x`, `y` ranges from the expanded aircraft point, in the line list's -1..1.
+std::pair<float, float> RangeToLineList(const Page& p, double x, double y) {
+  const float scale = kExpandedFrame.perRange * p.height;
+  const float px = kExpandedFrame.x * p.width + float(x) * scale, py = kExpandedFrame.y * p.height + float(y) * scale;
+  return {p.width > 0 ? px / p.width * 2 - 1 : 0, p.height > 0 ? py / p.height * 2 - 1 : 0};
+}
+
+}  // namespace
+
+void DrawRangeRings(Page& p) {
+  for (const ArcVertex& a : p.s.rings) {
+    const auto [x, y] = RangeToLineList(p, a.x, a.y);
+    display::AddLineVertex(p.ctx, x, y, a.r, a.g, a.b);
+  }
+}
 
 void DrawRangeMarks(Page& p, bool dashes) {
   const float w = p.width, h = p.height;
@@ -159,17 +189,40 @@ void DrawRangeMarks(Page& p, bool dashes) {
   for (float y : {0.555f, 0.71f, 0.403f}) Text(p, "-", 0.04f, 0.513f * w, y * h, display::kWhite);
 }
 
-void DrawCentredRangeMarks(Page& p) {
+namespace {
+
+// The centred MAP page's two range marks: the half range's text and a dash, half the range
+// ahead of and behind the aircraft point, on the map's scale. `mark` draws or notes each.
+template <class Mark>
+void CentredRangeMarks(const Page& p, Mark&& mark) {
   const float w = p.width, h = p.height;
   char text[32];
   if (p.rangeNm < 9)
     std::snprintf(text, sizeof text, "%3.1f", p.rangeNm / 2);
   else
     std::snprintf(text, sizeof text, "%d", int(p.rangeNm / 2));
-  for (float y : {0.598f, 0.31f}) {
-    Text(p, text, 0.02f, 0.495f * w, (y - 0.003f) * h, display::kWhite);
-    Text(p, "-", 0.04f, 0.526f * w, y * h, display::kWhite);
+  const MapFrame& c = kCentredFrame;
+  for (float y : {c.y + c.perRange / 2, c.y - c.perRange / 2}) {
+    mark(std::string_view(text), 0.02f, (c.x - 0.02f) * w, (y - 0.003f) * h);
+    mark(std::string_view("-"), 0.04f, (c.x + 0.011f) * w, y * h);
   }
+}
+
+}  // namespace
+
+void DrawCentredRangeMarks(Page& p) {
+  CentredRangeMarks(
+      p, [&](std::string_view text, float size, float x, float y) { Text(p, text, size, x, y, display::kWhite); });
+}
+
+// The marks come after the route and the traffic: their places are kept from the labels.
+void ReserveCentredRangeMarks(Page& p) {
+  if (p.s.pageMode != 5) return;
+  CentredRangeMarks(p, [&](std::string_view text, float size, float x, float y) {
+    LabelBox b = TextBox(p, text, size, x, y, false);
+    b.symbol = true;  // a place kept, the text itself is noted when drawn
+    TakeBox(p, b);
+  });
 }
 
 void DisplayAltitudeArc(Page& p) {
@@ -185,13 +238,17 @@ void DisplayAltitudeArc(Page& p) {
   if (difference < 0 && rate > 0) return;
   const double distance = Sane(GetCRd(VarGroundSpeed), 1.0e4) / 60 * (std::fabs(difference) / std::fabs(v)) * 1.3;
   if (distance > p.rangeNm) return;
-  const double radius = distance / p.rangeNm * 1.2;
-  if (radius < 0.01 || radius > 1.235) return;
-  for (double r : {radius, radius - 0.001})
+  // In ranges about the aircraft point, on the map's scale: the arc crosses the track where
+  // the route and the symbols put that distance.
+  const double radius = distance / p.rangeNm;
+  if (radius < 0.01 / 1.2 || radius > 1.235 / 1.2) return;
+  const double inner = radius - 1.0 / (kExpandedFrame.perRange * std::max(p.height, 1.0f));  // a pixel in
+  for (double r : {radius, inner})
     for (int k = 0; k < kHalfSegments; ++k) {
       const double a0 = kArcStart + k * kArcStep, a1 = a0 + kArcStep;
-      display::AddLine(p.ctx, float(r * std::sin(a0)), float(kRingCentreY + r * std::cos(a0)), float(r * std::sin(a1)),
-                       float(kRingCentreY + r * std::cos(a1)), 0, 1, 0);
+      const auto [x0, y0] = RangeToLineList(p, r * std::sin(a0), r * std::cos(a0));
+      const auto [x1, y1] = RangeToLineList(p, r * std::sin(a1), r * std::cos(a1));
+      display::AddLine(p.ctx, x0, y0, x1, y1, 0, 1, 0);
     }
 }
 

@@ -3,6 +3,8 @@
 // route_draw.cpp, radio_draw.cpp, traffic_draw.cpp). Not for use outside the pages.
 #pragma once
 
+#include <array>
+#include <span>
 #include <string_view>
 
 #include "display/values.h"
@@ -36,8 +38,40 @@ using navigation::Wrap360;
 // its centre and put at (x, y) pixels, y up.
 void DrawCell(const Page& p, int texture, const cells::Cell& c, float sizeX, float sizeY, float x, float y,
               float degrees = 0);
+// Text right-aligned (its last glyph centred at x) or left-aligned (its first glyph centred
+// at x), y its middle; each notes the box it covers (labels.cpp).
 void Text(const Page& p, std::string_view text, float size, float x, float y, int colour);
 void TextLeft(const Page& p, std::string_view text, float size, float x, float y, int colour);
+
+// ---------------------------------------------------------------- labels.cpp
+// The box a text drawn by Text (left false) or TextLeft (left true) covers, pixels.
+LabelBox TextBox(const Page& p, std::string_view text, float size, float x, float y, bool left);
+// Notes a box (or a line) as covered; whether nothing noted this frame (nor a map symbol)
+// overlaps a box.
+void TakeBox(const Page& p, const LabelBox& b);
+void TakeLine(const Page& p, float x0, float y0, float x1, float y1, float halfWidth);
+// `acrossLines` false: the lines noted do not count (a course label lies along its own);
+// `offMapSymbols`: nor may it lie on a navaid, waypoint or airport symbol (the map's own
+// labels, the least needed, give way to its symbols; the others may cover them).
+bool BoxFree(const Page& p, const LabelBox& b, bool acrossLines = true, bool offMapSymbols = false);
+// Once a page, before anything is drawn: nothing noted but the aircraft symbol.
+void StartLabels(Page& p);
+// A place for a label: the anchor as Text (left false) or TextLeft (left true) take it.
+struct LabelSpot {
+  float x, y;
+  bool left;
+};
+// The label at the first of the spots where it covers nothing noted (and, when given,
+// `inside` holds it): clear of the map's symbols where one is, on them only when none is
+// and `offMapSymbols` is false; false, and nothing drawn, when none is free.
+bool PlaceLabel(const Page& p, std::string_view text, float size, std::span<const LabelSpot> spots, int colour,
+                bool (*inside)(const Page&, const LabelBox&) = nullptr, bool offMapSymbols = false);
+// The four places beside a symbol of half size (hw, hh) at (x, y) that the map labels take:
+// right below (the usual place), right above, left below, left above.
+std::array<LabelSpot, 4> BesideSymbol(float x, float y, float hw, float hh);
+// A map symbol's label, laid by PlaceMapLabels once every other label of the page is.
+void QueueMapLabel(const Page& p, std::string_view text, float size, float x, float y, float hw, float hh, int colour);
+void PlaceMapLabels(Page& p);
 
 // ---------------------------------------------------------------- compass.cpp
 void StepHeading(Page& p);  // the card's filter, once a frame of any page
@@ -45,19 +79,21 @@ void DrawCompassMask(Page& p);
 void DrawExpandedCompass(Page& p);
 void DrawFullCompass(Page& p, int texture);
 void DrawSelectedHeadingMarker(Page& p);
+void ReserveSelectedHeadingLine(Page& p);  // at the page's start: where the marker's line will be
 void DrawLubber(Page& p);
 void DrawAircraft(Page& p);
 void DrawCentredAircraft(Page& p);
 void DrawRangeRings(Page& p);
 void DrawRangeMarks(Page& p, bool dashes);
 void DrawCentredRangeMarks(Page& p);
+void ReserveCentredRangeMarks(Page& p);  // at the page's start: where the marks will be
 void DisplayAltitudeArc(Page& p);
 void DrawPlanCompass(Page& p);
 
 // ---------------------------------------------------------------- symbols.cpp
-void ResetCovered(Page& p);  // once a page, before the symbols
-// Whether the box (pixels, y up) holds a map symbol's label drawn this frame.
-bool LabelsCover(const Page& p, float x0, float y0, float x1, float y1);
+void ResetCovered(Page& p);  // once a page, before the symbols (and StartLabels)
+// Whether a navaid, waypoint or airport symbol drawn this frame lies in the box.
+bool SymbolsCover(const Page& p, const LabelBox& b);
 void DisplayNavAids(Page& p);
 void DisplayAirports(Page& p);
 void DisplayWayPoints(Page& p);
@@ -99,6 +135,7 @@ void DisplayLowerRadioInfo(Page& p);
 void DisplayUpperVorInfo(Page& p);
 void DisplayUpperIlsInfo(Page& p);
 void DisplayCourseLines(Page& p, int pageKind);  // 1 PLAN, 2 centred MAP, 3 expanded MAP
+void ReserveCourseLineMarks(Page& p);            // at the page's start: where the marks will be
 // ---------------------------------------------------------------- traffic_draw.cpp
 void DrawTraffic(Page& p);         // expanded: passes 1 and 2
 void DrawCentredTraffic(Page& p);  // centred: passes 1 and 2

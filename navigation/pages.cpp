@@ -44,7 +44,11 @@ void BeginPage(Page& p) {
   ResetCovered(p);
 }
 
-void EndPage(Page& p) { display::DrawVerticies(p.ctx); }
+// The map symbols' labels last, where the page's other texts left room.
+void EndPage(Page& p) {
+  PlaceMapLabels(p);
+  display::DrawVerticies(p.ctx);
+}
 
 bool Set(int var) { return common::GetCRi(var) != 0; }
 

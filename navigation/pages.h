@@ -32,6 +32,46 @@ struct ArcVertex {
   float r, g, b;
 };
 
+// A box on the page, pixels, y up: what a text or a symbol covers.
+struct LabelBox {
+  float x0, y0, x1, y1;
+  bool symbol = false;  // a symbol's place (or a place kept for a later text), not a text's
+  bool Overlaps(const LabelBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+// What the frame's texts and the aircraft symbol cover, in drawing order: every text the
+// page draws is noted, and a label beside a symbol goes only where it lands on none of
+// them. Fixed in size, so that a crowded frame costs no allocation.
+struct TakenBoxes {
+  static constexpr int kCapacity = 512;
+  std::array<LabelBox, kCapacity> boxes{};
+  int count = 0;
+  bool full = false;  // some text was drawn without being noted: no more labels this frame
+  // The long lines drawn over the map after its labels (the selected-heading line and the
+  // course lines), pixels: no label is laid across one.
+  struct Line {
+    float x0, y0, x1, y1, halfWidth;
+  };
+  static constexpr int kLineCapacity = 4;
+  std::array<Line, kLineCapacity> lines{};
+  int lineCount = 0;
+};
+
+// The map symbols' labels, held until the route, the traffic and the tuned stations have
+// placed theirs, then laid beside their symbols where room is left.
+struct QueuedLabel {
+  std::array<char, 15> text{};
+  std::uint8_t length = 0;
+  int colour = 0;
+  float size = 0;
+  float x = 0, y = 0, halfW = 0, halfH = 0;  // the symbol's centre and half size, pixels
+};
+struct QueuedLabels {
+  static constexpr int kCapacity = 256;
+  std::array<QueuedLabel, kCapacity> labels{};
+  int count = 0;
+};
+
 // The symbol lists, in the order of PageState::declutter.
 enum SymbolList { kNavAidList = 0, kWaypointList = 1, kAirportList = 2 };
 
@@ -63,12 +103,14 @@ struct PageState {
   RadioFilters radio;
   common::ResourceHandle databaseLock = nullptr;
   bool centredVorPage = false;  // the VOR page drawn is the centred one
-  // What the map symbols have covered this frame, in 4-pixel cells, one bit per layer (the
-  // three lists' symbols and the labels): a symbol wholly under earlier ones of its list
-  // and a label that would land on another are not drawn, so a crowded map costs a
+  // What the map symbols have covered this frame, in 4-pixel cells, one bit per list: a
+  // symbol wholly under earlier ones of its list is not drawn, so a crowded map costs a
   // bounded amount of drawing.
   std::vector<std::uint8_t> covered;
   int coveredColumns = 0, coveredRows = 0;
+  // The frame's texts and labels (see TakenBoxes and QueuedLabels).
+  TakenBoxes taken;
+  QueuedLabels queuedLabels;
   // The mode of the page being drawn (0..7).
   int pageMode = 0;
   // The other aircraft, the frame's alert state and one aural mark for the expanded and

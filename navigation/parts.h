@@ -5,6 +5,23 @@
 // traffic and standby drawing take.
 #pragma once
 
+namespace navigation {
+
+// Where each page puts the aircraft and how far one range reaches from it, fractions of
+// the window (x of the width, y and the range of the height). Everything a page lays on
+// its map (symbols, route, traffic, tuned stations, rings) and its aircraft symbol, card,
+// lubber and pointers use the one point, so the map and the aircraft always agree: the
+// expanded pages about the rose's centre, the centred pages about the full card's, whose
+// ring is the range; the PLAN page about the window's centre, where its range circles are.
+struct MapFrame {
+  float x, y, perRange;
+};
+inline constexpr MapFrame kExpandedFrame{0.515f, 0.243f, 0.62f};
+inline constexpr MapFrame kCentredFrame{0.515f, 0.45f, 0.29f};
+inline constexpr MapFrame kPlanFrame{0.5f, 0.5f, 0.35f};
+
+}  // namespace navigation
+
 namespace navigation::cells {
 
 struct Cell {
@@ -30,6 +47,12 @@ struct Quad {
   float w, h;
 };
 inline constexpr Quad kAircraftQuad{0.05f, 0.1f};
+// What the aircraft symbol covers about the aircraft point (its apex), fractions of the
+// window: no text is laid over it.
+struct Extent {
+  float left, bottom, right, top;
+};
+inline constexpr Extent kAircraftExtent{-0.021f, -0.05f, 0.021f, 0.008f};  // the apex's mitre too
 inline constexpr Quad kLubberQuad{0.02f, 0.05f};
 inline constexpr float kLubberY = 0.243f + 0.62f + 0.017f;
 inline constexpr Quad kNorthMarkQuad{0.03f, 0.045f};

@@ -204,8 +204,10 @@ struct CourseLinePage {
 };
 constexpr CourseLinePage kPlanLines{
     {kPlanRoute.x, kPlanRoute.y}, kPlanRoute.perRange, true, {kPlanRoute.x, kPlanRoute.y}, 0.38f, 0.0f};
-constexpr CourseLinePage kCentredLines{{0.514f, 0.457f}, 0.29f, false, kCentredCard, 0.29f, 0.0f};
-constexpr CourseLinePage kExpandedLines{{0.5f, 0.241f}, 0.62f, false, kExpandedCard, 0.62f, 0.2f};
+constexpr CourseLinePage kCentredLines{
+    {kCentredFrame.x, kCentredFrame.y}, kCentredFrame.perRange, false, kCentredCard, kCentredFrame.perRange, 0.0f};
+constexpr CourseLinePage kExpandedLines{
+    {kExpandedFrame.x, kExpandedFrame.y}, kExpandedFrame.perRange, false, kExpandedCard, kExpandedFrame.perRange, 0.2f};
 
 // The course labels: this far along the line from the station either side (the first
 // place that keeps clear of the map's labels), and beside it.
@@ -266,8 +268,8 @@ void TurnedText(const Page& p, std::string_view text, float size, float x, float
 
 // One course label on the line turned `lineAngle` (clockwise from up) through the station
 // at (x, y), on the side `direction` (1 along the course, -1 back), reading along the line
-// and upright, beside the line; at the first place inside the page that lands on no map
-// label, else at the first inside the page.
+// and upright, beside the line; at the first place inside the page that lands on no other
+// text and not on the aircraft, else left out.
 void CourseLabel(const Page& p, const Clip& clip, double course, float x, float y, float lineAngle, float direction) {
   const float a = Radians(lineAngle);
   // The baseline along the line, turned so the text never reads upside down.
@@ -280,19 +282,19 @@ void CourseLabel(const Page& p, const Clip& clip, double course, float x, float 
   const float halfAcross = kTextSize * p.height * 0.45f;
   const float boxX = std::fabs(bx) * halfAlong + std::fabs(by) * halfAcross;
   const float boxY = std::fabs(by) * halfAlong + std::fabs(bx) * halfAcross;
-  std::optional<Point> first;
   for (const float along : kLabelAlong)
     for (const float side : {1.0f, -1.0f}) {
       const float d = direction * along * p.height, beside = side * kLabelBeside * p.height;
       const float px = x + std::sin(a) * d - by * beside, py = y + std::cos(a) * d + bx * beside;
       if (!clip.Inside(px, py)) continue;
-      if (!LabelsCover(p, px - boxX, py - boxY, px + boxX, py + boxY)) {
+      const LabelBox box{px - boxX, py - boxY, px + boxX, py + boxY};
+      // Its upright box may cross its own line where the line runs aslant.
+      if (BoxFree(p, box, false)) {
+        TakeBox(p, box);
         TurnedText(p, text, kTextSize, px, py, baseline, display::kGreen);
         return;
       }
-      if (!first) first = Point{px, py};
     }
-  if (first) TurnedText(p, text, kTextSize, first->x, first->y, baseline, display::kGreen);
 }
 
 // The reference the page's tuned stations are placed from: the aircraft on the map pages;
@@ -310,25 +312,41 @@ std::optional<Position> CourseLineReference(int pageKind) {
   return Position{r.plan.Legs[leg].Latitude, r.plan.Legs[leg].Longitude};
 }
 
-void CourseLine(Page& p, const RadioInputs& in, int receiver, const common::NavAidRecord& station,
-                const CourseLinePage& at, Position from) {
-  const float w = p.width, h = p.height;
+// Where the page puts the station, pixels.
+PagePoint StationPlace(const Page& p, const RadioInputs& in, const common::NavAidRecord& station,
+                       const CourseLinePage& at, Position from) {
   const double heading = Wrap360(in.heading), variation = in.magneticVariation;
   const double distance =
       common::CalcDistance(from.latitude, from.longitude, station.Head.Latitude, station.Head.Longitude);
   const double bearing =
       common::CalcBearing(from.latitude, from.longitude, station.Head.Latitude, station.Head.Longitude);
   const double relative = PageBearing(bearing, at.northUp, heading, variation);
-  const PagePoint place =
-      AlongPageBearing(at.origin.x * w, at.origin.y * h, relative, float(distance / p.rangeNm) * at.perRange * h);
-  const float x = place.x, y = place.y;
-  const Clip clip{at.clipCentre.x * w, at.clipCentre.y * h, at.clipRadius * h, at.clipBottom * h};
+  return AlongPageBearing(at.origin.x * p.width, at.origin.y * p.height, relative,
+                          float(distance / p.rangeNm) * at.perRange * p.height);
+}
 
-  // The station's mark and name over its line.
+Clip ClipOf(const Page& p, const CourseLinePage& at) {
+  return {at.clipCentre.x * p.width, at.clipCentre.y * p.height, at.clipRadius * p.height, at.clipBottom * p.height};
+}
+
+// The tuned station's mark, 0.036 of the window across.
+constexpr float kMarkSize = 0.036f;
+
+void CourseLine(Page& p, const RadioInputs& in, int receiver, const common::NavAidRecord& station,
+                const CourseLinePage& at, Position from) {
+  const float w = p.width, h = p.height;
+  const double heading = Wrap360(in.heading), variation = in.magneticVariation;
+  const PagePoint place = StationPlace(p, in, station, at, from);
+  const float x = place.x, y = place.y;
+  const Clip clip = ClipOf(p, at);
+
+  // The station's mark and name over its line, the name beside the mark where it lands on
+  // no other text.
   const auto mark = [&] {
     if (!clip.Inside(x, y)) return;
-    DrawCell(p, p.t.partsHalf, cells::kTunedStation, 0.036f * w, 0.036f * h, x, y);
-    TextLeft(p, Ident(station.Head), 0.018f, x + 0.036f * w, y - 0.036f * h, display::kGreen);
+    DrawCell(p, p.t.partsHalf, cells::kTunedStation, kMarkSize * w, kMarkSize * h, x, y);
+    const auto spots = BesideSymbol(x, y, kMarkSize / 2 * w, kMarkSize / 2 * h);
+    PlaceLabel(p, Ident(station.Head), 0.018f, spots, display::kGreen);
   };
   const auto course = CourseLineCourse(in, station, p.settings.showLocCentre);
   if (!course) {
@@ -452,6 +470,38 @@ void DrawIlsDeviation(Page& p, bool centred) {
   double& deviation = gs == 1 ? f.glideslope1 : f.glideslope2;
   deviation = StepGlideslope(deviation, in.nav[std::size_t(gs - 1)].glideslopeDeviation);
   GlideslopeScale(p, centred ? 0.306f : 0.206f, deviation);
+}
+
+// The course lines' station marks come last on their pages; their places are noted first,
+// so that no text the page lays before them lands under them.
+void ReserveCourseLineMarks(Page& p) {
+  const int mode = p.s.pageMode;
+  const int pageKind = mode == 7 ? 1 : mode == 5 ? 2 : mode <= 1 && mode >= 0 ? 3 : 0;
+  if (pageKind == 0) return;
+  const RadioInputs in = ReadRadioInputs(p.side);
+  const CourseLinePage& at = pageKind == 1 ? kPlanLines : pageKind == 2 ? kCentredLines : kExpandedLines;
+  const auto from = CourseLineReference(pageKind);
+  if (!from) return;
+  for (int receiver : {1, 2}) {
+    if (!HasCourseLine(in, receiver)) continue;
+    const auto station = ReceiverStation(in, receiver);
+    if (!station) continue;
+    const PagePoint m = StationPlace(p, in, station->record, at, *from);
+    const Clip clip = ClipOf(p, at);
+    // The line as last frame's filtered course lays it, within the page's part.
+    if (CourseLineCourse(in, station->record, p.settings.showLocCentre)) {
+      const double obs = p.s.radio.obs[std::size_t(receiver - 1)];
+      const double heading = Wrap360(in.heading);
+      const float a = Radians(at.northUp ? Wrap360(obs + in.magneticVariation) : Wrap360(obs - heading));
+      const float half = cells::kCourseLineHalf * p.height, ux = std::sin(a) * half, uy = std::cos(a) * half;
+      float t0 = 0, t1 = 0;
+      if (ClipSegment(clip, m.x, m.y, ux, uy, t0, t1))
+        TakeLine(p, m.x + ux * t0, m.y + uy * t0, m.x + ux * t1, m.y + uy * t1, 2);
+    }
+    if (!clip.Inside(m.x, m.y)) continue;
+    const float hw = kMarkSize / 2 * p.width, hh = kMarkSize / 2 * p.height;
+    TakeBox(p, {m.x - hw, m.y - hh, m.x + hw, m.y + hh, true});
+  }
 }
 
 void DisplayCourseLines(Page& p, int pageKind) {

@@ -251,7 +251,7 @@ std::optional<Pixel> PlanAircraftPlace(double refLatitude, double refLongitude, 
   const double distance = common::CalcDistance(lat0, lon0, lat, lon);
   if (!(distance <= 1.3 * range)) return std::nullopt;
   const float a = float(Wrap360(common::CalcBearing(lat0, lon0, lat, lon))) * kPi / 180.0f;
-  const float d = float(distance / range) * 0.34f * height;
+  const float d = float(distance / range) * kPlanRoute.perRange * height;  // on the route's scale
   return Pixel{kPlanRoute.x * width + std::sin(a) * d, kPlanRoute.y * height + std::cos(a) * d};
 }
 

@@ -12,6 +12,7 @@
 
 #include "common/records.h"
 #include "common/resource.h"
+#include "navigation/parts.h"
 #include "navigation/side.h"
 
 namespace navigation {
@@ -88,10 +89,12 @@ struct RouteLayout {
   float x, y, perRange;
   bool northUp;
 };
-inline constexpr RouteLayout kExpandedRoute{0.5f, 0.241f, 0.62f, false};
-inline constexpr RouteLayout kCentredRoute{0.511f, 0.453f, 0.304f, false};
-inline constexpr RouteLayout kPlanRoute{0.501f, 0.495f, 0.35f, true};
-inline constexpr RouteLayout kApproachPoint{0.497f, 0.238f, 0.62f, false};
+// On each page about the aircraft point the other map layers use (the PLAN page about its
+// circles' centre), so that a leg at a navaid lies on the navaid's symbol.
+inline constexpr RouteLayout kExpandedRoute{kExpandedFrame.x, kExpandedFrame.y, kExpandedFrame.perRange, false};
+inline constexpr RouteLayout kCentredRoute{kCentredFrame.x, kCentredFrame.y, kCentredFrame.perRange, false};
+inline constexpr RouteLayout kPlanRoute{kPlanFrame.x, kPlanFrame.y, kPlanFrame.perRange, true};
+inline constexpr RouteLayout kApproachPoint = kExpandedRoute;
 
 // What the placing needs of the frame.
 struct RouteView {

@@ -2,6 +2,7 @@
 // expanded and centred MAP pages and the PLAN page, the approach point, the PLAN page's
 // aircraft and the active-waypoint block. Each pass releases every matrix handle it took,
 // also when it stops early, so a skipped or failed pass leaves none behind.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -82,6 +83,9 @@ bool PlacePass(const Page& p, const RouteCopy& r, RouteTable& t, const RouteView
   const RouteStyle style = RouteStyleForRange(p.rangeNm);
   for (int i = 0; i < t.legCount; ++i) {
     RoutePoint& point = t.points[std::size_t(i)];
+    // The symbol's place noted before any ident is laid, so that none lands on a point.
+    const float hw = style.symbolW * p.width / 2, hh = style.symbolH * p.height / 2;
+    TakeBox(p, {point.x - hw, point.y - hh, point.x + hw, point.y + hh, true});
     display::LoadIdentity();
     display::Scale(style.symbolW * p.width, style.symbolH * p.height, 1);
     display::Translate(point.x, point.y, 1);
@@ -97,31 +101,26 @@ bool PlacePass(const Page& p, const RouteCopy& r, RouteTable& t, const RouteView
   return true;
 }
 
-// The leg (line from point k to k + 1) a piece of the route line lies nearest to.
-int LegOfPiece(std::span<const RoutePoint> points, Pixel a, Pixel b) {
-  const float mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
-  int best = 0;
-  float bestDistance = 0;
-  for (std::size_t k = 0; k + 1 < points.size(); ++k) {
-    const float x0 = points[k].x, y0 = points[k].y, dx = points[k + 1].x - x0, dy = points[k + 1].y - y0;
-    const float len2 = dx * dx + dy * dy;
-    float u = len2 > 0 ? ((mx - x0) * dx + (my - y0) * dy) / len2 : 0;
-    u = u < 0 ? 0 : u > 1 ? 1 : u;
-    const float ex = x0 + u * dx - mx, ey = y0 + u * dy - my, d = ex * ex + ey * ey;
-    if (k == 0 || d < bestDistance) best = int(k), bestDistance = d;
-  }
-  return best;
-}
-
-// Pass 2: the lines between the points, the leg flown to the active waypoint in magenta.
-void LinePass(const Page& p, const RouteTable& t, int activeLeg, float cut) {
+// Pass 2: the lines between the points, all of the active route magenta (the active
+// waypoint is told by its symbol).
+void LinePass(const Page& p, const RouteTable& t, float cut) {
   const std::span<const RoutePoint> points(t.points.data(), std::size_t(t.legCount));
   const std::vector<Pixel> line = RouteLine(points, cut);
   for (std::size_t i = 0; i + 1 < line.size(); i += 2) {
-    const bool active = activeLeg > 0 && LegOfPiece(points, line[i], line[i + 1]) + 1 == activeLeg;
     const Pixel a = ToLineList(line[i], p.width, p.height), b = ToLineList(line[i + 1], p.width, p.height);
-    display::AddHighlightLine(p.ctx, a.x, a.y, b.x, b.y, active);
+    display::AddHighlightLine(p.ctx, a.x, a.y, b.x, b.y, true);
   }
+}
+
+// A leg's identifier beside its symbol: where the range puts it (left of and below the
+// symbol), else mirrored right, above, or both, whichever lands on no other text.
+void RouteLabel(const Page& p, const RoutePoint& point, std::string_view ident) {
+  const float dx = point.labelX - point.x, dy = point.labelY - point.y;
+  const LabelSpot spots[] = {{point.labelX, point.labelY, false},
+                             {point.x - dx, point.labelY, true},
+                             {point.labelX, point.y - dy, false},
+                             {point.x - dx, point.y - dy, true}};
+  PlaceLabel(p, ident, point.labelSize, spots, display::kWhite);
 }
 
 // Pass 3: each leg's symbol at its handle, the handle released, and its label.
@@ -147,8 +146,7 @@ void SymbolPass(const Page& p, const RouteCopy& r, RouteTable& t, int activeLeg)
       break;
     }
     const common::FlightPlanLeg& leg = r.plan.Legs[i];
-    if (ShowRouteLabel(p.rangeNm, leg.PointKind, r.showStations, r.showWaypoints))
-      Text(p, IdentOf(leg), point.labelSize, point.labelX, point.labelY, display::kWhite);
+    if (ShowRouteLabel(p.rangeNm, leg.PointKind, r.showStations, r.showWaypoints)) RouteLabel(p, point, IdentOf(leg));
   }
   // A pass that stopped keeps nothing for the next.
   for (RoutePoint& point : t.points)
@@ -170,7 +168,7 @@ void DrawRoute(Page& p, const RoutePage& page, const RouteView& v, const RouteLa
   RouteTable& t = page.centredFamily ? r.centred : r.expanded;
   const int activeLeg = ActiveLegIndex(r.plan, common::GetCRi(common::VarActiveLeg));
   if (!PlacePass(p, r, t, v, at, page.resetFailure)) return;
-  LinePass(p, t, activeLeg, cut);
+  LinePass(p, t, cut);
   if (page.centredFamily && t.legCount != r.plan.Header.LegCount) {
     common::WriteLog("DisplayFullFlightPlaqnPass3() - Leg count mismatch\n");
     ReleaseAll(t, page.resetFailure);
@@ -184,6 +182,27 @@ void DrawRoute(Page& p, const RoutePage& page, const RouteView& v, const RouteLa
 bool TakeCopy(const RouteCopy& r, const char* label) { return r.lock && common::GetResource(r.lock, label); }
 
 bool Drawable(const RouteCopy& r) { return r.planValid && r.plan.Header.LegCount > 0; }
+
+// The PLAN page's aircraft mark, drawn after the route: its box is noted before the route's
+// labels are laid, so that none lands on it. The mark is a triangle, apex at the aircraft,
+// 0.05 long and 0.036 wide, turned with the true heading.
+void TakePlanAircraft(const Page& p, const common::FlightPlanLeg& centre) {
+  using namespace common;
+  if (GetCRi(VarSimConnected) == 0) return;
+  const Position ac = AircraftPosition();
+  const auto at =
+      PlanAircraftPlace(centre.Latitude, centre.Longitude, ac.latitude, ac.longitude, p.rangeNm, p.width, p.height);
+  if (!at) return;
+  const float t = float(Wrap360(GetCRd(VarTrueHeading))) * kPi / 180.0f, c = std::cos(t), s = std::sin(t);
+  LabelBox b{at->x, at->y, at->x, at->y};
+  for (const float u : {-0.018f, 0.018f}) {
+    const float dx = u * p.width, dy = -0.05f * p.height;
+    const float x = at->x + dx * c + dy * s, y = at->y - dx * s + dy * c;
+    b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x), std::max(b.y1, y)};
+  }
+  b.symbol = true;
+  TakeBox(p, b);
+}
 
 }  // namespace
 
@@ -222,6 +241,7 @@ void DrawPlanRoute(Page& p) {
     if (Drawable(r)) {
       const common::FlightPlanLeg& centre = r.plan.Legs[PlanCentreLeg(r.plan, common::GetCRi(common::VarCduSelectedLeg),
                                                                       common::GetCRi(common::VarActiveLeg))];
+      TakePlanAircraft(p, centre);
       DrawRoute(p, {"DisplayFullFPPass1() - ResetMatrixHandles(P0) - failure\n", true},
                 ViewFrom(p, centre.Latitude, centre.Longitude), kPlanRoute, 0);
       drawn = true;

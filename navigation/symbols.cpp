@@ -31,15 +31,14 @@ struct Layout {
   double rangeFactor;
   bool aheadOnly;
 };
-constexpr Layout kExpandedNavAids{0.514f - 0.014f, 0.241f, 0.62f, 1.1, true};
-constexpr Layout kExpandedWaypoints{0.511f, 0.241f, 0.625f, 1.1, true};
-constexpr Layout kExpandedAirports{0.514f - 0.014f, 0.241f, 0.62f, 1.1, false};
-// Centred navaids on the card's scale too (0.29 h per range, where the range marks and
-// the waypoints are): at 0.4 h a station showed at 1.4 times its distance.
-constexpr Layout kCentredNavAids{0.514f, 0.457f, 0.29f, 1.5, false};
-constexpr Layout kCentredWaypoints{0.511f, 0.458f, 0.29f, 1.5, false};
-// Centred airports share the waypoints' place and scale, which the range marks use.
-constexpr Layout kCentredAirports = kCentredWaypoints;
+// Every list about the page's aircraft point at the page's scale, where the aircraft symbol,
+// the route and the traffic are: a symbol never lies beside the leg or the target at it.
+constexpr Layout kExpandedNavAids{kExpandedFrame.x, kExpandedFrame.y, kExpandedFrame.perRange, 1.1, true};
+constexpr Layout kExpandedWaypoints = kExpandedNavAids;
+constexpr Layout kExpandedAirports{kExpandedFrame.x, kExpandedFrame.y, kExpandedFrame.perRange, 1.1, false};
+constexpr Layout kCentredNavAids{kCentredFrame.x, kCentredFrame.y, kCentredFrame.perRange, 1.5, false};
+constexpr Layout kCentredWaypoints = kCentredNavAids;
+constexpr Layout kCentredAirports = kCentredNavAids;
 
 // The identifier as stored: never read past its field, whether or not it ends in a NUL.
 std::string_view Ident(const common::NavRecordHead& h) { return {h.Ident, strnlen(h.Ident, sizeof h.Ident)}; }
@@ -107,7 +106,9 @@ bool InReach(const Pass& a, common::NavRecordHead& h) {
 // ---------------------------------------------------------------- coverage
 
 constexpr int kCell = 4;  // pixels
-constexpr std::uint8_t kLabelLayer = 0x08;
+// Airport symbols apart from their runway bars, which lie about the airport's point and its
+// label's place.
+constexpr std::uint8_t kAirportSymbolLayer = 0x08;
 constexpr std::uint8_t LayerOf(SymbolList list) { return std::uint8_t(1u << int(list)); }
 
 struct Box {
@@ -132,12 +133,6 @@ bool AllCovered(const Page& p, const Box& b, std::uint8_t layer) {
       if (!(CellAt(p, c, r) & layer)) return false;
   return true;
 }
-bool AnyCovered(const Page& p, const Box& b, std::uint8_t layer) {
-  for (int r = b.r0; r <= b.r1; ++r)
-    for (int c = b.c0; c <= b.c1; ++c)
-      if (CellAt(p, c, r) & layer) return true;
-  return false;
-}
 void Cover(const Page& p, const Box& b, std::uint8_t layer) {
   for (int r = b.r0; r <= b.r1; ++r)
     for (int c = b.c0; c <= b.c1; ++c) CellAt(p, c, r) |= layer;
@@ -152,17 +147,10 @@ bool SymbolShows(const Page& p, SymbolList list, float x, float y, float w, floa
   return true;
 }
 
-// A left-aligned label whose first glyph is centred at (x, y) that lands on no other label.
-bool LabelFits(const Page& p, std::string_view text, float size, float x, float y) {
-  const float gw = size * p.width, gh = size * p.height * 0.9f;
-  const Box b = CellsOf(p, x - gw / 2, y - gh / 2, x - gw / 2 + gw * float(text.size()), y + gh / 2);
-  if (b.c0 > b.c1 || b.r0 > b.r1 || AnyCovered(p, b, kLabelLayer)) return false;
-  Cover(p, b, kLabelLayer);
-  return true;
-}
-
-void Label(const Page& p, std::string_view text, float size, float x, float y, int colour) {
-  if (LabelFits(p, text, size, x, y)) TextLeft(p, text, size, x, y, colour);
+// The label of a symbol of size (w, h) at (x, y): laid beside it once the page's other
+// labels are, where it lands on no other text.
+void Label(const Page& p, std::string_view text, float size, float x, float y, float w, float h, int colour) {
+  QueueMapLabel(p, text, size, x, y, w / 2, h / 2, colour);
 }
 
 // Something of this size at (x, y) shows in the window.
@@ -242,9 +230,9 @@ void NavAids(Page& p, const Layout& at, bool centred) {
       char text[32];
       const double mhz = r.Kind == 4 ? double(r.Frequency) : r.Frequency / 100.0 + 0.0001;
       std::snprintf(text, sizeof text, "%6.2f", mhz);
-      Label(p, text, labelSize, s.x + w, s.y - h, display::kWhite);
+      Label(p, text, labelSize, s.x, s.y, w, h, display::kWhite);
     } else {
-      Label(p, Ident(r.Head), labelSize, s.x + w, s.y - h, display::kWhite);
+      Label(p, Ident(r.Head), labelSize, s.x, s.y, w, h, display::kWhite);
     }
   };
   WalkList(centred ? "DisplayFullNavAids() - GetResource() - failed. Restarting\n"
@@ -275,7 +263,7 @@ void WayPoints(Page& p, const Layout& at, bool centred) {
     if (!OnScreen(p, s.x, s.y, std::max(w, h) + 0.1f * p.width)) return;
     if (!SymbolShows(p, kWaypointList, s.x, s.y, w, h)) return;
     DrawCell(p, p.t.partsHalf, cells::kWaypoint, w, h, s.x, s.y);
-    if (labels && !(a.declutter && !turn)) Label(p, Ident(r.Head), labelSize, s.x + w, s.y - h, display::kWhite);
+    if (labels && !(a.declutter && !turn)) Label(p, Ident(r.Head), labelSize, s.x, s.y, w, h, display::kWhite);
   };
   WalkList(centred ? "DisplayFullWayPoints() - GetResource() - failed. Restarting\n"
                    : "DisplayWayPoints() - GetResource() - failed. Restarting\n",
@@ -328,10 +316,11 @@ void Airports(Page& p, const Layout& at, bool centred) {
     } else {
       if (!OnScreen(p, s.x, s.y, std::max(w, h) + 0.1f * p.width)) return;
       if (!SymbolShows(p, kAirportList, s.x, s.y, w, h)) return;
+      Cover(p, CellsOf(p, s.x - w / 2, s.y - h / 2, s.x + w / 2, s.y + h / 2), kAirportSymbolLayer);
       DrawCell(p, p.t.partsHalf, cells::kStation, w, h, s.x, s.y);
     }
     if (labels && !(a.declutter && !turn) && OnScreen(p, s.x, s.y, 0.1f * p.width))
-      Label(p, Ident(r.Head), 0.018f, s.x + w, s.y - h, display::kGreen);
+      Label(p, Ident(r.Head), 0.018f, s.x, s.y, w, h, display::kGreen);
   };
   WalkList(
       centred ? "DisplayFullAirports() - GetResource() - failed\n" : "DisplayAirports() - GetResource() - failed\n",
@@ -341,14 +330,24 @@ void Airports(Page& p, const Layout& at, bool centred) {
 
 }  // namespace
 
-bool LabelsCover(const Page& p, float x0, float y0, float x1, float y1) {
-  return AnyCovered(p, CellsOf(p, x0, y0, x1, y1), kLabelLayer);
+bool SymbolsCover(const Page& p, const LabelBox& b) {
+  if (p.s.covered.empty()) return false;
+  // A cell in from each side (not past the middle): the cells are coarse, and a label
+  // right beside its own symbol must not count as lying on it.
+  const float ix = std::min(float(kCell), (b.x1 - b.x0) / 2), iy = std::min(float(kCell), (b.y1 - b.y0) / 2);
+  const Box cells = CellsOf(p, b.x0 + ix, b.y0 + iy, b.x1 - ix, b.y1 - iy);
+  const std::uint8_t layers = LayerOf(kNavAidList) | LayerOf(kWaypointList) | kAirportSymbolLayer;
+  for (int r = cells.r0; r <= cells.r1; ++r)
+    for (int c = cells.c0; c <= cells.c1; ++c)
+      if (CellAt(p, c, r) & layers) return true;
+  return false;
 }
 
 void ResetCovered(Page& p) {
   p.s.coveredColumns = std::max(0, int(p.width) / kCell + 1);
   p.s.coveredRows = std::max(0, int(p.height) / kCell + 1);
   p.s.covered.assign(std::size_t(p.s.coveredColumns) * std::size_t(p.s.coveredRows), 0);
+  StartLabels(p);
 }
 
 void DisplayNavAids(Page& p) { NavAids(p, kExpandedNavAids, false); }

@@ -122,11 +122,11 @@ int SelectTCASAlarm(double d, double a) {
 }
 
 TrafficGeometry ExpandedTrafficGeometry(float width, float height) {
-  return {0.5f * width, 0.241f * height, 0.62f * height};
+  return {kExpandedFrame.x * width, kExpandedFrame.y * height, kExpandedFrame.perRange * height};
 }
 
 TrafficGeometry CentredTrafficGeometry(float width, float height) {
-  return {0.514f * width, 0.45f * height, 0.28f * height};
+  return {kCentredFrame.x * width, kCentredFrame.y * height, kCentredFrame.perRange * height};
 }
 
 TrafficPlace PlaceTraffic(const OwnAircraft& own, double latitude, double longitude, double rangeNm,
@@ -194,7 +194,7 @@ int StepTrafficAlertState(int state, int level) {
   return state;
 }
 
-TrafficLabel TrafficAltitudeLabel(const TrafficObject& o, int level, double relativeFt, float height) {
+TrafficLabel TrafficAltitudeLabel(const TrafficObject& o, int level, double relativeFt) {
   TrafficLabel label;
   if (level < kProximateTraffic || level > kResolutionAdvisory) return label;
   if (!(std::fabs(relativeFt) <= 5000)) return label;
@@ -202,11 +202,14 @@ TrafficLabel TrafficAltitudeLabel(const TrafficObject& o, int level, double rela
   char text[16];
   label.x = o.labelX;
   label.y = o.labelY;
+  // A tag of traffic below used to hang 0.07 h under its label place, beside the next
+  // thing down (often the aircraft symbol): the drawing lays it next to its own symbol.
   if (n >= 1) {
     std::snprintf(text, sizeof text, "+%02d", static_cast<int>(n));
+    label.side = 1;
   } else if (n <= -1) {
     std::snprintf(text, sizeof text, "-%02d", static_cast<int>(-n));
-    label.y -= 0.062f * height;
+    label.side = -1;
   } else {
     std::snprintf(text, sizeof text, " 00");
   }

@@ -107,13 +107,16 @@ int StepTrafficAlertState(int state, int level);
 struct TrafficLabel {
   bool shown = false;
   std::string text;
-  float x = 0, y = 0;
+  float x = 0, y = 0;  // the object's label place: right-aligned, left of the symbol
   float size = 0;
   int colour = 0;
+  // Where the tag belongs first: above the symbol for traffic above (1), below it for
+  // traffic below (-1), beside it at the label place for traffic level with us (0).
+  int side = 0;
 };
 // The relative-altitude label of an object of this level, relativeFt = its altitude less
 // the aircraft's.
-TrafficLabel TrafficAltitudeLabel(const TrafficObject& object, int level, double relativeFt, float height);
+TrafficLabel TrafficAltitudeLabel(const TrafficObject& object, int level, double relativeFt);
 
 // ---------------------------------------------------------------- the annunciation
 struct TrafficText {

@@ -63,6 +63,8 @@ void Pass1(Page& p, bool centred) {
   const float sizeX = TrafficSymbolSize(p.width), sizeY = sizeX * kSymbolHeightFactor;
   for (TrafficObject& o : objects) {
     if (o.objectId == 0) continue;
+    // Noted before any tag is laid, so that no tag lands on another target.
+    TakeBox(p, {o.symbolX - sizeX / 2, o.symbolY - sizeY / 2, o.symbolX + sizeX / 2, o.symbolY + sizeY / 2, true});
     display::LoadIdentity();
     display::Scale(sizeX, sizeY, 1);
     display::Translate(o.symbolX, o.symbolY, 1);
@@ -76,6 +78,40 @@ void Pass1(Page& p, bool centred) {
       ReportTrafficFailure(counts.storeHandle, texts.storeHandle, RestartDisplay);
       return;
     }
+  }
+}
+
+// The altitude tag next to its own symbol: first on its side (above for traffic above,
+// below for traffic below, left at the label place for level traffic), then the other
+// places round the symbol; the trend arrow's side is kept clear past the arrow. Left out
+// when every place lands on another text.
+void AltitudeTag(const Page& p, const TrafficObject& o, const TrafficLabel& label, float sizeX, float sizeY,
+                 float trendOffset) {
+  const float gw = label.size * p.width, gh = label.size * p.height * 0.9f;
+  const LabelBox box = TextBox(p, label.text, label.size, 0, 0, true);
+  const float x = o.symbolX, y = o.symbolY, gap = 1.0f;
+  // The anchor of a tag whose ink is centred over the symbol.
+  const float centredX = x - (box.x0 + box.x1) / 2;
+  const LabelSpot above{centredX, y + sizeY / 2 + gh / 2 + gap, true};
+  const LabelSpot below{centredX, y - sizeY / 2 - gh / 2 - gap, true};
+  const LabelSpot left{x - sizeX / 2 - gw / 2 - gap, y, false};
+  const LabelSpot right{x + trendOffset + sizeX / 2 + gw / 2 + gap, y, true};
+  const LabelSpot place{label.x, label.y, false};
+  // The corners, the tag's near edge at the symbol's side.
+  const float ax = y + sizeY / 2 + gh / 2 + gap, bx = y - sizeY / 2 - gh / 2 - gap;
+  const LabelSpot aboveRight{x + sizeX / 2 + gw / 2 + gap, ax, true},
+      belowRight{x + sizeX / 2 + gw / 2 + gap, bx, true};
+  const LabelSpot aboveLeft{x - sizeX / 2 - gw / 2 - gap, ax, false},
+      belowLeft{x - sizeX / 2 - gw / 2 - gap, bx, false};
+  if (label.side > 0) {
+    const LabelSpot spots[] = {above, aboveRight, aboveLeft, left, right, below};
+    PlaceLabel(p, label.text, label.size, spots, label.colour);
+  } else if (label.side < 0) {
+    const LabelSpot spots[] = {below, belowRight, belowLeft, left, right, above};
+    PlaceLabel(p, label.text, label.size, spots, label.colour);
+  } else {
+    const LabelSpot spots[] = {place, left, right, above, below, aboveRight, belowRight, aboveLeft, belowLeft};
+    PlaceLabel(p, label.text, label.size, spots, label.colour);
   }
 }
 
@@ -109,8 +145,8 @@ void Pass2(Page& p, bool centred) {
       ReportTrafficFailure(counts.releaseHandle, texts.releaseHandle, RestartDisplay);
       return;
     }
-    const TrafficLabel label = TrafficAltitudeLabel(o, level, relative, p.height);
-    if (label.shown) Text(p, label.text, label.size, label.x, label.y, label.colour);
+    const TrafficLabel label = TrafficAltitudeLabel(o, level, relative);
+    if (label.shown) AltitudeTag(p, o, label, sizeX, sizeY, trendOffset);
   }
 }
 

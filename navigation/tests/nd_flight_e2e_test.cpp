@@ -3,6 +3,7 @@
 // the demo database, photographed through their control channels. The navaids around the
 // model's position show on the map, and when the autopilot turns the aircraft the compass
 // card turns with it.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/catalogue.h"
 #include "common/navmath.h"
 #include "navigation/tests/nd_in_flight.h"
 #include "testkit/simcontrol.h"
@@ -158,7 +160,7 @@ class NdRouteE2E : public NdInFlight {
   std::vector<std::string> SimArguments() const override { return {"--scenario", DEMO_DIR "/charts-departure.txt"}; }
 };
 
-TEST_F(NdRouteE2E, AFiveLegPlanShowsOnBothDisplaysWithTheLegToTheActiveWaypointMagenta) {
+TEST_F(NdRouteE2E, AFiveLegPlanShowsMagentaOnBothDisplays) {
   captain = StartDisplay(MAPSCOPE_PATH, navigation::kCaptain);
   firstOfficer = StartDisplay(MAPSCOPEFO_PATH, navigation::kFirstOfficer);
   for (const navigation::Side* side : {&navigation::kCaptain, &navigation::kFirstOfficer})
@@ -187,11 +189,114 @@ TEST_F(NdRouteE2E, AFiveLegPlanShowsOnBothDisplaysWithTheLegToTheActiveWaypointM
         },
         kWait))
         << "the leg into ADANE is not magenta on the plan page";
+    // The active route is magenta end to end.
     for (std::size_t k = 1; k + 1 < kPlan.size(); ++k) {
-      EXPECT_TRUE(LegDrawn(*plan, at[k], at[k + 1], IsWhite)) << kPlan[k].ident << " on";
-      EXPECT_FALSE(LegDrawn(*plan, at[k], at[k + 1], IsMagenta)) << kPlan[k].ident << " on";
+      EXPECT_TRUE(LegDrawn(*plan, at[k], at[k + 1], IsMagenta)) << kPlan[k].ident << " on";
+      EXPECT_FALSE(LegDrawn(*plan, at[k], at[k + 1], IsWhite)) << kPlan[k].ident << " on";
     }
-    EXPECT_FALSE(LegDrawn(*plan, at[0], at[1], IsWhite));
+  }
+}
+
+// ---------------------------------------------------------------- the aircraft on its course
+
+// Flying inbound to COS on its 190 radial with the course 010 set: the course line, drawn
+// through the station along the course, runs through the aircraft, and so through the
+// nose of the aircraft symbol on every map page.
+class NdOnCourseE2E : public NdInFlight {
+ protected:
+  static constexpr double kCosLatitude = 38.9437, kCosLongitude = -104.6339;  // the demo database's COS
+  static constexpr double kVariation = 8;                                     // simhost's, degrees east
+  std::vector<std::string> SimArguments() const override {
+    // 12 NM out on the 190 radial (198 true), heading 010 on the autopilot, level.
+    const auto [lat, lon] = Destination(kCosLatitude, kCosLongitude, 190 + kVariation, 12);
+    const std::string path = dir / "on-course.txt";
+    testkit::WriteFile(path, "latitude " + std::to_string(lat) + "\nlongitude " + std::to_string(lon) +
+                                 "\nheading 10\naltitude 9000\nspeed 250\nautopilot true\nholds true\n"
+                                 "mcp_heading 10\nmcp_altitude 9000\nmcp_speed 250\n");
+    return {"--scenario", path};
+  }
+  static std::pair<double, double> Destination(double lat, double lon, double bearing, double nm) {
+    const double k = std::numbers::pi / 180, d = nm / 3440.0, b = bearing * k, p1 = lat * k;
+    const double p2 = std::asin(std::sin(p1) * std::cos(d) + std::cos(p1) * std::sin(d) * std::cos(b));
+    const double l2 =
+        lon * k + std::atan2(std::sin(b) * std::sin(d) * std::cos(p1), std::cos(d) - std::sin(p1) * std::sin(p2));
+    return {p2 / k, l2 / k};
+  }
+};
+
+bool IsGreen(gfx::Rgba8 p) { return p.g > 150 && p.r < 120 && p.b < 120; }
+
+struct Nose {
+  double x, row;  // the symbol's apex: column and row of the picture
+};
+
+// The aircraft symbol's apex: the topmost white near where the page puts the aircraft (no
+// text is laid there), the middle of its top rows.
+std::optional<Nose> FindNose(const gfx::Image& frame, double x, double y) {
+  const int x0 = int(x - 0.025 * kSize), x1 = int(x + 0.025 * kSize);
+  const int top = int(kSize - y - 0.01 * kSize), bottom = int(kSize - y + 0.05 * kSize);
+  for (int row = top; row < bottom; ++row) {
+    double sum = 0;
+    int n = 0;
+    for (int r = row; r < row + 3; ++r)
+      for (int px = x0; px <= x1; ++px)
+        if (IsWhite(At(frame, px, r))) sum += px + 0.5, ++n;
+    if (n > 0) return Nose{sum / n, row + 0.5};
+  }
+  return std::nullopt;
+}
+
+// The course line near the aircraft: the straight line through the green pixels between
+// `from` and `to` pixels above the nose that gathers most of them; its column at the nose.
+std::optional<double> CourseLineAtNose(const gfx::Image& frame, const Nose& nose, int from, int to) {
+  std::vector<std::pair<double, double>> green;  // (column, rows above the nose)
+  for (int up = from; up <= to; ++up) {
+    const int row = int(nose.row) - up;
+    for (int px = int(nose.x) - 40; px <= int(nose.x) + 40; ++px)
+      if (IsGreen(At(frame, px, row))) green.push_back({px + 0.5, double(up)});
+  }
+  int best = 0;
+  double bestAt = 0;
+  for (double slope = -0.2; slope <= 0.2; slope += 0.005)
+    for (double at = nose.x - 30; at <= nose.x + 30; at += 0.5) {
+      int n = 0;
+      for (const auto& [px, up] : green) n += std::fabs(px - (at + slope * up)) <= 1.5;
+      if (n > best) best = n, bestAt = at;
+    }
+  if (best < (to - from) / 2) return std::nullopt;
+  return bestAt;
+}
+
+TEST_F(NdOnCourseE2E, TheCourseLineRunsThroughTheAircraftSymbolsNose) {
+  StartCaptain();
+  StartPanel();
+  testkit::SimControl sim(9190);
+  ASSERT_EQ(sim.Ask("seti 0x07C4 4 1"), "ok");  // NAV hold: the autopilot keeps to the radial
+  Set(common::VarCaptPointer1Adf, 0);
+  Set(common::VarCaptPointer1Vor, 1);
+  Set(navigation::kCaptain.rangeVar, 2);  // 20 NM
+  struct Case {
+    const char* key;  // the page
+    double x, y;      // its aircraft point, fractions of the window
+    int from, to;     // rows above the nose to look for the line: the station lies 12 NM ahead
+  };
+  const Case cases[] = {{"press 49", 0.515, 0.243, 15, 150}, {"press 54", 0.515, 0.45, 15, 80}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Control(c.key);
+    std::optional<Nose> nose;
+    std::optional<double> line;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const std::optional<gfx::Image> frame = Dump("on-course");
+          if (!frame) return false;
+          nose = FindNose(*frame, c.x * kSize, c.y * kSize);
+          line = nose ? CourseLineAtNose(*frame, *nose, c.from, c.to) : std::nullopt;
+          return line && std::fabs(*line - nose->x) <= 2.5;
+        },
+        kWait))
+        << "nose at " << (nose ? nose->x : -1.0) << ", line at " << (line ? *line : -1.0);
+    EXPECT_NEAR(nose->x, c.x * kSize, 3.0) << "the symbol where the page puts the aircraft";
   }
 }
 

@@ -79,14 +79,14 @@ inline constexpr std::array<LegPoint, 5> kPlan{{{"KCOS", 38.8058, -104.7008},
                                                 {"YODER", 38.8500, -104.2200},
                                                 {"KPUB", 38.2891, -104.4966}}};
 
-// Where the plan page, north up at 40 NM, puts a point: about the centred leg at
-// (0.501 w, 0.495 h), 0.35 h for the range. Column and row of the picture.
+// Where the plan page, north up at 40 NM, puts a point: about the centred leg at the
+// centre of its circles, (0.5 w, 0.5 h), 0.35 h for the range. Column and row of the picture.
 inline std::pair<double, double> PlanSpot(const LegPoint& centre, const LegPoint& at) {
   const double d = common::CalcDistance(centre.latitude, centre.longitude, at.latitude, at.longitude);
   const double b =
       common::CalcBearing(centre.latitude, centre.longitude, at.latitude, at.longitude) * std::numbers::pi / 180.0;
   const double r = d / 40.0 * 0.35 * kSize;
-  return {0.501 * kSize + std::sin(b) * r, kSize - (0.495 * kSize + std::cos(b) * r)};
+  return {0.5 * kSize + std::sin(b) * r, kSize - (0.5 * kSize + std::cos(b) * r)};
 }
 
 // Whether the line between two points is drawn in a colour: a pixel of it within two of

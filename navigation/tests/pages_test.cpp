@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -28,111 +29,19 @@
 #include "navigation/proximity.h"
 #include "navigation/route.h"
 #include "navigation/tests/nav_fill.h"
+#include "navigation/tests/nd_scene.h"
 #include "navigation/tests/test_pack.h"
 #include "testkit/testkit.h"
 #include "testkit/values.h"
+#include "tools/navdbgen/navdb_writer.h"
 
 namespace navigation {
 namespace {
 
+using namespace ndscene;
 using testkit::Put;
-
 namespace gfx = platform::gfx;
 using testfill::LatLon;
-constexpr double kDegree = 3.14159265358979 / 180;
-constexpr LatLon kAircraft{39.0, -104.7};
-
-bool Near(gfx::Rgba8 a, gfx::Rgba8 b) {
-  return std::abs(a.r - b.r) < 8 && std::abs(a.g - b.g) < 8 && std::abs(a.b - b.b) < 8;
-}
-
-// A captain's display of the given size, powered, linked, over a simulator at kAircraft
-// heading north; the stand-in pack read; nothing in the lists.
-struct Scene {
-  testkit::ScratchDir dir;
-  display::WindowRecord w;
-  NavTextures t;
-  PageState s;
-  LocalMode mode;
-  NdSettings settings;
-  PageFrame f;
-  const Side& side = kCaptain;
-  float width, height;
-
-  explicit Scene(int width = 600, int height = 600) : width(float(width)), height(float(height)) {
-    common::OpenLog("Mapscope.log");
-    common::InitDB();
-    RegisterListLocks();
-    testfill::Clear();
-    display::InitWindowRecord(w, width, height);
-    EXPECT_EQ(display::InitDirect3D(w), 0);
-    const std::string pack = dir / "mapscope.dat";
-    EXPECT_TRUE(testpack::WritePack(pack));
-    EXPECT_TRUE(display::ReadResFile(0, w, pack, display::kMaxTextures));
-    EXPECT_EQ(InitTextureIndexes(t), 0);
-    display::InitFonts();
-    InitArcTables(s);
-    using namespace common;
-    for (int var : {VarBatteryMaster, VarAvionicsMaster, VarInterfaceConnected, VarSimConnected}) Put(var, 1);
-    for (int var : {side.showAirports, side.showStations, side.showWaypoints}) Put(var, 0);
-    Put(VarLatitude, kAircraft.latitude);
-    Put(VarLongitude, kAircraft.longitude);
-    Put(VarNdOptionBits, 0);
-    Put(side.rangeVar, 3);  // 40 NM
-    f.linkConnected = true;
-    f.wallSecond = 1000;
-  }
-
-  const gfx::Target& Frame(int pageMode) {
-    Put(side.modeVar, pageMode);
-    display::ClearTarget(0);
-    display::SelectBlendState(0, 1);
-    RenderNavNormal(w, s, mode, side, settings, t, f);
-    return display::GetDisplayContext(0).device.target;
-  }
-
-  // The pixel at (x, y) pixels, y up.
-  gfx::Rgba8 At(float x, float y) const {
-    const gfx::Target& target = display::GetDisplayContext(0).device.target;
-    return gfx::PixelAt(target, int(std::lround(x)), int(std::lround(height - y)));
-  }
-  // Whether a pixel within `r` of (x, y) has the colour.
-  bool Around(float x, float y, gfx::Rgba8 colour, int r = 2) const {
-    for (int dy = -r; dy <= r; ++dy)
-      for (int dx = -r; dx <= r; ++dx) {
-        const float px = x + float(dx), py = y + float(dy);
-        if (px < 0 || py < 1 || px >= width || py > height) continue;
-        if (Near(At(px, py), colour)) return true;
-      }
-    return false;
-  }
-  // Centre of the pixels of a colour, y up; false when there are none.
-  bool Centroid(gfx::Rgba8 colour, float& x, float& y) const {
-    const gfx::Target& target = display::GetDisplayContext(0).device.target;
-    double sx = 0, sy = 0;
-    long n = 0;
-    for (int row = 0; row < target.height; ++row)
-      for (int col = 0; col < target.width; ++col)
-        if (Near(gfx::PixelAt(target, col, row), colour)) sx += col, sy += height - row, ++n;
-    if (n == 0) return false;
-    x = float(sx / double(n));
-    y = float(sy / double(n));
-    return true;
-  }
-  bool Black() const {
-    for (std::uint32_t p : display::GetDisplayContext(0).device.target.pixels)
-      if ((p & 0xFFFFFFu) != 0) return false;
-    return true;
-  }
-  // Writes the frame when ND_PNG_DIR names a folder (for looking at the layout).
-  void Save(const std::string& name) const {
-    const char* folder = std::getenv("ND_PNG_DIR");
-    if (!folder || !*folder) return;
-    gfx::Target opaque = display::GetDisplayContext(0).device.target;  // as the window shows it
-    for (std::uint32_t& p : opaque.pixels) p |= 0xFF000000u;
-    gfx::WritePng(opaque, std::string(folder) + "/" + name + ".png");
-  }
-};
 
 // ---------------------------------------------------------------------------------------
 
@@ -232,8 +141,8 @@ struct Expected {
   float x, y;  // pixels
 };
 
-// Where the expanded MAP page puts a navaid: distance / range x 0.62 h from (0.5 w, 0.241 h)
-// along the bearing less heading and variation.
+// Where the expanded MAP page puts a navaid: distance / range x 0.62 h from the aircraft
+// point, (0.515 w, 0.243 h), along the bearing less heading and variation.
 Expected ExpandedSpot(const Scene& s, LatLon at, double heading, double variation, double range) {
   const double d = common::CalcDistance(kAircraft.latitude, kAircraft.longitude, at.latitude, at.longitude);
   double rel =
@@ -241,8 +150,8 @@ Expected ExpandedSpot(const Scene& s, LatLon at, double heading, double variatio
   rel = std::fmod(rel + 720, 360);
   const bool drawn = d < 1.1 * range && (rel < 90 || rel > 270);
   const double r = d / range * 0.62 * s.height;
-  return {drawn, float(0.5 * s.width + std::sin(rel * kDegree) * r),
-          float(0.241 * s.height + std::cos(rel * kDegree) * r)};
+  return {drawn, float(kExpandedFrame.x * s.width + std::sin(rel * kDegree) * r),
+          float(kExpandedFrame.y * s.height + std::cos(rel * kDegree) * r)};
 }
 
 TEST(NdSymbols, NavAidAtItsBearingAndDistanceForTheRangeTurnedWithTheHeading) {
@@ -284,7 +193,8 @@ TEST(NdSymbols, EachNavaidKindHasItsSymbol) {
     Scene scene;
     Put(scene.side.showStations, 1);
     Put(scene.side.rangeVar, 3);
-    const LatLon at = testfill::Destination(kAircraft.latitude, kAircraft.longitude, 0, 18);
+    // Off the selected-heading line, which the stand-in pack paints solid.
+    const LatLon at = testfill::Destination(kAircraft.latitude, kAircraft.longitude, 30, 18);
     struct Case {
       std::uint32_t kind;
       const gfx::Rgba8* symbol;  // none: not drawn
@@ -327,8 +237,8 @@ TEST(NdSymbols, CentredMapDrawsAllRoundToOneAndAHalfTimesTheRange) {
       const double d = common::CalcDistance(kAircraft.latitude, kAircraft.longitude, at.latitude, at.longitude);
       const double rel = common::CalcBearing(kAircraft.latitude, kAircraft.longitude, at.latitude, at.longitude);
       const double r = d / 10 * 0.29 * scene.height;  // the card's scale, as the waypoints
-      EXPECT_NEAR(x, 0.514 * scene.width + std::sin(rel * kDegree) * r, 1.5);
-      EXPECT_NEAR(y, 0.457 * scene.height + std::cos(rel * kDegree) * r, 1.5);
+      EXPECT_NEAR(x, kCentredFrame.x * scene.width + std::sin(rel * kDegree) * r, 1.5);
+      EXPECT_NEAR(y, kCentredFrame.y * scene.height + std::cos(rel * kDegree) * r, 1.5);
       // Behind the aircraft the expanded page shows nothing.
       scene.Frame(0);
       EXPECT_EQ(scene.Centroid(testpack::kStation, x, y), c.bearing < 90);
@@ -508,14 +418,14 @@ TEST(NdCompass, AltitudeArcWhereTheClimbLevelsOff) {
         EXPECT_FALSE(scene.Centroid(green, x, y));
         continue;
       }
-      // Half circles about (0, -0.5) of the line list, radius nm / range x 1.2; looked at
-      // 60 degrees off the top, clear of the range marks.
-      const double r = c.arcNm / range * 1.2;
-      const float x = float((1 + r * std::sin(60 * kDegree)) / 2 * scene.width);
-      const float y = float((1 - 0.5 + r * std::cos(60 * kDegree)) / 2 * scene.height);
+      // Half circles about the aircraft point where the map puts that distance, nm / range
+      // x 0.62 h; looked at 60 degrees off the top, clear of the range marks.
+      const double r = c.arcNm / range * kExpandedFrame.perRange * scene.height;
+      const float cx = kExpandedFrame.x * scene.width, cy = kExpandedFrame.y * scene.height;
+      const float x = cx + float(r * std::sin(60 * kDegree)), y = cy + float(r * std::cos(60 * kDegree));
       EXPECT_TRUE(scene.Around(x, y, green, 2));
-      const float inside = float((1 - 0.5 + 0.9 * r * std::cos(60 * kDegree)) / 2 * scene.height);
-      EXPECT_FALSE(scene.Around(float((1 + 0.9 * r * std::sin(60 * kDegree)) / 2 * scene.width), inside, green, 1));
+      EXPECT_FALSE(scene.Around(cx + float(0.9 * r * std::sin(60 * kDegree)),
+                                cy + float(0.9 * r * std::cos(60 * kDegree)), green, 1));
     }
   });
 }
@@ -1068,7 +978,9 @@ TEST(NdRadios, CourseLineThroughTheTunedStationDrawnOnce) {
       Point origin;
       float perRange;
     };
-    for (const Case c : {Case{0, {0.5f, 0.241f}, 0.62f}, Case{5, {0.514f, 0.457f}, 0.29f}}) {
+    // About the aircraft point of each page, at the map's scale.
+    for (const Case c : {Case{0, {kExpandedFrame.x, kExpandedFrame.y}, kExpandedFrame.perRange},
+                         Case{5, {kCentredFrame.x, kCentredFrame.y}, kCentredFrame.perRange}}) {
       SCOPED_TRACE(c.mode);
       for (const double heading : {0.0, 60.0}) {
         SCOPED_TRACE(heading);
@@ -1157,18 +1069,18 @@ struct RouteScene : Scene {
   }
 };
 
-TEST(NdRoute, ExpandedMapDrawsTheActiveLegMagentaTheOthersWhiteAndTheActiveWaypoint) {
+// The active route is magenta end to end; the active waypoint is told by its symbol.
+TEST(NdRoute, ExpandedMapDrawsTheRouteMagentaAboutTheAircraftAndTheActiveWaypoint) {
   testkit::RunIsolated([] {
     RouteScene scene;
     for (int frame = 0; frame < 3; ++frame) scene.Frame(0);
     scene.Save("route-map");
     std::array<Pixel, 5> at{};
-    for (std::size_t i = 0; i < 5; ++i) at[i] = scene.Spot(kAircraft, scene.legs[i], 0.5f, 0.241f, 0.62f);
-    EXPECT_TRUE(scene.Along(at[1], at[2], kRouteMagenta));
-    EXPECT_FALSE(scene.Along(at[1], at[2], testpack::kWhiteText));
-    for (std::size_t k : {0u, 2u, 3u}) {
-      EXPECT_TRUE(scene.Along(at[k], at[k + 1], testpack::kWhiteText)) << "leg " << k;
-      EXPECT_FALSE(scene.Along(at[k], at[k + 1], kRouteMagenta)) << "leg " << k;
+    const MapFrame& m = kExpandedFrame;
+    for (std::size_t i = 0; i < 5; ++i) at[i] = scene.Spot(kAircraft, scene.legs[i], m.x, m.y, m.perRange);
+    for (std::size_t k = 0; k + 1 < 5; ++k) {
+      EXPECT_TRUE(scene.Along(at[k], at[k + 1], kRouteMagenta)) << "leg " << k;
+      EXPECT_FALSE(scene.Along(at[k], at[k + 1], testpack::kWhiteText)) << "leg " << k;
     }
     // The active waypoint's ident, left-aligned at the top right; none without a valid copy.
     const double d =
@@ -1198,16 +1110,14 @@ TEST(NdRoute, CentredMapDrawsTheRouteAboutTheAircraftTurnedWithTheHeading) {
     scene.Save("route-centred");
     // North up less the heading: each point turned 20 degrees to the left about the aircraft.
     std::array<Pixel, 5> at{};
-    const float cx = 0.511f * scene.width, cy = 0.453f * scene.height, turn = float(20 * kDegree);
+    const MapFrame& m = kCentredFrame;
+    const float cx = m.x * scene.width, cy = m.y * scene.height, turn = float(20 * kDegree);
     for (std::size_t i = 0; i < 5; ++i) {
-      const Pixel n = scene.Spot(kAircraft, scene.legs[i], 0.511f, 0.453f, 0.304f);
+      const Pixel n = scene.Spot(kAircraft, scene.legs[i], m.x, m.y, m.perRange);
       const float dx = n.x - cx, dy = n.y - cy;
       at[i] = {cx + dx * std::cos(turn) - dy * std::sin(turn), cy + dx * std::sin(turn) + dy * std::cos(turn)};
     }
-    EXPECT_TRUE(scene.Along(at[1], at[2], kRouteMagenta));
-    EXPECT_TRUE(scene.Along(at[2], at[3], testpack::kWhiteText));
-    EXPECT_FALSE(scene.Along(at[2], at[3], kRouteMagenta));
-    for (std::size_t k : {0u, 3u}) EXPECT_TRUE(scene.Along(at[k], at[k + 1], testpack::kWhiteText)) << "leg " << k;
+    for (std::size_t k = 0; k + 1 < 5; ++k) EXPECT_TRUE(scene.Along(at[k], at[k + 1], kRouteMagenta)) << "leg " << k;
     EXPECT_EQ(display::MatrixHandlesInUse(), 0);
   });
 }
@@ -1219,10 +1129,13 @@ TEST(NdRoute, PlanPageCentresOnTheActiveLegNorthUpAndSaysWhenThereIsNoPlan) {
     scene.Frame(7);
     scene.Save("route-plan");
     std::array<Pixel, 5> at{};
-    for (std::size_t i = 0; i < 5; ++i) at[i] = scene.Spot(scene.legs[2], scene.legs[i], 0.501f, 0.495f, 0.35f);
-    EXPECT_NEAR(at[2].x, 0.501f * scene.width, 0.5);
+    // About the centre of the plan circles.
+    const MapFrame& m = kPlanFrame;
+    for (std::size_t i = 0; i < 5; ++i) at[i] = scene.Spot(scene.legs[2], scene.legs[i], m.x, m.y, m.perRange);
+    EXPECT_NEAR(at[2].x, 0.5f * scene.width, 0.5);
+    EXPECT_NEAR(at[2].y, 0.5f * scene.height, 0.5);
     EXPECT_TRUE(scene.Along(at[1], at[2], kRouteMagenta));
-    EXPECT_TRUE(scene.Along(at[3], at[4], testpack::kWhiteText));
+    EXPECT_TRUE(scene.Along(at[3], at[4], kRouteMagenta));
     EXPECT_EQ(display::MatrixHandlesInUse(), 0);
     const float noPlanX = 0.58f * scene.width, noPlanY = 0.53f * scene.height;
     EXPECT_FALSE(scene.Around(noPlanX, noPlanY, testpack::kWhiteText, 2));
@@ -1247,7 +1160,8 @@ TEST(NdRadios, PlanCourseLineAboutTheRoutesCentreNorthUp) {
       SCOPED_TRACE(selected);
       Put(common::VarCduSelectedLeg, selected);
       scene.Frame(7);
-      const Pixel station = scene.Spot(scene.legs[selected < 0 ? 2 : 3], vor, 0.501f, 0.495f, 0.35f);
+      const Pixel station =
+          scene.Spot(scene.legs[selected < 0 ? 2 : 3], vor, kPlanFrame.x, kPlanFrame.y, kPlanFrame.perRange);
       EXPECT_TRUE(CentroidNear(scene, testpack::kTunedStation, station));
       const Point at{station.x / scene.width, station.y / scene.height};
       for (const float along : {-0.15f, 0.15f}) {

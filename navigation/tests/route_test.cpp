@@ -200,7 +200,7 @@ TEST(RouteGeometry, LegsLandAlongTheirBearingScaledByTheRange) {
       {"ahead, heading north", kExpandedRoute, 0, 0, 20, north, lon0, 0, 0.62f},
       {"half the range", kExpandedRoute, 0, 0, 40, north, lon0, 0, 0.31f},
       {"heading east puts north on the left", kExpandedRoute, 90, 0, 20, north, lon0, -0.62f, 0},
-      {"a variation of 90 turns it the same way", kCentredRoute, 0, 90, 20, north, lon0, -0.304f, 0},
+      {"a variation of 90 turns it the same way", kCentredRoute, 0, 90, 20, north, lon0, -0.29f, 0},
       {"north up ignores heading and variation", kPlanRoute, 90, 10, 20, north, lon0, 0, 0.35f},
   };
   for (const Case& c : cases) {
@@ -281,7 +281,9 @@ TEST(RouteGeometry, ThePlanAircraftShowsWithinOnePointThreeRanges) {
   const auto inside = PlanAircraftPlace(40, -105, 40 + 10.0 / 60, -105, 20, w, h);
   ASSERT_TRUE(inside);
   EXPECT_NEAR(inside->x, kPlanRoute.x * w, 1.0);
-  EXPECT_NEAR(inside->y, kPlanRoute.y * h + 0.17f * h, 1.0);
+  // Half the range north, on the route's scale: where a leg at the aircraft would lie.
+  EXPECT_NEAR(inside->y, kPlanRoute.y * h + 0.175f * h, 1.0);
+  EXPECT_NEAR(inside->y, PlaceRoutePoint(RouteView{40, -105, 0, 0, 20, w, h}, kPlanRoute, 40 + 10.0 / 60, -105).y, 0.5);
   EXPECT_FALSE(PlanAircraftPlace(40, -105, 40 + 27.0 / 60, -105, 20, w, h));
 }
 

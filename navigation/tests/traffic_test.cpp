@@ -201,13 +201,14 @@ TEST(TrafficPlace, BearingDistanceAndRelativeAltitude) {
   EXPECT_NEAR(p.distanceNm, common::CalcDistance(39, -104, 39, lon), 1e-9);
   EXPECT_NEAR(p.distanceNm, 5, 0.05);
   EXPECT_NEAR(common::CalcAngle(0, p.relativeBearingDeg), 0, 0.1);
-  EXPECT_NEAR(p.x, 500, 1);
-  EXPECT_NEAR(p.y, 0.241 * 800 + p.distanceNm / 10 * 0.62 * 800, 0.5);
+  // About the aircraft symbol's point, at the map's scale.
+  EXPECT_NEAR(p.x, 515, 1);
+  EXPECT_NEAR(p.y, 0.243 * 800 + p.distanceNm / 10 * 0.62 * 800, 0.5);
 
   own.headingDeg = 170;  // now it is on the left wing
   const TrafficPlace left = PlaceTraffic(own, 39, lon, 10, CentredTrafficGeometry(1000, 800));
   EXPECT_NEAR(left.relativeBearingDeg, 270, 0.1);
-  EXPECT_NEAR(left.x, 514 - left.distanceNm / 10 * 0.28 * 800, 0.5);
+  EXPECT_NEAR(left.x, 515 - left.distanceNm / 10 * 0.29 * 800, 0.5);
   EXPECT_NEAR(left.y, 360, 0.5);
 
   TrafficObjects objects;
@@ -259,16 +260,17 @@ TEST(TrafficSymbols, AltitudeLabels) {
     double relative;
     bool shown;
     const char* text;
-    float y;
-  } cases[] = {{2, 40, true, " 00", 200},  {3, -260, true, "-03", 200 - 62}, {4, 150, true, "+02", 200},
-               {4, -50, true, "-01", 138}, {2, 49.9, true, " 00", 200},      {2, 5000, true, "+50", 200},
-               {2, 5000.5, false, "", 0},  {1, 300, false, "", 0},           {3, -5000, true, "-50", 138}};
+    int side;  // above, below or beside its symbol
+  } cases[] = {{2, 40, true, " 00", 0},   {3, -260, true, "-03", -1}, {4, 150, true, "+02", 1},
+               {4, -50, true, "-01", -1}, {2, 49.9, true, " 00", 0},  {2, 5000, true, "+50", 1},
+               {2, 5000.5, false, "", 0}, {1, 300, false, "", 0},     {3, -5000, true, "-50", -1}};
   for (const Case& c : cases) {
-    const TrafficLabel l = TrafficAltitudeLabel(o, c.level, c.relative, 1000);
+    const TrafficLabel l = TrafficAltitudeLabel(o, c.level, c.relative);
     EXPECT_EQ(l.shown, c.shown) << c.relative;
     if (!c.shown) continue;
     EXPECT_EQ(l.text, c.text) << c.relative;
-    EXPECT_FLOAT_EQ(l.y, c.y);
+    EXPECT_EQ(l.side, c.side) << c.relative;
+    EXPECT_FLOAT_EQ(l.y, 200);
     EXPECT_FLOAT_EQ(l.x, 100);
     EXPECT_FLOAT_EQ(l.size, 0.017f);
     EXPECT_EQ(l.colour, display::kWhite);

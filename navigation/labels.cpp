@@ -1,0 +1,185 @@
+// Keeping the texts of a page apart: every text drawn notes the box it covers, the
+// aircraft symbol's box is noted before anything else, and the labels beside map symbols,
+// route points, traffic and tuned stations take the first place beside their symbol that
+// lands on nothing noted. The map symbols' labels come last, as they are the most and the
+// least needed; a label with no free place beside its symbol is left out.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "display/text.h"
+#include "navigation/page_parts.h"
+
+namespace navigation::page {
+
+namespace {
+
+// The glyph quads the text drawer lays: each size x width across, size x height x 0.9 up,
+// centred on the glyph's place.
+float GlyphWidth(const Page& p, float size) { return p.width * size; }
+float GlyphHeight(const Page& p, float size) { return p.height * size * 0.9f; }
+
+// How far the glyphs that show (blanks draw nothing) reach left and right of the anchor,
+// as TextLeft steps them forward (advances) or Text steps back from the last glyph
+// (back-steps). A glyph's ink is as wide as its advance, never wider than its quad: the
+// narrow ones ("1", "-", ".") leave their quad's sides clear. False when nothing shows.
+bool InkReach(const Page& p, std::string_view text, float size, bool left, float& from, float& to) {
+  const auto& metrics = display::GlyphMetrics();
+  const float gw = GlyphWidth(p, size);
+  bool any = false;
+  const auto note = [&](char c, float at) {
+    if (c == ' ') return;
+    const float half = std::min(metrics[std::size_t(display::GlyphOf(c))].advance, 1.0f) * gw / 2;
+    from = any ? std::min(from, at - half) : at - half;
+    to = any ? std::max(to, at + half) : at + half;
+    any = true;
+  };
+  float at = 0;
+  if (left) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      note(text[i], at);
+      at += metrics[std::size_t(display::GlyphOf(text[i]))].advance * gw;
+    }
+  } else {
+    for (std::size_t i = text.size(); i-- > 0;) {
+      if (i != text.size() - 1) at -= metrics[std::size_t(display::GlyphOf(text[i]))].backStep * gw;
+      note(text[i], at);
+    }
+  }
+  return any;
+}
+
+// The expanded pages' map shows through the compass mask only: inside the rose's circle
+// and above its floor (0.2 h at the sides, 0.13 h under the aircraft), as our pack paints it.
+constexpr float kMaskSideFloor = 0.2f, kMaskMiddleFloor = 0.13f, kMaskMiddleHalf = 0.17f;
+
+bool InExpandedMap(const Page& p, const LabelBox& b) {
+  const float cx = kExpandedFrame.x * p.width, cy = kExpandedFrame.y * p.height;
+  const float r = kExpandedFrame.perRange * p.height;
+  for (const float x : {b.x0, b.x1})
+    for (const float y : {b.y0, b.y1})
+      if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > r * r) return false;
+  const bool middle = b.x0 >= cx - kMaskMiddleHalf * p.width && b.x1 <= cx + kMaskMiddleHalf * p.width;
+  return b.y0 >= (middle ? kMaskMiddleFloor : kMaskSideFloor) * p.height;
+}
+
+// Whether the segment crosses the box grown by its half width (the part of the segment
+// within the box's x and y ranges is not empty).
+bool Crosses(const TakenBoxes::Line& l, const LabelBox& b) {
+  float t0 = 0, t1 = 1;
+  const float dx = l.x1 - l.x0, dy = l.y1 - l.y0;
+  const auto clip = [&](float d, float from, float low, float high) {
+    if (d == 0) return from >= low && from <= high;
+    float a = (low - from) / d, c = (high - from) / d;
+    if (a > c) std::swap(a, c);
+    t0 = std::max(t0, a), t1 = std::min(t1, c);
+    return t0 <= t1;
+  };
+  return clip(dx, l.x0, b.x0 - l.halfWidth, b.x1 + l.halfWidth) &&
+         clip(dy, l.y0, b.y0 - l.halfWidth, b.y1 + l.halfWidth);
+}
+
+bool OnPage(const Page& p, const LabelBox& b) { return b.x0 >= 0 && b.y0 >= 0 && b.x1 <= p.width && b.y1 <= p.height; }
+
+}  // namespace
+
+LabelBox TextBox(const Page& p, std::string_view text, float size, float x, float y, bool left) {
+  const float gh = GlyphHeight(p, size) / 2;
+  float from = 0, to = 0;
+  if (!InkReach(p, text, size, left, from, to)) return {x, y, x, y};  // nothing shows
+  return {x + from, y - gh, x + to, y + gh};
+}
+
+void TakeBox(const Page& p, const LabelBox& b) {
+  TakenBoxes& t = p.s.taken;
+  if (t.count >= TakenBoxes::kCapacity) {
+    t.full = true;
+    return;
+  }
+  t.boxes[std::size_t(t.count++)] = b;
+}
+
+void TakeLine(const Page& p, float x0, float y0, float x1, float y1, float halfWidth) {
+  TakenBoxes& t = p.s.taken;
+  if (t.lineCount < TakenBoxes::kLineCapacity) t.lines[std::size_t(t.lineCount++)] = {x0, y0, x1, y1, halfWidth};
+}
+
+bool BoxFree(const Page& p, const LabelBox& b, bool acrossLines, bool offMapSymbols) {
+  const TakenBoxes& t = p.s.taken;
+  if (t.full) return false;
+  for (int i = 0; i < t.count; ++i)
+    if (t.boxes[std::size_t(i)].Overlaps(b)) return false;
+  for (int i = 0; acrossLines && i < t.lineCount; ++i)
+    if (Crosses(t.lines[std::size_t(i)], b)) return false;
+  return !(offMapSymbols && SymbolsCover(p, b));
+}
+
+void StartLabels(Page& p) {
+  p.s.taken.count = 0;
+  p.s.taken.lineCount = 0;
+  p.s.taken.full = false;
+  p.s.queuedLabels.count = 0;
+  // The aircraft symbol first; the PLAN page's aircraft is noted with its route.
+  const int mode = p.s.pageMode;
+  if (mode >= 0 && mode <= 6) {
+    const MapFrame& at = mode <= 3 ? kExpandedFrame : kCentredFrame;
+    const cells::Extent& e = cells::kAircraftExtent;
+    const float x = at.x * p.width, y = at.y * p.height;
+    TakeBox(p, {x + e.left * p.width, y + e.bottom * p.height, x + e.right * p.width, y + e.top * p.height, true});
+  }
+  ReserveSelectedHeadingLine(p);
+  ReserveCentredRangeMarks(p);
+  ReserveCourseLineMarks(p);
+}
+
+bool PlaceLabel(const Page& p, std::string_view text, float size, std::span<const LabelSpot> spots, int colour,
+                bool (*inside)(const Page&, const LabelBox&), bool offMapSymbols) {
+  if (text.empty()) return false;
+  // A label that may cover map symbols still takes a place clear of them first.
+  for (const bool clear : {true, offMapSymbols}) {
+    for (const LabelSpot& s : spots) {
+      const LabelBox b = TextBox(p, text, size, s.x, s.y, s.left);
+      if (!OnPage(p, b) || (inside && !inside(p, b)) || !BoxFree(p, b, true, clear)) continue;
+      if (s.left)
+        TextLeft(p, text, size, s.x, s.y, colour);
+      else
+        Text(p, text, size, s.x, s.y, colour);
+      return true;
+    }
+    if (clear == offMapSymbols) break;
+  }
+  return false;
+}
+
+std::array<LabelSpot, 4> BesideSymbol(float x, float y, float hw, float hh) {
+  // The usual place has the first glyph's centre a symbol's size right of and below the
+  // symbol's centre; the others mirror it.
+  return {LabelSpot{x + 2 * hw, y - 2 * hh, true}, LabelSpot{x + 2 * hw, y + 2 * hh, true},
+          LabelSpot{x - 2 * hw, y - 2 * hh, false}, LabelSpot{x - 2 * hw, y + 2 * hh, false}};
+}
+
+void QueueMapLabel(const Page& p, std::string_view text, float size, float x, float y, float hw, float hh, int colour) {
+  QueuedLabels& q = p.s.queuedLabels;
+  if (q.count >= QueuedLabels::kCapacity || text.empty()) return;
+  QueuedLabel& l = q.labels[std::size_t(q.count++)];
+  l.length = std::uint8_t(std::min(text.size(), l.text.size()));
+  std::memcpy(l.text.data(), text.data(), l.length);
+  l.colour = colour;
+  l.size = size;
+  l.x = x, l.y = y, l.halfW = hw, l.halfH = hh;
+}
+
+void PlaceMapLabels(Page& p) {
+  QueuedLabels& q = p.s.queuedLabels;
+  const bool expanded = p.s.pageMode >= 0 && p.s.pageMode <= 3;
+  for (int i = 0; i < q.count; ++i) {
+    const QueuedLabel& l = q.labels[std::size_t(i)];
+    const auto spots = BesideSymbol(l.x, l.y, l.halfW, l.halfH);
+    PlaceLabel(p, std::string_view(l.text.data(), l.length), l.size, spots, l.colour,
+               expanded ? InExpandedMap : nullptr, true);
+  }
+  q.count = 0;
+}
+
+}  // namespace navigation::page
