@@ -49,8 +49,21 @@ constexpr float kAltitudeTapeY = 0.51f + 0.058f;
 constexpr double kAltitudeRowStep = 0.11, kAltitudeBoxY = 0.507;
 constexpr AltitudeRowGeometry kAltitudeRows{kAltitudeBoxY - 5 * kAltitudeRowStep, kAltitudeRowStep, 0.05, 0.96};
 constexpr float kAltitudeDrumX = 0.9f;
-// The thousands bars stand round the label of a whole thousand.
+// The labels' hundreds stand right-aligned at 0.925 w, the larger thousands 0.09 w further
+// left: closer, their last digit runs into the hundreds' first.
+constexpr float kLabelRight = 0.925f, kThousandsLeft = 0.09f;
+// The thousands bars stand round the label of a whole thousand, as wide as it: at 0.94 w
+// they end inside the tape and, on the box's row, under the box; further right they stick
+// out of both.
 constexpr double kBarBelow = 0.033, kBarAbove = 0.032;
+constexpr float kBarX = 0.94f;
+// The drum shows the last two digits every 20 ft, as the main box's does; the readout
+// turns where the drum is halfway from 80 to 00, so both read the same altitude.
+constexpr double kDrumStepFeet = 20;
+// The main drum rolls 0.00123 h a foot, a pair of digits every 20 ft; drawn 1.9 times as
+// tall, the standby's rolls 1.9 times as far. Any other rate drifts off its art: 0.00236
+// left the pairs a pixel from where the next hundred puts them.
+constexpr double kDrumRollPerFoot = 1.9 * 0.00123;
 constexpr float kInsidePixels = 4;
 
 std::string FormatLong(const char* format, long value) {
@@ -125,10 +138,11 @@ void AddAltimeter(std::vector<StandbyLayer>& out, const StandbyState& s, const S
     if (r.bars)
       for (double y : {r.y - kBarBelow, r.y + kBarAbove})
         if (y * f.h > kInsidePixels && y * f.h < f.h - kInsidePixels)
-          tape.sprites.push_back(f.Cut(t.parts, kAltitudeBar, 0.34f, 0.054f, 0.969f, float(y)));
-    if (!r.label.hundreds.empty()) tape.texts.push_back(f.Say(r.label.hundreds, 0.038f, 0.925f, float(r.y), -kWhite));
+          tape.sprites.push_back(f.Cut(t.parts, kAltitudeBar, 0.34f, 0.054f, kBarX, float(y)));
+    if (!r.label.hundreds.empty())
+      tape.texts.push_back(f.Say(r.label.hundreds, 0.038f, kLabelRight, float(r.y), -kWhite));
     if (!r.label.thousands.empty())
-      tape.texts.push_back(f.Say(r.label.thousands, 0.045f, 0.925f - 0.081f, float(r.y), -kWhite));
+      tape.texts.push_back(f.Say(r.label.thousands, 0.045f, kLabelRight - kThousandsLeft, float(r.y), -kWhite));
   }
   out.push_back(std::move(tape));
   // The box over the labels: the altitude's own row hides under it.
@@ -136,12 +150,12 @@ void AddAltimeter(std::vector<StandbyLayer>& out, const StandbyState& s, const S
 
   StandbyLayer drum{kStbyAltitudeBoxRef, 1, {}, {}};
   Sprite digits = f.Whole(t.altBoxNumbers, 2.0f, 1.9f, kAltitudeDrumX, f.place(t.altBoxNumbers).translateY + 0.042f);
-  digits.y -= float(feet * f.h * 0.00236);
+  digits.y -= float(feet * f.h * kDrumRollPerFoot);
   drum.sprites = {digits, Nudged(digits, 0.02f)};
   out.push_back(std::move(drum));
 
   StandbyLayer readout;
-  const long shown = long(A + 3);
+  const long shown = long(A + kDrumStepFeet / 2);
   const float y = float(kAltitudeBoxY);
   readout.texts.push_back(f.Say(FormatLong("%1ld", (shown / 100) % 10), 0.048f, 0.85f, y, kWhite));
   readout.texts.push_back(f.Say(FormatLong("%2ld", shown / 1000), 0.048f, 0.814f, y, kWhite));

@@ -20,6 +20,7 @@
 #include "display/text.h"
 #include "display/textures.h"
 #include "pfd/program.h"
+#include "pfd/tests/box_reader.h"
 #include "pfd/tests/test_pack.h"
 #include "testkit/testkit.h"
 
@@ -348,7 +349,7 @@ constexpr int kSize = 600;
 int RowOf(double yFraction) { return kSize - int(yFraction * kSize); }
 int ColumnOf(double xFraction) { return int(xFraction * kSize); }
 
-bool IsWhite(gfx::Rgba8 p) { return p.r > 160 && p.g > 160 && p.b > 160; }
+using boxread::IsWhite;
 bool IsGreen(gfx::Rgba8 p) { return p.g > 120 && p.r < 100 && p.b < 100; }
 
 struct Frame {
@@ -392,23 +393,12 @@ struct Frame {
 
 // Pixels of a window rectangle (fractions: left, right, bottom, top) as a mask of `is`.
 std::vector<bool> Mask(const gfx::Target& t, double x0, double x1, double y0, double y1, bool (*is)(gfx::Rgba8)) {
-  std::vector<bool> m;
-  for (int row = RowOf(y1); row <= RowOf(y0); ++row)
-    for (int x = ColumnOf(x0); x <= ColumnOf(x1); ++x) m.push_back(is(gfx::PixelAt(t, x, row)));
-  return m;
+  return boxread::Mask({kSize}, t, x0, x1, y0, y1, is);
 }
 
 int Count(const std::vector<bool>& m) { return int(std::count(m.begin(), m.end(), true)); }
 
-// Of the pixels set in either mask, the share set in only one.
-double Mismatch(const std::vector<bool>& a, const std::vector<bool>& b) {
-  int either = 0, one = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    either += a[i] || b[i];
-    one += a[i] != b[i];
-  }
-  return either == 0 ? 0.0 : double(one) / either;
-}
+using boxread::Mismatch;
 
 TEST(PfdAltitudeFrame, DrumRollsTwoDigitsPer20FeetInTheBox) {
   testkit::RunIsolated([] {
@@ -475,28 +465,8 @@ TEST(PfdAltitudeFrame, RealPackBoxReads8480And8500) {
   });
 }
 
-// Bright enough over the tape's grey (74, 76, 80) to be ink, anti-aliased edges included.
-bool IsInk(gfx::Rgba8 p) { return p.r + p.g + p.b > 3 * 110; }
-
-// The pixels (x, row) of the ink joined, 8-neighbour, to the seeds, inside the columns
-// [x0, x1] and rows [row0, row1].
-std::vector<std::pair<int, int>> InkJoinedTo(const gfx::Target& t, std::vector<std::pair<int, int>> seeds, int x0,
-                                             int x1, int row0, int row1) {
-  std::vector<bool> seen(std::size_t(t.width) * std::size_t(t.height));
-  std::vector<std::pair<int, int>> joined;
-  while (!seeds.empty()) {
-    const auto [x, row] = seeds.back();
-    seeds.pop_back();
-    if (x < x0 || x > x1 || row < row0 || row > row1) continue;
-    const std::size_t at = std::size_t(row) * std::size_t(t.width) + std::size_t(x);
-    if (seen[at] || !IsInk(gfx::PixelAt(t, x, row))) continue;
-    seen[at] = true;
-    joined.push_back({x, row});
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) seeds.push_back({x + dx, row + dy});
-  }
-  return joined;
-}
+using boxread::InkJoinedTo;
+using boxread::IsInk;
 
 TEST(PfdAltitudeFrame, RealPackTapeLabelsStandClearOfTheTicks) {
   testkit::RunIsolated([] {
@@ -535,137 +505,32 @@ TEST(PfdAltitudeFrame, RealPackTapeLabelsStandClearOfTheTicks) {
   });
 }
 
-// Reads the altitude box of a frame as a pilot does: the thousands and the hundreds
-// beside the drum, each the text that matches best, and the last two digits the drum
-// shows nearest the box's centre line, matched against the drum standing still on each.
-class BoxReader {
- public:
-  explicit BoxReader(Frame& frame) {
-    for (int n = 0; n <= 99; ++n)
-      thousands_.push_back(Mask(frame.Texts({{Format("%2d", n), 0.035f, 0.797f, 0.51f, display::kWhite}}), kThousandsL,
-                                kThousandsR, kBottom, kTop, IsWhite));
-    for (int n = 0; n <= 9; ++n)
-      hundreds_.push_back(Mask(frame.Texts({{Format("%d", n), 0.024f, 0.817f, 0.507f, display::kWhite}}), kHundredsL,
-                               kHundredsR, kBottom, kTop, IsWhite));
-    // At a whole hundred and 20, 40, ... feet above, the drum stands still on 00, 20, ...
-    for (int tens = 0; tens < 100; tens += 20) {
-      AltitudeInputs in;
-      in.altitude = 1000 + tens;
-      const gfx::Target& t = frame.Draw(in);
-      const std::vector<Run> runs = Runs(t);
-      EXPECT_FALSE(runs.empty()) << tens;
-      if (runs.empty()) return;
-      // The centre line: the middle of the pair standing still at a whole hundred.
-      if (tens == 0) centre_ = runs[Nearest(runs, RowOf(0.51) + 0.5)].centre();
-      const Run& still = runs[Nearest(runs, centre_)];
-      drum_.push_back(Grey(t, still.top, still.bottom));
-    }
-  }
-
-  // The whole reading in feet; -1 when a part matches no digit well.
-  long Read(const gfx::Target& t) const {
-    const long th = Best(thousands_, Mask(t, kThousandsL, kThousandsR, kBottom, kTop, IsWhite));
-    const long hu = Best(hundreds_, Mask(t, kHundredsL, kHundredsR, kBottom, kTop, IsWhite));
-    const std::vector<Run> runs = Runs(t);
-    if (th < 0 || hu < 0 || runs.empty() || drum_.size() != 5) return -1;
-    // The pair's grey against each still pair's, the best of a few rows' shift: its edges
-    // fall between pixels otherwise.
-    const Run& shown = runs[Nearest(runs, centre_)];
-    long tens = -1;
-    double least = 0.3;
-    for (std::size_t k = 0; k < drum_.size(); ++k) {
-      const int rows = int(drum_[k].size()) / Columns();
-      for (int shift = -2; shift <= 2; ++shift)
-        if (const double d = Difference(Grey(t, shown.top + shift, shown.top + shift + rows - 1), drum_[k]); d < least)
-          least = d, tens = long(k) * 20;
-    }
-    if (tens < 0) return -1;
-    return th * 1000 + hu * 100 + tens;
-  }
-
- private:
-  // Inside the rims: the thousands and hundreds left of the drum's window, the drum in it.
-  static constexpr double kThousandsL = 0.745, kThousandsR = 0.803, kHundredsL = 0.805, kHundredsR = 0.823;
-  static constexpr double kBottom = 0.488, kTop = 0.532;
-  static constexpr double kDrumL = 0.831, kDrumR = 0.853, kDrumB = 0.473, kDrumT = 0.547, kTensR = 0.8415;
-
-  // A pair of drum digits: the rows it takes, top to bottom.
-  struct Run {
-    int top = 0, bottom = 0;
-    double centre() const { return (top + bottom) / 2.0 + 0.5; }
-  };
-
-  static std::string Format(const char* format, int n) {
-    char text[8];
-    std::snprintf(text, sizeof text, format, n);
-    return text;
-  }
-
-  static int Columns() { return ColumnOf(kTensR) - ColumnOf(kDrumL) + 1; }
-
-  // The brightness of the drum's tens (its ones are always 0), rows row0..row1.
-  static std::vector<int> Grey(const gfx::Target& t, int row0, int row1) {
-    std::vector<int> g;
-    for (int row = row0; row <= row1; ++row)
-      for (int x = ColumnOf(kDrumL); x <= ColumnOf(kTensR); ++x) {
-        const gfx::Rgba8 p = gfx::PixelAt(t, x, row);
-        g.push_back(std::min({int(p.r), int(p.g), int(p.b)}));
-      }
-    return g;
-  }
-
-  // How unlike two greys are: the brightness in one only, of the brightness in either.
-  static double Difference(const std::vector<int>& a, const std::vector<int>& b) {
-    long apart = 0, either = 0;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-      apart += std::abs(a[i] - b[i]);
-      either += std::max(a[i], b[i]);
-    }
-    return either == 0 ? 1.0 : double(apart) / double(either);
-  }
-
-  // The drum's digit pairs: runs of rows with ink, blank rows between them.
-  static std::vector<Run> Runs(const gfx::Target& t) {
-    std::vector<Run> runs;
-    bool inRun = false;
-    for (int row = RowOf(kDrumT); row <= RowOf(kDrumB); ++row) {
-      bool ink = false;
-      for (int x = ColumnOf(kDrumL); x <= ColumnOf(kDrumR); ++x) ink = ink || IsWhite(gfx::PixelAt(t, x, row));
-      if (ink && !inRun) runs.push_back({row, row});
-      if (ink) runs.back().bottom = row;
-      inRun = ink;
-    }
-    return runs;
-  }
-
-  // The run nearest a row; halfway between two, the upper one, as a drum halfway from 80
-  // to 00 is read 00 of the next hundred.
-  static std::size_t Nearest(const std::vector<Run>& runs, double row) {
-    std::size_t best = 0;
-    for (std::size_t k = 1; k < runs.size(); ++k)
-      if (std::abs(runs[k].centre() - row) < std::abs(runs[best].centre() - row) - 1.0) best = k;
-    return best;
-  }
-
-  static long Best(const std::vector<std::vector<bool>>& candidates, const std::vector<bool>& shown) {
-    long best = -1;
-    double least = 0.15;
-    for (std::size_t k = 0; k < candidates.size(); ++k)
-      if (const double m = Mismatch(candidates[k], shown); m < least) least = m, best = long(k);
-    return best;
-  }
-
-  std::vector<std::vector<bool>> thousands_, hundreds_;
-  std::vector<std::vector<int>> drum_;
-  double centre_ = 0;
-};
+// The main box: the thousands and hundreds read inside its rims left of the drum, the drum
+// in its window.
+boxread::BoxReader MainBoxReader(Frame& frame) {
+  const boxread::BoxPlaces places{{kSize},
+                                  {"", 0.035f, 0.797f, 0.51f, display::kWhite},
+                                  {"", 0.024f, 0.817f, 0.507f, display::kWhite},
+                                  {0.745, 0.803, 0.488, 0.532},
+                                  {0.805, 0.823, 0.488, 0.532},
+                                  {0.831, 0.853, 0.473, 0.547},
+                                  0.8415,
+                                  0.51};
+  return boxread::BoxReader(
+      places, [&](const std::vector<TextItem>& texts) -> const gfx::Target& { return frame.Texts(texts); },
+      [&](double altitude) -> const gfx::Target& {
+        AltitudeInputs in;
+        in.altitude = altitude;
+        return frame.Draw(in);
+      });
+}
 
 TEST(PfdAltitudeFrame, RealPackBoxReadsTheAltitudeAsItsDrumRoundsIt) {
   testkit::RunIsolated([] {
     Frame frame(PFD_PACK);
-    const BoxReader reader(frame);
+    const boxread::BoxReader reader = MainBoxReader(frame);
     // The drum shows every 20 ft; the box reads the altitude rounded to that, halfway up.
-    const auto rounded = [](double feet) { return long(20 * std::floor((std::max(feet, 0.0) + 10) / 20)); };
+    const auto rounded = boxread::DrumRounded;
     const double altitudes[] = {9985,  9989, 9990, 9991, 9994, 9995,  9999,  10000, 10005, 10009,
                                 10011, 8489, 8490, 8494, 8495, 35140, 35150, 35390, 35400, 0,
                                 5,     11,   95,   -30,  480,  500,   505,   99880};

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <span>
@@ -20,6 +21,7 @@
 #include "display/text.h"
 #include "display/textures.h"
 #include "pfd/program.h"
+#include "pfd/tests/box_reader.h"
 #include "testkit/testkit.h"
 
 namespace pfd {
@@ -149,7 +151,7 @@ TEST(StandbyGroup, FourInstrumentsWhereTheLayoutPutsThem) {
     int code;
   };
   // The status word 0.08 w right of its main place at 0.883 h; the altitude 5000 on the
-  // box row at 0.507 h: "5" thousands at 0.814 w and "0" hundreds at 0.85 w (from A + 3);
+  // box row at 0.507 h: "5" thousands at 0.814 w and "0" hundreds at 0.85 w;
   // the radio altitude and baro setting at 0.26 h; the tens of 250 kt at (0.156 w,
   // 0.505 h); "MAG" and the selected heading under the card.
   const Want texts[] = {
@@ -171,14 +173,14 @@ TEST(StandbyGroup, FourInstrumentsWhereTheLayoutPutsThem) {
     EXPECT_NEAR(got->y, w.y * kH, 1e-3);
     EXPECT_EQ(got->code, w.code);
   }
-  // The tape's labels: 200-ft rows 0.22 h apart right-aligned at 0.925 w, thousands 0.081 w
+  // The tape's labels: 200-ft rows 0.22 h apart right-aligned at 0.925 w, thousands 0.09 w
   // further left at scale 0.045; 5200 one row pair above the box, shown up to 0.96 h.
   const Text* hundreds = FindText(pic, "  200", 0.038f);
   const Text* thousands = FindText(pic, " 5", 0.045f);
   ASSERT_TRUE(hundreds && thousands);
   EXPECT_NEAR(hundreds->x, 0.925 * kW, 1e-3);
   EXPECT_NEAR(hundreds->y, (0.507 + 0.22) * kH, 1e-3);
-  EXPECT_NEAR(thousands->x, (0.925 - 0.081) * kW, 1e-3);
+  EXPECT_NEAR(thousands->x, (0.925 - 0.09) * kW, 1e-3);
   // Speed labels every 20 kt, 0.0908 h apart, right-aligned at 0.16 w at scale 0.042.
   const Text* speed = FindText(pic, "  260", 0.042f);
   ASSERT_TRUE(speed);
@@ -307,20 +309,38 @@ struct StandbyScene {
     EXPECT_EQ(InitTextureIndexes(textures), 0);
     display::InitFonts();
   }
-  const gfx::Target& Draw(StandbyLayout layout, const StandbyInputs& in) {
-    const PlaceOf place = [](int texture) {
-      const display::TextureRecord* r = display::GetTextureRecord(0, texture);
-      return r ? PackPlace{r->translateX, r->translateY, r->sizeX, r->sizeY} : PackPlace{0, 0, 0, 0};
-    };
+  static PackPlace Place(int texture) {
+    const display::TextureRecord* r = display::GetTextureRecord(0, texture);
+    return r ? PackPlace{r->translateX, r->translateY, r->sizeX, r->sizeY} : PackPlace{0, 0, 0, 0};
+  }
+  // The layers of a frame, the filters settled.
+  std::vector<StandbyLayer> Compose(StandbyLayout layout, const StandbyInputs& in) const {
+    StandbyState s;
+    StepStandby(s, in, {}, 0, 0);
+    return ComposeStandby(layout, s, in, textures, Place, kW, kH, true);
+  }
+  // A frame, its layers changed by `edit` before they are painted.
+  const gfx::Target& Draw(StandbyLayout layout, const StandbyInputs& in,
+                          const std::function<void(std::vector<StandbyLayer>&)>& edit = {}) {
     display::SelectFontSizeByHeight(int(kW));
     display::ClearTarget(0);
     display::SelectBlendState(0, 1);
     display::ClearDepthStencil(0);
-    PaintStandby(w, ComposeStandbyMasks(layout, textures, place, kW, kH), true);
-    StandbyState s;
-    StepStandby(s, in, {}, 0, 0);
+    PaintStandby(w, ComposeStandbyMasks(layout, textures, Place, kW, kH), true);
+    std::vector<StandbyLayer> layers = Compose(layout, in);
+    if (edit) edit(layers);
     display::BindTargetNoDepth(0);
-    PaintStandby(w, ComposeStandby(layout, s, in, textures, place, kW, kH, true));
+    PaintStandby(w, layers);
+    return display::GetDisplayContext(0).device.target;
+  }
+  // Only the given layers, unmasked, on black.
+  const gfx::Target& Alone(std::vector<StandbyLayer> layers) {
+    display::SelectFontSizeByHeight(int(kW));
+    display::ClearTarget(0);
+    display::SelectBlendState(0, 1);
+    display::BindTargetNoDepth(0);
+    for (StandbyLayer& l : layers) l.stencil = 0;
+    PaintStandby(w, layers);
     return display::GetDisplayContext(0).device.target;
   }
 };
@@ -415,6 +435,186 @@ TEST(StandbyFrame, GroupShowsItsFourInstrumentsInTheirPlaces) {
     EXPECT_GT(count(0.87, 0.93, 0.48, 0.53, Colour::White), 10) << "the roller of the last two digits";
     EXPECT_GT(count(0.28, 0.39, 0.24, 0.28, Colour::Green), 20) << "radio altitude";
     EXPECT_GT(count(0.58, 0.71, 0.24, 0.28, Colour::Green), 20) << "baro setting";
+  });
+}
+
+// The altimeter's box: the thousands and hundreds read inside its rims left of the drum,
+// the drum in its window.
+boxread::BoxReader StandbyBoxReader(StandbyScene& scene) {
+  const boxread::BoxPlaces places{{int(kW)},
+                                  {"", 0.048f, 0.814f, 0.507f, kWhite},
+                                  {"", 0.048f, 0.85f, 0.507f, kWhite},
+                                  {0.754, 0.818, 0.48, 0.538},
+                                  {0.823, 0.866, 0.48, 0.538},
+                                  {0.878, 0.921, 0.45, 0.566},
+                                  0.899,
+                                  0.507};
+  return boxread::BoxReader(
+      places,
+      [&](const std::vector<TextItem>& items) -> const gfx::Target& {
+        StandbyLayer texts;
+        for (const TextItem& i : items) texts.texts.push_back({i.text, i.scale, i.x * kW, i.y * kH, i.code});
+        return scene.Alone({texts});
+      },
+      [&](double altitude) -> const gfx::Target& {
+        StandbyInputs in = Flying();
+        in.altitude.altitude = altitude;
+        return scene.Draw(kStandbyGroup, in);
+      });
+}
+
+TEST(StandbyFrame, AltimeterBoxReadsTheAltitudeAsItsDrumRoundsIt) {
+  testkit::RunIsolated([] {
+    StandbyScene scene;
+    const boxread::BoxReader reader = StandbyBoxReader(scene);
+    // The drum shows every 20 ft; the box reads the altitude rounded to that, halfway up,
+    // as the main window's does.
+    const double altitudes[] = {9985,  9989, 9990, 9991, 9994, 9995,  9999,  10000, 10005, 10009,
+                                10011, 8489, 8490, 8494, 8495, 35140, 35150, 35390, 35400, 0,
+                                5,     11,   95,   -30,  480,  500,   505,   99880};
+    for (double altitude : altitudes) {
+      StandbyInputs in = Flying();
+      in.altitude.altitude = altitude;
+      EXPECT_EQ(reader.Read(scene.Draw(kStandbyGroup, in)), boxread::DrumRounded(altitude)) << altitude;
+    }
+  });
+}
+
+// The altimeter's tape layer: the one with the tape strip.
+StandbyLayer& TapeLayer(std::vector<StandbyLayer>& layers, const PfdTextures& t) {
+  for (StandbyLayer& l : layers)
+    for (const Sprite& s : l.sprites)
+      if (s.texture == t.altitudeTape) return l;
+  ADD_FAILURE() << "no altitude tape";
+  return layers.front();
+}
+
+// The columns of a target's ink in rows row0..row1: {first, last}, {-1, -1} for none.
+std::pair<int, int> InkColumns(const gfx::Target& t, int row0, int row1) {
+  std::pair<int, int> span{-1, -1};
+  for (int row = std::max(row0, 0); row <= std::min(row1, t.height - 1); ++row)
+    for (int x = 0; x < t.width; ++x)
+      if (boxread::IsInk(gfx::PixelAt(t, x, row))) {
+        if (span.first < 0 || x < span.first) span.first = x;
+        span.second = std::max(span.second, x);
+      }
+  return span;
+}
+
+TEST(StandbyFrame, TapeLabelsAndThousandsBarsStandClear) {
+  testkit::RunIsolated([] {
+    StandbyScene scene;
+    const boxread::Grid grid{int(kW)};
+    const int boxRow = grid.Row(0.507);
+    // FL350 with its bars under the box and below it, low altitudes with negative rows and
+    // the first thousand, and thousands ending in every digit beside each hundreds.
+    const double altitudes[] = {35000, 35140, 35300, 80,    500,   1140,  9994,  10000, 21300,
+                                43700, 54000, 66500, 77200, 88800, 99400, 99880, 32900};
+    for (double altitude : altitudes) {
+      SCOPED_TRACE(altitude);
+      StandbyInputs in = Flying();
+      in.altitude.altitude = altitude;
+      std::vector<StandbyLayer> layers = scene.Compose(kStandbyGroup, in);
+      const StandbyLayer& tape = TapeLayer(layers, scene.textures);
+      StandbyLayer thousands, hundreds, bars;
+      for (const Text& text : tape.texts) (text.scale == 0.045f ? thousands : hundreds).texts.push_back(text);
+      for (const Sprite& s : tape.sprites)
+        if (s.texture == scene.textures.parts) bars.sprites.push_back(s);
+      const gfx::Target drawn = scene.Draw(kStandbyGroup, in);
+      const gfx::Target unbarred = scene.Draw(kStandbyGroup, in, [&](std::vector<StandbyLayer>& l) {
+        std::erase_if(TapeLayer(l, scene.textures).sprites,
+                      [&](const Sprite& s) { return s.texture == scene.textures.parts; });
+      });
+      const gfx::Target thousandsAlone = scene.Alone({thousands});
+      const gfx::Target hundredsAlone = scene.Alone({hundreds});
+      const gfx::Target barsAlone = scene.Alone({bars});
+
+      // The tape's grey: its columns on rows clear of the box, labels and bars, from its
+      // middle out.
+      int tapeLeft = int(kW), tapeRight = -1;
+      for (int row = 0; row < int(kH); ++row) {
+        if (std::abs(row - boxRow) < 0.1 * kH) continue;
+        bool clear = true;
+        for (int x = 0; x < int(kW) && clear; ++x)
+          for (const gfx::Target* t : {&thousandsAlone, &hundredsAlone, &barsAlone})
+            clear = clear && !boxread::IsInk(gfx::PixelAt(*t, x, row));
+        const auto grey = [&](int x) { return Classify(gfx::PixelAt(drawn, x, row)) == Colour::Tape; };
+        int left = grid.Column(0.85), right = left;
+        if (!clear || !grey(left)) continue;
+        while (left > 0 && grey(left - 1)) --left;
+        while (right + 1 < int(kW) && grey(right + 1)) ++right;
+        tapeLeft = std::min(tapeLeft, left);
+        tapeRight = std::max(tapeRight, right);
+      }
+      EXPECT_EQ(tapeRight, grid.Column(0.939)) << "the tape's right edge";
+      ASSERT_LT(tapeLeft, tapeRight);
+
+      // Each label: its thousands end two blank columns or more before its hundreds begin.
+      int labels = 0;
+      for (const Text& h : hundreds.texts) {
+        const int row0 = grid.Row(h.y / kH + 0.03), row1 = grid.Row(h.y / kH - 0.03);
+        const auto [hundredsLeft, hundredsRight] = InkColumns(hundredsAlone, row0, row1);
+        const auto [thousandsLeft, thousandsRight] = InkColumns(thousandsAlone, row0, row1);
+        if (hundredsLeft < 0) continue;  // off the window
+        ++labels;
+        EXPECT_LE(hundredsRight, tapeRight) << h.text;
+        if (thousandsLeft < 0) continue;
+        EXPECT_GE(hundredsLeft - thousandsRight - 1, 2) << h.text << ": the thousands run into the hundreds";
+      }
+      EXPECT_GE(labels, 2);
+
+      // The bars: inside the tape's grey, round the label's width, clear of its ink; where
+      // the box covers their row, hidden by it, nothing sticking out to its right.
+      for (int row = 0; row < int(kH); ++row) {
+        const auto [left, right] = InkColumns(barsAlone, row, row);
+        if (left < 0) continue;
+        EXPECT_GT(left, tapeLeft) << "bar row " << row;
+        EXPECT_LT(right, tapeRight) << "bar row " << row;
+      }
+      for (const Text& h : hundreds.texts)
+        if (h.y < 0.96f * kH && h.y > 0.05f * kH && h.text.ends_with("000")) {
+          const int row0 = grid.Row(h.y / kH + 0.06), row1 = grid.Row(h.y / kH - 0.06);
+          const auto [barLeft, barRight] = InkColumns(barsAlone, row0, row1);
+          const auto [labelLeft, ignored] = InkColumns(thousandsAlone, row0, row1);
+          const int labelRight = InkColumns(hundredsAlone, row0, row1).second;
+          if (barLeft < 0) continue;  // too near the window's edge
+          EXPECT_LE(barLeft, labelLeft + 3) << "bars as wide as the label";
+          EXPECT_GE(barRight, labelRight - 3) << "bars as wide as the label";
+        }
+      for (int row = 1; row + 1 < int(kH); ++row)
+        for (int x = 1; x + 1 < int(kW); ++x) {
+          if (!boxread::IsInk(gfx::PixelAt(barsAlone, x, row))) continue;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+              for (const gfx::Target* t : {&thousandsAlone, &hundredsAlone})
+                ASSERT_FALSE(boxread::IsInk(gfx::PixelAt(*t, x + dx, row + dy))) << "a bar touches a label at " << x;
+        }
+      int shown = 0, outside = 0;
+      for (int row = 0; row < int(kH); ++row)
+        for (int x = 0; x < int(kW); ++x)
+          if (gfx::PixelAt(drawn, x, row) != gfx::PixelAt(unbarred, x, row)) {
+            ++shown;
+            outside += x < tapeLeft || x > tapeRight;
+          }
+      EXPECT_EQ(outside, 0) << "bar pixels off the tape";
+      if (altitude == 35000) {
+        EXPECT_EQ(shown, 0) << "the bars of FL350 show beside the box";
+      }
+
+      // No label touches a tick: the ink joined to the ticks' column holds no label's.
+      const int tickColumn = grid.Column(0.745), margin = int(0.1 * kH);
+      std::vector<std::pair<int, int>> ticks;
+      for (int row = 0; row < int(kH); ++row)
+        if (std::abs(row - boxRow) > margin && boxread::IsInk(gfx::PixelAt(drawn, tickColumn, row)))
+          ticks.push_back({tickColumn, row});
+      EXPECT_GE(ticks.size(), 5u) << "the tape's ticks";
+      // Above the box and below it: the box's edges join the ticks to what it covers.
+      for (const auto& [row0, row1] : {std::pair{0, boxRow - margin}, std::pair{boxRow + margin, int(kH) - 1}})
+        for (const auto& [x, row] : boxread::InkJoinedTo(drawn, ticks, tapeLeft, tapeRight, row0, row1))
+          ASSERT_FALSE(boxread::IsInk(gfx::PixelAt(thousandsAlone, x, row)) ||
+                       boxread::IsInk(gfx::PixelAt(hundredsAlone, x, row)))
+              << "a label touches a tick at (" << x << ", " << row << ")";
+    }
   });
 }
 
