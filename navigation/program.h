@@ -18,6 +18,9 @@ namespace navigation {
 
 // The frame rate is held between these by a pause that moves 1 ms a second.
 inline constexpr int kMinFramesPerSecond = 18, kMaxFramesPerSecond = 22;
+// The pause the first frames take: about 20 frames a second for any frame of up to 9 ms, so
+// the first minute does not run flat out while the 1 ms-a-second steps would find it.
+inline constexpr double kStartDelayMs = 45;
 
 // Counts one frame at wall-clock second `now`; the whole milliseconds this frame pauses.
 int PaceFrame(FramePacing& p, std::int64_t now);
@@ -31,7 +34,7 @@ struct NavDisplay {
   NavTextures textures;
   PageState pages;
   LocalMode mode;
-  FramePacing pacing;
+  FramePacing pacing{.delayMs = kStartDelayMs};
   // The start values (range 40 NM, 227 or 226 at 2) reach the hub only over a link that is
   // up; when the hub was not there yet they are sent again once it is.
   bool startValuesSent = false;
