@@ -4,10 +4,12 @@
 // and 1000 airports of three runways within the range, every option and label on.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/catalogue.h"
@@ -37,6 +39,8 @@ using testkit::StayOnThisCore;
 using namespace navigation;
 
 constexpr testfill::LatLon kAircraft{39.0, -104.7};
+// Where the simulator stand-in flies over the demonstration database.
+constexpr testfill::LatLon kDemoAircraft{38.93, -104.72};
 
 // `n` points spread evenly over the area within `range` NM, all round or only ahead.
 std::vector<testfill::LatLon> Spread(int n, double range, bool aheadOnly, unsigned seed) {
@@ -116,12 +120,15 @@ struct Display {
 
   // The lists as the managers fill them over a full-size database (20 MB, a dense grid:
   // the waypoint list reaches its cap, navaids and airports hold about 150 and 200).
-  void FillFromDatabase() {
+  void FillFromDatabase(bool demo = false) {
     static const common::NavDatabase full = tools::navdb::SyntheticDatabase(20199, 180000, 27000);
     testfill::Clear();
-    common::NavData = full;
+    common::NavData = demo ? tools::navdb::DemoDatabase() : full;
     ResetProximityLists();
-    const Position at{kAircraft.latitude, kAircraft.longitude};
+    const testfill::LatLon aircraft = demo ? kDemoAircraft : kAircraft;
+    Put(common::VarLatitude, aircraft.latitude);
+    Put(common::VarLongitude, aircraft.longitude);
+    const Position at{aircraft.latitude, aircraft.longitude};
     for (int pass = 0; pass * kRecordsPerPass < 2 * 180000; ++pass) {
       NavAidPass(at);
       WayPointPass(at);
@@ -315,6 +322,45 @@ void BM_NdFrameFull(benchmark::State& state) {
 BENCHMARK(BM_NdFrameFull)
     ->ArgNames({"mode", "range"})
     ->ArgsProduct({{0, 2, 3, 4, 5, 6, 7}, {1, 2, 3}})
+    ->Unit(benchmark::kMillisecond);
+
+// A page as the running program draws it: a pause of about 45 ms before each frame (not
+// timed), so every frame starts with caches others have used; this costs about twice what
+// the same frame drawn back to back does. Arguments: mode, range code, database (0 the
+// full-size one, 1 the demonstration one the suite's scripts fly over, as the program's
+// "debug frames" log is read against).
+void BM_NdFramePaced(benchmark::State& state) {
+  Display& d = TheDisplay();
+  state.SetLabel(d.pack == ND_PACK ? "painted pack" : "stand-in pack");
+  const int pageMode = int(state.range(0)), code = int(state.range(1));
+  Put(kCaptain.modeVar, pageMode);
+  Put(kCaptain.rangeVar, code);
+  const bool demo = state.range(2) == 1;
+  d.FillFromDatabase(demo);
+  const double range = RangeNmOfCode(code);
+  PutRoute(range);
+  if (demo) Put(common::VarFlightPlanActivated, 0);  // the scripts fly no plan
+  TuneRadios();
+  PutTraffic(range);
+  int frame = 0;
+  d.mode = {pageMode, 0};
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(45));
+    state.ResumeTiming();
+    Put(common::VarHeading, 0.5 * (frame % 40));
+    d.f.wallSecond = 1 + frame++ / 20;
+    d.Frame();
+    benchmark::DoNotOptimize(display::GetDisplayContext(0).device.target.pixels.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  Put(common::VarLatitude, kAircraft.latitude);
+  Put(common::VarLongitude, kAircraft.longitude);
+}
+BENCHMARK(BM_NdFramePaced)
+    ->ArgNames({"mode", "range", "database"})
+    ->ArgsProduct({{0, 5}, {3}, {0, 1}})
+    ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
 
 // The most the pages can be given: every list at its limit and all of it in view (ahead on

@@ -93,6 +93,18 @@ TEST(NdPacing, TheFirstSecondsRunNearTwentyFramesASecond) {
   }
 }
 
+// "debug frames": a line every ten seconds with the frames drawn and their processor time.
+TEST(NdPacing, FrameTimesAreToldEveryTenSeconds) {
+  FrameTimes t;
+  for (int f = 0; f < 200; ++f) EXPECT_EQ(CountFrameTime(t, 2.0 + f % 2, 5000 + f / 20), "") << f;
+  EXPECT_EQ(CountFrameTime(t, 4.0, 5010),
+            "RenderFrame() - 201 frames in 10 s, 2.51 ms processor time a frame (most 4.00)\n");
+  // The next span starts at that frame's second.
+  EXPECT_EQ(CountFrameTime(t, 1.0, 5019), "");
+  EXPECT_EQ(CountFrameTime(t, 1.0, 5020),
+            "RenderFrame() - 2 frames in 10 s, 1.00 ms processor time a frame (most 1.00)\n");
+}
+
 TEST(NdRange, CodesToNauticalMiles) {
   testkit::RunIsolated([] {
     common::InitDB();
