@@ -1,7 +1,10 @@
 // One whole frame of the captain's navigation display at 1024 x 768, headless, on one
 // core, as the program's frame draws it (clear, blend state, the page, the bezel, present
-// into the headless window's memory), with the lists full: 1000 navaids, 1000 waypoints
-// and 1000 airports of three runways within the range, every option and label on.
+// into the headless window's memory): with the lists full (1000 navaids, 1000 waypoints
+// and 1000 airports of three runways within the range), as a full-size database fills
+// them, with a route, radios and traffic besides, at the most the pages can be given
+// (BM_NdFrameWorst), and paced as the running program draws (BM_NdFramePaced, the figure
+// its "debug frames" log line is read against).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -174,9 +177,13 @@ void RunFrames(benchmark::State& state, Display& d, const char* kind, int argume
     benchmark::DoNotOptimize(display::GetDisplayContext(0).device.target.pixels.data());
   }
   state.SetItemsProcessed(state.iterations());
+  // QEL_BENCH_PNG=<folder>: the last frame of each case as a picture, to look at.
   if (const char* dir = std::getenv("QEL_BENCH_PNG")) {
     std::string name = kind;
-    for (int k = 0; k < arguments; ++k) name += "_" + std::to_string(state.range(k));
+    for (int k = 0; k < arguments; ++k) {
+      name += '_';
+      name += std::to_string(state.range(k));
+    }
     platform::gfx::Target shown = display::GetDisplayContext(d.w.contextIndex).device.target;
     for (std::uint32_t& px : shown.pixels) px |= 0xFF000000u;  // the window shows no alpha
     platform::gfx::WritePng(shown, std::string(dir) + "/" + name + ".png");
