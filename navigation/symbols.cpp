@@ -141,6 +141,12 @@ void Cover(const Page& p, const Box& b, std::uint8_t layer) {
 // the symbols drawn before it on the `against` layers: drawn, and its place noted. One
 // mostly under another could not be told from it, and a crowded map (every list full, all
 // in view) would cost several frames' time for a blot.
+// The same with the half sizes of the box tested and of the box then taken apart.
+bool AreaShows(const Page& p, SymbolList list, float x, float y, float testHalf, float takeHalf, std::uint8_t against) {
+  if (AnyCovered(p, CellsOf(p, x - testHalf, y - testHalf, x + testHalf, y + testHalf), against)) return false;
+  Cover(p, CellsOf(p, x - takeHalf, y - takeHalf, x + takeHalf, y + takeHalf), LayerOf(list));
+  return true;
+}
 bool SymbolShows(const Page& p, SymbolList list, float x, float y, float w, float h,
                  std::uint8_t against = kSymbolLayers) {
   if (AnyCovered(p, CellsOf(p, x - 0.4f * w, y - 0.4f * h, x + 0.4f * w, y + 0.4f * h), against)) return false;
@@ -328,11 +334,12 @@ void Airports(Page& p, const Layout& at, bool centred) {
     if (a.declutter && a.thinning && !turn) return;
     const Spot s = Place(a, r.Head.Distance, r.Head.RelativeBearing);
     // An airport is drawn over stations (one often stands on the field) but not over
-    // another airport: one whose middle lies under an earlier one's runways is left out.
+    // another airport: one whose runways would reach into an earlier one's middle is left
+    // out. Only that middle is taken, so a waypoint beside the field still shows.
     if (range < 38) {
       const float reach = RunwayReach(a, r, std::max(w, h));
       if (!OnScreen(p, s.x, s.y, reach + 0.1f * p.width)) return;
-      if (!SymbolShows(p, kAirportList, s.x, s.y, 2 * reach, 2 * reach, LayerOf(kAirportList))) return;
+      if (!AreaShows(p, kAirportList, s.x, s.y, 1.3f * reach, 0.5f * reach, LayerOf(kAirportList))) return;
       Runways(a, r);
     } else {
       if (!OnScreen(p, s.x, s.y, std::max(w, h) + 0.1f * p.width)) return;

@@ -430,7 +430,7 @@ TEST(NdSymbols, RunwayCountAndIdentifiersFromTheDatabaseAreReadBounded) {
 
 // A symbol whose middle would land on one drawn before it is left out, so a crowded map
 // stays readable and its drawing bounded; an airport is still drawn over a station on
-// its field.
+// its field, and a waypoint beside the field (within its runways' reach) still shows.
 TEST(NdSymbols, ASymbolOnTopOfAnEarlierOneIsLeftOutButAnAirportShowsOverAStation) {
   testkit::RunIsolated([] {
     Scene scene;
@@ -444,10 +444,9 @@ TEST(NdSymbols, ASymbolOnTopOfAnEarlierOneIsLeftOutButAnAirportShowsOverAStation
       bool waypointShows;
     };
     const Case cases[] = {
-        {"waypoint on the station", 0.0, false, false},
-        {"waypoint a tenth of a mile off", 0.1, false, false},
-        {"waypoint three miles off", 3.0, false, true},
-        {"airport on the station", -1, true, false},
+        {"waypoint on the station", 0.0, false, false},           {"waypoint a tenth of a mile off", 0.1, false, false},
+        {"waypoint three miles off", 3.0, false, true},           {"airport on the station", -1, true, false},
+        {"waypoint beside the airport's field", 1.0, true, true},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
