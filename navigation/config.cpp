@@ -75,7 +75,8 @@ constexpr Keyword kKeywords[] = {
        YesNo(v, s.smoothing); }},
     {"debug", Files::Both, [](const std::string& v, WindowKind, display::WindowRecord&, NdSettings& s) {
        if (v == "traffic") s.debugTraffic = true;
-       else if (v == "console") s.debugConsole = true; }},
+       else if (v == "console") s.debugConsole = true;
+       else if (v == "frames") s.debugFrames = true; }},
     {"sound", Files::Both, [](const std::string& v, WindowKind, display::WindowRecord&, NdSettings& s) {
        YesNo(v, s.sound); }},
     {"bezel", Files::Both, [](const std::string& v, WindowKind, display::WindowRecord& w, NdSettings&) {

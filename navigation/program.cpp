@@ -2,6 +2,7 @@
 // window procedure's events and the restart.
 #include "navigation/program.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -56,6 +57,13 @@ common::ResourceHandle databaseLock = nullptr, flightPlanLock = nullptr;
 }
 
 std::int64_t WallSecond() { return std::int64_t(std::time(nullptr)); }
+
+// Processor time this thread has used, ms.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 void OpenWindow(NavWindow& window, const char* title) {
   display::WindowRecord& w = window.rec;
@@ -172,10 +180,30 @@ void DrawMainFrame(NavDisplay& d) {
 
 void DrawStandbyFrame(NavDisplay& d) { StbyFrame(d); }
 
+std::string CountFrameTime(FrameTimes& t, double cpuMs, std::int64_t now) {
+  if (t.since == 0) t.since = now;
+  ++t.frames;
+  t.cpuMs += cpuMs;
+  t.mostMs = std::max(t.mostMs, cpuMs);
+  if (now - t.since < kFrameLogSeconds) return {};
+  char line[160];
+  std::snprintf(line, sizeof line, "RenderFrame() - %d frames in %lld s, %.2f ms processor time a frame (most %.2f)\n",
+                t.frames, static_cast<long long>(now - t.since), t.cpuMs / t.frames, t.mostMs);
+  t = FrameTimes{.since = now};
+  return line;
+}
+
 bool RenderFrame(NavDisplay& d) {
   if (!display::PauseAndListen(PaceFrame(d.pacing, WallSecond()), [&d](const win::Event& e) { return OnEvent(d, e); }))
     return false;
+  if (!d.settings.debugFrames) {
+    DrawMainFrame(d);
+    return true;
+  }
+  const double start = ThreadCpuMs();
   DrawMainFrame(d);
+  if (const std::string line = CountFrameTime(d.frameTimes, ThreadCpuMs() - start, WallSecond()); !line.empty())
+    common::WriteLog(line);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 #include "common/resource.h"
@@ -18,9 +19,24 @@ namespace navigation {
 
 // The frame rate is held between these by a pause that moves 1 ms a second.
 inline constexpr int kMinFramesPerSecond = 18, kMaxFramesPerSecond = 22;
+// The pause the first frames take: about 20 frames a second for any frame of up to 9 ms, so
+// the first minute does not run flat out while the 1 ms-a-second steps would find it.
+inline constexpr double kStartDelayMs = 45;
 
 // Counts one frame at wall-clock second `now`; the whole milliseconds this frame pauses.
 int PaceFrame(FramePacing& p, std::int64_t now);
+
+// With "debug frames": the main window's frames and the processor time their drawing took,
+// logged every kFrameLogSeconds.
+inline constexpr int kFrameLogSeconds = 10;
+struct FrameTimes {
+  std::int64_t since = 0;  // wall-clock second the span began; 0 before the first frame
+  int frames = 0;
+  double cpuMs = 0, mostMs = 0;
+};
+// Counts one frame that took `cpuMs` at wall-clock second `now`; when the span is over, the
+// log line that tells it (and a new span begins), else an empty text.
+std::string CountFrameTime(FrameTimes& t, double cpuMs, std::int64_t now);
 
 struct NavDisplay {
   const Side* side = &kCaptain;
@@ -31,7 +47,8 @@ struct NavDisplay {
   NavTextures textures;
   PageState pages;
   LocalMode mode;
-  FramePacing pacing;
+  FramePacing pacing{.delayMs = kStartDelayMs};
+  FrameTimes frameTimes;
   // The start values (range 40 NM, 227 or 226 at 2) reach the hub only over a link that is
   // up; when the hub was not there yet they are sent again once it is.
   bool startValuesSent = false;

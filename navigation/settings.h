@@ -16,6 +16,7 @@ struct NdSettings {
   bool sound = false;
   bool debugTraffic = false;
   bool debugConsole = false;
+  bool debugFrames = false;  // log the frames and the drawing time they take, every 10 s
   int syncInterval = 0;
   int swapFlags = 0;
   bool showAltDelta = false;

@@ -109,6 +109,7 @@ constexpr int kCell = 4;  // pixels
 // Airport symbols apart from their runway bars, which lie about the airport's point and its
 // label's place.
 constexpr std::uint8_t kAirportSymbolLayer = 0x08;
+constexpr std::uint8_t kSymbolLayers = 0x07;
 constexpr std::uint8_t LayerOf(SymbolList list) { return std::uint8_t(1u << int(list)); }
 
 struct Box {
@@ -126,24 +127,31 @@ std::uint8_t& CellAt(const Page& p, int c, int r) {
   return p.s.covered[std::size_t(r) * std::size_t(p.s.coveredColumns) + std::size_t(c)];
 }
 
-// Every cell of the box already holds the layer (an empty box counts as covered).
-bool AllCovered(const Page& p, const Box& b, std::uint8_t layer) {
+bool AnyCovered(const Page& p, const Box& b, std::uint8_t layer) {
   for (int r = b.r0; r <= b.r1; ++r)
     for (int c = b.c0; c <= b.c1; ++c)
-      if (!(CellAt(p, c, r) & layer)) return false;
-  return true;
+      if (CellAt(p, c, r) & layer) return true;
+  return false;
 }
 void Cover(const Page& p, const Box& b, std::uint8_t layer) {
   for (int r = b.r0; r <= b.r1; ++r)
     for (int c = b.c0; c <= b.c1; ++c) CellAt(p, c, r) |= layer;
 }
 
-// A symbol of size (w, h) centred at (x, y) that still shows above the earlier ones of
-// its list: drawn, and its place noted.
-bool SymbolShows(const Page& p, SymbolList list, float x, float y, float w, float h) {
-  const Box b = CellsOf(p, x - w / 2, y - h / 2, x + w / 2, y + h / 2);
-  if (AllCovered(p, b, LayerOf(list))) return false;
-  Cover(p, b, LayerOf(list));
+// A symbol of size (w, h) centred at (x, y) shows when the middle of its box is clear of
+// the symbols drawn before it on the `against` layers: drawn, and its place noted. One
+// mostly under another could not be told from it, and a crowded map (every list full, all
+// in view) would cost several frames' time for a blot.
+// The same with the half sizes of the box tested and of the box then taken apart.
+bool AreaShows(const Page& p, SymbolList list, float x, float y, float testHalf, float takeHalf, std::uint8_t against) {
+  if (AnyCovered(p, CellsOf(p, x - testHalf, y - testHalf, x + testHalf, y + testHalf), against)) return false;
+  Cover(p, CellsOf(p, x - takeHalf, y - takeHalf, x + takeHalf, y + takeHalf), LayerOf(list));
+  return true;
+}
+bool SymbolShows(const Page& p, SymbolList list, float x, float y, float w, float h,
+                 std::uint8_t against = kSymbolLayers) {
+  if (AnyCovered(p, CellsOf(p, x - 0.4f * w, y - 0.4f * h, x + 0.4f * w, y + 0.4f * h), against)) return false;
+  Cover(p, CellsOf(p, x - w / 2, y - h / 2, x + w / 2, y + h / 2), LayerOf(list));
   return true;
 }
 
@@ -276,6 +284,11 @@ void WayPoints(Page& p, const Layout& at, bool centred) {
 constexpr float kRunwayWidth = 0.008f;  // of the window's height
 constexpr float kMinRunwayPixels = 1.9f;
 
+// A runway's length on the page, pixels.
+float RunwayPixels(const Pass& a, const common::RunwayEntry& rw) {
+  return std::max(float(Sane(rw.Length, 1.0e6) / kFeetPerNm / a.p.rangeNm) * a.perRange, kMinRunwayPixels);
+}
+
 void Runways(const Pass& a, const common::AirportRecord& r) {
   Page& p = a.p;
   const int count = RunwayCountOf(r);
@@ -286,16 +299,19 @@ void Runways(const Pass& a, const common::AirportRecord& r) {
     const Spot threshold = Place(a, distance, RelativeBearing(a, latitude, longitude));
     // From the threshold along the runway's heading, as the display turns it.
     const double heading = Wrap360(common::CalcAngle(a.heading, Wrap360(rw.Heading)) - a.variation);
-    const float length =
-        std::max(float(Sane(rw.Length, 1.0e6) / kFeetPerNm / p.rangeNm) * a.perRange, kMinRunwayPixels);
+    const float length = RunwayPixels(a, rw);
     const float t = float(heading) * kPi / 180.0f;
     const float x = threshold.x + std::sin(t) * length / 2, y = threshold.y + std::cos(t) * length / 2;
     if (!OnScreen(p, x, y, length)) continue;
-    const float ex = std::max(std::fabs(std::sin(t)) * length, 2.0f),
-                ey = std::max(std::fabs(std::cos(t)) * length, 2.0f);
-    if (!SymbolShows(p, kAirportList, x, y, ex, ey)) continue;
     DrawCell(p, p.t.partsHalf, cells::kRunway, length, kRunwayWidth * p.height, x, y, float(90.0 - heading));
   }
+}
+
+// How far an airport's runways reach from its place, pixels: at least a symbol's size.
+float RunwayReach(const Pass& a, const common::AirportRecord& r, float symbol) {
+  float reach = symbol;
+  for (int k = 0; k < RunwayCountOf(r); ++k) reach = std::max(reach, RunwayPixels(a, r.Runways[k]));
+  return reach;
 }
 
 void Airports(Page& p, const Layout& at, bool centred) {
@@ -311,11 +327,17 @@ void Airports(Page& p, const Layout& at, bool centred) {
     const bool turn = InPhase(r.Head, a.counter);
     if (a.declutter && a.thinning && !turn) return;
     const Spot s = Place(a, r.Head.Distance, r.Head.RelativeBearing);
+    // An airport is drawn over stations (one often stands on the field) but not over
+    // another airport: one whose runways would reach into an earlier one's middle is left
+    // out. Only that middle is taken, so a waypoint beside the field still shows.
     if (range < 38) {
+      const float reach = RunwayReach(a, r, std::max(w, h));
+      if (!OnScreen(p, s.x, s.y, reach + 0.1f * p.width)) return;
+      if (!AreaShows(p, kAirportList, s.x, s.y, 1.3f * reach, 0.5f * reach, LayerOf(kAirportList))) return;
       Runways(a, r);
     } else {
       if (!OnScreen(p, s.x, s.y, std::max(w, h) + 0.1f * p.width)) return;
-      if (!SymbolShows(p, kAirportList, s.x, s.y, w, h)) return;
+      if (!SymbolShows(p, kAirportList, s.x, s.y, w, h, LayerOf(kAirportList))) return;
       Cover(p, CellsOf(p, s.x - w / 2, s.y - h / 2, s.x + w / 2, s.y + h / 2), kAirportSymbolLayer);
       DrawCell(p, p.t.partsHalf, cells::kStation, w, h, s.x, s.y);
     }

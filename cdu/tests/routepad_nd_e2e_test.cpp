@@ -78,10 +78,9 @@ TEST_F(RoutepadPlanOnTheDisplay, APlanTypedOnTheUnitIsDrawnWithItsActiveLegMagen
       },
       kWait))
       << "the leg into ADANE is not magenta on the plan page";
-  for (std::size_t k = 1; k + 1 < kPlan.size(); ++k) {
-    EXPECT_TRUE(LegDrawn(*plan, at[k], at[k + 1], IsWhite)) << kPlan[k].ident << " on";
-    EXPECT_FALSE(LegDrawn(*plan, at[k], at[k + 1], IsMagenta)) << kPlan[k].ident << " on";
-  }
+  // The active route is magenta all along, not only the leg being flown.
+  for (std::size_t k = 1; k + 1 < kPlan.size(); ++k)
+    EXPECT_TRUE(LegDrawn(*plan, at[k], at[k + 1], IsMagenta)) << kPlan[k].ident << " on";
 
   // Below 80 NM the display names a route point the map's own layers do not: the three
   // waypoints typed on LEGS carry their database kind, and with the waypoint layer off each

@@ -1,13 +1,18 @@
 // One whole frame of the captain's navigation display at 1024 x 768, headless, on one
 // core, as the program's frame draws it (clear, blend state, the page, the bezel, present
-// into the headless window's memory), with the lists full: 1000 navaids, 1000 waypoints
-// and 1000 airports of three runways within the range, every option and label on.
+// into the headless window's memory): with the lists full (1000 navaids, 1000 waypoints
+// and 1000 airports of three runways within the range), as a full-size database fills
+// them, with a route, radios and traffic besides, at the most the pages can be given
+// (BM_NdFrameWorst), and paced as the running program draws (BM_NdFramePaced, the figure
+// its "debug frames" log line is read against).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/catalogue.h"
@@ -22,6 +27,7 @@
 #include "navigation/route.h"
 #include "navigation/tests/nav_fill.h"
 #include "navigation/tests/test_pack.h"
+#include "platform/gfx/renderer.h"
 #include "platform/window/window.h"
 #include "testkit/bench.h"
 #include "testkit/testkit.h"
@@ -36,6 +42,8 @@ using testkit::StayOnThisCore;
 using namespace navigation;
 
 constexpr testfill::LatLon kAircraft{39.0, -104.7};
+// Where the simulator stand-in flies over the demonstration database.
+constexpr testfill::LatLon kDemoAircraft{38.93, -104.72};
 
 // `n` points spread evenly over the area within `range` NM, all round or only ahead.
 std::vector<testfill::LatLon> Spread(int n, double range, bool aheadOnly, unsigned seed) {
@@ -106,21 +114,24 @@ struct Display {
     f.framesPerSecond = 20;
   }
 
-  void Fill(int n, double range, bool aheadOnly) {
+  void Fill(int n, double range, bool aheadOnly, int runways = 3) {
     testfill::Clear();
     testfill::SetNavAids(Spread(n, range, aheadOnly, 1), 1, "ABC");
     testfill::SetWaypoints(Spread(n, range, aheadOnly, 2), "WXYZA");
-    testfill::SetAirports(Spread(n, range, aheadOnly, 3), 3, "KXYZ");
+    testfill::SetAirports(Spread(n, range, aheadOnly, 3), runways, "KXYZ");
   }
 
   // The lists as the managers fill them over a full-size database (20 MB, a dense grid:
   // the waypoint list reaches its cap, navaids and airports hold about 150 and 200).
-  void FillFromDatabase() {
+  void FillFromDatabase(bool demo = false) {
     static const common::NavDatabase full = tools::navdb::SyntheticDatabase(20199, 180000, 27000);
     testfill::Clear();
-    common::NavData = full;
+    common::NavData = demo ? tools::navdb::DemoDatabase() : full;
     ResetProximityLists();
-    const Position at{kAircraft.latitude, kAircraft.longitude};
+    const testfill::LatLon aircraft = demo ? kDemoAircraft : kAircraft;
+    Put(common::VarLatitude, aircraft.latitude);
+    Put(common::VarLongitude, aircraft.longitude);
+    const Position at{aircraft.latitude, aircraft.longitude};
     for (int pass = 0; pass * kRecordsPerPass < 2 * 180000; ++pass) {
       NavAidPass(at);
       WayPointPass(at);
@@ -156,15 +167,27 @@ Display& TheDisplay() {
 }
 
 // The timed frames: a slow turn, and a new second every 20 frames for the declutter cycles.
-void RunFrames(benchmark::State& state, Display& d) {
+void RunFrames(benchmark::State& state, Display& d, const char* kind, int arguments) {
   int frame = 0;
+  d.mode = {int(state.range(0)), 0};
   for (auto _ : state) {
     Put(common::VarHeading, 0.5 * (frame % 40));
-    d.f.wallSecond = frame++ / 20;
+    d.f.wallSecond = 1 + frame++ / 20;
     d.Frame();
     benchmark::DoNotOptimize(display::GetDisplayContext(0).device.target.pixels.data());
   }
   state.SetItemsProcessed(state.iterations());
+  // QEL_BENCH_PNG=<folder>: the last frame of each case as a picture, to look at.
+  if (const char* dir = std::getenv("QEL_BENCH_PNG")) {
+    std::string name = kind;
+    for (int k = 0; k < arguments; ++k) {
+      name += '_';
+      name += std::to_string(state.range(k));
+    }
+    platform::gfx::Target shown = display::GetDisplayContext(d.w.contextIndex).device.target;
+    for (std::uint32_t& px : shown.pixels) px |= 0xFF000000u;  // the window shows no alpha
+    platform::gfx::WritePng(shown, std::string(dir) + "/" + name + ".png");
+  }
 }
 
 constexpr int kFromDatabase = 1;
@@ -186,7 +209,7 @@ void BM_NdFrame(benchmark::State& state) {
     d.Fill(-n, kProximityNm, false);
   else
     d.Fill(n, RangeNmOfCode(code), pageMode <= 1);
-  RunFrames(state, d);
+  RunFrames(state, d, "lists", 3);
 }
 BENCHMARK(BM_NdFrame)
     ->ArgNames({"mode", "range", "records"})
@@ -212,16 +235,16 @@ BENCHMARK(BM_NdFrame)
 
 namespace {
 
-// A ten-leg plan through the range, active leg 3, as the copy thread leaves it.
-void PutRoute(double range) {
+// A plan of `legs` legs through the range, active leg 3, as the copy thread leaves it.
+void PutRoute(double range, int legs = 10) {
   RouteCopy& r = TheRouteCopy();
   if (!r.lock) r.lock = common::RegisterResource("FltPlnMutex");
   r.plan = {};
-  r.plan.Header.LegCount = 10;
+  r.plan.Header.LegCount = legs;
   r.plan.Header.PlanVersion = 3;
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < legs; ++i) {
     const auto at = testfill::Destination(kAircraft.latitude, kAircraft.longitude, -60.0 + 25.0 * (i % 5),
-                                          range * (0.1 + 0.09 * i));
+                                          range * (0.1 + 0.9 * i / legs));
     common::FlightPlanLeg& leg = r.plan.Legs[i];
     leg.Latitude = at.latitude;
     leg.Longitude = at.longitude;
@@ -301,11 +324,76 @@ void BM_NdFrameFull(benchmark::State& state) {
   PutRoute(range);
   TuneRadios();
   PutTraffic(range);
-  RunFrames(state, d);
+  RunFrames(state, d, "full", 2);
 }
 BENCHMARK(BM_NdFrameFull)
     ->ArgNames({"mode", "range"})
     ->ArgsProduct({{0, 2, 3, 4, 5, 6, 7}, {1, 2, 3}})
+    ->Unit(benchmark::kMillisecond);
+
+// A page as the running program draws it: a pause of about 45 ms before each frame (not
+// timed), so every frame starts with caches others have used; this costs about twice what
+// the same frame drawn back to back does. Arguments: mode, range code, database (0 the
+// full-size one, 1 the demonstration one the suite's scripts fly over, as the program's
+// "debug frames" log is read against).
+void BM_NdFramePaced(benchmark::State& state) {
+  Display& d = TheDisplay();
+  state.SetLabel(d.pack == ND_PACK ? "painted pack" : "stand-in pack");
+  const int pageMode = int(state.range(0)), code = int(state.range(1));
+  Put(kCaptain.modeVar, pageMode);
+  Put(kCaptain.rangeVar, code);
+  const bool demo = state.range(2) == 1;
+  d.FillFromDatabase(demo);
+  const double range = RangeNmOfCode(code);
+  PutRoute(range);
+  if (demo) Put(common::VarFlightPlanActivated, 0);  // the scripts fly no plan
+  TuneRadios();
+  PutTraffic(range);
+  int frame = 0;
+  d.mode = {pageMode, 0};
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(45));
+    state.ResumeTiming();
+    Put(common::VarHeading, 0.5 * (frame % 40));
+    d.f.wallSecond = 1 + frame++ / 20;
+    d.Frame();
+    benchmark::DoNotOptimize(display::GetDisplayContext(0).device.target.pixels.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  Put(common::VarLatitude, kAircraft.latitude);
+  Put(common::VarLongitude, kAircraft.longitude);
+}
+BENCHMARK(BM_NdFramePaced)
+    ->ArgNames({"mode", "range", "database"})
+    ->ArgsProduct({{0, 5}, {3}, {0, 1}})
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+
+// The most the pages can be given: every list at its limit and all of it in view (ahead on
+// the expanded pages), airports of five runways, every label on (frequencies, far labels,
+// no declutter), the longest plan, both receivers tuned and twenty targets close by.
+// Arguments: mode, range code.
+void BM_NdFrameWorst(benchmark::State& state) {
+  Display& d = TheDisplay();
+  state.SetLabel(d.pack == ND_PACK ? "painted pack" : "stand-in pack");
+  const int pageMode = int(state.range(0)), code = int(state.range(1));
+  Put(kCaptain.modeVar, pageMode);
+  Put(kCaptain.rangeVar, code);
+  const double range = RangeNmOfCode(code);
+  d.Fill(kMaxLinked, range, pageMode <= 3, common::MAX_RUNWAYS);
+  PutRoute(range, common::MAX_LEGS - 1);
+  TuneRadios();
+  PutTraffic(range);
+  Put(common::VarNdOptionBits, BitMask(kCaptain.farLabelBit) | BitMask(kCaptain.frequencyBit));
+  d.settings.showData = true;
+  RunFrames(state, d, "worst", 2);
+  d.settings.showData = false;
+  Put(common::VarNdOptionBits, BitMask(kCaptain.farLabelBit));
+}
+BENCHMARK(BM_NdFrameWorst)
+    ->ArgNames({"mode", "range"})
+    ->ArgsProduct({{0, 1, 2, 3, 5, 7}, {0, 1, 2, 3, 4}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

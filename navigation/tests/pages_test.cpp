@@ -338,6 +338,43 @@ TEST(NdSymbols, RunwayCountAndIdentifiersFromTheDatabaseAreReadBounded) {
   });
 }
 
+// A symbol whose middle would land on one drawn before it is left out, so a crowded map
+// stays readable and its drawing bounded; an airport is still drawn over a station on
+// its field, and a waypoint beside the field (within its runways' reach) still shows.
+TEST(NdSymbols, ASymbolOnTopOfAnEarlierOneIsLeftOutButAnAirportShowsOverAStation) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    for (int var : {scene.side.showStations, scene.side.showWaypoints, scene.side.showAirports}) Put(var, 1);
+    Put(scene.side.rangeVar, 2);  // 20 NM: about 19 pixels a mile, runways drawn
+    // Off the nose, where the heading line drawn over the map does not hide the station.
+    const LatLon at = testfill::Destination(kAircraft.latitude, kAircraft.longitude, 330, 10);
+    struct Case {
+      const char* name;
+      double waypointMiles;  // from the station, eastward; negative: no waypoint
+      bool airport;          // an airport on the station
+      bool waypointShows;
+    };
+    const Case cases[] = {
+        {"waypoint on the station", 0.0, false, false},           {"waypoint a tenth of a mile off", 0.1, false, false},
+        {"waypoint three miles off", 3.0, false, true},           {"airport on the station", -1, true, false},
+        {"waypoint beside the airport's field", 1.5, true, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      testfill::Clear();
+      testfill::SetNavAids({at}, 1);
+      if (c.waypointMiles >= 0)
+        testfill::SetWaypoints({testfill::Destination(at.latitude, at.longitude, 90, c.waypointMiles)});
+      if (c.airport) testfill::SetAirports({at}, 2);
+      scene.Frame(0);
+      float x, y;
+      EXPECT_TRUE(scene.Centroid(testpack::kStation, x, y));
+      EXPECT_EQ(scene.Centroid(testpack::kWaypoint, x, y), c.waypointShows);
+      EXPECT_EQ(scene.Centroid(testpack::kRunway, x, y), c.airport);
+    }
+  });
+}
+
 // ---------------------------------------------------------------------------------------
 // Filters and the altitude arc.
 

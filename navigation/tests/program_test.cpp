@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -61,6 +62,47 @@ TEST(NdPacing, TheDelayMovesOneMillisecondASecondAndNeverBelowZero) {
   FramePacing p;
   p.delayMs = 0.5;
   EXPECT_EQ(PaceFrame(p, 0), 0);
+}
+
+// The program's loop on a made-up clock: each frame draws for `drawMs`, then pauses as the
+// pacing says. From the very first second the display runs at about 20 frames a second,
+// however long its frame takes within reason, and stays there.
+TEST(NdPacing, TheFirstSecondsRunNearTwentyFramesASecond) {
+  for (const double drawMs : {0.3, 1.0, 4.0, 9.0}) {
+    SCOPED_TRACE(testing::Message() << drawMs << " ms a frame");
+    NavDisplay d;
+    double nowMs = 1'000'000.5;  // part way into a second, as a start is
+    const auto second = [&nowMs] { return std::int64_t(nowMs / 1000); };
+    const std::int64_t first = second();
+    std::vector<int> framesPerSecond;
+    std::int64_t counted = first;
+    while (second() < first + 61) {
+      const int pause = PaceFrame(d.pacing, second());
+      if (d.pacing.second != counted) {  // a second has just been counted
+        counted = d.pacing.second;
+        framesPerSecond.push_back(int(d.pacing.framesPerSecond));
+      }
+      nowMs += pause + drawMs;
+    }
+    // The first count holds the part-second of the start; every whole second after it.
+    ASSERT_GE(framesPerSecond.size(), 60u);
+    for (std::size_t s = 1; s < framesPerSecond.size(); ++s) {
+      EXPECT_GE(framesPerSecond[s], kMinFramesPerSecond - 1) << "second " << s;
+      EXPECT_LE(framesPerSecond[s], kMaxFramesPerSecond + 1) << "second " << s;
+    }
+  }
+}
+
+// "debug frames": a line every ten seconds with the frames drawn and their processor time.
+TEST(NdPacing, FrameTimesAreToldEveryTenSeconds) {
+  FrameTimes t;
+  for (int f = 0; f < 200; ++f) EXPECT_EQ(CountFrameTime(t, 2.0 + f % 2, 5000 + f / 20), "") << f;
+  EXPECT_EQ(CountFrameTime(t, 4.0, 5010),
+            "RenderFrame() - 201 frames in 10 s, 2.51 ms processor time a frame (most 4.00)\n");
+  // The next span starts at that frame's second.
+  EXPECT_EQ(CountFrameTime(t, 1.0, 5019), "");
+  EXPECT_EQ(CountFrameTime(t, 1.0, 5020),
+            "RenderFrame() - 2 frames in 10 s, 1.00 ms processor time a frame (most 1.00)\n");
 }
 
 TEST(NdRange, CodesToNauticalMiles) {
