@@ -54,7 +54,8 @@ void TakeLine(const Page& p, float x0, float y0, float x1, float y1, float halfW
 // `offMapSymbols`: nor may it lie on a navaid, waypoint or airport symbol (the map's own
 // labels, the least needed, give way to its symbols; the others may cover them).
 bool BoxFree(const Page& p, const LabelBox& b, bool acrossLines = true, bool offMapSymbols = false);
-// Once a page, before anything is drawn: nothing noted but the aircraft symbol.
+// Once a page, before anything is drawn: nothing noted but the aircraft symbol, the places
+// kept for lines and marks drawn later, and the traffic with its tags (ReserveTraffic).
 void StartLabels(Page& p);
 // A place for a label: the anchor as Text (left false) or TextLeft (left true) take it.
 struct LabelSpot {
