@@ -1,8 +1,10 @@
 // Keeping the texts of a page apart: every text drawn notes the box it covers, the
-// aircraft symbol's box is noted before anything else, and the labels beside map symbols,
-// route points, traffic and tuned stations take the first place beside their symbol that
-// lands on nothing noted. The map symbols' labels come last, as they are the most and the
-// least needed; a label with no free place beside its symbol is left out.
+// aircraft symbol's box is noted before anything else, then the traffic's symbols and
+// altitude tags, which always show (a tag takes the place beside its target that covers
+// least when none is free). The labels beside route points, tuned stations and map
+// symbols take the first place beside their symbol that lands on nothing noted. The map
+// symbols' labels come last, as they are the most and the least needed; a label with no
+// free place beside its symbol is left out.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -54,6 +56,8 @@ bool InkReach(const Page& p, std::string_view text, float size, bool left, float
 // and above its floor (0.2 h at the sides, 0.13 h under the aircraft), as our pack paints it.
 constexpr float kMaskSideFloor = 0.2f, kMaskMiddleFloor = 0.13f, kMaskMiddleHalf = 0.17f;
 
+}  // namespace
+
 bool InExpandedMap(const Page& p, const LabelBox& b) {
   const float cx = kExpandedFrame.x * p.width, cy = kExpandedFrame.y * p.height;
   const float r = kExpandedFrame.perRange * p.height;
@@ -63,6 +67,8 @@ bool InExpandedMap(const Page& p, const LabelBox& b) {
   const bool middle = b.x0 >= cx - kMaskMiddleHalf * p.width && b.x1 <= cx + kMaskMiddleHalf * p.width;
   return b.y0 >= (middle ? kMaskMiddleFloor : kMaskSideFloor) * p.height;
 }
+
+namespace {
 
 // Whether the segment crosses the box grown by its half width (the part of the segment
 // within the box's x and y ranges is not empty).
@@ -131,6 +137,8 @@ void StartLabels(Page& p) {
   ReserveSelectedHeadingLine(p);
   ReserveCentredRangeMarks(p);
   ReserveCourseLineMarks(p);
+  // The traffic's tags before every label that may be left out: a pilot must see them.
+  ReserveTraffic(p);
 }
 
 bool PlaceLabel(const Page& p, std::string_view text, float size, std::span<const LabelSpot> spots, int colour,
@@ -150,6 +158,52 @@ bool PlaceLabel(const Page& p, std::string_view text, float size, std::span<cons
     if (clear == offMapSymbols) break;
   }
   return false;
+}
+
+int ReserveLabel(const Page& p, std::string_view text, float size, std::span<const LabelSpot> spots, std::size_t group,
+                 bool (*inside)(const Page&, const LabelBox&), int coverableFrom, LabelBox& box) {
+  if (spots.empty() || text.empty()) return -1;
+  const TakenBoxes& t = p.s.taken;
+  // What a spot clear of every text and the aircraft symbol covers; -1 when it lands on one.
+  const auto cover = [&](const LabelBox& b) {
+    if (t.full) return -1;
+    int n = 0;
+    for (int i = 0; i < t.count; ++i) {
+      const LabelBox& o = t.boxes[std::size_t(i)];
+      if (!o.Overlaps(b)) continue;
+      if (!o.symbol || i == 0 || i < coverableFrom) return -1;
+      ++n;
+    }
+    for (int i = 0; i < t.lineCount; ++i) n += Crosses(t.lines[std::size_t(i)], b);
+    return n + (SymbolsCover(p, b) ? 1 : 0);
+  };
+  if (group == 0) group = spots.size();
+  int chosen = -1;
+  // Within `inside` first (the expanded map's mask hides what lies past it), then anywhere
+  // on the page; a group at a time, nearest first: a free spot in order, else the one that
+  // covers least.
+  for (const bool within : {true, false}) {
+    if (!within && !inside) break;
+    for (std::size_t from = 0; chosen < 0 && from < spots.size(); from += group) {
+      int bestCover = 0;
+      for (std::size_t i = from; i < std::min(from + group, spots.size()); ++i) {
+        const LabelBox b = TextBox(p, text, size, spots[i].x, spots[i].y, spots[i].left);
+        if (!OnPage(p, b) || (within && inside && !inside(p, b))) continue;
+        const int n = cover(b);
+        if (n == 0) {
+          chosen = int(i);
+          break;
+        }
+        if (n > 0 && (chosen < 0 || n < bestCover)) chosen = int(i), bestCover = n;
+      }
+    }
+    if (chosen >= 0) break;
+  }
+  if (chosen < 0) chosen = 0;
+  const LabelSpot& s = spots[std::size_t(chosen)];
+  box = TextBox(p, text, size, s.x, s.y, s.left);
+  TakeBox(p, box);
+  return chosen;
 }
 
 std::array<LabelSpot, 4> BesideSymbol(float x, float y, float hw, float hh) {

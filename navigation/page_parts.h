@@ -54,7 +54,8 @@ void TakeLine(const Page& p, float x0, float y0, float x1, float y1, float halfW
 // `offMapSymbols`: nor may it lie on a navaid, waypoint or airport symbol (the map's own
 // labels, the least needed, give way to its symbols; the others may cover them).
 bool BoxFree(const Page& p, const LabelBox& b, bool acrossLines = true, bool offMapSymbols = false);
-// Once a page, before anything is drawn: nothing noted but the aircraft symbol.
+// Once a page, before anything is drawn: nothing noted but the aircraft symbol, the places
+// kept for lines and marks drawn later, and the traffic with its tags (ReserveTraffic).
 void StartLabels(Page& p);
 // A place for a label: the anchor as Text (left false) or TextLeft (left true) take it.
 struct LabelSpot {
@@ -66,6 +67,17 @@ struct LabelSpot {
 // and `offMapSymbols` is false; false, and nothing drawn, when none is free.
 bool PlaceLabel(const Page& p, std::string_view text, float size, std::span<const LabelSpot> spots, int colour,
                 bool (*inside)(const Page&, const LabelBox&) = nullptr, bool offMapSymbols = false);
+// A label that must always show (a traffic tag), laid before the labels that may be left
+// out. The spots come in groups of `group`, nearest first (0: one group); in each, the
+// first that lands on nothing noted, else the one clear of every text and the aircraft
+// symbol that covers the fewest symbols and lines (the boxes noted from `coverableFrom` on,
+// the lines, the map's symbols); with no such spot in any group, the first spot. Spots
+// where `inside` holds come first. Its box is noted as a text and returned with the spot's
+// index; nothing is drawn, the caller draws it in its own turn without noting it again.
+int ReserveLabel(const Page& p, std::string_view text, float size, std::span<const LabelSpot> spots, std::size_t group,
+                 bool (*inside)(const Page&, const LabelBox&), int coverableFrom, LabelBox& box);
+// Whether a box lies where the expanded pages' map shows through the compass mask.
+bool InExpandedMap(const Page& p, const LabelBox& b);
 // The four places beside a symbol of half size (hw, hh) at (x, y) that the map labels take:
 // right below (the usual place), right above, left below, left above.
 std::array<LabelSpot, 4> BesideSymbol(float x, float y, float hw, float hh);
@@ -137,6 +149,9 @@ void DisplayUpperIlsInfo(Page& p);
 void DisplayCourseLines(Page& p, int pageKind);  // 1 PLAN, 2 centred MAP, 3 expanded MAP
 void ReserveCourseLineMarks(Page& p);            // at the page's start: where the marks will be
 // ---------------------------------------------------------------- traffic_draw.cpp
+// At the page's start, right after the aircraft symbol: the traffic read and placed, its
+// symbols noted and its altitude tags laid, so that every other label gives way to them.
+void ReserveTraffic(Page& p);
 void DrawTraffic(Page& p);         // expanded: passes 1 and 2
 void DrawCentredTraffic(Page& p);  // centred: passes 1 and 2
 void DrawTrafficAlert(Page& p);    // expanded annunciation

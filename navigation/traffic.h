@@ -39,6 +39,15 @@ struct TrafficObject {
   float labelX = 0, labelY = 0;               // altitude label, pixels
   float symbolX = 0, symbolY = 0;             // the symbol's place, pixels
   std::uint32_t objectId = 0;                 // 0: free
+  // This frame's place and tag, laid at the page's start before any other label: placed
+  // false when the table could not be read (nothing drawn); the tag's anchor as the text
+  // drawer takes it (left: its first glyph at tagX) and the box its ink covers, pixels.
+  bool placed = false;
+  bool tagShown = false, tagLeft = false;
+  std::array<char, 7> tagText{};
+  std::uint8_t tagLength = 0;
+  float tagX = 0, tagY = 0;
+  std::array<float, 4> tagBox{};  // x0, y0, x1, y1
   int matrixHandle = -1;
   bool trendValid = false;
   int trend = kTrendLevel;
