@@ -988,7 +988,10 @@ bool LoadScenario(const std::string& path, Scenario& out, std::string& error) {
     if (!isGiven("autopilot")) sc.autopilot = false;
   }
   if (!isGiven("mcp_heading")) sc.mcpHeading = sc.heading;
-  if (!isGiven("mcp_altitude")) sc.mcpAltitude = sc.onGround ? DefaultScenario().mcpAltitude : sc.altitude;
+  // The selector's own range holds the start altitude it defaults to: above 50000 ft or below
+  // the sea the aircraft flies toward the nearest altitude the selector can show.
+  if (!isGiven("mcp_altitude"))
+    sc.mcpAltitude = sc.onGround ? DefaultScenario().mcpAltitude : std::clamp(sc.altitude, 0.0, 50000.0);
   if (!isGiven("mcp_speed")) sc.mcpSpeed = sc.onGround ? DefaultScenario().mcpSpeed : sc.speed;
   out = sc;
   return true;

@@ -383,6 +383,20 @@ TEST_F(SimhostScenarioTest, ReadsKeysWithLfOrCrLf) {
   }
 }
 
+// A start above or below the selector's range selects the nearest altitude it can show.
+TEST_F(SimhostScenarioTest, SelectedAltitudeFollowsTheStartWithinItsRange) {
+  const std::pair<const char*, double> cases[] = {
+      {"altitude 12000\n", 12000}, {"altitude 58518\n", 50000}, {"altitude -1200\n", 0}};
+  for (const auto& [text, selected] : cases) {
+    SCOPED_TRACE(text);
+    testkit::WriteFile(dir / "high.txt", text);
+    Scenario sc;
+    std::string error;
+    ASSERT_TRUE(LoadScenario(dir / "high.txt", sc, error)) << error;
+    EXPECT_EQ(sc.mcpAltitude, selected);
+  }
+}
+
 TEST_F(SimhostScenarioTest, GroundStartDefaultsToParkedWithTheAutopilotOff) {
   testkit::WriteFile(dir / "ground.txt", "on_ground true\nlatitude 38.8058\nlongitude -104.7008\n");
   Scenario sc;
