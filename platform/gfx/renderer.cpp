@@ -120,13 +120,98 @@ Texture MakeTexture(int width, int height, std::span<const std::uint8_t> rgba, b
 
 Texture MakeTexture(const Image& image, bool mips) { return MakeTexture(image.width, image.height, image.rgba, mips); }
 
+namespace {
+
+// Builds level `li` of an image as its rows come, each level below the image made from
+// two rows of the one above as they arrive, with Downsample's arithmetic: only two rows
+// a level are held, never the whole image. For li 0 the rows are kept as they come.
+class LevelCascade {
+ public:
+  explicit LevelCascade(std::size_t li) : li_(li) {}
+  // The image's size, before the first row.
+  void Begin(int width, int height) {
+    widths_.assign(li_ + 1, width);
+    heights_.assign(li_ + 1, height);
+    for (std::size_t k = 1; k <= li_; ++k) {
+      widths_[k] = std::max(1, widths_[k - 1] / 2);
+      heights_[k] = std::max(1, heights_[k - 1] / 2);
+    }
+    pending_.assign(li_ + 1, {});
+    rowOf_.assign(li_ + 1, 0);
+    out_ = {widths_[li_], heights_[li_], {}};
+    out_.texels.reserve(std::size_t(out_.width) * std::size_t(out_.height));
+  }
+  // Row y of level k (rows come in order).
+  void Row(std::size_t k, const std::uint32_t* row) {
+    const int y = rowOf_[k]++;
+    if (k == li_) {
+      if (y < heights_[k]) out_.texels.insert(out_.texels.end(), row, row + widths_[k]);
+      return;
+    }
+    const int w = widths_[k], h = heights_[k];
+    const int dw = widths_[k + 1];
+    // A level one row high pairs its row with itself; past the last pair rows are left out.
+    const bool single = h == 1;
+    if (!single && y >= 2 * heights_[k + 1]) return;
+    if (!single && y % 2 == 0) {
+      pending_[k].assign(row, row + w);
+      return;
+    }
+    const std::uint32_t* above = single ? row : pending_[k].data();
+    std::vector<std::uint32_t> next(std::size_t(dw), 0);
+    for (int x = 0; x < dw; ++x) {
+      const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+      next[std::size_t(x)] = Average4(above[x0], above[x1], row[x0], row[x1]);
+    }
+    Row(k + 1, next.data());
+  }
+  MipLevel Take() { return std::move(out_); }
+  bool Complete() const { return out_.texels.size() == std::size_t(out_.width) * std::size_t(out_.height); }
+
+ private:
+  std::size_t li_;
+  std::vector<int> widths_, heights_, rowOf_;
+  std::vector<std::vector<std::uint32_t>> pending_;
+  MipLevel out_;
+};
+
+// Level li straight from the image's rows; nullopt when the image cannot be streamed (it
+// is then decoded whole) or is not width x height.
+std::optional<MipLevel> StreamLevel(std::span<const std::uint8_t> png, std::size_t li, int width, int height,
+                                    bool& streamable) {
+  LevelCascade cascade(li);
+  int w = 0, h = 0;
+  const int result = StreamPngRows(png, kMaxSize, w, h, [&](int row, const std::uint32_t* texels) {
+    if (row < 0) {
+      if (w != width || h != height) return false;
+      cascade.Begin(w, h);
+      return true;
+    }
+    cascade.Row(0, texels);
+    return true;
+  });
+  streamable = result != 1;
+  if (result != 0 || !cascade.Complete()) return std::nullopt;
+  return cascade.Take();
+}
+
+}  // namespace
+
 Texture MakeTextureOnUse(std::vector<std::uint8_t> png, int maxSide) {
   Texture t;
-  std::optional<MipLevel> base = DecodePngLevel(png, std::min(maxSide, kMaxSize));
-  if (!base) return t;
-  const int width = base->width, height = base->height;
-  base.reset();
-  ReturnFreedMemory();
+  int width = 0, height = 0;
+  // The image is read through once to check it, a row at a time where it can be.
+  const int streamed =
+      StreamPngRows(png, std::min(maxSide, kMaxSize), width, height, [](int, const std::uint32_t*) { return true; });
+  if (streamed < 0) return t;
+  if (streamed == 1) {
+    std::optional<MipLevel> base = DecodePngLevel(png, std::min(maxSide, kMaxSize));
+    if (!base) return t;
+    width = base->width;
+    height = base->height;
+    base.reset();
+    ReturnFreedMemory();
+  }
   // The sizes of the chain MakeTexture builds.
   t.levels.push_back({width, height, {}});
   while (t.levels.back().width > 1 || t.levels.back().height > 1)
@@ -148,6 +233,13 @@ const MipLevel* LevelTexels(const Texture& t, std::size_t li) {
   if (from > 0) {
     level = Downsample(decoded[from - 1]);
   } else {
+    bool streamable = false;
+    if (std::optional<MipLevel> streamed =
+            StreamLevel(t.encoded->png, li, t.levels[0].width, t.levels[0].height, streamable)) {
+      decoded[li] = std::move(*streamed);
+      return &decoded[li];
+    }
+    if (streamable) return nullptr;  // a streamable image that cannot be read
     std::optional<MipLevel> base = DecodePngLevel(t.encoded->png, kMaxSize);
     if (!base || base->width != t.levels[0].width || base->height != t.levels[0].height) return nullptr;
     level = std::move(*base);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -210,5 +211,13 @@ std::optional<Image> ReadPng(const std::string& path);
 std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, int maxSide = 16384);
 // The same straight into packed texels (no second copy of the image).
 std::optional<MipLevel> DecodePngLevel(std::span<const std::uint8_t> bytes, int maxSide = 16384);
+// Called once with (-1, null) when the size is known, then with each row top first
+// (`width` packed texels); false stops the read.
+using PngRowSink = std::function<bool(int row, const std::uint32_t* texels)>;
+// Reads an 8-bit RGBA, non-interlaced PNG without a gamma of its own (the kind the packs
+// hold) a row at a time, with the texels DecodePngLevel gives, so that no whole image is
+// held: 0 when every row went to the sink, 1 when the image is of another kind (decode it
+// whole), -1 when it cannot be decoded, is larger than maxSide or the sink stopped.
+int StreamPngRows(std::span<const std::uint8_t> bytes, int maxSide, int& width, int& height, const PngRowSink& sink);
 
 }  // namespace platform::gfx

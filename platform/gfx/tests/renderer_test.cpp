@@ -1,10 +1,12 @@
 #include "platform/gfx/renderer.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 #include <optional>
@@ -777,6 +779,54 @@ TEST(Png, TextureDecodedOnUseDrawsEveryLevelAsTheWholeChain) {
   std::size_t chain = 0;
   for (const MipLevel& l : whole.levels) chain += l.texels.size() * 4;
   EXPECT_EQ(HeldBytes(whole), chain);
+}
+
+// The same picture as PNG of another kind (grey and alpha): decoded whole, not row by row.
+std::vector<std::uint8_t> GreyPng(int w, int h) {
+  std::vector<std::uint8_t> grey(std::size_t(w) * std::size_t(h) * 2);
+  std::mt19937 rng(11);
+  for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = (i / 7) % 4 == 0 ? 255 : std::uint8_t(rng());
+  png_image img;
+  std::memset(&img, 0, sizeof img);
+  img.version = PNG_IMAGE_VERSION;
+  img.width = png_uint_32(w);
+  img.height = png_uint_32(h);
+  img.format = PNG_FORMAT_GA;
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_to_memory(&img, nullptr, &size, 0, grey.data(), 0, nullptr));
+  std::vector<std::uint8_t> bytes(size);
+  EXPECT_TRUE(png_image_write_to_memory(&img, bytes.data(), &size, 0, grey.data(), 0, nullptr));
+  bytes.resize(size);
+  return bytes;
+}
+
+// Each level asked for first (the image read a row at a time, the levels between made as
+// the rows come, or the image decoded whole when it is of another kind) holds exactly
+// the texels of the chain MakeTexture builds, for sizes even, odd and one texel wide.
+TEST(Png, EachLevelDecodedFirstIsTheWholeChainsLevel) {
+  const struct {
+    int w, h;
+    bool grey;
+  } cases[] = {{1, 1, false},   {1, 9, false},  {9, 1, false},   {2, 3, false},  {75, 41, false},
+               {64, 64, false}, {33, 2, false}, {130, 7, false}, {75, 41, true}, {1, 5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.grey ? " grey" : ""));
+    const std::vector<std::uint8_t> png = c.grey ? GreyPng(c.w, c.h) : NoisyPng(c.w, c.h);
+    const std::optional<Image> image = DecodePng(png);
+    ASSERT_TRUE(image.has_value());
+    const Texture whole = MakeTexture(*image);
+    int w = 0, h = 0;
+    EXPECT_EQ(StreamPngRows(png, 16384, w, h, [](int, const std::uint32_t*) { return true; }), c.grey ? 1 : 0);
+    for (std::size_t k = 0; k < whole.levels.size(); ++k) {
+      const Texture onUse = MakeTextureOnUse(png);  // nothing decoded: level k comes from the image
+      const MipLevel* level = LevelTexels(onUse, k);
+      ASSERT_NE(level, nullptr) << k;
+      EXPECT_EQ(level->width, whole.levels[k].width) << k;
+      EXPECT_EQ(level->height, whole.levels[k].height) << k;
+      EXPECT_EQ(level->texels, whole.levels[k].texels) << k;
+      EXPECT_EQ(HeldBytes(onUse), png.size() + level->texels.size() * 4) << k;  // only that level kept
+    }
+  }
 }
 
 TEST(Png, TextureDecodedOnUseRefusesWhatCannotBeDrawn) {
