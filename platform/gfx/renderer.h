@@ -81,12 +81,23 @@ struct Image {
 struct MipLevel {
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> texels;  // packed as Pack()
+  // Packed as Pack(): the rows in order, or with `rowAt` each distinct row once.
+  std::vector<std::uint32_t> texels;
+  // Where row y starts in `texels`, when a row that repeats (plain sky, the empty space
+  // between a font's lines) is stored once; empty when the rows lie in order.
+  std::vector<std::uint32_t> rowAt;
+  const std::uint32_t* Row(int y) const {
+    return texels.data() + (rowAt.empty() ? std::size_t(y) * std::size_t(width) : std::size_t(rowAt[std::size_t(y)]));
+  }
 };
+// Every texel of the level, rows in order.
+std::vector<std::uint32_t> AllTexels(const MipLevel& level);
+// The level with each distinct row stored once.
+MipLevel ShareRepeatedRows(const MipLevel& level);
 
 // A texture's image kept encoded; each level is decoded when a draw first asks for it and
-// kept from then on, so a texture holds only the levels it is drawn at. Filled from the
-// one drawing thread.
+// kept from then on (its repeated rows stored once), so a texture holds only the levels
+// it is drawn at. Filled from the one drawing thread.
 struct EncodedImage {
   std::vector<std::uint8_t> png;
   std::vector<MipLevel> decoded;  // one per level, texels empty until first drawn

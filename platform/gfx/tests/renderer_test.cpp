@@ -771,8 +771,8 @@ TEST(Png, TextureDecodedOnUseDrawsEveryLevelAsTheWholeChain) {
   for (std::size_t k = 0; k < whole.levels.size(); ++k) {
     const MipLevel* level = LevelTexels(onUse, k);
     ASSERT_NE(level, nullptr);
-    EXPECT_EQ(level->texels, whole.levels[k].texels) << k;
-    held += level->texels.size() * 4;
+    EXPECT_EQ(AllTexels(*level), whole.levels[k].texels) << k;
+    held += (level->texels.size() + level->rowAt.size()) * 4;
   }
   EXPECT_EQ(HeldBytes(onUse), held);
   EXPECT_EQ(LevelTexels(onUse, whole.levels.size()), nullptr);
@@ -823,8 +823,10 @@ TEST(Png, EachLevelDecodedFirstIsTheWholeChainsLevel) {
       ASSERT_NE(level, nullptr) << k;
       EXPECT_EQ(level->width, whole.levels[k].width) << k;
       EXPECT_EQ(level->height, whole.levels[k].height) << k;
-      EXPECT_EQ(level->texels, whole.levels[k].texels) << k;
-      EXPECT_EQ(HeldBytes(onUse), png.size() + level->texels.size() * 4) << k;  // only that level kept
+      EXPECT_EQ(AllTexels(*level), whole.levels[k].texels) << k;
+      // Only that level is kept, each of its distinct rows once.
+      EXPECT_EQ(HeldBytes(onUse), png.size() + (level->texels.size() + level->rowAt.size()) * 4) << k;
+      EXPECT_EQ(level->texels.size(), ShareRepeatedRows(whole.levels[k]).texels.size()) << k;
     }
   }
 }
