@@ -337,15 +337,23 @@ const DepthStencilDesc& DepthStencilStateDesc(int n) { return kDepthStencilState
 
 // ---------------------------------------------------------------- device
 
-Device MakeDevice(int width, int height) {
+Device MakeDevice(int width, int height, bool depthStencilNow) {
   Device d;
   width = std::clamp(width, 1, kMaxSize);
   height = std::clamp(height, 1, kMaxSize);
   const std::size_t n = std::size_t(width) * std::size_t(height);
   d.target = {width, height, std::vector<std::uint32_t>(n, 0)};
-  d.depthStencil = {width, height, std::vector<std::uint32_t>(n, 0xFFFFFF), std::vector<std::uint8_t>(n, 0)};
+  d.depthStencil = {width, height, {}, {}};
+  if (depthStencilNow) EnsureDepthStencil(d);
   d.spriteProjection = SpriteProjection(width, height);
   return d;
+}
+
+void EnsureDepthStencil(Device& d) {
+  const std::size_t n = std::size_t(d.depthStencil.width) * std::size_t(d.depthStencil.height);
+  if (d.depthStencil.depth.size() == n && d.depthStencil.stencil.size() == n) return;
+  d.depthStencil.depth.assign(n, 0xFFFFFF);
+  d.depthStencil.stencil.assign(n, 0);
 }
 
 void BindTargetNoDepth(Device& d) { d.depthBound = false; }
@@ -377,6 +385,7 @@ std::uint32_t ToDepth24(double z) { return std::uint32_t(RoundToInt(std::clamp(z
 }  // namespace
 
 void ClearDepthStencil(Device& d, float depth, std::uint8_t stencil) {
+  EnsureDepthStencil(d);
   std::fill(d.depthStencil.depth.begin(), d.depthStencil.depth.end(), ToDepth24(depth));
   std::fill(d.depthStencil.stencil.begin(), d.depthStencil.stencil.end(), stencil);
 }
@@ -555,6 +564,7 @@ DepthStencilStage Resolve(Device& d, bool frontFacing) {
   s.depthWrite = desc.depthEnable && desc.depthWrite;
   s.depthFunc = desc.depthFunc;
   s.stencil = desc.stencilEnable;
+  if (s.active) EnsureDepthStencil(d);
   s.depth = d.depthStencil.depth.data();
   s.stencilBuf = d.depthStencil.stencil.data();
   if (s.stencil) {

@@ -66,7 +66,7 @@ Rgba8 PixelAt(const Target& t, int x, int row);
 
 struct DepthStencil {
   int width = 0;
-  int height = 0;
+  int height = 0;                    // the buffers below are empty until the device first needs them
   std::vector<std::uint32_t> depth;  // 24-bit unsigned normalised
   std::vector<std::uint8_t> stencil;
 };
@@ -178,7 +178,12 @@ struct Device {
 };
 
 // A device of width x height with the sprite projection for that size; depth not bound.
-Device MakeDevice(int width, int height);
+// Without `depthStencilNow` the depth-stencil buffer is made (cleared to depth 1, stencil
+// 0) only when a clear or a draw first needs it: a display that never tests depth or
+// stencil does not hold it.
+Device MakeDevice(int width, int height, bool depthStencilNow = true);
+// Makes the depth-stencil buffer, cleared, when it is not there yet.
+void EnsureDepthStencil(Device& d);
 
 void BindTargetNoDepth(Device& d);
 void BindTargetWithDepth(Device& d);
@@ -213,8 +218,9 @@ void DrawSprite(Device& d, const Sprite& s);
 // draws be folded.
 void DrawSpriteTimes(Device& d, const Sprite& s, int times);
 
-// PNG dump of the colour target, alpha kept. False on any failure.
-bool WritePng(const Target& t, const std::string& path);
+// PNG dump of the colour target, alpha kept (or, `opaque`, written 255 as a screen shows
+// it), a row at a time. False on any failure.
+bool WritePng(const Target& t, const std::string& path, bool opaque = false);
 // Any PNG converted to straight-alpha RGBA8; nullopt on failure.
 std::optional<Image> ReadPng(const std::string& path);
 // The same from a PNG held in memory; images wider or taller than maxSide are refused

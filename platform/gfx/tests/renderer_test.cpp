@@ -217,6 +217,31 @@ TEST_F(StencilFixture, MirroredSpriteUnderState2TakesTheBackFaceRule) {
   EXPECT_EQ(d.depthStencil.stencil[15], 3);
 }
 
+// A device made without its depth-stencil buffer holds none until a draw tests depth or
+// stencil or a clear asks for it, and then draws exactly as one that had it from the start.
+TEST(DepthStencil, BufferMadeWhenFirstNeededDrawsAsOneMadeAtOnce) {
+  Texture white = Solid({255, 255, 255, 255}), red = Solid({255, 0, 0, 255});
+  for (const bool clearFirst : {false, true}) {
+    SCOPED_TRACE(clearFirst);
+    Device lazy = MakeDevice(16, 16, false), eager = MakeDevice(16, 16);
+    EXPECT_TRUE(lazy.depthStencil.depth.empty());
+    EXPECT_TRUE(lazy.depthStencil.stencil.empty());
+    for (Device* d : {&lazy, &eager}) {
+      DrawSprite(*d, FullScreen(*d, red));  // nothing bound: no buffer wanted
+      EXPECT_EQ(d == &lazy, d->depthStencil.depth.empty());
+      BindTargetWithDepth(*d);
+      if (clearFirst) ClearDepthStencil(*d);
+      ASSERT_TRUE(SelectDepthStencilState(*d, 1, 3));
+      DrawSprite(*d, Quad(white, 4, 8, 8, 16));
+      ASSERT_TRUE(SelectDepthStencilState(*d, 0, 0));
+      DrawSprite(*d, Quad(red, 8, 8, 8, 16));  // depth test against the cleared depth
+    }
+    EXPECT_EQ(lazy.target.pixels, eager.target.pixels);
+    EXPECT_EQ(lazy.depthStencil.stencil, eager.depthStencil.stencil);
+    EXPECT_EQ(lazy.depthStencil.depth, eager.depthStencil.depth);
+  }
+}
+
 TEST(DepthStencil, OutOfRangeStateIsRefused) {
   Device d = MakeDevice(4, 4);
   ASSERT_TRUE(SelectDepthStencilState(d, 2, 7));
