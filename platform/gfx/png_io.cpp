@@ -5,31 +5,65 @@
 #include <algorithm>
 #include <bit>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/gfx/renderer.h"
 
 namespace platform::gfx {
 
-bool WritePng(const Target& t, const std::string& path) {
-  if (t.width <= 0 || t.height <= 0 || t.pixels.size() != std::size_t(t.width) * std::size_t(t.height)) return false;
-  std::vector<std::uint8_t> bytes(t.pixels.size() * 4);
-  for (std::size_t i = 0; i < t.pixels.size(); ++i) {
-    const Rgba8 c = Unpack(t.pixels[i]);
-    bytes[i * 4] = c.r;
-    bytes[i * 4 + 1] = c.g;
-    bytes[i * 4 + 2] = c.b;
-    bytes[i * 4 + 3] = c.a;
+namespace {
+
+struct WriteStruct {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~WriteStruct() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Writes the rows through `row`, one at a time (no copy of the whole picture is made).
+bool WriteRows(WriteStruct& ws, std::FILE* f, const Target& t, bool opaque, std::uint8_t* row) {
+  if (setjmp(png_jmpbuf(ws.png))) return false;
+  png_init_io(ws.png, f);
+  png_set_IHDR(ws.png, ws.info, png_uint_32(t.width), png_uint_32(t.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_sRGB(ws.png, ws.info, PNG_sRGB_INTENT_PERCEPTUAL);
+  png_write_info(ws.png, ws.info);
+  for (int y = 0; y < t.height; ++y) {
+    const std::uint32_t* p = t.pixels.data() + std::size_t(y) * std::size_t(t.width);
+    for (int x = 0; x < t.width; ++x) {
+      const Rgba8 c = Unpack(p[x]);
+      std::uint8_t* b = row + std::size_t(x) * 4;
+      b[0] = c.r;
+      b[1] = c.g;
+      b[2] = c.b;
+      b[3] = opaque ? 255 : c.a;
+    }
+    png_write_row(ws.png, row);
   }
-  png_image img;
-  std::memset(&img, 0, sizeof img);
-  img.version = PNG_IMAGE_VERSION;
-  img.width = png_uint_32(t.width);
-  img.height = png_uint_32(t.height);
-  img.format = PNG_FORMAT_RGBA;
-  const int ok = png_image_write_to_file(&img, path.c_str(), 0, bytes.data(), 0, nullptr);
-  png_image_free(&img);
-  return ok != 0;
+  png_write_end(ws.png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool WritePng(const Target& t, const std::string& path, bool opaque) {
+  if (t.width <= 0 || t.height <= 0 || t.pixels.size() != std::size_t(t.width) * std::size_t(t.height)) return false;
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
+  if (!f) return false;
+  WriteStruct ws;
+  ws.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!ws.png) return false;
+  ws.info = png_create_info_struct(ws.png);
+  if (!ws.info) return false;
+  // The row buffer is made before the write can jump back, so nothing is left behind.
+  std::vector<std::uint8_t> row(std::size_t(t.width) * 4);
+  if (!WriteRows(ws, f.get(), t, opaque, row.data())) return false;
+  return std::fclose(f.release()) == 0;
 }
 
 namespace {

@@ -70,13 +70,11 @@ std::string DumpPathFor(const std::string& path, int index) {
 }
 
 void WriteDump(const gfx::Target& t, int frame, const std::string& path) {
-  // The picture as the screen shows it: the target's alpha is not part of it.
-  gfx::Target shown = t;
-  for (std::uint32_t& p : shown.pixels) p |= 0xFF000000u;
-  // Written beside its place and renamed into it, so a reader finds the whole picture or
-  // none (or the one before).
+  // The picture as the screen shows it: the target's alpha is not part of it. Written
+  // beside its place and renamed into it, so a reader finds the whole picture or none (or
+  // the one before).
   const std::string staged = path + "." + std::to_string(getpid()) + ".tmp";
-  const bool written = gfx::WritePng(shown, staged) && std::rename(staged.c_str(), path.c_str()) == 0;
+  const bool written = gfx::WritePng(t, staged, true) && std::rename(staged.c_str(), path.c_str()) == 0;
   if (!written) std::remove(staged.c_str());
   if (written) {
     common::WriteLogF("Present() - frame %d written to %s\n", frame, path.c_str());
