@@ -82,6 +82,7 @@ struct DisplayContext {
   gfx::Matrix lineTransform = gfx::Identity();
   bool lineTransformIdentity = true;
   std::array<TextureRecord, kMaxTextures> textures{};
+  bool framesBegun = false;  // a frame was drawn: the start-up picture is let go
   // Stands in for the window's present result (tests, and windowless programs).
   std::function<std::uint32_t()> presentOverride;
 };

@@ -10,6 +10,7 @@
 #include "common/log.h"
 #include "display/context.h"
 #include "display/geometry.h"
+#include "display/setup.h"
 #include "platform/window/window.h"
 
 namespace display {
@@ -120,7 +121,7 @@ int InitDirect3D(WindowRecord& w) {
     return -1;
   }
   try {
-    c.device = gfx::MakeDevice(w.drawWidth, w.drawHeight);
+    c.device = gfx::MakeDevice(w.drawWidth, w.drawHeight, false);
   } catch (const std::bad_alloc&) {
     common::WriteLogF("CreateSwapChain: %x\n", 0x8007000Eu);
     common::ShowMessageBox("ERROR", "Problem initializing video card (8007000e)");
@@ -170,7 +171,9 @@ int InitDirect3DRotated(WindowRecord& w, int rot) {
 bool InitDepthStencil(int context) {
   DisplayContext& c = GetDisplayContext(context);
   const std::size_t n = std::size_t(c.device.target.width) * std::size_t(c.device.target.height);
-  c.depthTexture = c.device.depthStencil.depth.size() == n && c.device.depthStencil.stencil.size() == n && n > 0;
+  // The buffer itself is made when a clear or a draw first needs it.
+  c.depthTexture = c.device.depthStencil.width == c.device.target.width &&
+                   c.device.depthStencil.height == c.device.target.height && n > 0;
   if (!c.depthTexture) {
     // Without the buffer no mask can be drawn; going on would draw every masked layer
     // unclipped, so this is a failure of the context.
@@ -182,7 +185,16 @@ bool InitDepthStencil(int context) {
   return true;
 }
 
-void ClearTarget(int context) { gfx::ClearTarget(GetDisplayContext(context).device); }
+void ClearTarget(int context) {
+  DisplayContext& c = GetDisplayContext(context);
+  if (c.window && !c.framesBegun) {
+    // The status lines' picture of the window is not shown again once frames are drawn:
+    // it goes before the first frame's images are decoded.
+    c.framesBegun = true;
+    DropStatusScreen(c.window);
+  }
+  gfx::ClearTarget(c.device);
+}
 
 void ClearDepthStencil(int context) {
   DisplayContext& c = GetDisplayContext(context);
@@ -237,6 +249,7 @@ void PresentFrame(int context) {
     result = c.presentOverride();
   else if (c.window)
     result = platform::window::Present(*c.window, c.device.target);
+
   if (result == kPresentOk || result == kPresentOccluded) return;
   common::WriteLogF("SwapChain Error: %0x\n", result);
   const int errors = ++g_PresentErrors;

@@ -123,6 +123,8 @@ void ShowStatusLine(platform::window::Window* window, int y, std::string_view te
   platform::window::Present(*window, t);
 }
 
+void DropStatusScreen(platform::window::Window* window) { StatusScreens().erase(window); }
+
 void SetupKeyHandler(WindowRecord& w, int key) {
   SetupState& s = SetupModeState();
   if (s.keyDisplay) {

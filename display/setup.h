@@ -26,6 +26,8 @@ inline constexpr int kMinWindowSize = 50;  // "-" stops here: a window never shr
 // A start-up progress line in the client area at (20, y), blue on black, before the
 // device is up (drawn with a small built-in font; nothing happens without a window).
 void ShowStatusLine(platform::window::Window* window, int y, std::string_view text);
+// Lets go of the window's start-up picture: the frames have taken over the window.
+void DropStatusScreen(platform::window::Window* window);
 
 void SetupKeyHandler(WindowRecord& w, int key);
 void DrawSetupScreen(const WindowRecord& w);

@@ -50,10 +50,26 @@ std::string CurrentDirectory() {
 // Reads exactly n bytes; false at the end of the file or on a short read.
 bool ReadExact(std::FILE* f, void* to, std::size_t n) { return n == 0 || std::fread(to, 1, n, f) == n; }
 
+// An image another context already holds, kept encoded, with these very bytes: a
+// program's second window reads the same pack, and one copy of each image (and of the
+// levels decoded from it) serves both, as every window is drawn from the one thread.
+const gfx::Texture* SameImageElsewhere(int context, int index, std::span<const std::uint8_t> png) {
+  for (int other = 0; other < ContextsHandedOut(); ++other) {
+    if (other == context) continue;
+    const DisplayContext& c = GetDisplayContext(other);
+    if (index >= c.textureCount) continue;
+    const gfx::Texture& t = c.textures[std::size_t(index)].texture;
+    if (t.encoded && std::ranges::equal(t.encoded->png, png)) return &t;
+  }
+  return nullptr;
+}
+
 // Fills record t from a decoded image and the pack's values; false when the image is bad.
-bool LoadRecord(TextureRecord& rec, std::string_view name, std::span<const std::uint8_t> png,
+bool LoadRecord(int context, int index, TextureRecord& rec, std::string_view name, std::span<const std::uint8_t> png,
                 const std::array<float, 4>& place) {
-  if (DecodeTexturesOnUse()) {
+  if (const gfx::Texture* same = DecodeTexturesOnUse() ? SameImageElsewhere(context, index, png) : nullptr) {
+    rec.texture = *same;
+  } else if (DecodeTexturesOnUse()) {
     rec.texture = gfx::MakeTextureOnUse(std::vector<std::uint8_t>(png.begin(), png.end()), kMaxImageSide);
   } else {
     std::optional<gfx::Image> image = gfx::DecodePng(png, kMaxImageSide);
@@ -170,7 +186,7 @@ bool ReadResFile(int context, const WindowRecord&, const std::string& packPath, 
     if (!ReadExact(f.get(), data.data(), dataLength)) return BadRecord(packPath, index, name.data(), "truncated image");
 
     TextureRecord& rec = c.textures[std::size_t(index)];
-    if (!LoadRecord(rec, name.data(), data, place))
+    if (!LoadRecord(context, index, rec, name.data(), data, place))
       return BadRecord(packPath, index, name.data(), "image cannot be decoded");
     const float b = TextureBrightness();
     rec.sprite.sprite.colour =
@@ -304,7 +320,8 @@ int CompilePack(int context, const std::string& folder, const std::string& listN
       return -1;
     }
     TextureRecord& rec = c.textures[std::size_t(c.textureCount)];
-    if (!LoadRecord(rec, name, bytes, place)) return InputError("LoadTexture() can't find: " + name);
+    if (!LoadRecord(context, c.textureCount, rec, name, bytes, place))
+      return InputError("LoadTexture() can't find: " + name);
     rec.translateGiven = rec.sizeGiven = true;
     rec.path.fill(0);
     std::memcpy(rec.path.data(), imagePath.data(), std::min(imagePath.size(), rec.path.size() - 1));

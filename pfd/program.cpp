@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -24,6 +25,7 @@
 namespace pfd {
 
 namespace win = platform::window;
+namespace gfx = platform::gfx;
 using namespace std::chrono_literals;
 
 namespace {
@@ -40,6 +42,42 @@ constexpr int kKeyCtrl = 17, kKeyEscape = 27, kKeyUp = 38, kKeyDown = 40, kKeyF2
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// With "debug console": the processor time the window thread spends on a frame (drawing
+// and presenting every window), logged as a mean every 10 s, so the cost in the cockpit
+// can be held against the frame benchmark's.
+struct FrameCost {
+  static constexpr double kReportSeconds = 10;
+  int frames = 0;
+  double cpuMs = 0, since = -1;
+  void Add(double ms, double now) {
+    if (since < 0) since = now;
+    ++frames;
+    cpuMs += ms;
+    if (now - since < kReportSeconds) return;
+    // Each image once, however many windows share it.
+    std::size_t held = 0;
+    std::set<const void*> counted;
+    for (int c = 0; c < display::ContextsHandedOut(); ++c) {
+      const display::DisplayContext& context = display::GetDisplayContext(c);
+      for (int t = 0; t < context.textureCount; ++t) {
+        const gfx::Texture& texture = context.textures[std::size_t(t)].texture;
+        if (counted.insert(texture.encoded ? static_cast<const void*>(texture.encoded.get()) : &texture).second)
+          held += gfx::HeldBytes(texture);
+      }
+    }
+    common::WriteLogF("Frame time: %.2f ms CPU a frame over %d frames; textures hold %.1f MB\n", cpuMs / frames, frames,
+                      double(held) / (1 << 20));
+    *this = FrameCost{};
+    since = now;
+  }
+};
 
 void BeginFrame(const display::WindowRecord& w) {
   display::SelectFontSizeByHeight(w.drawWidth);
@@ -301,13 +339,16 @@ int Run(const Side& side, int argc, char** argv) {
   d.fma = InitFmaState();
   display::SelectFontSizeByHeight(d.main.rec.drawWidth);
 
+  FrameCost cost;
   for (;;) {
     const int delay = display::PaceFrame(d.pacing, std::time(nullptr));
     if (!display::PauseAndListen(delay, [&](const win::Event& e) { return OnEvent(d, e, argc, argv); }) ||
         common::ShutdownFlag)
       break;
+    const double cpu0 = d.config.debugConsole ? ThreadCpuMs() : 0;
     RenderMainFrame(d, SteadySeconds());
     if (standby) RenderStandbyFrame(d, SteadySeconds());
+    if (d.config.debugConsole) cost.Add(ThreadCpuMs() - cpu0, SteadySeconds());
   }
 
   common::StopUdp();

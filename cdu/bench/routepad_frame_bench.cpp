@@ -21,54 +21,67 @@
 
 namespace {
 
-void BM_RoutepadFrame(benchmark::State& state) {
-  testkit::StayOnThisCore();
+constexpr int kWidth = 679, kHeight = 1150;
+
+// The unit with its plan, made once a process: the framework hands out three display
+// contexts in all, and every run and repetition draws into the same one.
+struct Unit {
   testkit::ScratchDir dir;
-  common::OpenLog(dir / "VirORE.log");
-  common::InitDB();
-  common::CreateLibraryLocks();
   cdu::Routepad r;
-  const int width = int(state.range(0)), height = int(state.range(1));
-  display::InitWindowRecord(r.w, width, height);
-  r.reload = true;
-  // The framework hands out three display contexts in all: one run a process.
-  const int ctx = display::InitDirect3D(r.w);
-  if (ctx < 0 || !display::ReadResFile(ctx, r.w, CDU_PACK, display::kMaxTextures) ||
-      cdu::InitTextureIndexes(r.textures) != 0 || display::InitFonts() == 0) {
+  int ctx = -1;
+  bool ready = false;
+  Unit() {
+    testkit::StayOnThisCore();
+    common::OpenLog(dir / "VirORE.log");
+    common::InitDB();
+    common::CreateLibraryLocks();
+    display::InitWindowRecord(r.w, kWidth, kHeight);
+    r.reload = true;
+    ctx = display::InitDirect3D(r.w);
+    if (ctx < 0 || !display::ReadResFile(ctx, r.w, CDU_PACK, display::kMaxTextures) ||
+        cdu::InitTextureIndexes(r.textures) != 0 || display::InitFonts() == 0)
+      return;
+    cdu::RegisterCduLock();
+    r.keys = cdu::InitKeyLayout(kWidth, kHeight);
+    common::ConnectedFlag = true;  // the values stand in the live table, as with the hub linked
+    common::SetCRi(common::VarBatteryMaster, 1);
+    common::SetCRi(common::VarAvionicsMaster, 1);
+    common::SetCRi(common::VarActiveLeg, 2);
+
+    cdu::Unit& u = cdu::TheUnit();
+    const char* idents[] = {"KCOS", "ADANE", "RAMAH", "YODER", "FQF", "EXTON", "KDEN"};
+    for (int i = 0; i < 7; ++i) {
+      common::FlightPlanLeg& leg = u.plan.Legs[i];
+      std::snprintf(leg.Ident, sizeof leg.Ident, "%s", idents[i]);
+      leg.Latitude = 38.8 + 0.1 * i;
+      leg.Longitude = -104.7 + 0.05 * i;
+      leg.LegNumber = static_cast<std::int16_t>(i);
+      if (i > 0 && i < 6) leg.SpeedConstraint = 250, leg.AltitudeConstraint = 9000 + 1000 * i;
+    }
+    u.plan.Header.LegCount = 7;
+    u.plan.Header.HasRoute = 1;
+    u.plan.Header.Activated = 1;
+    cdu::ComputeLegs(u.plan);
+    u.Scratchpad = "KCOS/250";
+    r.pages.PageId = cdu::kPageLegs;
+    ready = true;
+  }
+};
+
+void BM_RoutepadFrame(benchmark::State& state) {
+  static Unit unit;
+  if (!unit.ready) {
     state.SkipWithError("no display context or pack");
     return;
   }
-  cdu::RegisterCduLock();
-  r.keys = cdu::InitKeyLayout(width, height);
-  common::ConnectedFlag = true;  // the values stand in the live table, as with the hub linked
-  common::SetCRi(common::VarBatteryMaster, 1);
-  common::SetCRi(common::VarAvionicsMaster, 1);
-  common::SetCRi(common::VarActiveLeg, 2);
-
-  cdu::Unit& u = cdu::TheUnit();
-  const char* idents[] = {"KCOS", "ADANE", "RAMAH", "YODER", "FQF", "EXTON", "KDEN"};
-  for (int i = 0; i < 7; ++i) {
-    common::FlightPlanLeg& leg = u.plan.Legs[i];
-    std::snprintf(leg.Ident, sizeof leg.Ident, "%s", idents[i]);
-    leg.Latitude = 38.8 + 0.1 * i;
-    leg.Longitude = -104.7 + 0.05 * i;
-    leg.LegNumber = static_cast<std::int16_t>(i);
-    if (i > 0 && i < 6) leg.SpeedConstraint = 250, leg.AltitudeConstraint = 9000 + 1000 * i;
-  }
-  u.plan.Header.LegCount = 7;
-  u.plan.Header.HasRoute = 1;
-  u.plan.Header.Activated = 1;
-  cdu::ComputeLegs(u.plan);
-  u.Scratchpad = "KCOS/250";
-  r.pages.PageId = cdu::kPageLegs;
-
   for (auto _ : state) {
-    cdu::RenderFrame(r);
-    benchmark::DoNotOptimize(display::GetDisplayContext(ctx).device.target.pixels.data());
+    cdu::RenderFrame(unit.r);
+    benchmark::DoNotOptimize(display::GetDisplayContext(unit.ctx).device.target.pixels.data());
   }
-  common::ConnectedFlag = false;
+  state.SetLabel(std::to_string(kWidth) + "x" + std::to_string(kHeight));
 }
-BENCHMARK(BM_RoutepadFrame)->Args({679, 1150})->Unit(benchmark::kMillisecond)->Iterations(500);
+// The benchmark library picks the iteration count, so repetitions all run alike.
+BENCHMARK(BM_RoutepadFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

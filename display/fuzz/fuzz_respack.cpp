@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (std::size_t k = 0; onUse && k < rec->texture.levels.size(); ++k) {
         const platform::gfx::MipLevel* level = platform::gfx::LevelTexels(rec->texture, k);
         if (!level || level->width != rec->texture.levels[k].width ||
-            level->texels.size() != std::size_t(level->width) * std::size_t(level->height))
+            platform::gfx::AllTexels(*level).size() != std::size_t(level->width) * std::size_t(level->height))
           __builtin_trap();
       }
     }

@@ -152,6 +152,7 @@ TEST(StatusLine, DrawsBlueTextOnBlackIntoTheWindow) {
     ASSERT_TRUE(platform::window::Init());
     platform::window::WindowPtr win = platform::window::CreateWindow("status", 0, 0, 200, 120);
     ASSERT_TRUE(win);
+    platform::window::KeepFramesForReadBack(*win);
     ShowStatusLine(win.get(), 20, "Starting Clock");
     ShowStatusLine(win.get(), 40, "DirectX Initialized");
     gfx::Target frame;

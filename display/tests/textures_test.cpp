@@ -342,5 +342,42 @@ TEST(TexturePack, PaintedPacksDecodedOnUseDrawAlikeWithinTheBudget) {
   }
 }
 
+// A program's second window reads the same pack: each image it shares with the first is
+// held once (and so are the levels decoded from it), an image of its own is its own, and
+// both windows draw from their records alike.
+TEST(TexturePack, SecondWindowSharesTheImagesOfTheSamePack) {
+  testkit::RunIsolated([] {
+    Fixture f;
+    WindowRecord second;
+    InitWindowRecord(second, 40, 40);
+    ASSERT_EQ(InitDirect3D(second), 1);
+    DecodeTexturesOnUse() = true;
+    Bytes pack = Record("Red", f.red);
+    const Bytes blue = Record("Blue", f.blue);
+    pack.insert(pack.end(), blue.begin(), blue.end());
+    WriteBytes(f.dir / "one.dat", pack);
+    Bytes other = Record("Red", f.red);
+    const Bytes green = Record("Blue", PngOf(4, 2, {0, 255, 0, 255}, f.dir / "green.png"));
+    other.insert(other.end(), green.begin(), green.end());
+    WriteBytes(f.dir / "other.dat", other);
+    ASSERT_TRUE(ReadResFile(0, f.w, f.dir / "one.dat", kMaxTextures));
+    ASSERT_TRUE(ReadResFile(1, second, f.dir / "other.dat", kMaxTextures));
+    const auto image = [](int ctx, int t) { return GetTextureRecord(ctx, t)->texture.encoded.get(); };
+    ASSERT_NE(image(0, 0), nullptr);
+    EXPECT_EQ(image(1, 0), image(0, 0));  // the same red image
+    EXPECT_NE(image(1, 1), image(0, 1));  // blue there, green here
+    for (int ctx : {0, 1}) {
+      ClearTarget(ctx);
+      BindTargetNoDepth(ctx);
+      DrawTexture(ctx, ctx == 0 ? f.w : second, 0);
+      EXPECT_EQ(gfx::PixelAt(GetDisplayContext(ctx).device.target, 20, 20), (gfx::Rgba8{255, 0, 0, 255})) << ctx;
+      ClearTarget(ctx);
+      DrawTexture(ctx, ctx == 0 ? f.w : second, 1);
+      const gfx::Rgba8 want = ctx == 0 ? gfx::Rgba8{0, 0, 255, 255} : gfx::Rgba8{0, 255, 0, 255};
+      EXPECT_EQ(gfx::PixelAt(GetDisplayContext(ctx).device.target, 20, 20), want) << ctx;
+    }
+  });
+}
+
 }  // namespace
 }  // namespace display

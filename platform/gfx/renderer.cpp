@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/gfx/blend.h"
 #include "platform/gfx/shade.h"
@@ -83,15 +85,46 @@ MipLevel Downsample(const MipLevel& src) {
     const int y0 = std::min(2 * y, src.height - 1), y1 = std::min(2 * y + 1, src.height - 1);
     for (int x = 0; x < dst.width; ++x) {
       const int x0 = std::min(2 * x, src.width - 1), x1 = std::min(2 * x + 1, src.width - 1);
-      const auto at = [&](int xx, int yy) {
-        return src.texels[std::size_t(yy) * std::size_t(src.width) + std::size_t(xx)];
-      };
+      const auto at = [&](int xx, int yy) { return src.Row(yy)[xx]; };
       dst.texels[std::size_t(y) * std::size_t(dst.width) + std::size_t(x)] =
           Average4(at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1));
     }
   }
   return dst;
 }
+
+// Keeps rows as they come, each distinct row once.
+class RowStore {
+ public:
+  RowStore(MipLevel& level) : level_(level) {
+    level_.texels.clear();
+    level_.rowAt.clear();
+    level_.rowAt.reserve(std::size_t(level_.height));
+  }
+  void Add(const std::uint32_t* row) {
+    const std::size_t w = std::size_t(level_.width);
+    const std::string_view bytes(reinterpret_cast<const char*>(row), w * sizeof(std::uint32_t));
+    const std::size_t hash = std::hash<std::string_view>{}(bytes);
+    for (auto [it, end] = seen_.equal_range(hash); it != end; ++it)
+      if (std::memcmp(level_.texels.data() + it->second, row, w * sizeof(std::uint32_t)) == 0) {
+        level_.rowAt.push_back(it->second);
+        return;
+      }
+    const std::uint32_t at = std::uint32_t(level_.texels.size());
+    level_.texels.insert(level_.texels.end(), row, row + w);
+    seen_.emplace(hash, at);
+    level_.rowAt.push_back(at);
+  }
+  // Drops the spare capacity once every row is in.
+  void Finish() {
+    level_.texels.shrink_to_fit();
+    level_.rowAt.shrink_to_fit();
+  }
+
+ private:
+  MipLevel& level_;
+  std::unordered_multimap<std::size_t, std::uint32_t> seen_;
+};
 
 // The images decoded on the way to a level are dropped at once; the allocator is asked
 // to hand their pages back rather than keep them resident for allocations that may never
@@ -104,12 +137,28 @@ void ReturnFreedMemory() {
 
 }  // namespace
 
+std::vector<std::uint32_t> AllTexels(const MipLevel& level) {
+  if (level.rowAt.empty()) return level.texels;
+  std::vector<std::uint32_t> all;
+  all.reserve(std::size_t(level.width) * std::size_t(level.height));
+  for (int y = 0; y < level.height; ++y) all.insert(all.end(), level.Row(y), level.Row(y) + level.width);
+  return all;
+}
+
+MipLevel ShareRepeatedRows(const MipLevel& level) {
+  MipLevel shared{level.width, level.height, {}, {}};
+  RowStore store(shared);
+  for (int y = 0; y < level.height; ++y) store.Add(level.Row(y));
+  store.Finish();
+  return shared;
+}
+
 Texture MakeTexture(int width, int height, std::span<const std::uint8_t> rgba, bool mips) {
   Texture t;
   if (width <= 0 || height <= 0 || width > kMaxSize || height > kMaxSize) return t;
   const std::size_t n = std::size_t(width) * std::size_t(height);
   if (rgba.size() < n * 4) return t;
-  MipLevel base{width, height, std::vector<std::uint32_t>(n)};
+  MipLevel base{width, height, std::vector<std::uint32_t>(n), {}};
   for (std::size_t i = 0; i < n; ++i)
     base.texels[i] = Pack({rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], rgba[i * 4 + 3]});
   t.levels.push_back(std::move(base));
@@ -120,17 +169,107 @@ Texture MakeTexture(int width, int height, std::span<const std::uint8_t> rgba, b
 
 Texture MakeTexture(const Image& image, bool mips) { return MakeTexture(image.width, image.height, image.rgba, mips); }
 
+namespace {
+
+// Builds level `li` of an image as its rows come, each level below the image made from
+// two rows of the one above as they arrive, with Downsample's arithmetic: only two rows
+// a level are held, never the whole image. For li 0 the rows are kept as they come.
+class LevelCascade {
+ public:
+  explicit LevelCascade(std::size_t li) : li_(li) {}
+  // The image's size, before the first row.
+  void Begin(int width, int height) {
+    widths_.assign(li_ + 1, width);
+    heights_.assign(li_ + 1, height);
+    for (std::size_t k = 1; k <= li_; ++k) {
+      widths_[k] = std::max(1, widths_[k - 1] / 2);
+      heights_[k] = std::max(1, heights_[k - 1] / 2);
+    }
+    pending_.assign(li_ + 1, {});
+    rowOf_.assign(li_ + 1, 0);
+    out_ = {widths_[li_], heights_[li_], {}, {}};
+    store_.emplace(out_);
+  }
+  // Row y of level k (rows come in order).
+  void Row(std::size_t k, const std::uint32_t* row) {
+    const int y = rowOf_[k]++;
+    if (k == li_) {
+      if (y < heights_[k]) store_->Add(row);
+      return;
+    }
+    const int w = widths_[k], h = heights_[k];
+    const int dw = widths_[k + 1];
+    // A level one row high pairs its row with itself; past the last pair rows are left out.
+    const bool single = h == 1;
+    if (!single && y >= 2 * heights_[k + 1]) return;
+    if (!single && y % 2 == 0) {
+      pending_[k].assign(row, row + w);
+      return;
+    }
+    const std::uint32_t* above = single ? row : pending_[k].data();
+    std::vector<std::uint32_t> next(std::size_t(dw), 0);
+    for (int x = 0; x < dw; ++x) {
+      const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+      next[std::size_t(x)] = Average4(above[x0], above[x1], row[x0], row[x1]);
+    }
+    Row(k + 1, next.data());
+  }
+  MipLevel Take() {
+    store_->Finish();
+    store_.reset();
+    return std::move(out_);
+  }
+  bool Complete() const { return out_.rowAt.size() == std::size_t(out_.height); }
+
+ private:
+  std::size_t li_;
+  std::vector<int> widths_, heights_, rowOf_;
+  std::vector<std::vector<std::uint32_t>> pending_;
+  MipLevel out_;
+  std::optional<RowStore> store_;
+};
+
+// Level li straight from the image's rows; nullopt when the image cannot be streamed (it
+// is then decoded whole) or is not width x height.
+std::optional<MipLevel> StreamLevel(std::span<const std::uint8_t> png, std::size_t li, int width, int height,
+                                    bool& streamable) {
+  LevelCascade cascade(li);
+  int w = 0, h = 0;
+  const int result = StreamPngRows(png, kMaxSize, w, h, [&](int row, const std::uint32_t* texels) {
+    if (row < 0) {
+      if (w != width || h != height) return false;
+      cascade.Begin(w, h);
+      return true;
+    }
+    cascade.Row(0, texels);
+    return true;
+  });
+  streamable = result != 1;
+  if (result != 0 || !cascade.Complete()) return std::nullopt;
+  return cascade.Take();
+}
+
+}  // namespace
+
 Texture MakeTextureOnUse(std::vector<std::uint8_t> png, int maxSide) {
   Texture t;
-  std::optional<MipLevel> base = DecodePngLevel(png, std::min(maxSide, kMaxSize));
-  if (!base) return t;
-  const int width = base->width, height = base->height;
-  base.reset();
-  ReturnFreedMemory();
+  int width = 0, height = 0;
+  // The image is read through once to check it, a row at a time where it can be.
+  const int streamed =
+      StreamPngRows(png, std::min(maxSide, kMaxSize), width, height, [](int, const std::uint32_t*) { return true; });
+  if (streamed < 0) return t;
+  if (streamed == 1) {
+    std::optional<MipLevel> base = DecodePngLevel(png, std::min(maxSide, kMaxSize));
+    if (!base) return t;
+    width = base->width;
+    height = base->height;
+    base.reset();
+    ReturnFreedMemory();
+  }
   // The sizes of the chain MakeTexture builds.
-  t.levels.push_back({width, height, {}});
+  t.levels.push_back({width, height, {}, {}});
   while (t.levels.back().width > 1 || t.levels.back().height > 1)
-    t.levels.push_back({std::max(1, t.levels.back().width / 2), std::max(1, t.levels.back().height / 2), {}});
+    t.levels.push_back({std::max(1, t.levels.back().width / 2), std::max(1, t.levels.back().height / 2), {}, {}});
   t.encoded = std::make_shared<EncodedImage>(EncodedImage{std::move(png), t.levels, {}});
   return t;
 }
@@ -148,22 +287,31 @@ const MipLevel* LevelTexels(const Texture& t, std::size_t li) {
   if (from > 0) {
     level = Downsample(decoded[from - 1]);
   } else {
+    bool streamable = false;
+    if (std::optional<MipLevel> streamed =
+            StreamLevel(t.encoded->png, li, t.levels[0].width, t.levels[0].height, streamable)) {
+      decoded[li] = std::move(*streamed);
+      return &decoded[li];
+    }
+    if (streamable) return nullptr;  // a streamable image that cannot be read
     std::optional<MipLevel> base = DecodePngLevel(t.encoded->png, kMaxSize);
     if (!base || base->width != t.levels[0].width || base->height != t.levels[0].height) return nullptr;
     level = std::move(*base);
   }
   for (; from < li; ++from) level = Downsample(level);
-  decoded[li] = std::move(level);
+  decoded[li] = ShareRepeatedRows(level);
+  level = MipLevel{};
   ReturnFreedMemory();
   return &decoded[li];
 }
 
 std::size_t HeldBytes(const Texture& t) {
   std::size_t n = 0;
-  for (const MipLevel& l : t.levels) n += l.texels.size() * sizeof(std::uint32_t);
+  const auto levelBytes = [](const MipLevel& l) { return (l.texels.size() + l.rowAt.size()) * sizeof(std::uint32_t); };
+  for (const MipLevel& l : t.levels) n += levelBytes(l);
   if (t.encoded) {
     n += t.encoded->png.size();
-    for (const MipLevel& l : t.encoded->decoded) n += l.texels.size() * sizeof(std::uint32_t);
+    for (const MipLevel& l : t.encoded->decoded) n += levelBytes(l);
   }
   return n;
 }
@@ -189,15 +337,23 @@ const DepthStencilDesc& DepthStencilStateDesc(int n) { return kDepthStencilState
 
 // ---------------------------------------------------------------- device
 
-Device MakeDevice(int width, int height) {
+Device MakeDevice(int width, int height, bool depthStencilNow) {
   Device d;
   width = std::clamp(width, 1, kMaxSize);
   height = std::clamp(height, 1, kMaxSize);
   const std::size_t n = std::size_t(width) * std::size_t(height);
   d.target = {width, height, std::vector<std::uint32_t>(n, 0)};
-  d.depthStencil = {width, height, std::vector<std::uint32_t>(n, 0xFFFFFF), std::vector<std::uint8_t>(n, 0)};
+  d.depthStencil = {width, height, {}, {}};
+  if (depthStencilNow) EnsureDepthStencil(d);
   d.spriteProjection = SpriteProjection(width, height);
   return d;
+}
+
+void EnsureDepthStencil(Device& d) {
+  const std::size_t n = std::size_t(d.depthStencil.width) * std::size_t(d.depthStencil.height);
+  if (d.depthStencil.depth.size() == n && d.depthStencil.stencil.size() == n) return;
+  d.depthStencil.depth.assign(n, 0xFFFFFF);
+  d.depthStencil.stencil.assign(n, 0);
 }
 
 void BindTargetNoDepth(Device& d) { d.depthBound = false; }
@@ -229,6 +385,7 @@ std::uint32_t ToDepth24(double z) { return std::uint32_t(RoundToInt(std::clamp(z
 }  // namespace
 
 void ClearDepthStencil(Device& d, float depth, std::uint8_t stencil) {
+  EnsureDepthStencil(d);
   std::fill(d.depthStencil.depth.begin(), d.depthStencil.depth.end(), ToDepth24(depth));
   std::fill(d.depthStencil.stencil.begin(), d.depthStencil.stencil.end(), stencil);
 }
@@ -407,6 +564,7 @@ DepthStencilStage Resolve(Device& d, bool frontFacing) {
   s.depthWrite = desc.depthEnable && desc.depthWrite;
   s.depthFunc = desc.depthFunc;
   s.stencil = desc.stencilEnable;
+  if (s.active) EnsureDepthStencil(d);
   s.depth = d.depthStencil.depth.data();
   s.stencilBuf = d.depthStencil.stencil.data();
   if (s.stencil) {

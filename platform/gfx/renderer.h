@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -65,7 +66,7 @@ Rgba8 PixelAt(const Target& t, int x, int row);
 
 struct DepthStencil {
   int width = 0;
-  int height = 0;
+  int height = 0;                    // the buffers below are empty until the device first needs them
   std::vector<std::uint32_t> depth;  // 24-bit unsigned normalised
   std::vector<std::uint8_t> stencil;
 };
@@ -80,12 +81,23 @@ struct Image {
 struct MipLevel {
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> texels;  // packed as Pack()
+  // Packed as Pack(): the rows in order, or with `rowAt` each distinct row once.
+  std::vector<std::uint32_t> texels;
+  // Where row y starts in `texels`, when a row that repeats (plain sky, the empty space
+  // between a font's lines) is stored once; empty when the rows lie in order.
+  std::vector<std::uint32_t> rowAt;
+  const std::uint32_t* Row(int y) const {
+    return texels.data() + (rowAt.empty() ? std::size_t(y) * std::size_t(width) : std::size_t(rowAt[std::size_t(y)]));
+  }
 };
+// Every texel of the level, rows in order.
+std::vector<std::uint32_t> AllTexels(const MipLevel& level);
+// The level with each distinct row stored once.
+MipLevel ShareRepeatedRows(const MipLevel& level);
 
 // A texture's image kept encoded; each level is decoded when a draw first asks for it and
-// kept from then on, so a texture holds only the levels it is drawn at. Filled from the
-// one drawing thread.
+// kept from then on (its repeated rows stored once), so a texture holds only the levels
+// it is drawn at. Filled from the one drawing thread.
 struct EncodedImage {
   std::vector<std::uint8_t> png;
   std::vector<MipLevel> decoded;  // one per level, texels empty until first drawn
@@ -166,7 +178,12 @@ struct Device {
 };
 
 // A device of width x height with the sprite projection for that size; depth not bound.
-Device MakeDevice(int width, int height);
+// Without `depthStencilNow` the depth-stencil buffer is made (cleared to depth 1, stencil
+// 0) only when a clear or a draw first needs it: a display that never tests depth or
+// stencil does not hold it.
+Device MakeDevice(int width, int height, bool depthStencilNow = true);
+// Makes the depth-stencil buffer, cleared, when it is not there yet.
+void EnsureDepthStencil(Device& d);
 
 void BindTargetNoDepth(Device& d);
 void BindTargetWithDepth(Device& d);
@@ -201,8 +218,9 @@ void DrawSprite(Device& d, const Sprite& s);
 // draws be folded.
 void DrawSpriteTimes(Device& d, const Sprite& s, int times);
 
-// PNG dump of the colour target, alpha kept. False on any failure.
-bool WritePng(const Target& t, const std::string& path);
+// PNG dump of the colour target, alpha kept (or, `opaque`, written 255 as a screen shows
+// it), a row at a time. False on any failure.
+bool WritePng(const Target& t, const std::string& path, bool opaque = false);
 // Any PNG converted to straight-alpha RGBA8; nullopt on failure.
 std::optional<Image> ReadPng(const std::string& path);
 // The same from a PNG held in memory; images wider or taller than maxSide are refused
@@ -210,5 +228,13 @@ std::optional<Image> ReadPng(const std::string& path);
 std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, int maxSide = 16384);
 // The same straight into packed texels (no second copy of the image).
 std::optional<MipLevel> DecodePngLevel(std::span<const std::uint8_t> bytes, int maxSide = 16384);
+// Called once with (-1, null) when the size is known, then with each row top first
+// (`width` packed texels); false stops the read.
+using PngRowSink = std::function<bool(int row, const std::uint32_t* texels)>;
+// Reads an 8-bit RGBA, non-interlaced PNG without a gamma of its own (the kind the packs
+// hold) a row at a time, with the texels DecodePngLevel gives, so that no whole image is
+// held: 0 when every row went to the sink, 1 when the image is of another kind (decode it
+// whole), -1 when it cannot be decoded, is larger than maxSide or the sink stopped.
+int StreamPngRows(std::span<const std::uint8_t> bytes, int maxSide, int& width, int& height, const PngRowSink& sink);
 
 }  // namespace platform::gfx

@@ -42,8 +42,8 @@ template <int B>
   const std::uint32_t wx = std::uint32_t(fx >> 8) & 0xFF, wy = std::uint32_t(fy >> 8) & 0xFF;
   const int xa = std::clamp(x0, 0, L.width - 1), xb = std::clamp(x0 + 1, 0, L.width - 1);
   const int ya = std::clamp(y0, 0, L.height - 1), yb = std::clamp(y0 + 1, 0, L.height - 1);
-  const std::uint32_t* r0 = L.texels.data() + std::size_t(ya) * std::size_t(L.width);
-  const std::uint32_t* r1 = L.texels.data() + std::size_t(yb) * std::size_t(L.width);
+  const std::uint32_t* r0 = L.Row(ya);
+  const std::uint32_t* r1 = L.Row(yb);
   const std::uint32_t a = r0[xa], b = r0[xb], c = r1[xa], d = r1[xb];
   if (a == b && a == c && a == d) return a;  // flat: every weighting gives the texel itself
   const std::uint32_t top = Lerp(a, b, wx);
@@ -54,8 +54,9 @@ template <int B>
 // Bilinear sample without clamping, for runs known to stay inside the level.
 [[gnu::always_inline]] inline std::uint32_t SampleInside(const MipLevel& L, std::int32_t fx, std::int32_t fy) {
   const std::uint32_t wx = std::uint32_t(fx >> 8) & 0xFF, wy = std::uint32_t(fy >> 8) & 0xFF;
-  const std::uint32_t* p = L.texels.data() + std::size_t(fy >> 16) * std::size_t(L.width) + std::size_t(fx >> 16);
-  const std::uint32_t a = p[0], b = p[1], c = p[L.width], d = p[L.width + 1];
+  const std::uint32_t* p = L.Row(fy >> 16) + (fx >> 16);
+  const std::uint32_t* q = L.Row((fy >> 16) + 1) + (fx >> 16);
+  const std::uint32_t a = p[0], b = p[1], c = q[0], d = q[1];
   if (a == b && a == c && a == d) return a;  // flat: every weighting gives the texel itself
   const std::uint32_t top = Lerp(a, b, wx);
   if (wy == 0) return top;
@@ -78,12 +79,11 @@ QEL_GFX_SCALAR_LOOP void ScalarRun(const MipLevel& L, const Modulate& mod, const
   std::uint32_t fx = std::uint32_t(r.fx), fy = std::uint32_t(r.fy);
   const std::uint32_t dfx = std::uint32_t(r.dfx), dfy = std::uint32_t(r.dfy);
   const std::uint32_t* row = nullptr;
-  if constexpr (F == Fetch::Aligned)
-    row = L.texels.data() + std::size_t(r.fy >> 16) * std::size_t(L.width) + std::size_t(r.fx >> 16);
+  if constexpr (F == Fetch::Aligned) row = L.Row(r.fy >> 16) + (r.fx >> 16);
   for (int k = 0; k < r.n; ++k, fx += dfx, fy += dfy) {
     std::uint32_t c;
     if constexpr (F == Fetch::Single)
-      c = L.texels[0];
+      c = L.Row(0)[0];
     else if constexpr (F == Fetch::Aligned)
       c = row[k];
     else if constexpr (F == Fetch::Clamped)
@@ -259,14 +259,31 @@ void InsideGroups(const MipLevel& L, V m16, const Run& r, int n) {
   const V rowCol = _mm_set1_epi32(int((std::uint32_t(W) << 16) | 1u));
   const V highHalf = _mm_set1_epi32(int(0xFFFF0000u)), byte = _mm_set1_epi32(0xFF);
   const V k256 = _mm_set1_epi16(256);
+  // A level whose repeated rows are stored once finds each row through its table.
+  const std::uint32_t* rowAt = L.rowAt.empty() ? nullptr : L.rowAt.data();
   for (int k = 0; k < n; k += 4, fx = _mm_add_epi32(fx, stepX), fy = _mm_add_epi32(fy, stepY)) {
-    alignas(16) std::int32_t at[4];
-    _mm_store_si128(reinterpret_cast<V*>(at),
-                    _mm_madd_epi16(_mm_or_si128(_mm_and_si128(fy, highHalf), _mm_srli_epi32(fx, 16)), rowCol));
-    const std::uint32_t *p0 = T + at[0], *p1 = T + at[1], *p2 = T + at[2], *p3 = T + at[3];
-    const V top01 = _mm_unpacklo_epi64(Load2(p0), Load2(p1)), top23 = _mm_unpacklo_epi64(Load2(p2), Load2(p3));
-    const V bot01 = _mm_unpacklo_epi64(Load2(p0 + W), Load2(p1 + W));
-    const V bot23 = _mm_unpacklo_epi64(Load2(p2 + W), Load2(p3 + W));
+    std::array<const std::uint32_t*, 4> top, bottom;
+    if (rowAt == nullptr) {
+      alignas(16) std::int32_t at[4];
+      _mm_store_si128(reinterpret_cast<V*>(at),
+                      _mm_madd_epi16(_mm_or_si128(_mm_and_si128(fy, highHalf), _mm_srli_epi32(fx, 16)), rowCol));
+      for (std::size_t i = 0; i < 4; ++i) {
+        top[i] = T + at[i];
+        bottom[i] = top[i] + W;
+      }
+    } else {
+      alignas(16) std::int32_t xs[4], ys[4];
+      _mm_store_si128(reinterpret_cast<V*>(xs), _mm_srli_epi32(fx, 16));
+      _mm_store_si128(reinterpret_cast<V*>(ys), _mm_srli_epi32(fy, 16));
+      for (std::size_t i = 0; i < 4; ++i) {
+        top[i] = T + rowAt[ys[i]] + xs[i];
+        bottom[i] = T + rowAt[ys[i] + 1] + xs[i];
+      }
+    }
+    const V top01 = _mm_unpacklo_epi64(Load2(top[0]), Load2(top[1]));
+    const V top23 = _mm_unpacklo_epi64(Load2(top[2]), Load2(top[3]));
+    const V bot01 = _mm_unpacklo_epi64(Load2(bottom[0]), Load2(bottom[1]));
+    const V bot23 = _mm_unpacklo_epi64(Load2(bottom[2]), Load2(bottom[3]));
     if (SkipOrClear<B>(_mm_or_si128(_mm_or_si128(top01, top23), _mm_or_si128(bot01, bot23)), r.px + k)) continue;
     // top01 = a0 b0 a1 b1, bot01 = c0 d0 c1 d1; the same for pixels 2 and 3.
     const V ab01 = _mm_shuffle_epi32(top01, _MM_SHUFFLE(3, 1, 2, 0)),
@@ -314,8 +331,6 @@ struct XRow {
 template <int B, bool Mod, bool Repeat>
 void InsideBlock(const MipLevel& L, const Modulate& mod, V m16, const Block& b) {
   const int n4 = b.n & ~3, groups = n4 / 4;
-  const std::uint32_t* T = L.texels.data();
-  const std::ptrdiff_t W = L.width;
   // The texel column and x weight of each pixel, as the run's 16.16 steps give them.
   std::array<std::int32_t, kBlockWidth> col{};
   V wx[kBlockWidth / 2], iwx[kBlockWidth / 2];  // pixels 0-1 and 2-3 of each group, a channel a lane
@@ -334,7 +349,7 @@ void InsideBlock(const MipLevel& L, const Modulate& mod, V m16, const Block& b) 
   const bool unit = udx == 65536, unweighted = unit && ((ux >> 8) & 0xFF) == 0;
   const auto fill = [&](XRow& row, int y) {
     row.y = y;
-    const std::uint32_t* t = T + std::ptrdiff_t(y) * W;
+    const std::uint32_t* t = L.Row(y);
     for (int g = 0; g < groups; ++g) {
       const std::int32_t* c = col.data() + 4 * g;
       if (unit) {  // the columns follow one another: two overlapping loads
@@ -414,8 +429,7 @@ void TileCache::Examine(int ty, int tx0) {
   const int cols = (L.width + 7) / 8;
   const int tx1 = std::min(tx0 + 8, cols);
   const int y0 = 8 * ty, y1 = std::min(y0 + 8, L.height);
-  const std::size_t W = std::size_t(L.width);
-  const std::uint32_t* top = L.texels.data() + std::size_t(y0) * W;
+  const std::uint32_t* top = L.Row(y0);
   std::array<std::uint32_t, 8> first{};
   std::array<bool, 8> same{};
   for (int t = tx0; t < tx1; ++t) {
@@ -430,7 +444,7 @@ void TileCache::Examine(int ty, int tx0) {
   }
 #endif
   for (int y = y0; y < y1; ++y) {
-    const std::uint32_t* row = L.texels.data() + std::size_t(y) * W;
+    const std::uint32_t* row = L.Row(y);
     for (int t = tx0; t < tx1; ++t) {
       const std::size_t k = std::size_t(t - tx0);
       const int x0 = 8 * t, x1 = std::min(x0 + 8, L.width);
@@ -486,24 +500,22 @@ template <int B, Fetch F, bool Mod, bool Repeat>
 void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unused]] TileCache* tiles) {
   const int n4 = r.n & ~3;
   const V m16 = Mod ? ModulateLanes(mod) : _mm_setzero_si128();
-  const std::ptrdiff_t W = L.width;
-  const std::uint32_t* T = L.texels.data();
   if constexpr (F == Fetch::Single) {
-    std::uint32_t c = T[0];
+    std::uint32_t c = L.Row(0)[0];
     if constexpr (Mod) c = mod(c);
     if (Leaves<B>(c)) return;
     const V src = _mm_set1_epi32(int(c));
     for (int k = 0; k < n4; k += 4) PutTimes<B, Repeat>(r.px + k, src, r.times);
   } else if constexpr (F == Fetch::Aligned) {
-    const std::uint32_t* t = T + (r.fy >> 16) * W + (r.fx >> 16);
+    const std::uint32_t* t = L.Row(r.fy >> 16) + (r.fx >> 16);
     for (int k = 0; k < n4; k += 4) {
       V src = Load4(t + k);
       if constexpr (Mod) src = Modulate4(src, m16);
       PutTimes<B, Repeat>(r.px + k, src, r.times);
     }
   } else if constexpr (F == Fetch::ConstantWeights) {
-    const std::uint32_t* t0 = T + (r.fy >> 16) * W + (r.fx >> 16);
-    const std::uint32_t* t1 = t0 + W;
+    const std::uint32_t* t0 = L.Row(r.fy >> 16) + (r.fx >> 16);
+    const std::uint32_t* t1 = L.Row((r.fy >> 16) + 1) + (r.fx >> 16);
     const short wx = short((r.fx >> 8) & 0xFF), wy = short((r.fy >> 8) & 0xFF);
     const V wx16 = _mm_set1_epi16(wx), iwx16 = _mm_set1_epi16(short(256 - wx));
     const V wy16 = _mm_set1_epi16(wy), iwy16 = _mm_set1_epi16(short(256 - wy));

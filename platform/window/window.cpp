@@ -70,13 +70,11 @@ std::string DumpPathFor(const std::string& path, int index) {
 }
 
 void WriteDump(const gfx::Target& t, int frame, const std::string& path) {
-  // The picture as the screen shows it: the target's alpha is not part of it.
-  gfx::Target shown = t;
-  for (std::uint32_t& p : shown.pixels) p |= 0xFF000000u;
-  // Written beside its place and renamed into it, so a reader finds the whole picture or
-  // none (or the one before).
+  // The picture as the screen shows it: the target's alpha is not part of it. Written
+  // beside its place and renamed into it, so a reader finds the whole picture or none (or
+  // the one before).
   const std::string staged = path + "." + std::to_string(getpid()) + ".tmp";
-  const bool written = gfx::WritePng(shown, staged) && std::rename(staged.c_str(), path.c_str()) == 0;
+  const bool written = gfx::WritePng(t, staged, true) && std::rename(staged.c_str(), path.c_str()) == 0;
   if (!written) std::remove(staged.c_str());
   if (written) {
     common::WriteLogF("Present() - frame %d written to %s\n", frame, path.c_str());
@@ -149,21 +147,25 @@ bool Fail(Window& w, const char* what) {
 }
 
 bool Show(Window& w, const gfx::Target& t) {
-  if (!w.texture || w.textureWidth != t.width || w.textureHeight != t.height) {
-    w.texture.reset();
-    w.texture.reset(SDL_CreateTexture(w.renderer.get(), kPixelFormat, SDL_TEXTUREACCESS_STREAMING, t.width, t.height));
-    if (!w.texture) return Fail(w, "texture");
-    w.textureWidth = t.width;
-    w.textureHeight = t.height;
-    // The target's alpha is the instruments' bookkeeping (blend states write it): the
-    // screen shows the colour as is.
-    if (SDL_SetTextureBlendMode(w.texture.get(), SDL_BLENDMODE_NONE) != 0) return Fail(w, "blend mode");
+  SDL_Surface* screen = SDL_GetWindowSurface(w.sdlWindow.get());
+  if (screen == nullptr) return Fail(w, "window surface");
+  // The target's alpha is the instruments' bookkeeping (blend states write it): the
+  // screen shows the colour as is.
+  if (screen->w == t.width && screen->h == t.height) {
+    if (SDL_ConvertPixels(t.width, t.height, kPixelFormat, t.pixels.data(), t.width * 4, screen->format->format,
+                          screen->pixels, screen->pitch) != 0)
+      return Fail(w, "copy");
+  } else {
+    // A window of another size than the frame (just resized) shows it stretched.
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> frame(
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(t.pixels.data()), t.width, t.height, 32,
+                                           t.width * 4, kPixelFormat),
+        SDL_FreeSurface);
+    if (!frame || SDL_SetSurfaceBlendMode(frame.get(), SDL_BLENDMODE_NONE) != 0 ||
+        SDL_BlitScaled(frame.get(), nullptr, screen, nullptr) != 0)
+      return Fail(w, "copy");
   }
-  if (SDL_UpdateTexture(w.texture.get(), nullptr, t.pixels.data(), t.width * 4) != 0) {
-    return Fail(w, "texture update");
-  }
-  if (SDL_RenderCopy(w.renderer.get(), w.texture.get(), nullptr, nullptr) != 0) return Fail(w, "copy");
-  SDL_RenderPresent(w.renderer.get());
+  if (SDL_UpdateWindowSurface(w.sdlWindow.get()) != 0) return Fail(w, "update");
   return true;
 }
 
@@ -204,8 +206,6 @@ bool Init() {
 void Shutdown() {
   State& s = GetState();
   for (Window* w : s.windows) {
-    w->texture.reset();
-    w->renderer.reset();
     w->sdlWindow.reset();
     w->sdlId = 0;
     w->closed = true;
@@ -259,11 +259,10 @@ WindowPtr CreateWindow(std::string_view title, int x, int y, int width, int heig
       common::WriteLogF("CreateWindow() - SDL window failed: %s\n", SDL_GetError());
       return nullptr;
     }
-    // The software renderer works on any X server (Xvfb too) and keeps the shown frame in
-    // the window surface, where ReadBackFrame finds it.
-    w->renderer.reset(SDL_CreateRenderer(w->sdlWindow.get(), -1, SDL_RENDERER_SOFTWARE));
-    if (!w->renderer) {
-      common::WriteLogF("CreateWindow() - SDL renderer failed: %s\n", SDL_GetError());
+    // The window surface works on any X server (Xvfb too) and keeps the shown frame,
+    // where ReadBackFrame finds it.
+    if (SDL_GetWindowSurface(w->sdlWindow.get()) == nullptr) {
+      common::WriteLogF("CreateWindow() - SDL window surface failed: %s\n", SDL_GetError());
       return nullptr;
     }
     w->sdlId = SDL_GetWindowID(w->sdlWindow.get());
@@ -307,9 +306,11 @@ std::uint32_t Present(Window& w, const gfx::Target& t) {
   }
   if (w.closed) return kPresentDeviceRemoved;
   if (w.headless) {
-    w.kept.width = t.width;
-    w.kept.height = t.height;
-    w.kept.pixels.assign(t.pixels.begin(), t.pixels.end());
+    if (w.keepFrames) {
+      w.kept.width = t.width;
+      w.kept.height = t.height;
+      w.kept.pixels.assign(t.pixels.begin(), t.pixels.end());
+    }
   } else {
     if (SDL_GetWindowFlags(w.sdlWindow.get()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) {
       return kPresentOccluded;
@@ -321,20 +322,23 @@ std::uint32_t Present(Window& w, const gfx::Target& t) {
   return kPresentOk;
 }
 
+void KeepFramesForReadBack(Window& w) { w.keepFrames = true; }
+
 bool ReadBackFrame(Window& w, gfx::Target& out) {
   if (w.frames == 0 || w.closed) return false;
   if (w.headless) {
+    if (w.kept.pixels.empty()) return false;
     out = w.kept;
     return true;
   }
-  int width = 0, height = 0;
-  if (SDL_GetRendererOutputSize(w.renderer.get(), &width, &height) != 0 || width < 1 || height < 1) {
-    return false;
-  }
+  SDL_Surface* screen = SDL_GetWindowSurface(w.sdlWindow.get());
+  if (screen == nullptr || screen->w < 1 || screen->h < 1) return false;
+  const int width = screen->w, height = screen->h;
   out.width = width;
   out.height = height;
   out.pixels.assign(std::size_t(width) * std::size_t(height), 0);
-  if (SDL_RenderReadPixels(w.renderer.get(), nullptr, kPixelFormat, out.pixels.data(), width * 4) != 0) {
+  if (SDL_ConvertPixels(width, height, screen->format->format, screen->pixels, screen->pitch, kPixelFormat,
+                        out.pixels.data(), width * 4) != 0) {
     common::WriteLogF("ReadBackFrame() - SDL read failed: %s\n", SDL_GetError());
     return false;
   }

@@ -54,7 +54,7 @@ struct WindowDeleter {
 using WindowPtr = std::unique_ptr<Window, WindowDeleter>;
 
 // Borderless window with its client area at (x, y), width x height. Null (and logged)
-// for a size below 1x1 or when SDL cannot make the window or its renderer.
+// for a size below 1x1 or when SDL cannot make the window or its surface.
 WindowPtr CreateWindow(std::string_view title, int x, int y, int width, int height);
 // Moves and resizes at run time; false for a size below 1x1.
 bool MoveWindow(Window& w, int x, int y, int width, int height);
@@ -85,11 +85,15 @@ inline constexpr std::uint32_t kPresentDeviceRemoved = 0x887A0005;
 // whatever the target's alpha).
 std::uint32_t Present(Window& w, const gfx::Target& target);
 
-// The last presented frame: read back from the window's renderer (client-area size; alpha
+// The last presented frame: read back from the window's surface (client-area size; alpha
 // as SDL gives it, normally 255) or, headless, the kept target (alpha kept). So compare
 // only RGB across modes. False when nothing was presented yet or the read fails. After
 // MoveWindow changes the size, present again before reading back.
 bool ReadBackFrame(Window& w, gfx::Target& out);
+// A headless window keeps a copy of each frame it presents for ReadBackFrame only from
+// this call on: a program never reads its frames back, and the copy would cost it a
+// whole frame's memory and a copy a frame. (On screen the window surface holds it anyway.)
+void KeepFramesForReadBack(Window& w);
 
 struct Event {
   enum class Kind { None, KeyDown, KeyUp, Click, FocusGained, FocusLost, Quit, Text };

@@ -18,12 +18,6 @@ namespace platform::window::detail {
 struct SdlWindowDeleter {
   void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
 };
-struct SdlRendererDeleter {
-  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-};
-struct SdlTextureDeleter {
-  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-};
 
 }  // namespace platform::window::detail
 
@@ -32,17 +26,16 @@ namespace platform::window {
 struct Window {
   int index = 0;  // creation order since Init; names the window's dump file
   int x = 0, y = 0, width = 0, height = 0;
-  // Declared in this order so the texture goes first and the SDL window last.
+  // Frames go straight into the window's surface, which SDL hands to the display server:
+  // no renderer and no texture, so no further copy of the frame is held.
   std::unique_ptr<SDL_Window, detail::SdlWindowDeleter> sdlWindow;
-  std::unique_ptr<SDL_Renderer, detail::SdlRendererDeleter> renderer;
-  std::unique_ptr<SDL_Texture, detail::SdlTextureDeleter> texture;
-  int textureWidth = 0, textureHeight = 0;
   std::uint32_t sdlId = 0;
   bool headless = true;
   bool closed = false;             // Shutdown took its SDL objects
   bool failureLogged = false;      // one log line per window, not one per frame
   int frames = 0;                  // presented frames
-  gfx::Target kept;                // headless: the last presented frame
+  bool keepFrames = false;         // headless: keep each presented frame (KeepFramesForReadBack)
+  gfx::Target kept;                // headless: the last presented frame, when kept
   std::vector<std::string> dumps;  // a "dump" command's copy for this window's next frame
 };
 

@@ -22,6 +22,7 @@ TEST(canvasPresent, HeadlessFrameIsKeptAndDumped) {
   {
     window::WindowPtr w = window::CreateWindow("chart", 0, 0, 64, 48);
     ASSERT_TRUE(w);
+    window::KeepFramesForReadBack(*w);
     Canvas c = MakeCanvas(64, 48);
     Clear(c, {10, 20, 30});
     gfx::Target scratch;

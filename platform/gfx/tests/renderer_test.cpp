@@ -1,10 +1,12 @@
 #include "platform/gfx/renderer.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 #include <optional>
@@ -213,6 +215,31 @@ TEST_F(StencilFixture, MirroredSpriteUnderState2TakesTheBackFaceRule) {
   DrawSprite(d, s);
   EXPECT_EQ(CountWhere(d, {255, 0, 0, 255}), 256);
   EXPECT_EQ(d.depthStencil.stencil[15], 3);
+}
+
+// A device made without its depth-stencil buffer holds none until a draw tests depth or
+// stencil or a clear asks for it, and then draws exactly as one that had it from the start.
+TEST(DepthStencil, BufferMadeWhenFirstNeededDrawsAsOneMadeAtOnce) {
+  Texture white = Solid({255, 255, 255, 255}), red = Solid({255, 0, 0, 255});
+  for (const bool clearFirst : {false, true}) {
+    SCOPED_TRACE(clearFirst);
+    Device lazy = MakeDevice(16, 16, false), eager = MakeDevice(16, 16);
+    EXPECT_TRUE(lazy.depthStencil.depth.empty());
+    EXPECT_TRUE(lazy.depthStencil.stencil.empty());
+    for (Device* d : {&lazy, &eager}) {
+      DrawSprite(*d, FullScreen(*d, red));  // nothing bound: no buffer wanted
+      EXPECT_EQ(d == &lazy, d->depthStencil.depth.empty());
+      BindTargetWithDepth(*d);
+      if (clearFirst) ClearDepthStencil(*d);
+      ASSERT_TRUE(SelectDepthStencilState(*d, 1, 3));
+      DrawSprite(*d, Quad(white, 4, 8, 8, 16));
+      ASSERT_TRUE(SelectDepthStencilState(*d, 0, 0));
+      DrawSprite(*d, Quad(red, 8, 8, 8, 16));  // depth test against the cleared depth
+    }
+    EXPECT_EQ(lazy.target.pixels, eager.target.pixels);
+    EXPECT_EQ(lazy.depthStencil.stencil, eager.depthStencil.stencil);
+    EXPECT_EQ(lazy.depthStencil.depth, eager.depthStencil.depth);
+  }
 }
 
 TEST(DepthStencil, OutOfRangeStateIsRefused) {
@@ -769,14 +796,64 @@ TEST(Png, TextureDecodedOnUseDrawsEveryLevelAsTheWholeChain) {
   for (std::size_t k = 0; k < whole.levels.size(); ++k) {
     const MipLevel* level = LevelTexels(onUse, k);
     ASSERT_NE(level, nullptr);
-    EXPECT_EQ(level->texels, whole.levels[k].texels) << k;
-    held += level->texels.size() * 4;
+    EXPECT_EQ(AllTexels(*level), whole.levels[k].texels) << k;
+    held += (level->texels.size() + level->rowAt.size()) * 4;
   }
   EXPECT_EQ(HeldBytes(onUse), held);
   EXPECT_EQ(LevelTexels(onUse, whole.levels.size()), nullptr);
   std::size_t chain = 0;
   for (const MipLevel& l : whole.levels) chain += l.texels.size() * 4;
   EXPECT_EQ(HeldBytes(whole), chain);
+}
+
+// The same picture as PNG of another kind (grey and alpha): decoded whole, not row by row.
+std::vector<std::uint8_t> GreyPng(int w, int h) {
+  std::vector<std::uint8_t> grey(std::size_t(w) * std::size_t(h) * 2);
+  std::mt19937 rng(11);
+  for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = (i / 7) % 4 == 0 ? 255 : std::uint8_t(rng());
+  png_image img;
+  std::memset(&img, 0, sizeof img);
+  img.version = PNG_IMAGE_VERSION;
+  img.width = png_uint_32(w);
+  img.height = png_uint_32(h);
+  img.format = PNG_FORMAT_GA;
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_to_memory(&img, nullptr, &size, 0, grey.data(), 0, nullptr));
+  std::vector<std::uint8_t> bytes(size);
+  EXPECT_TRUE(png_image_write_to_memory(&img, bytes.data(), &size, 0, grey.data(), 0, nullptr));
+  bytes.resize(size);
+  return bytes;
+}
+
+// Each level asked for first (the image read a row at a time, the levels between made as
+// the rows come, or the image decoded whole when it is of another kind) holds exactly
+// the texels of the chain MakeTexture builds, for sizes even, odd and one texel wide.
+TEST(Png, EachLevelDecodedFirstIsTheWholeChainsLevel) {
+  const struct {
+    int w, h;
+    bool grey;
+  } cases[] = {{1, 1, false},   {1, 9, false},  {9, 1, false},   {2, 3, false},  {75, 41, false},
+               {64, 64, false}, {33, 2, false}, {130, 7, false}, {75, 41, true}, {1, 5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.grey ? " grey" : ""));
+    const std::vector<std::uint8_t> png = c.grey ? GreyPng(c.w, c.h) : NoisyPng(c.w, c.h);
+    const std::optional<Image> image = DecodePng(png);
+    ASSERT_TRUE(image.has_value());
+    const Texture whole = MakeTexture(*image);
+    int w = 0, h = 0;
+    EXPECT_EQ(StreamPngRows(png, 16384, w, h, [](int, const std::uint32_t*) { return true; }), c.grey ? 1 : 0);
+    for (std::size_t k = 0; k < whole.levels.size(); ++k) {
+      const Texture onUse = MakeTextureOnUse(png);  // nothing decoded: level k comes from the image
+      const MipLevel* level = LevelTexels(onUse, k);
+      ASSERT_NE(level, nullptr) << k;
+      EXPECT_EQ(level->width, whole.levels[k].width) << k;
+      EXPECT_EQ(level->height, whole.levels[k].height) << k;
+      EXPECT_EQ(AllTexels(*level), whole.levels[k].texels) << k;
+      // Only that level is kept, each of its distinct rows once.
+      EXPECT_EQ(HeldBytes(onUse), png.size() + (level->texels.size() + level->rowAt.size()) * 4) << k;
+      EXPECT_EQ(level->texels.size(), ShareRepeatedRows(whole.levels[k]).texels.size()) << k;
+    }
+  }
 }
 
 TEST(Png, TextureDecodedOnUseRefusesWhatCannotBeDrawn) {

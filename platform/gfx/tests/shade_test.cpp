@@ -35,7 +35,7 @@ std::uint32_t EdgePixel(std::mt19937& rng) {
 // transparent in random colours, then random texels; so a long run crosses plain tiles,
 // mixed tiles and the borders between them.
 MipLevel PatchyLevel(int w, int h, std::mt19937& rng) {
-  MipLevel L{w, h, std::vector<std::uint32_t>(std::size_t(w) * std::size_t(h))};
+  MipLevel L{w, h, std::vector<std::uint32_t>(std::size_t(w) * std::size_t(h)), {}};
   const std::uint32_t plain = EdgePixel(rng);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
@@ -103,6 +103,12 @@ TEST_P(VectorRun, MatchesThePerPixelRunForEveryStateColourAndLength) {
   std::mt19937 rng(int(c.fetch) + 11);
   const MipLevel L = PatchyLevel(c.width, c.height, rng);
   TileCache tiles(L);
+  // The same level with its repeated rows (the top quarter) stored once samples alike.
+  const MipLevel S = ShareRepeatedRows(L);
+  if (c.height >= 8) {
+    ASSERT_LT(S.texels.size(), L.texels.size());
+  }
+  TileCache sharedTiles(S);
   // Lengths around the four-pixel groups and the 32-pixel chunks.
   const int lengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 13, 31, 32, 33, 35, 36, 63, 64, 65, 97, 100};
   // State 1 over a target whose alpha is all 0 must draw exactly as state 1 does there.
@@ -122,9 +128,10 @@ TEST_P(VectorRun, MatchesThePerPixelRunForEveryStateColourAndLength) {
         if (twice) ShadeRunScalar(reference, c.fetch, L, mod, r);
         r.px = got.data() + 1;
         r.times = twice ? 2 : 1;
-        ShadeRun(blend, c.fetch, L, mod, r, trial % 2 ? &tiles : nullptr);
+        const bool shared = trial % 4 >= 2;
+        ShadeRun(blend, c.fetch, shared ? S : L, mod, r, trial % 2 ? (shared ? &sharedTiles : &tiles) : nullptr);
         ASSERT_EQ(got, want) << "state " << blend << " n " << r.n << " at " << r.fx << "," << r.fy << " step " << r.dfx
-                             << "," << r.dfy << " colour " << mod.on;
+                             << "," << r.dfy << " colour " << mod.on << " shared rows " << shared;
       }
 }
 
@@ -196,7 +203,7 @@ TEST(VectorArithmetic, RoundedDivisionBy255AgreesForEveryProductOfTwoBytes) {
 // partial corner tile; tiles at the right and bottom edges are cut short.
 struct TileLevel {
   static constexpr std::uint32_t A = 0x80402010u, B = 0x80402011u, C = 0u;
-  MipLevel L{21, 19, std::vector<std::uint32_t>(21 * 19, A)};
+  MipLevel L{21, 19, std::vector<std::uint32_t>(21 * 19, A), {}};
   TileLevel() {
     L.texels[3 * 21 + 9] = B;
     for (int y = 16; y < 19; ++y)
@@ -242,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, PlainTiles,
 
 TEST(PlainTiles, NeverClaimABoxThatHoldsTwoValues) {
   std::mt19937 rng(5);
-  MipLevel L{67, 45, std::vector<std::uint32_t>(67 * 45)};
+  MipLevel L{67, 45, std::vector<std::uint32_t>(67 * 45), {}};
   // Plain 8x8 blocks of two values, a few single texels flipped.
   for (int y = 0; y < 45; ++y)
     for (int x = 0; x < 67; ++x) L.texels[std::size_t(y * 67 + x)] = ((x / 8 + y / 8) % 3 == 0) ? 7u : 9u;

@@ -344,6 +344,10 @@ TEST_F(windowHeadless, PresentKeepsTheFrameForReadBack) {
 
   gfx::Target frame = Solid(3, 2, {1, 2, 3, 4});
   frame.pixels[4] = gfx::Pack({200, 100, 50, 0});
+  // Until asked, frames are shown (counted, dumped) but no copy is kept.
+  EXPECT_EQ(Present(*w, frame), kPresentOk);
+  EXPECT_FALSE(ReadBackFrame(*w, out));
+  KeepFramesForReadBack(*w);
   EXPECT_EQ(Present(*w, frame), kPresentOk);
   ASSERT_TRUE(ReadBackFrame(*w, out));
   EXPECT_EQ(out.width, 3);

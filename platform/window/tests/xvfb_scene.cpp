@@ -127,6 +127,7 @@ int Run(const std::string& outPath, bool needWindow) {
   int status = 0;
   {
     win::WindowPtr w = win::CreateWindow("scene", 40, 30, kWidth, kHeight);
+    if (w) win::KeepFramesForReadBack(*w);
     gfx::Target frame;
     win::Event e;
     while (w && win::PollEvent(e)) {
