@@ -225,7 +225,11 @@ void ReserveCentredRangeMarks(Page& p) {
   });
 }
 
-void DisplayAltitudeArc(Page& p) {
+namespace {
+
+// The arc's radius (ranges) from the filtered vertical speed, stepped once a frame; negative
+// when no arc is drawn.
+double AltitudeArcRadius(Page& p) {
   using namespace common;
   const double rate = Sane(GetCRd(VarVerticalSpeed), 1.0e5) * 60;  // ft/min
   double& v = p.s.verticalSpeed;
@@ -233,15 +237,41 @@ void DisplayAltitudeArc(Page& p) {
   v = v + (rate - v) / p.filterRate * 0.5;
 
   const double difference = Sane(GetCRd(VarMcpAltitude), 1.0e6) - Sane(GetCRd(VarAltitude), 1.0e6);
-  if (std::fabs(v) <= 10 || std::fabs(difference) < 50) return;
-  if (difference > 0 && v < 0) return;
-  if (difference < 0 && rate > 0) return;
+  if (std::fabs(v) <= 10 || std::fabs(difference) < 50) return -1;
+  if (difference > 0 && v < 0) return -1;
+  if (difference < 0 && rate > 0) return -1;
   const double distance = Sane(GetCRd(VarGroundSpeed), 1.0e4) / 60 * (std::fabs(difference) / std::fabs(v)) * 1.3;
-  if (distance > p.rangeNm) return;
+  if (distance > p.rangeNm) return -1;
   // In ranges about the aircraft point, on the map's scale: the arc crosses the track where
   // the route and the symbols put that distance.
   const double radius = distance / p.rangeNm;
-  if (radius < 0.01 / 1.2 || radius > 1.235 / 1.2) return;
+  if (radius < 0.01 / 1.2 || radius > 1.235 / 1.2) return -1;
+  return radius;
+}
+
+}  // namespace
+
+// The arc is drawn under the labels: its place is noted first, in 15 straight pieces each
+// widened by how far the arc bows off it.
+void ReserveAltitudeArc(Page& p) {
+  p.s.altitudeArcRadius = -1;
+  if (p.s.pageMode != 0 && p.s.pageMode != 1) return;
+  const double radius = p.s.altitudeArcRadius = AltitudeArcRadius(p);
+  if (radius < 0) return;
+  constexpr int kPieces = 15, kPerPiece = kHalfSegments / kPieces;
+  const float r = float(radius) * kExpandedFrame.perRange * p.height;
+  const float bow = r * float(1 - std::cos(kArcStep * kPerPiece / 2));
+  const float cx = kExpandedFrame.x * p.width, cy = kExpandedFrame.y * p.height;
+  for (int k = 0; k < kPieces; ++k) {
+    const double a0 = kArcStart + k * kPerPiece * kArcStep, a1 = a0 + kPerPiece * kArcStep;
+    TakeLine(p, cx + r * float(std::sin(a0)), cy + r * float(std::cos(a0)), cx + r * float(std::sin(a1)),
+             cy + r * float(std::cos(a1)), 1.5f + bow, true);
+  }
+}
+
+void DisplayAltitudeArc(Page& p) {
+  const double radius = p.s.altitudeArcRadius;
+  if (radius < 0) return;
   const double inner = radius - 1.0 / (kExpandedFrame.perRange * std::max(p.height, 1.0f));  // a pixel in
   for (double r : {radius, inner})
     for (int k = 0; k < kHalfSegments; ++k) {
