@@ -156,9 +156,10 @@ bool Free(const Page& p, const LabelBox& b, bool acrossLines, bool offMapSymbols
 float MapTop(const Page& p) { return p.s.pageMode == 5 ? kCentredTop.y0 * p.height : p.height; }
 
 bool OverFixedBlock(const Page& p, const LabelBox& b) {
-  bool over = false;
-  ForEachBlock(p, [&](const LabelBox& block) { over = over || block.Overlaps(b); });
-  return over;
+  const TakenBoxes& t = p.s.taken;
+  for (int i = 0; i < t.blockCount; ++i)
+    if (t.blocks[std::size_t(i)].Overlaps(b)) return true;
+  return false;
 }
 
 LabelBox TextBox(const Page& p, std::string_view text, float size, float x, float y, bool left) {
@@ -200,7 +201,12 @@ void StartLabels(Page& p) {
     TakeBox(p, {x + e.left * p.width, y + e.bottom * p.height, x + e.right * p.width, y + e.top * p.height, true});
   }
   // The page's fixed blocks over its map, then the lines and marks drawn over the map.
-  ForEachBlock(p, [&](const LabelBox& block) { TakeBox(p, block); });
+  p.s.taken.blockCount = 0;
+  ForEachBlock(p, [&](const LabelBox& block) {
+    TakenBoxes& t = p.s.taken;
+    if (t.blockCount < TakenBoxes::kBlockCapacity) t.blocks[std::size_t(t.blockCount++)] = block;
+    TakeBox(p, block);
+  });
   ReserveSelectedHeadingLine(p);
   ReserveCentredRangeMarks(p);
   ReserveCourseLineMarks(p);

@@ -58,6 +58,10 @@ struct TakenBoxes {
   static constexpr int kLineCapacity = 128;
   std::array<Line, kLineCapacity> lines{};
   int lineCount = 0;
+  // The page's fixed blocks over its map this frame (see OverFixedBlock).
+  static constexpr int kBlockCapacity = 8;
+  std::array<LabelBox, kBlockCapacity> blocks{};
+  int blockCount = 0;
 };
 
 // The map symbols' labels, held until the route, the traffic and the tuned stations have

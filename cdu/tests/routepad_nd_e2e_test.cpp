@@ -3,9 +3,9 @@
 // the leg to the active waypoint in magenta and the waypoints named; FP CLEAR then ends it
 // at the hub and on the display. simhost, hubkeeper, orvane, mapscope and
 // routepad run in a network namespace of the test's own.
-#include <algorithm>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
