@@ -177,16 +177,29 @@ void DrawRangeRings(Page& p) {
   }
 }
 
-void DrawRangeMarks(Page& p, bool dashes) {
+namespace {
+
+// The expanded pages' range marks: the half range's text and, without the rings, three
+// dashes along the track. `mark` draws or notes each.
+template <class Mark>
+void ExpandedRangeMarks(const Page& p, bool dashes, Mark&& mark) {
   const float w = p.width, h = p.height;
   char text[32];
   if (p.rangeNm < 9)
     std::snprintf(text, sizeof text, "%3.1f", p.rangeNm / 2);
   else
     std::snprintf(text, sizeof text, "%2d", int(p.rangeNm / 2));
-  Text(p, text, 0.02f, 0.486f * w, 0.555f * h, display::kWhite);
+  mark(std::string_view(text), 0.02f, 0.486f * w, 0.555f * h);
   if (!dashes) return;
-  for (float y : {0.555f, 0.71f, 0.403f}) Text(p, "-", 0.04f, 0.513f * w, y * h, display::kWhite);
+  for (float y : {0.555f, 0.71f, 0.403f}) mark(std::string_view("-"), 0.04f, 0.513f * w, y * h);
+}
+
+}  // namespace
+
+void DrawRangeMarks(Page& p, bool dashes) {
+  ExpandedRangeMarks(p, dashes, [&](std::string_view text, float size, float x, float y) {
+    Text(p, text, size, x, y, display::kWhite);
+  });
 }
 
 namespace {
@@ -215,14 +228,17 @@ void DrawCentredRangeMarks(Page& p) {
       p, [&](std::string_view text, float size, float x, float y) { Text(p, text, size, x, y, display::kWhite); });
 }
 
-// The marks come after the route and the traffic: their places are kept from the labels.
+// The marks come after the route and the traffic: their places are kept from the labels
+// (on the VOR and APP pages whether or not the signal lets them be drawn).
 void ReserveCentredRangeMarks(Page& p) {
-  if (p.s.pageMode != 5) return;
-  CentredRangeMarks(p, [&](std::string_view text, float size, float x, float y) {
+  const auto keep = [&](std::string_view text, float size, float x, float y) {
     LabelBox b = TextBox(p, text, size, x, y, false);
     b.symbol = true;  // a place kept, the text itself is noted when drawn
     TakeBox(p, b);
-  });
+  };
+  const int mode = p.s.pageMode;
+  if (mode == 5) CentredRangeMarks(p, keep);
+  if (mode >= 0 && mode <= 3) ExpandedRangeMarks(p, mode != 1, keep);
 }
 
 namespace {

@@ -108,7 +108,7 @@ void DrawCentredAircraft(Page& p);
 void DrawRangeRings(Page& p);
 void DrawRangeMarks(Page& p, bool dashes);
 void DrawCentredRangeMarks(Page& p);
-void ReserveCentredRangeMarks(Page& p);  // at the page's start: where the marks will be
+void ReserveCentredRangeMarks(Page& p);  // at the page's start: where the marks will be (every page's)
 void ReserveAltitudeArc(Page& p);        // at the page's start: the filter stepped, the arc noted
 void DisplayAltitudeArc(Page& p);
 void DrawPlanCompass(Page& p);
