@@ -177,16 +177,29 @@ void DrawRangeRings(Page& p) {
   }
 }
 
-void DrawRangeMarks(Page& p, bool dashes) {
+namespace {
+
+// The expanded pages' range marks: the half range's text and, without the rings, three
+// dashes along the track. `mark` draws or notes each.
+template <class Mark>
+void ExpandedRangeMarks(const Page& p, bool dashes, Mark&& mark) {
   const float w = p.width, h = p.height;
   char text[32];
   if (p.rangeNm < 9)
     std::snprintf(text, sizeof text, "%3.1f", p.rangeNm / 2);
   else
     std::snprintf(text, sizeof text, "%2d", int(p.rangeNm / 2));
-  Text(p, text, 0.02f, 0.486f * w, 0.555f * h, display::kWhite);
+  mark(std::string_view(text), 0.02f, 0.486f * w, 0.555f * h);
   if (!dashes) return;
-  for (float y : {0.555f, 0.71f, 0.403f}) Text(p, "-", 0.04f, 0.513f * w, y * h, display::kWhite);
+  for (float y : {0.555f, 0.71f, 0.403f}) mark(std::string_view("-"), 0.04f, 0.513f * w, y * h);
+}
+
+}  // namespace
+
+void DrawRangeMarks(Page& p, bool dashes) {
+  ExpandedRangeMarks(p, dashes, [&](std::string_view text, float size, float x, float y) {
+    Text(p, text, size, x, y, display::kWhite);
+  });
 }
 
 namespace {
@@ -215,17 +228,24 @@ void DrawCentredRangeMarks(Page& p) {
       p, [&](std::string_view text, float size, float x, float y) { Text(p, text, size, x, y, display::kWhite); });
 }
 
-// The marks come after the route and the traffic: their places are kept from the labels.
+// The marks come after the route and the traffic: their places are kept from the labels
+// (on the VOR and APP pages whether or not the signal lets them be drawn).
 void ReserveCentredRangeMarks(Page& p) {
-  if (p.s.pageMode != 5) return;
-  CentredRangeMarks(p, [&](std::string_view text, float size, float x, float y) {
+  const auto keep = [&](std::string_view text, float size, float x, float y) {
     LabelBox b = TextBox(p, text, size, x, y, false);
     b.symbol = true;  // a place kept, the text itself is noted when drawn
     TakeBox(p, b);
-  });
+  };
+  const int mode = p.s.pageMode;
+  if (mode == 5) CentredRangeMarks(p, keep);
+  if (mode >= 0 && mode <= 3) ExpandedRangeMarks(p, mode != 1, keep);
 }
 
-void DisplayAltitudeArc(Page& p) {
+namespace {
+
+// The arc's radius (ranges) from the filtered vertical speed, stepped once a frame; negative
+// when no arc is drawn.
+double AltitudeArcRadius(Page& p) {
   using namespace common;
   const double rate = Sane(GetCRd(VarVerticalSpeed), 1.0e5) * 60;  // ft/min
   double& v = p.s.verticalSpeed;
@@ -233,15 +253,41 @@ void DisplayAltitudeArc(Page& p) {
   v = v + (rate - v) / p.filterRate * 0.5;
 
   const double difference = Sane(GetCRd(VarMcpAltitude), 1.0e6) - Sane(GetCRd(VarAltitude), 1.0e6);
-  if (std::fabs(v) <= 10 || std::fabs(difference) < 50) return;
-  if (difference > 0 && v < 0) return;
-  if (difference < 0 && rate > 0) return;
+  if (std::fabs(v) <= 10 || std::fabs(difference) < 50) return -1;
+  if (difference > 0 && v < 0) return -1;
+  if (difference < 0 && rate > 0) return -1;
   const double distance = Sane(GetCRd(VarGroundSpeed), 1.0e4) / 60 * (std::fabs(difference) / std::fabs(v)) * 1.3;
-  if (distance > p.rangeNm) return;
+  if (distance > p.rangeNm) return -1;
   // In ranges about the aircraft point, on the map's scale: the arc crosses the track where
   // the route and the symbols put that distance.
   const double radius = distance / p.rangeNm;
-  if (radius < 0.01 / 1.2 || radius > 1.235 / 1.2) return;
+  if (radius < 0.01 / 1.2 || radius > 1.235 / 1.2) return -1;
+  return radius;
+}
+
+}  // namespace
+
+// The arc is drawn under the labels: its place is noted first, in 15 straight pieces each
+// widened by how far the arc bows off it.
+void ReserveAltitudeArc(Page& p) {
+  p.s.altitudeArcRadius = -1;
+  if (p.s.pageMode != 0 && p.s.pageMode != 1) return;
+  const double radius = p.s.altitudeArcRadius = AltitudeArcRadius(p);
+  if (radius < 0) return;
+  constexpr int kPieces = 15, kPerPiece = kHalfSegments / kPieces;
+  const float r = float(radius) * kExpandedFrame.perRange * p.height;
+  const float bow = r * float(1 - std::cos(kArcStep * kPerPiece / 2));
+  const float cx = kExpandedFrame.x * p.width, cy = kExpandedFrame.y * p.height;
+  for (int k = 0; k < kPieces; ++k) {
+    const double a0 = kArcStart + k * kPerPiece * kArcStep, a1 = a0 + kPerPiece * kArcStep;
+    TakeLine(p, cx + r * float(std::sin(a0)), cy + r * float(std::cos(a0)), cx + r * float(std::sin(a1)),
+             cy + r * float(std::cos(a1)), 1.5f + bow, true);
+  }
+}
+
+void DisplayAltitudeArc(Page& p) {
+  const double radius = p.s.altitudeArcRadius;
+  if (radius < 0) return;
   const double inner = radius - 1.0 / (kExpandedFrame.perRange * std::max(p.height, 1.0f));  // a pixel in
   for (double r : {radius, inner})
     for (int k = 0; k < kHalfSegments; ++k) {

@@ -1,6 +1,8 @@
 // Keeping the texts of a page apart: every text drawn notes the box it covers, the
-// aircraft symbol's box is noted before anything else, then the traffic's symbols and
-// altitude tags, which always show (a tag takes the place beside its target that covers
+// aircraft symbol's box is noted before anything else, then the page's fixed blocks over
+// its map, the lines and marks drawn over the map (route legs, the altitude arc, the
+// selected-heading and course lines), then the traffic's symbols and altitude tags, which
+// always show (a tag takes the place beside its target that covers
 // least when none is free). The labels beside route points, tuned stations and map
 // symbols take the first place beside their symbol that lands on nothing noted. The map
 // symbols' labels come last, as they are the most and the least needed; a label with no
@@ -10,8 +12,11 @@
 #include <cstring>
 #include <utility>
 
+#include "common/registry.h"
 #include "display/text.h"
 #include "navigation/page_parts.h"
+#include "navigation/radios.h"
+#include "navigation/traffic.h"
 
 namespace navigation::page {
 
@@ -88,7 +93,74 @@ bool Crosses(const TakenBoxes::Line& l, const LabelBox& b) {
 
 bool OnPage(const Page& p, const LabelBox& b) { return b.x0 >= 0 && b.y0 >= 0 && b.x1 <= p.width && b.y1 <= p.height; }
 
+// The page's fixed blocks that lie where its map may show (fractions of the window, with
+// room for their longest texts): the map's symbols and labels keep off them. The centred
+// MAP page shows its map below its heading box (the heading box and the speed, wind and
+// active-waypoint blocks above it); the receiver blocks and "TFC" stand in its lower
+// corners. The expanded pages' mask hides the map under their top and bottom blocks but
+// for "TFC", and on the VOR and APP pages "TRAFFIC", at the side of the rose.
+struct Block {
+  float x0, y0, x1, y1;
+};
+constexpr Block kCentredTop{0, 0.795f, 1, 1};
+constexpr Block kReceiverBlocks[] = {{0, 0, 0.3f, 0.18f}, {0.75f, 0, 1, 0.18f}};  // left, right
+constexpr Block kTfc{0.08f, 0.2f, 0.17f, 0.24f};
+constexpr Block kCentredTraffic{0.75f, 0.64f, 1, 0.68f}, kExpandedRadioTraffic{0.75f, 0.61f, 1, 0.65f};
+// The legend's column, from its first row's top down to its rows' count.
+constexpr float kLegendX0 = 0.08f, kLegendX1 = 0.2f, kLegendTop = 0.535f, kLegendRow = 0.025f, kLegendHalf = 0.015f;
+
+// Calls `fn` with each of the page's fixed blocks over its map, pixels.
+template <class Fn>
+void ForEachBlock(const Page& p, Fn&& fn) {
+  const int mode = p.s.pageMode;
+  if (mode < 0 || mode > 5 || mode == 4) return;  // the centred VOR page has no map
+  const auto px = [&](const Block& b) {
+    return LabelBox{b.x0 * p.width, b.y0 * p.height, b.x1 * p.width, b.y1 * p.height, true};
+  };
+  fn(px(kTfc));
+  if (mode == 5) {
+    fn(px(kCentredTop));
+    const RadioInputs in = ReadRadioInputs(p.side);
+    for (const int side : {1, 2})
+      if (HasLowerBlock(in, side) || AdfSelected(in, side)) fn(px(kReceiverBlocks[side - 1]));
+  }
+  if (p.s.trafficAlert == kTrafficAdvisory || p.s.trafficAlert == kResolutionAdvisory) {  // last frame's
+    if (mode == 5) fn(px(kCentredTraffic));
+    if (mode == 2 || mode == 3) fn(px(kExpandedRadioTraffic));
+  }
+  if (mode == 0 || mode == 1 || mode == 5) {
+    int rows = 0;
+    for (const int var : {p.side.showAirports, p.side.showWaypoints, p.side.showStations})
+      rows += common::GetCRi(var) != 0;
+    if (rows > 0)
+      fn(px({kLegendX0, kLegendTop - kLegendRow * float(rows - 1) - 2 * kLegendHalf, kLegendX1, kLegendTop}));
+  }
+}
+
+// Whether the segment is one of the legs that end at a label's own symbol (it reaches the
+// symbol's neighbourhood `own`).
+bool OwnLine(const TakenBoxes::Line& l, const LabelBox* own) { return own && Crosses(l, *own); }
+
+bool Free(const Page& p, const LabelBox& b, bool acrossLines, bool offMapSymbols, const LabelBox* own) {
+  const TakenBoxes& t = p.s.taken;
+  if (t.full) return false;
+  for (int i = 0; i < t.count; ++i)
+    if (t.boxes[std::size_t(i)].Overlaps(b)) return false;
+  for (int i = 0; acrossLines && i < t.lineCount; ++i)
+    if (!OwnLine(t.lines[std::size_t(i)], own) && Crosses(t.lines[std::size_t(i)], b)) return false;
+  return !(offMapSymbols && SymbolsCover(p, b));
+}
+
 }  // namespace
+
+float MapTop(const Page& p) { return p.s.pageMode == 5 ? kCentredTop.y0 * p.height : p.height; }
+
+bool OverFixedBlock(const Page& p, const LabelBox& b) {
+  const TakenBoxes& t = p.s.taken;
+  for (int i = 0; i < t.blockCount; ++i)
+    if (t.blocks[std::size_t(i)].Overlaps(b)) return true;
+  return false;
+}
 
 LabelBox TextBox(const Page& p, std::string_view text, float size, float x, float y, bool left) {
   const float gh = GlyphHeight(p, size) / 2;
@@ -106,19 +178,13 @@ void TakeBox(const Page& p, const LabelBox& b) {
   t.boxes[std::size_t(t.count++)] = b;
 }
 
-void TakeLine(const Page& p, float x0, float y0, float x1, float y1, float halfWidth) {
+void TakeLine(const Page& p, float x0, float y0, float x1, float y1, float halfWidth, bool under) {
   TakenBoxes& t = p.s.taken;
-  if (t.lineCount < TakenBoxes::kLineCapacity) t.lines[std::size_t(t.lineCount++)] = {x0, y0, x1, y1, halfWidth};
+  if (t.lineCount < TakenBoxes::kLineCapacity) t.lines[std::size_t(t.lineCount++)] = {x0, y0, x1, y1, halfWidth, under};
 }
 
 bool BoxFree(const Page& p, const LabelBox& b, bool acrossLines, bool offMapSymbols) {
-  const TakenBoxes& t = p.s.taken;
-  if (t.full) return false;
-  for (int i = 0; i < t.count; ++i)
-    if (t.boxes[std::size_t(i)].Overlaps(b)) return false;
-  for (int i = 0; acrossLines && i < t.lineCount; ++i)
-    if (Crosses(t.lines[std::size_t(i)], b)) return false;
-  return !(offMapSymbols && SymbolsCover(p, b));
+  return Free(p, b, acrossLines, offMapSymbols, nullptr);
 }
 
 void StartLabels(Page& p) {
@@ -134,28 +200,43 @@ void StartLabels(Page& p) {
     const float x = at.x * p.width, y = at.y * p.height;
     TakeBox(p, {x + e.left * p.width, y + e.bottom * p.height, x + e.right * p.width, y + e.top * p.height, true});
   }
+  // The page's fixed blocks over its map, then the lines and marks drawn over the map.
+  p.s.taken.blockCount = 0;
+  ForEachBlock(p, [&](const LabelBox& block) {
+    TakenBoxes& t = p.s.taken;
+    if (t.blockCount < TakenBoxes::kBlockCapacity) t.blocks[std::size_t(t.blockCount++)] = block;
+    TakeBox(p, block);
+  });
   ReserveSelectedHeadingLine(p);
   ReserveCentredRangeMarks(p);
   ReserveCourseLineMarks(p);
+  ReserveRoute(p);
+  ReserveAltitudeArc(p);
   // The traffic's tags before every label that may be left out: a pilot must see them.
   ReserveTraffic(p);
 }
 
 bool PlaceLabel(const Page& p, std::string_view text, float size, std::span<const LabelSpot> spots, int colour,
-                bool (*inside)(const Page&, const LabelBox&), bool offMapSymbols) {
+                bool (*inside)(const Page&, const LabelBox&), bool offMapSymbols, const LabelBox* own) {
   if (text.empty()) return false;
-  // A label that may cover map symbols still takes a place clear of them first.
-  for (const bool clear : {true, offMapSymbols}) {
-    for (const LabelSpot& s : spots) {
-      const LabelBox b = TextBox(p, text, size, s.x, s.y, s.left);
-      if (!OnPage(p, b) || (inside && !inside(p, b)) || !BoxFree(p, b, true, clear)) continue;
-      if (s.left)
-        TextLeft(p, text, size, s.x, s.y, colour);
-      else
-        Text(p, text, size, s.x, s.y, colour);
-      return true;
+  // A label that may cover map symbols still takes a place clear of them first; one whose
+  // own symbol's lines leave it no place lies across them rather than not at all.
+  for (const LabelBox* ignored : {static_cast<const LabelBox*>(nullptr), own}) {
+    for (const bool clear : {true, offMapSymbols}) {
+      for (const LabelSpot& s : spots) {
+        const LabelBox b = TextBox(p, text, size, s.x, s.y, s.left);
+        if (!OnPage(p, b) || (inside && !inside(p, b)) || !Free(p, b, true, clear, ignored)) continue;
+        if (s.left)
+          TextLeft(p, text, size, s.x, s.y, colour);
+        else
+          Text(p, text, size, s.x, s.y, colour);
+        TakenBoxes& t = p.s.taken;
+        if (t.count > 0 && !t.full) t.boxes[std::size_t(t.count - 1)].label = true;
+        return true;
+      }
+      if (clear == offMapSymbols) break;
     }
-    if (clear == offMapSymbols) break;
+    if (!own) break;
   }
   return false;
 }
@@ -165,6 +246,8 @@ int ReserveLabel(const Page& p, std::string_view text, float size, std::span<con
   if (spots.empty() || text.empty()) return -1;
   const TakenBoxes& t = p.s.taken;
   // What a spot clear of every text and the aircraft symbol covers; -1 when it lands on one.
+  // A symbol or a line drawn over the label counts two, a line it is drawn over (a route
+  // leg, the altitude arc) one: the label still reads across that.
   const auto cover = [&](const LabelBox& b) {
     if (t.full) return -1;
     int n = 0;
@@ -172,10 +255,13 @@ int ReserveLabel(const Page& p, std::string_view text, float size, std::span<con
       const LabelBox& o = t.boxes[std::size_t(i)];
       if (!o.Overlaps(b)) continue;
       if (!o.symbol || i == 0 || i < coverableFrom) return -1;
-      ++n;
+      n += 2;
     }
-    for (int i = 0; i < t.lineCount; ++i) n += Crosses(t.lines[std::size_t(i)], b);
-    return n + (SymbolsCover(p, b) ? 1 : 0);
+    for (int i = 0; i < t.lineCount; ++i) {
+      const TakenBoxes::Line& l = t.lines[std::size_t(i)];
+      if (Crosses(l, b)) n += l.under ? 1 : 2;
+    }
+    return n + (SymbolsCover(p, b) ? 2 : 0);
   };
   if (group == 0) group = spots.size();
   int chosen = -1;
@@ -202,6 +288,7 @@ int ReserveLabel(const Page& p, std::string_view text, float size, std::span<con
   if (chosen < 0) chosen = 0;
   const LabelSpot& s = spots[std::size_t(chosen)];
   box = TextBox(p, text, size, s.x, s.y, s.left);
+  box.label = true;
   TakeBox(p, box);
   return chosen;
 }

@@ -49,7 +49,8 @@ LabelBox TextBox(const Page& p, std::string_view text, float size, float x, floa
 // Notes a box (or a line) as covered; whether nothing noted this frame (nor a map symbol)
 // overlaps a box.
 void TakeBox(const Page& p, const LabelBox& b);
-void TakeLine(const Page& p, float x0, float y0, float x1, float y1, float halfWidth);
+// `under`: a line drawn before the traffic's tags (see ReserveLabel).
+void TakeLine(const Page& p, float x0, float y0, float x1, float y1, float halfWidth, bool under = false);
 // `acrossLines` false: the lines noted do not count (a course label lies along its own);
 // `offMapSymbols`: nor may it lie on a navaid, waypoint or airport symbol (the map's own
 // labels, the least needed, give way to its symbols; the others may cover them).
@@ -64,20 +65,29 @@ struct LabelSpot {
 };
 // The label at the first of the spots where it covers nothing noted (and, when given,
 // `inside` holds it): clear of the map's symbols where one is, on them only when none is
-// and `offMapSymbols` is false; false, and nothing drawn, when none is free.
+// and `offMapSymbols` is false; false, and nothing drawn, when none is free. With `own`
+// (about its own symbol), when no spot is clear of the lines it then takes the first spot
+// clear of all but the lines that reach `own` (the route legs that end at its symbol).
 bool PlaceLabel(const Page& p, std::string_view text, float size, std::span<const LabelSpot> spots, int colour,
-                bool (*inside)(const Page&, const LabelBox&) = nullptr, bool offMapSymbols = false);
+                bool (*inside)(const Page&, const LabelBox&) = nullptr, bool offMapSymbols = false,
+                const LabelBox* own = nullptr);
 // A label that must always show (a traffic tag), laid before the labels that may be left
 // out. The spots come in groups of `group`, nearest first (0: one group); in each, the
 // first that lands on nothing noted, else the one clear of every text and the aircraft
-// symbol that covers the fewest symbols and lines (the boxes noted from `coverableFrom` on,
-// the lines, the map's symbols); with no such spot in any group, the first spot. Spots
+// symbol that covers least (the boxes noted from `coverableFrom` on, the lines, the map's
+// symbols; a line drawn under the label weighs half); with no such spot in any group, the first spot. Spots
 // where `inside` holds come first. Its box is noted as a text and returned with the spot's
 // index; nothing is drawn, the caller draws it in its own turn without noting it again.
 int ReserveLabel(const Page& p, std::string_view text, float size, std::span<const LabelSpot> spots, std::size_t group,
                  bool (*inside)(const Page&, const LabelBox&), int coverableFrom, LabelBox& box);
 // Whether a box lies where the expanded pages' map shows through the compass mask.
 bool InExpandedMap(const Page& p, const LabelBox& b);
+// Whether a box lies on one of the page's fixed blocks (heading box, speed and wind, the
+// receiver and active-waypoint blocks, legend, "TFC", "TRAFFIC") where its map may show:
+// no map symbol is drawn there; the blocks are noted at the page's start, so no label is.
+bool OverFixedBlock(const Page& p, const LabelBox& b);
+// How high the page shows its map (pixels, y up): the route's line stops there.
+float MapTop(const Page& p);
 // The four places beside a symbol of half size (hw, hh) at (x, y) that the map labels take:
 // right below (the usual place), right above, left below, left above.
 std::array<LabelSpot, 4> BesideSymbol(float x, float y, float hw, float hh);
@@ -98,7 +108,8 @@ void DrawCentredAircraft(Page& p);
 void DrawRangeRings(Page& p);
 void DrawRangeMarks(Page& p, bool dashes);
 void DrawCentredRangeMarks(Page& p);
-void ReserveCentredRangeMarks(Page& p);  // at the page's start: where the marks will be
+void ReserveCentredRangeMarks(Page& p);  // at the page's start: where the marks will be (every page's)
+void ReserveAltitudeArc(Page& p);        // at the page's start: the filter stepped, the arc noted
 void DisplayAltitudeArc(Page& p);
 void DrawPlanCompass(Page& p);
 
@@ -133,6 +144,7 @@ void DrawCentredRoutePasses(Page& p);  // centred MAP, when the plan copy is val
 void DrawPlanRoute(Page& p);           // PLAN: the route, else "NO ACTIVE" / "FLIGHT PLAN"
 void DisplayActiveWaypoint(Page& p);   // the active-waypoint block
 void DrawPlanAircraft(Page& p);        // PLAN: the aircraft mark, while 270 is set
+void ReserveRoute(Page& p);            // at the page's start: the route's legs noted
 // ---------------------------------------------------------------- radio_draw.cpp
 bool VorSignal(Page& p, bool centred);  // false: "NO VOR SIGNAL" shows
 bool IlsSignal(Page& p);                // expanded APP; false: "NO ILS SIGNAL"

@@ -36,6 +36,7 @@ struct ArcVertex {
 struct LabelBox {
   float x0, y0, x1, y1;
   bool symbol = false;  // a symbol's place (or a place kept for a later text), not a text's
+  bool label = false;   // a text laid beside its symbol (PlaceLabel, ReserveLabel), not a fixed one
   bool Overlaps(const LabelBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
 };
 
@@ -47,14 +48,20 @@ struct TakenBoxes {
   std::array<LabelBox, kCapacity> boxes{};
   int count = 0;
   bool full = false;  // some text was drawn without being noted: no more labels this frame
-  // The long lines drawn over the map after its labels (the selected-heading line and the
-  // course lines), pixels: no label is laid across one.
+  // The long lines drawn over the map (the selected-heading line, the course lines, the
+  // route's legs and the range-to-altitude arc in pieces), pixels: no label is laid across
+  // one. Noted at the page's start, before any label.
   struct Line {
     float x0, y0, x1, y1, halfWidth;
+    bool under = false;  // drawn before the traffic's tags (the route, the arc): a tag shows over it
   };
-  static constexpr int kLineCapacity = 4;
+  static constexpr int kLineCapacity = 128;
   std::array<Line, kLineCapacity> lines{};
   int lineCount = 0;
+  // The page's fixed blocks over its map this frame (see OverFixedBlock).
+  static constexpr int kBlockCapacity = 8;
+  std::array<LabelBox, kBlockCapacity> blocks{};
+  int blockCount = 0;
 };
 
 // The map symbols' labels, held until the route, the traffic and the tuned stations have
@@ -85,6 +92,8 @@ struct PageState {
   double heading = 0;      // the compass card's filtered heading
   double markerAngle = 0;  // selected-heading marker, relative to the heading
   double verticalSpeed = 0;
+  // The range-to-altitude arc's radius this frame, in ranges; negative when none is drawn.
+  double altitudeArcRadius = -1;
   // Declutter cycle per list (navaids, waypoints, airports): 0..100, a step a second.
   std::array<int, 3> declutter{};
   std::array<std::int64_t, 3> declutterSecond{};

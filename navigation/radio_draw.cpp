@@ -66,13 +66,31 @@ const common::NavAidRecord* Ptr(const std::optional<Station>& s) { return s ? &s
 
 std::string_view Ident(const common::NavRecordHead& h) { return {h.Ident, strnlen(h.Ident, sizeof h.Ident)}; }
 
-void UpperBlockTexts(Page& p, const UpperBlock& b, float toFromX) {
+// The expanded VOR page's deviation bar, at two dots out and turned with the course, sweeps
+// a circle about the card's centre that reaches past the TO/FROM label's place (its last
+// glyph at 0.696 w): the label starts just outside that circle instead, at its height.
+float ExpandedToFromLeft(const Page& p, std::string_view text) {
+  const float w = p.width, h = p.height;
+  const float out = 2 * cells::kExpandedDotStep * w + cells::kExpandedBarQuad.w * w / 2;
+  const float half = cells::kExpandedBarQuad.h * h / 2;
+  const LabelBox ink = TextBox(p, text, kTextSize, 0, 0, true);  // about its anchor
+  const float dy = std::max(0.0f, kExpandedCard.y * h - (0.2f * h + ink.y1));
+  const float reach = std::sqrt(std::max(0.0f, out * out + half * half - dy * dy));
+  return kExpandedCard.x * w + reach + 0.005f * w - ink.x0;
+}
+
+void UpperBlockTexts(Page& p, const UpperBlock& b, bool centred) {
   const float w = p.width, h = p.height;
   Text(p, b.label, kTextSize, 0.756f * w, 0.92f * h, display::kGreen);
   TextLeft(p, b.station, kTextSize, 0.796f * w, 0.92f * h, display::kWhite);
   TextLeft(p, b.course, kTextSize, 0.796f * w, 0.89f * h, display::kWhite);
   TextLeft(p, b.dme, kTextSize, 0.796f * w, 0.86f * h, display::kWhite);
-  if (b.toFrom != ToFrom::None) Text(p, ToFromText(b.toFrom), kTextSize, toFromX * w, 0.2f * h, display::kWhite);
+  if (b.toFrom == ToFrom::None) return;
+  const std::string_view text = ToFromText(b.toFrom);
+  if (centred)
+    Text(p, text, kTextSize, 0.744f * w, 0.2f * h, display::kWhite);
+  else
+    TextLeft(p, text, kTextSize, ExpandedToFromLeft(p, text), 0.2f * h, display::kWhite);
 }
 
 // The active leg's first station name, read under the plan copy's lock; empty without an
@@ -391,8 +409,7 @@ void DisplayUpperVorInfo(Page& p) {
   // The frame or network statistics take the block's place.
   if (receiver < 0 || in.overlays) return;
   const auto station = ReceiverStation(in, receiver);
-  if (const auto b = UpperVorInfo(in, receiver, Ptr(station)))
-    UpperBlockTexts(p, *b, p.s.centredVorPage ? 0.744f : 0.696f);
+  if (const auto b = UpperVorInfo(in, receiver, Ptr(station))) UpperBlockTexts(p, *b, p.s.centredVorPage);
 }
 
 void DisplayUpperIlsInfo(Page& p) {
@@ -400,7 +417,7 @@ void DisplayUpperIlsInfo(Page& p) {
   const int receiver = UpperIlsReceiver(in);
   if (receiver < 0 || in.overlays) return;
   const auto station = ReceiverStation(in, receiver);
-  if (const auto b = UpperIlsInfo(in, receiver, Ptr(station))) UpperBlockTexts(p, *b, 0.696f);
+  if (const auto b = UpperIlsInfo(in, receiver, Ptr(station))) UpperBlockTexts(p, *b, false);
 }
 
 void DisplayLowerRadioInfo(Page& p) {

@@ -3,6 +3,7 @@
 // aircraft and the active-waypoint block. Each pass releases every matrix handle it took,
 // also when it stops early, so a skipped or failed pass leaves none behind.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -106,21 +107,34 @@ bool PlacePass(const Page& p, const RouteCopy& r, RouteTable& t, const RouteView
 void LinePass(const Page& p, const RouteTable& t, float cut) {
   const std::span<const RoutePoint> points(t.points.data(), std::size_t(t.legCount));
   const std::vector<Pixel> line = RouteLine(points, cut);
+  const float top = MapTop(p);
   for (std::size_t i = 0; i + 1 < line.size(); i += 2) {
-    const Pixel a = ToLineList(line[i], p.width, p.height), b = ToLineList(line[i + 1], p.width, p.height);
+    Pixel from = line[i], to = line[i + 1];
+    // Cut where it leaves the map's part of the page.
+    if (from.y > top && to.y > top) continue;
+    if (from.y > top || to.y > top) {
+      Pixel& out = from.y > top ? from : to;
+      const Pixel& in = from.y > top ? to : from;
+      out = {in.x + (out.x - in.x) * (top - in.y) / (out.y - in.y), top};
+    }
+    const Pixel a = ToLineList(from, p.width, p.height), b = ToLineList(to, p.width, p.height);
     display::AddHighlightLine(p.ctx, a.x, a.y, b.x, b.y, true);
   }
 }
 
 // A leg's identifier beside its symbol: where the range puts it (left of and below the
-// symbol), else mirrored right, above, or both, whichever lands on no other text.
+// symbol), else mirrored right, above, or both, else level with it on either side,
+// whichever lands on no other text and crosses no line. The legs that end at its symbol
+// leave it no such place at times: it is then laid across one of them.
 void RouteLabel(const Page& p, const RoutePoint& point, std::string_view ident) {
   const float dx = point.labelX - point.x, dy = point.labelY - point.y;
-  const LabelSpot spots[] = {{point.labelX, point.labelY, false},
-                             {point.x - dx, point.labelY, true},
-                             {point.labelX, point.y - dy, false},
-                             {point.x - dx, point.y - dy, true}};
-  PlaceLabel(p, ident, point.labelSize, spots, display::kWhite);
+  const LabelSpot spots[] = {{point.labelX, point.labelY, false}, {point.x - dx, point.labelY, true},
+                             {point.labelX, point.y - dy, false}, {point.x - dx, point.y - dy, true},
+                             {point.labelX, point.y, false},      {point.x - dx, point.y, true}};
+  const RouteStyle style = RouteStyleForRange(p.rangeNm);
+  const float hw = style.symbolW * p.width, hh = style.symbolH * p.height;  // twice the half size
+  const LabelBox own{point.x - hw, point.y - hh, point.x + hw, point.y + hh, true};
+  PlaceLabel(p, ident, point.labelSize, spots, display::kWhite, nullptr, false, &own);
 }
 
 // Pass 3: each leg's symbol at its handle, the handle released, and its label.
@@ -133,7 +147,10 @@ void SymbolPass(const Page& p, const RouteCopy& r, RouteTable& t, int activeLeg)
            "DisplayFlightPlanPass3(3) - UseThisMatrix() - restart.\n");
       break;
     }
-    if (haveParts) {
+    // A point past the map's top, where the line stops, is left out with its label.
+    const float hh = RouteStyleForRange(p.rangeNm).symbolH * p.height / 2;
+    const bool shown = point.y + hh <= MapTop(p);
+    if (haveParts && shown) {
       display::SetTextureRect(p.ctx, p.t.parts, kRouteSymbolU, kRouteSymbolUvW,
                               i == activeLeg ? kActiveSymbolV : kRouteSymbolV, kRouteSymbolUvH);
       display::DrawTextureSprite(p.ctx, p.t.parts);
@@ -146,7 +163,8 @@ void SymbolPass(const Page& p, const RouteCopy& r, RouteTable& t, int activeLeg)
       break;
     }
     const common::FlightPlanLeg& leg = r.plan.Legs[i];
-    if (ShowRouteLabel(p.rangeNm, leg.PointKind, r.showStations, r.showWaypoints)) RouteLabel(p, point, IdentOf(leg));
+    if (shown && ShowRouteLabel(p.rangeNm, leg.PointKind, r.showStations, r.showWaypoints))
+      RouteLabel(p, point, IdentOf(leg));
   }
   // A pass that stopped keeps nothing for the next.
   for (RoutePoint& point : t.points)
@@ -204,7 +222,59 @@ void TakePlanAircraft(const Page& p, const common::FlightPlanLeg& centre) {
   TakeBox(p, b);
 }
 
+// The route's line as a page will draw it, noted before any label is laid: the legs
+// between the points, each corner cut as the line cuts it (its curve in two pieces). The
+// symbols are noted as pass 1 places them, after the traffic's tags, which may lie on them.
+// No allocation: the points are placed on the stack.
+void NoteRoute(const Page& p, const common::FlightPlanRecord& plan, const RouteView& v, const RouteLayout& at,
+               float cut) {
+  std::array<RoutePoint, kMaxRouteLegs> points{};
+  const int n = PlaceRoute(plan, v, at, points);
+  constexpr float kHalfWidth = 2;
+  const auto length = [](float x0, float y0, float x1, float y1) { return std::hypot(x1 - x0, y1 - y0); };
+  float penX = n > 0 ? points[0].x : 0, penY = n > 0 ? points[0].y : 0;
+  for (int i = 1; i < n; ++i) {
+    const RoutePoint &prev = points[std::size_t(i - 1)], &corner = points[std::size_t(i)];
+    const RoutePoint* next = i + 1 < n ? &points[std::size_t(i + 1)] : nullptr;
+    const float in = length(prev.x, prev.y, corner.x, corner.y);
+    const float out = next ? length(corner.x, corner.y, next->x, next->y) : 0;
+    if (!next || cut <= 0 || in < cut + 2 || out < cut + 2) {
+      TakeLine(p, penX, penY, corner.x, corner.y, kHalfWidth, true);
+      penX = corner.x, penY = corner.y;
+      continue;
+    }
+    const float ax = corner.x + (prev.x - corner.x) * cut / in, ay = corner.y + (prev.y - corner.y) * cut / in;
+    const float bx = corner.x + (next->x - corner.x) * cut / out, by = corner.y + (next->y - corner.y) * cut / out;
+    const float mx = (ax + 2 * corner.x + bx) / 4, my = (ay + 2 * corner.y + by) / 4;  // the curve's middle
+    TakeLine(p, penX, penY, ax, ay, kHalfWidth, true);
+    TakeLine(p, ax, ay, mx, my, kHalfWidth, true);
+    TakeLine(p, mx, my, bx, by, kHalfWidth, true);
+    penX = bx, penY = by;
+  }
+}
+
 }  // namespace
+
+void ReserveRoute(Page& p) {
+  const int mode = p.s.pageMode;
+  if (mode != 0 && mode != 1 && mode != 5 && mode != 7) return;
+  if (common::GetCRi(common::VarFlightPlanActivated) == 0) return;
+  RouteCopy& r = TheRouteCopy();
+  if (!TakeCopy(r, "P14")) return;
+  if (Drawable(r)) {
+    if (mode == 7) {
+      const common::FlightPlanLeg& centre = r.plan.Legs[PlanCentreLeg(r.plan, common::GetCRi(common::VarCduSelectedLeg),
+                                                                      common::GetCRi(common::VarActiveLeg))];
+      NoteRoute(p, r.plan, ViewFrom(p, centre.Latitude, centre.Longitude), kPlanRoute, 0);
+    } else if (mode == 5) {
+      NoteRoute(p, r.plan, AircraftView(p), kCentredRoute, 0);
+    } else {
+      const float cut = p.settings.smoothing ? CornerCutPixels(p.width, common::GetCRi(p.side.rangeVar)) : 0.0f;
+      NoteRoute(p, r.plan, AircraftView(p), kExpandedRoute, cut);
+    }
+  }
+  common::ReleaseResource(r.lock, "P14");
+}
 
 void DrawRoutePasses(Page& p) {
   RouteCopy& r = TheRouteCopy();

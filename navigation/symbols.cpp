@@ -138,8 +138,9 @@ void Cover(const Page& p, const Box& b, std::uint8_t layer) {
     for (int c = b.c0; c <= b.c1; ++c) CellAt(p, c, r) |= layer;
 }
 
-// A symbol of size (w, h) centred at (x, y) shows when the middle of its box is clear of
-// the symbols drawn before it on the `against` layers: drawn, and its place noted. One
+// A symbol of size (w, h) centred at (x, y) shows when it lies on none of the page's fixed
+// blocks and the middle of its box is clear of the symbols drawn before it on the
+// `against` layers: drawn, and its place noted. One
 // mostly under another could not be told from it, and a crowded map (every list full, all
 // in view) would cost several frames' time for a blot.
 // The same with the half sizes of the box tested and of the box then taken apart.
@@ -150,6 +151,7 @@ bool AreaShows(const Page& p, SymbolList list, float x, float y, float testHalf,
 }
 bool SymbolShows(const Page& p, SymbolList list, float x, float y, float w, float h,
                  std::uint8_t against = kSymbolLayers) {
+  if (OverFixedBlock(p, {x - w / 2, y - h / 2, x + w / 2, y + h / 2})) return false;
   if (AnyCovered(p, CellsOf(p, x - 0.4f * w, y - 0.4f * h, x + 0.4f * w, y + 0.4f * h), against)) return false;
   Cover(p, CellsOf(p, x - w / 2, y - h / 2, x + w / 2, y + h / 2), LayerOf(list));
   return true;
@@ -333,6 +335,7 @@ void Airports(Page& p, const Layout& at, bool centred) {
     if (range < 38) {
       const float reach = RunwayReach(a, r, std::max(w, h));
       if (!OnScreen(p, s.x, s.y, reach + 0.1f * p.width)) return;
+      if (OverFixedBlock(p, {s.x - reach, s.y - reach, s.x + reach, s.y + reach})) return;
       if (!AreaShows(p, kAirportList, s.x, s.y, 1.3f * reach, 0.5f * reach, LayerOf(kAirportList))) return;
       Runways(a, r);
     } else {

@@ -326,6 +326,165 @@ TEST(NdLabels, NoTextOverlapsAnotherOrTheAircraftOnTheRoutePicture) {
   });
 }
 
+// Whether the segment passes through the box grown by `grow`, sampled a pixel at a time.
+bool Through(const TakenBoxes::Line& l, const LabelBox& b, float grow) {
+  const float length = std::hypot(l.x1 - l.x0, l.y1 - l.y0);
+  const int steps = std::max(1, int(std::ceil(length)));
+  for (int k = 0; k <= steps; ++k) {
+    const float t = float(k) / float(steps);
+    if (Contains(b, l.x0 + (l.x1 - l.x0) * t, l.y0 + (l.y1 - l.y0) * t, grow)) return true;
+  }
+  return false;
+}
+
+// The route's legs and the range-to-altitude arc are noted before any label: no label lies
+// across them, but a route ident may lie across a leg that ends at its own point when its
+// point leaves it no other place; the traffic's tags of the picture find places clear of
+// them. Each page draws them where it noted them: magenta and green ink along each.
+TEST(NdLabels, LabelsKeepOffTheRouteLegsAndTheAltitudeArc) {
+  testkit::RunIsolated([] {
+    RoutePictureScene scene;
+    // Climbing to 11500 ft at 1500 ft/min: the arc some 8 NM ahead.
+    Put(common::VarVerticalSpeed, 25.0);
+    Put(common::VarMcpAltitude, 11500.0);
+    struct Case {
+      const char* name;
+      int mode;
+      const MapFrame* frame;
+      int rangeCode;
+      bool arc;
+    };
+    const Case cases[] = {
+        {"expanded-40", 0, &kExpandedFrame, 3, true}, {"expanded-20", 0, &kExpandedFrame, 2, true},
+        {"expanded-10", 1, &kExpandedFrame, 1, true}, {"centred-40", 5, &kCentredFrame, 3, false},
+        {"centred-10", 5, &kCentredFrame, 1, false},  {"plan-40", 7, &kPlanFrame, 3, false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Put(scene.side.rangeVar, c.rangeCode);
+      for (int frame = 0; frame < 30; ++frame) scene.Frame(c.mode);
+      scene.Save(std::string("legs-") + c.name);
+      const TakenBoxes& taken = scene.s.taken;
+      ASSERT_FALSE(taken.full);
+      std::vector<TakenBoxes::Line> lines;
+      for (int i = 0; i < taken.lineCount; ++i)
+        if (taken.lines[std::size_t(i)].under) lines.push_back(taken.lines[std::size_t(i)]);
+      ASSERT_LT(taken.lineCount, TakenBoxes::kLineCapacity);
+      // The route's four legs at least, and on the expanded pages the arc's 15 pieces.
+      EXPECT_GE(int(lines.size()), c.arc ? 4 + 15 : 4);
+      EXPECT_EQ(scene.s.altitudeArcRadius >= 0, c.arc);
+      const double range = RangeNmOfCode(c.rangeCode);
+      std::vector<Pixel> points;
+      for (const auto& leg : RoutePictureScene::kLegs) points.push_back(scene.Place(*c.frame, range, leg.at));
+      const float nearOwn = 0.05f * scene.height;
+      const auto nearPoint = [&](float x, float y, Pixel at) { return std::hypot(x - at.x, y - at.y) <= nearOwn; };
+      int texts = 0;
+      for (int i = 0; i < taken.count; ++i) {
+        const LabelBox& b = taken.boxes[std::size_t(i)];
+        if (!b.label || b.x1 <= b.x0) continue;  // the labels; the page's fixed texts stand where they must
+        ++texts;
+        const bool tag = std::any_of(scene.s.traffic.begin(), scene.s.traffic.end(), [&](const TrafficObject& o) {
+          return o.objectId != 0 && o.tagShown && o.tagBox == std::array<float, 4>{b.x0, b.y0, b.x1, b.y1};
+        });
+        for (const TakenBoxes::Line& l : lines) {
+          if (!Through(l, b, l.halfWidth)) continue;
+          // An arc piece: both ends at the arc's radius about the aircraft point.
+          const float ax = c.frame->x * scene.width, ay = c.frame->y * scene.height;
+          const float r = float(scene.s.altitudeArcRadius) * c.frame->perRange * scene.height;
+          const bool arcPiece = c.arc && std::fabs(std::hypot(l.x0 - ax, l.y0 - ay) - r) < 1 &&
+                                std::fabs(std::hypot(l.x1 - ax, l.y1 - ay) - r) < 1;
+          // A tag always shows: with no free place it may lie across a leg, but these
+          // scenes leave each one a place off the arc.
+          if (tag) {
+            EXPECT_FALSE(arcPiece) << Describe(b);
+            continue;
+          }
+          // Across a leg of its own point only: the point at the leg's end, the label beside it.
+          const bool own = c.mode != 7 && std::any_of(points.begin(), points.end(), [&](Pixel at) {
+                             const float x = std::clamp(at.x, b.x0, b.x1), y = std::clamp(at.y, b.y0, b.y1);
+                             return std::hypot(x - at.x, y - at.y) <= 0.045f * scene.height &&
+                                    (nearPoint(l.x0, l.y0, at) || nearPoint(l.x1, l.y1, at));
+                           });
+          EXPECT_TRUE(own) << Describe(b) << " across (" << l.x0 << "," << l.y0 << ")-(" << l.x1 << "," << l.y1 << ")";
+        }
+      }
+      EXPECT_GT(texts, c.mode == 7 ? 3 : 10);
+      // The line is drawn where it was noted: a leg's middle shows magenta, an arc piece's green.
+      constexpr gfx::Rgba8 kRouteMagenta{218, 0, 218, 255}, kArcGreen{0, 255, 0, 255};
+      for (const TakenBoxes::Line& l : lines) {
+        const float mx = (l.x0 + l.x1) / 2, my = (l.y0 + l.y1) / 2;
+        if (mx < 0 || my < 0 || mx > scene.width || my > scene.height) continue;
+        if (c.mode == 0 && !OnMap(scene, *c.frame, c.mode, {mx, my})) continue;
+        if (c.mode == 5 && my > 0.79f * scene.height) continue;
+        EXPECT_TRUE(scene.Around(mx, my, kRouteMagenta, 3) || scene.Around(mx, my, kArcGreen, 3))
+            << "(" << mx << "," << my << ")";
+      }
+    }
+  });
+}
+
+// The page's fixed texts stay readable over a crowded map: no map symbol is drawn on any
+// fixed text (heading box, speed and wind, legend, receiver and active-waypoint blocks,
+// "TFC", "TRAFFIC"), and no map label either (every label is kept off every text noted).
+// On the centred MAP page at 40 NM the demo's Denver airport and stations lie about the
+// heading box; the route's line stops below it.
+TEST(NdLabels, NoMapInkOnThePagesFixedTexts) {
+  testkit::RunIsolated([] {
+    RoutePictureScene scene;
+    scene.settings.showData = true;  // the expanded VOR page shows the map too
+    struct Case {
+      const char* name;
+      int mode, rangeCode;
+    };
+    const Case cases[] = {{"centred-40", 5, 3},
+                          {"centred-80", 5, 4},
+                          {"centred-10", 5, 1},
+                          {"expanded-40", 0, 3},
+                          {"expanded-vor-40", 2, 3}};
+    const gfx::Rgba8 symbols[] = {testpack::kStation, testpack::kVortac,   testpack::kNdb,
+                                  testpack::kDme,     testpack::kWaypoint, testpack::kRunway};
+    constexpr gfx::Rgba8 kRouteMagenta{218, 0, 218, 255};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Put(scene.side.rangeVar, c.rangeCode);
+      for (int frame = 0; frame < 3; ++frame) scene.Frame(c.mode);
+      scene.Save(std::string("fixed-") + c.name);
+      const TakenBoxes& taken = scene.s.taken;
+      std::vector<LabelBox> fixed, labels;
+      for (int i = 0; i < taken.count; ++i) {
+        const LabelBox& b = taken.boxes[std::size_t(i)];
+        if (b.symbol || b.x1 <= b.x0) continue;
+        // The fixed texts stand along the page's edges; the range marks and course labels
+        // in its middle lie on the map.
+        const float w = scene.width, h = scene.height;
+        const bool edge = b.y0 > 0.79f * h || b.y1 < 0.25f * h || b.x1 < 0.2f * w || b.x0 > 0.75f * w;
+        if (b.label)
+          labels.push_back(b);
+        else if (edge)
+          fixed.push_back(b);
+      }
+      EXPECT_GE(fixed.size(), 12u);
+      EXPECT_GE(labels.size(), 5u);
+      for (const LabelBox& b : fixed) {
+        int ink = 0;
+        // The box and a pixel round it; on the centred page the route's line too.
+        for (int y = int(std::floor(b.y0)) - 1; y <= int(std::ceil(b.y1)) + 1; ++y)
+          for (int x = int(std::floor(b.x0)) - 1; x <= int(std::ceil(b.x1)) + 1; ++x) {
+            if (x < 0 || y < 1 || x >= int(scene.width) || y > int(scene.height)) continue;
+            const gfx::Rgba8 at = scene.At(float(x), float(y));
+            ink += std::any_of(std::begin(symbols), std::end(symbols), [&](gfx::Rgba8 s) { return Near(at, s); });
+            ink += c.mode == 5 && b.y0 > 0.79f * scene.height && Near(at, kRouteMagenta);
+          }
+        EXPECT_EQ(ink, 0) << Describe(b);
+        for (const LabelBox& l : labels) EXPECT_FALSE(l.Overlaps(b)) << Describe(l) << " on " << Describe(b);
+      }
+      // The map still shows.
+      float x = 0, y = 0;
+      EXPECT_TRUE(scene.Centroid(testpack::kWaypoint, x, y));
+    }
+  });
+}
+
 // The place a tag that must show takes, from what is noted: the first free spot of the
 // nearest group; else the one of that group clear of every text and the aircraft (the first
 // box noted) and of the places kept before `coverableFrom`, covering the fewest symbols and
@@ -344,7 +503,8 @@ TEST(NdLabels, AMustShowLabelTakesTheFreeOrLeastCoveredPlace) {
     constexpr page::LabelSpot kA{100, 100, true}, kB{200, 100, true}, kC{300, 100, true};
     const auto on = [](float x, bool symbol) { return LabelBox{x - 2, 98, x + 12, 102, symbol}; };
     struct Line {
-      float x;  // upright through y 0..600
+      float x;             // upright through y 0..600
+      bool under = false;  // drawn under the tag (a route leg, the altitude arc)
     };
     struct Case {
       const char* name;
@@ -377,6 +537,9 @@ TEST(NdLabels, AMustShowLabelTakesTheFreeOrLeastCoveredPlace) {
          false,
          2},
         {"a line and a symbol weigh alike", {aircraft, on(100, true)}, 1, {{200}, {300}}, {kB, kA, kC}, 0, false, 0},
+        {"off the arc or a leg where a place is free", {aircraft}, 1, {{100, true}}, {kA, kB, kC}, 0, false, 1},
+        {"across a line under it before a symbol", {aircraft, on(100, true)}, 1, {{200, true}}, {kA, kB}, 0, false, 1},
+        {"across a line under it before one over it", {aircraft}, 1, {{100}, {200, true}}, {kA, kB}, 0, false, 1},
         {"never on the aircraft", {on(100, true), on(200, true), on(300, false)}, 1, {}, {kA, kB, kC}, 0, false, 1},
         {"never on a place kept for a text",
          {aircraft, on(100, true), on(200, true), on(300, false)},
@@ -419,7 +582,7 @@ TEST(NdLabels, AMustShowLabelTakesTheFreeOrLeastCoveredPlace) {
       page::StartLabels(p);
       ASSERT_EQ(scene.s.taken.count, 0);
       for (const LabelBox& b : c.boxes) page::TakeBox(p, b);
-      for (const Line& l : c.lines) page::TakeLine(p, l.x, 0, l.x, 600, 2);
+      for (const Line& l : c.lines) page::TakeLine(p, l.x, 0, l.x, 600, 2, l.under);
       LabelBox box{};
       const auto rightHalf = [](const page::Page& q, const LabelBox& b) { return b.x0 > q.width / 4; };
       const int at = page::ReserveLabel(p, "-05", kSize, c.spots, c.group, c.insideRightHalf ? +rightHalf : nullptr,
@@ -434,6 +597,82 @@ TEST(NdLabels, AMustShowLabelTakesTheFreeOrLeastCoveredPlace) {
       EXPECT_EQ(noted.x0, expected.x0);
       EXPECT_EQ(noted.y1, expected.y1);
       EXPECT_EQ(box.x1, expected.x1);
+    }
+  });
+}
+
+// A label beside its symbol keeps off the lines noted (route legs, the arc) where a place
+// beside it is free; a route ident whose own legs leave it none lies across them rather than
+// not at all, but never across another line, nor on a text.
+TEST(NdLabels, ALabelKeepsOffTheLinesButMayCrossItsOwnLegs) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    scene.s.pageMode = 7;  // nothing of its own noted at the page's start
+    page::Page p{
+        scene.w, scene.s, scene.side, scene.settings, scene.t, scene.f, scene.width, scene.height, scene.w.contextIndex,
+        40,      1,       0};
+    page::ResetCovered(p);
+    // A symbol at (300, 300), half size 8: its four places 16 out.
+    constexpr float kX = 300, kY = 300, kHalf = 8;
+    const auto spots = page::BesideSymbol(kX, kY, kHalf, kHalf);
+    const LabelBox own{kX - 2 * kHalf, kY - 2 * kHalf, kX + 2 * kHalf, kY + 2 * kHalf, true};
+    struct Line {
+      float x0, y0, x1, y1;
+    };
+    // A leg from the symbol out through each of its places, and one passing by through each.
+    const auto legThrough = [&](int spot) {
+      const float dx = spots[std::size_t(spot)].x - kX, dy = spots[std::size_t(spot)].y - kY;
+      return Line{kX, kY, kX + 8 * dx, kY + 8 * dy};
+    };
+    const auto passingThrough = [&](int spot) {
+      const float x = spots[std::size_t(spot)].x + (spots[std::size_t(spot)].left ? 10 : -10);
+      return Line{x, kY - 200, x + 1, kY + 200};
+    };
+    struct Case {
+      const char* name;
+      std::vector<Line> lines;
+      bool withOwn;
+      int expected;  // the spot taken, -1 none
+    };
+    const Case cases[] = {
+        {"free: the usual place", {}, true, 0},
+        {"a leg through the usual place: the next", {legThrough(0)}, false, 1},
+        {"its own legs through two places: a third", {legThrough(0), legThrough(1)}, true, 2},
+        {"lines by it through every place: left out",
+         {passingThrough(0), passingThrough(1), passingThrough(2), passingThrough(3)},
+         true,
+         -1},
+        {"its own legs through every place: across one",
+         {legThrough(0), legThrough(1), legThrough(2), legThrough(3)},
+         true,
+         0},
+        {"its own legs through every place, not told its own: left out",
+         {legThrough(0), legThrough(1), legThrough(2), legThrough(3)},
+         false,
+         -1},
+        {"its own legs and a line by it: across its own leg only",
+         {legThrough(0), legThrough(1), passingThrough(2), legThrough(3)},
+         true,
+         0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      page::StartLabels(p);
+      for (const Line& l : c.lines) page::TakeLine(p, l.x0, l.y0, l.x1, l.y1, 2, true);
+      const bool placed =
+          page::PlaceLabel(p, "RAMAH", 0.02f, spots, display::kWhite, nullptr, false, c.withOwn ? &own : nullptr);
+      EXPECT_EQ(placed, c.expected >= 0);
+      if (!placed) {
+        EXPECT_EQ(scene.s.taken.count, 0);
+        continue;
+      }
+      ASSERT_EQ(scene.s.taken.count, 1);
+      const LabelBox& b = scene.s.taken.boxes[0];
+      EXPECT_TRUE(b.label);
+      const page::LabelSpot& s = spots[std::size_t(c.expected)];
+      const LabelBox expected = page::TextBox(p, "RAMAH", 0.02f, s.x, s.y, s.left);
+      EXPECT_EQ(b.x0, expected.x0);
+      EXPECT_EQ(b.y0, expected.y0);
     }
   });
 }

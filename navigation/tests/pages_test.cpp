@@ -755,9 +755,10 @@ TEST(NdRadios, TunedVorFillsTheUpperAndLowerBlocksInsteadOfNoSignal) {
       EXPECT_TRUE(scene.Around(0.756f * w - 3, 0.92f * h, testpack::kGreenText, 1)) << "VOR L";
       for (float y : {0.92f, 0.89f, 0.86f})
         EXPECT_TRUE(scene.Around(0.796f * w + 3, y * h, testpack::kWhiteText, 1)) << y;
-      // The aircraft lies south-west of the station, flying its course 045 toward it.
-      const float toX = mode == 4 ? 0.744f : 0.696f;
-      EXPECT_TRUE(scene.Around(toX * w - 3, 0.2f * h, testpack::kWhiteText, 1)) << "TO";
+      // The aircraft lies south-west of the station, flying its course 045 toward it. On the
+      // expanded page "TO" stands right of the deviation bar's reach.
+      const float toX = mode == 4 ? 0.744f * w - 3 : 0.73f * w;
+      EXPECT_TRUE(scene.Around(toX, 0.2f * h, testpack::kWhiteText, 1)) << "TO";
       for (float y : {0.16f, 0.13f, 0.1f})
         EXPECT_TRUE(scene.Around(0.106f * w + 3, y * h, testpack::kWhiteText, 1)) << "lower " << y;
     }
@@ -776,6 +777,45 @@ TEST(NdRadios, TunedVorFillsTheUpperAndLowerBlocksInsteadOfNoSignal) {
     scene.Frame(2);
     EXPECT_TRUE(scene.Around(0.66f * w - 2, 0.46f * h, testpack::kWhiteText, 1));
     EXPECT_FALSE(scene.Around(0.756f * w - 3, 0.92f * h, testpack::kGreenText, 1));
+  });
+}
+
+// The expanded VOR page's deviation bar, at full deflection either side and turned with
+// the course, never crosses the "TO" label, which still shows beside the page's lower right.
+TEST(NdRadios, ExpandedToFromLabelClearOfTheDeviationBar) {
+  testkit::RunIsolated([] {
+    Scene scene;
+    TuneNav1(scene);
+    const float w = scene.width, h = scene.height;
+    for (double course : {0.0, 20.0, 45.0, 70.0, 340.0})
+      for (double off : {-10.0, 10.0}) {  // full deflection to one side, then the other
+        SCOPED_TRACE(testing::Message() << "course " << course << " off " << off);
+        Put(scene.side.courseVar, course);
+        Put(common::VarNav1Radial, course + 180 + off);
+        for (int frame = 0; frame < 40; ++frame) scene.Frame(2);
+        // The bar is out at two dots: its ink's middle 0.16 w from the card's centre.
+        float bx = 0, by = 0;
+        ASSERT_TRUE(scene.Centroid(testpack::kDeviationBar, bx, by));
+        EXPECT_NEAR(std::hypot(bx - kExpandedFrame.x * w, by - kExpandedFrame.y * h), 2 * cells::kExpandedDotStep * w,
+                    3);
+        // "TO": the text noted at 0.2 h right of the card.
+        const TakenBoxes& taken = scene.s.taken;
+        const LabelBox* to = nullptr;
+        for (int i = 0; i < taken.count; ++i) {
+          const LabelBox& b = taken.boxes[std::size_t(i)];
+          if (!b.symbol && b.x0 > 0.55f * w && std::fabs((b.y0 + b.y1) / 2 - 0.2f * h) < 1) to = &b;
+        }
+        ASSERT_NE(to, nullptr);
+        int bar = 0, white = 0;
+        for (int y = int(to->y0) - 1; y <= int(to->y1) + 1; ++y)
+          for (int x = int(to->x0) - 1; x <= int(to->x1) + 1; ++x) {
+            bar += Near(scene.At(float(x), float(y)), testpack::kDeviationBar);
+            white += Near(scene.At(float(x), float(y)), testpack::kWhiteText);
+          }
+        EXPECT_EQ(bar, 0);
+        EXPECT_GT(white, int((to->x1 - to->x0) * (to->y1 - to->y0) / 3));
+        EXPECT_LT(to->x1, 0.85f * w);  // beside the block, not off in the corner
+      }
   });
 }
 
