@@ -1,10 +1,16 @@
 // Frames put on an X window through Xlib a band of rows at a time. SDL's window surface
 // would hold a whole second frame in the program (and share it with the server): a band
-// of a few hundred kilobytes, converted and sent in turn, shows the same pixels.
+// of a few hundred kilobytes, converted and sent in turn, shows the same pixels. On a
+// local server the bands are shared memory (two, filled in turn while the server reads
+// the other), which costs the server no copy through the socket.
 //
 // Kept in a file of its own: the X headers define names (None, Window, Status) that clash
 // with the window layer's own.
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -17,6 +23,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 // clang-format on
 
 namespace platform::window::detail {
@@ -26,7 +33,7 @@ namespace {
 // gfx packs r in bits 0-7 up to a in bits 24-31 of a 32-bit word (see window.cpp).
 constexpr Uint32 kTargetFormat = SDL_PIXELFORMAT_ABGR8888;
 // About this much of the frame is converted and sent at a time.
-constexpr std::size_t kBandBytes = 256 * 1024;
+constexpr std::size_t kBandBytes = 512 * 1024;
 
 // The pixel format of the window's visual as SDL names it; unknown for visuals SDL cannot
 // convert to (palettes), which keep SDL's own path.
@@ -42,6 +49,24 @@ Uint32 VisualFormat(Display* display, const XWindowAttributes& attributes, int& 
   if (bitsPerPixel < 15 || v == nullptr || (v->c_class != TrueColor && v->c_class != DirectColor))
     return SDL_PIXELFORMAT_UNKNOWN;
   return SDL_MasksToPixelFormatEnum(bitsPerPixel, Uint32(v->red_mask), Uint32(v->green_mask), Uint32(v->blue_mask), 0);
+}
+
+// Rows of target pixels in the window's format. The usual 24-bit visual (XRGB8888) only
+// swaps red and blue, done here in a loop the compiler vectorises; SDL's general
+// converter takes several times as long for it.
+bool ConvertRows(Uint32 format, int width, int rows, const std::uint32_t* src, int srcPitch, char* dst, int dstPitch) {
+  if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888)
+    return SDL_ConvertPixels(width, rows, kTargetFormat, src, srcPitch, format, dst, dstPitch) == 0;
+  for (int r = 0; r < rows; ++r) {
+    const std::uint32_t* in = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const char*>(src) +
+                                                                     std::size_t(r) * std::size_t(srcPitch));
+    std::uint32_t* out = reinterpret_cast<std::uint32_t*>(dst + std::size_t(r) * std::size_t(dstPitch));
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t v = in[x];
+      out[x] = 0xFF000000u | ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
+    }
+  }
+  return true;
 }
 
 // Xlib reports a failed request through a process-wide handler whose default ends the
@@ -62,35 +87,87 @@ struct XPresenter {
   int depth = 0;
   Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
   int bytesPerPixel = 0;
-  // The band: an image over `band` of `bandRows` rows of the current width.
-  XImage* image = nullptr;
+  bool shmUsable = false;  // the server offers shared images (it is on this machine)
+  // The bands of the current width, `bandRows` rows each: two in shared memory, filled
+  // in turn, or one in `band` whose rows Xlib copies out as it sends them.
+  std::array<XImage*, 2> images{};
+  int bandCount = 0;
+  XShmSegmentInfo shm{};
+  bool shmAttached = false;
   std::vector<std::uint8_t> band;
   int bandWidth = 0, bandRows = 0;
   std::vector<std::uint32_t> stretched;  // one stretched row (window and frame sizes differ)
 
   ~XPresenter() {
-    DropImage();
+    DropBands();
     if (gc) XFreeGC(display, gc);
   }
-  void DropImage() {
-    if (image) {
-      image->data = nullptr;  // the band is ours, not Xlib's to free
-      XDestroyImage(image);
+  void DropBands() {
+    for (XImage*& image : images) {
+      if (image) {
+        image->data = nullptr;  // the band is ours, not Xlib's to free
+        XDestroyImage(image);
+      }
+      image = nullptr;
     }
-    image = nullptr;
+    if (shmAttached) {
+      XShmDetach(display, &shm);
+      XSync(display, False);
+      shmAttached = false;
+    }
+    if (shm.shmaddr) shmdt(shm.shmaddr);
+    shm = {};
+    band.clear();
+    bandCount = 0;
+    bandWidth = 0;
+  }
+  // Two shared bands, or false (and nothing held) when the server cannot attach them.
+  bool MakeSharedBands(int width, std::size_t bandBytes) {
+    shm.shmid = shmget(IPC_PRIVATE, 2 * bandBytes, IPC_CREAT | 0600);
+    if (shm.shmid < 0) return false;
+    shm.shmaddr = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+    shm.readOnly = True;
+    if (shm.shmaddr == reinterpret_cast<char*>(-1)) shm.shmaddr = nullptr;
+    if (shm.shmaddr) {
+      XSync(display, False);
+      gXFailed = false;
+      int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(NoteXError);
+      shmAttached = XShmAttach(display, &shm) && (XSync(display, False), !gXFailed);
+      XSetErrorHandler(previous);
+    }
+    // Marked for removal now: it goes when both sides have let go, however the program ends.
+    shmctl(shm.shmid, IPC_RMID, nullptr);
+    for (int k = 0; k < 2 && shmAttached; ++k) {
+      images[std::size_t(k)] =
+          XShmCreateImage(display, visual, unsigned(depth), ZPixmap, shm.shmaddr + std::size_t(k) * bandBytes, &shm,
+                          unsigned(width), unsigned(bandRows));
+      if (images[std::size_t(k)] == nullptr) shmAttached = false;
+    }
+    if (!shmAttached) {
+      DropBands();
+      return false;
+    }
+    bandCount = 2;
+    return true;
   }
   bool FitBand(int width) {
-    if (image && bandWidth == width) return true;
-    DropImage();
+    if (bandCount > 0 && bandWidth == width) return true;
+    DropBands();
     const std::size_t rowBytes = std::size_t(width) * std::size_t(bytesPerPixel);
     bandRows = int(std::max<std::size_t>(1, kBandBytes / rowBytes));
-    band.assign(rowBytes * std::size_t(bandRows) + 64, 0);
-    image = XCreateImage(display, visual, unsigned(depth), ZPixmap, 0, reinterpret_cast<char*>(band.data()),
-                         unsigned(width), unsigned(bandRows), 32, int(rowBytes));
-    if (image == nullptr) return false;
+    const std::size_t bandBytes = rowBytes * std::size_t(bandRows);
+    if (!(shmUsable && MakeSharedBands(width, bandBytes))) {
+      shmUsable = false;  // not asked again
+      band.assign(bandBytes, 0);
+      images[0] = XCreateImage(display, visual, unsigned(depth), ZPixmap, 0, reinterpret_cast<char*>(band.data()),
+                               unsigned(width), unsigned(bandRows), 32, int(rowBytes));
+      if (images[0] == nullptr) return false;
+      bandCount = 1;
+    }
     // SDL writes the pixels in this machine's byte order; Xlib swaps them for a server of
     // the other order.
-    image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    for (XImage* image : images)
+      if (image) image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
     bandWidth = width;
     return true;
   }
@@ -118,6 +195,7 @@ XPresenterPtr MakeXPresenter(SDL_Window* sdlWindow) {
   p->bytesPerPixel = bitsPerPixel / 8;
   p->gc = XCreateGC(p->display, p->window, 0, nullptr);
   if (p->gc == nullptr) return nullptr;
+  p->shmUsable = XShmQueryExtension(p->display);
   return p;
 }
 
@@ -125,11 +203,19 @@ bool XPresent(XPresenter& p, const gfx::Target& t, int width, int height) {
   if (width < 1 || height < 1 || !p.FitBand(width)) return false;
   const bool sameSize = width == t.width && height == t.height;
   if (!sameSize) p.stretched.resize(std::size_t(width));
-  for (int top = 0; top < height; top += p.bandRows) {
+  const bool shared = p.bandCount == 2;
+  unsigned inFlight = 0;  // shared bands the server may still be reading
+  for (int top = 0, n = 0; top < height; top += p.bandRows, ++n) {
+    const unsigned slot = unsigned(n % p.bandCount);
+    if (inFlight & (1u << slot)) {
+      XSync(p.display, False);  // the server is done with both
+      inFlight = 0;
+    }
+    XImage* image = p.images[slot];
     const int rows = std::min(p.bandRows, height - top);
     if (sameSize) {
-      if (SDL_ConvertPixels(width, rows, kTargetFormat, t.pixels.data() + std::size_t(top) * std::size_t(width),
-                            width * 4, p.format, p.band.data(), p.image->bytes_per_line) != 0)
+      if (!ConvertRows(p.format, width, rows, t.pixels.data() + std::size_t(top) * std::size_t(width), width * 4,
+                       image->data, image->bytes_per_line))
         return false;
     } else {
       // Nearest pixel, as the frame is stretched over a window just resized.
@@ -137,13 +223,17 @@ bool XPresent(XPresenter& p, const gfx::Target& t, int width, int height) {
         const std::uint32_t* src =
             t.pixels.data() + std::size_t((std::int64_t(top + r) * t.height) / height) * std::size_t(t.width);
         for (int x = 0; x < width; ++x) p.stretched[std::size_t(x)] = src[(std::int64_t(x) * t.width) / width];
-        if (SDL_ConvertPixels(width, 1, kTargetFormat, p.stretched.data(), width * 4, p.format,
-                              p.band.data() + std::size_t(r) * std::size_t(p.image->bytes_per_line),
-                              p.image->bytes_per_line) != 0)
+        if (!ConvertRows(p.format, width, 1, p.stretched.data(), width * 4,
+                         image->data + std::size_t(r) * std::size_t(image->bytes_per_line), image->bytes_per_line))
           return false;
       }
     }
-    XPutImage(p.display, p.window, p.gc, p.image, 0, 0, 0, top, unsigned(width), unsigned(rows));
+    if (shared) {
+      XShmPutImage(p.display, p.window, p.gc, image, 0, 0, 0, top, unsigned(width), unsigned(rows), False);
+      inFlight |= 1u << slot;
+    } else {
+      XPutImage(p.display, p.window, p.gc, image, 0, 0, 0, top, unsigned(width), unsigned(rows));
+    }
   }
   // Waits for the server to have it, as SDL's surface update does: a program drawing
   // faster than the server shows never queues frames behind it.
