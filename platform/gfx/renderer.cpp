@@ -349,11 +349,23 @@ Device MakeDevice(int width, int height, bool depthStencilNow) {
   return d;
 }
 
+namespace {
+
+std::size_t DepthStencilPixels(const DepthStencil& ds) { return std::size_t(ds.width) * std::size_t(ds.height); }
+
+void EnsureDepth(DepthStencil& ds) {
+  if (ds.depth.size() != DepthStencilPixels(ds)) ds.depth.assign(DepthStencilPixels(ds), ds.depthFill);
+}
+
+void EnsureStencil(DepthStencil& ds) {
+  if (ds.stencil.size() != DepthStencilPixels(ds)) ds.stencil.assign(DepthStencilPixels(ds), ds.stencilFill);
+}
+
+}  // namespace
+
 void EnsureDepthStencil(Device& d) {
-  const std::size_t n = std::size_t(d.depthStencil.width) * std::size_t(d.depthStencil.height);
-  if (d.depthStencil.depth.size() == n && d.depthStencil.stencil.size() == n) return;
-  d.depthStencil.depth.assign(n, 0xFFFFFF);
-  d.depthStencil.stencil.assign(n, 0);
+  EnsureDepth(d.depthStencil);
+  EnsureStencil(d.depthStencil);
 }
 
 void BindTargetNoDepth(Device& d) { d.depthBound = false; }
@@ -385,9 +397,12 @@ std::uint32_t ToDepth24(double z) { return std::uint32_t(RoundToInt(std::clamp(z
 }  // namespace
 
 void ClearDepthStencil(Device& d, float depth, std::uint8_t stencil) {
-  EnsureDepthStencil(d);
-  std::fill(d.depthStencil.depth.begin(), d.depthStencil.depth.end(), ToDepth24(depth));
-  std::fill(d.depthStencil.stencil.begin(), d.depthStencil.stencil.end(), stencil);
+  // A buffer not made yet only notes the value: it is filled with it when made.
+  DepthStencil& ds = d.depthStencil;
+  ds.depthFill = ToDepth24(depth);
+  ds.stencilFill = stencil;
+  std::fill(ds.depth.begin(), ds.depth.end(), ds.depthFill);
+  std::fill(ds.stencil.begin(), ds.stencil.end(), ds.stencilFill);
 }
 
 bool SelectBlendState(Device& d, int n) {
@@ -564,7 +579,8 @@ DepthStencilStage Resolve(Device& d, bool frontFacing) {
   s.depthWrite = desc.depthEnable && desc.depthWrite;
   s.depthFunc = desc.depthFunc;
   s.stencil = desc.stencilEnable;
-  if (s.active) EnsureDepthStencil(d);
+  if (s.depthTest) EnsureDepth(d.depthStencil);
+  if (s.stencil) EnsureStencil(d.depthStencil);
   s.depth = d.depthStencil.depth.data();
   s.stencilBuf = d.depthStencil.stencil.data();
   if (s.stencil) {

@@ -66,9 +66,13 @@ Rgba8 PixelAt(const Target& t, int x, int row);
 
 struct DepthStencil {
   int width = 0;
-  int height = 0;                    // the buffers below are empty until the device first needs them
+  int height = 0;                    // each buffer below is empty until a draw or a clear first needs it
   std::vector<std::uint32_t> depth;  // 24-bit unsigned normalised
   std::vector<std::uint8_t> stencil;
+  // What every pixel of a buffer not yet made holds: the last clear's value. A display
+  // that tests only the stencil never makes the depth buffer (4 bytes a pixel).
+  std::uint32_t depthFill = 0xFFFFFF;
+  std::uint8_t stencilFill = 0;
 };
 
 // Straight-alpha RGBA8 image: rows top first, 4 bytes a pixel.
@@ -178,11 +182,13 @@ struct Device {
 };
 
 // A device of width x height with the sprite projection for that size; depth not bound.
-// Without `depthStencilNow` the depth-stencil buffer is made (cleared to depth 1, stencil
-// 0) only when a clear or a draw first needs it: a display that never tests depth or
-// stencil does not hold it.
+// Without `depthStencilNow` the depth buffer and the stencil buffer are each made (filled
+// with the last clear's value, at first depth 1 and stencil 0) only when a draw first
+// tests or writes it: a display that never tests depth does not hold a depth buffer, one
+// that tests neither holds neither.
 Device MakeDevice(int width, int height, bool depthStencilNow = true);
-// Makes the depth-stencil buffer, cleared, when it is not there yet.
+// Makes the depth and the stencil buffer, each filled with its pending clear value, when
+// they are not there yet.
 void EnsureDepthStencil(Device& d);
 
 void BindTargetNoDepth(Device& d);

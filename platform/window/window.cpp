@@ -147,6 +147,11 @@ bool Fail(Window& w, const char* what) {
 }
 
 bool Show(Window& w, const gfx::Target& t) {
+  if (w.onX) {
+    Size size;
+    SDL_GetWindowSize(w.sdlWindow.get(), &size.width, &size.height);
+    return detail::XPresent(*w.onX, t, size.width, size.height) || Fail(w, "X image put");
+  }
   SDL_Surface* screen = SDL_GetWindowSurface(w.sdlWindow.get());
   if (screen == nullptr) return Fail(w, "window surface");
   // The target's alpha is the instruments' bookkeeping (blend states write it): the
@@ -206,6 +211,7 @@ bool Init() {
 void Shutdown() {
   State& s = GetState();
   for (Window* w : s.windows) {
+    w->onX.reset();
     w->sdlWindow.reset();
     w->sdlId = 0;
     w->closed = true;
@@ -259,9 +265,10 @@ WindowPtr CreateWindow(std::string_view title, int x, int y, int width, int heig
       common::WriteLogF("CreateWindow() - SDL window failed: %s\n", SDL_GetError());
       return nullptr;
     }
-    // The window surface works on any X server (Xvfb too) and keeps the shown frame,
-    // where ReadBackFrame finds it.
-    if (SDL_GetWindowSurface(w->sdlWindow.get()) == nullptr) {
+    // On X the frames go through Xlib; elsewhere through the window surface, which keeps
+    // the shown frame where ReadBackFrame finds it.
+    w->onX = detail::MakeXPresenter(w->sdlWindow.get());
+    if (!w->onX && SDL_GetWindowSurface(w->sdlWindow.get()) == nullptr) {
       common::WriteLogF("CreateWindow() - SDL window surface failed: %s\n", SDL_GetError());
       return nullptr;
     }
@@ -330,6 +337,10 @@ bool ReadBackFrame(Window& w, gfx::Target& out) {
     if (w.kept.pixels.empty()) return false;
     out = w.kept;
     return true;
+  }
+  if (w.onX) {
+    const Size size = ClientSize(w);
+    return detail::XReadBack(*w.onX, size.width, size.height, out);
   }
   SDL_Surface* screen = SDL_GetWindowSurface(w.sdlWindow.get());
   if (screen == nullptr || screen->w < 1 || screen->h < 1) return false;

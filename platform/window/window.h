@@ -85,14 +85,15 @@ inline constexpr std::uint32_t kPresentDeviceRemoved = 0x887A0005;
 // whatever the target's alpha).
 std::uint32_t Present(Window& w, const gfx::Target& target);
 
-// The last presented frame: read back from the window's surface (client-area size; alpha
-// as SDL gives it, normally 255) or, headless, the kept target (alpha kept). So compare
-// only RGB across modes. False when nothing was presented yet or the read fails. After
-// MoveWindow changes the size, present again before reading back.
+// The last presented frame: read back from the window on screen (client-area size, alpha
+// 255; on X from the server, so the window must be mapped and not covered) or, headless,
+// the kept target (alpha kept). So compare only RGB across modes. False when nothing was
+// presented yet or the read fails. After MoveWindow changes the size, present again
+// before reading back.
 bool ReadBackFrame(Window& w, gfx::Target& out);
 // A headless window keeps a copy of each frame it presents for ReadBackFrame only from
 // this call on: a program never reads its frames back, and the copy would cost it a
-// whole frame's memory and a copy a frame. (On screen the window surface holds it anyway.)
+// whole frame's memory and a copy a frame. (On screen the display server holds it.)
 void KeepFramesForReadBack(Window& w);
 
 struct Event {

@@ -19,6 +19,20 @@ struct SdlWindowDeleter {
   void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
 };
 
+// x11_present.cpp: a window's frames put on its X window in bands (no window surface).
+struct XPresenter;
+struct XPresenterDeleter {
+  void operator()(XPresenter* p) const;
+};
+using XPresenterPtr = std::unique_ptr<XPresenter, XPresenterDeleter>;
+// Null when the window is not an X window or its visual is one SDL cannot convert to.
+XPresenterPtr MakeXPresenter(SDL_Window* sdlWindow);
+// Shows the target on the window's width x height, stretched when the sizes differ, and
+// waits for the server to have it. False on failure.
+bool XPresent(XPresenter& p, const gfx::Target& t, int width, int height);
+// Reads width x height of the window as the server holds it; false when it cannot.
+bool XReadBack(XPresenter& p, int width, int height, gfx::Target& out);
+
 }  // namespace platform::window::detail
 
 namespace platform::window {
@@ -26,9 +40,10 @@ namespace platform::window {
 struct Window {
   int index = 0;  // creation order since Init; names the window's dump file
   int x = 0, y = 0, width = 0, height = 0;
-  // Frames go straight into the window's surface, which SDL hands to the display server:
-  // no renderer and no texture, so no further copy of the frame is held.
+  // Frames go to the display server without a further copy of the frame: on X through
+  // `x` a band at a time, elsewhere through the window's surface (no renderer, no texture).
   std::unique_ptr<SDL_Window, detail::SdlWindowDeleter> sdlWindow;
+  detail::XPresenterPtr onX;  // after sdlWindow: let go before the window and its connection
   std::uint32_t sdlId = 0;
   bool headless = true;
   bool closed = false;             // Shutdown took its SDL objects

@@ -242,6 +242,32 @@ TEST(DepthStencil, BufferMadeWhenFirstNeededDrawsAsOneMadeAtOnce) {
   }
 }
 
+// Stencil-only draws make no depth buffer; a clear before either buffer is made is kept
+// as its value, so the buffer made later holds it and draws as an eager device's does.
+TEST(DepthStencil, StencilOnlyDrawsMakeNoDepthBufferAndAClearWaitsForIt) {
+  Texture white = Solid({255, 255, 255, 255}), red = Solid({255, 0, 0, 255});
+  for (const float clearDepth : {0.0f, 1.0f}) {
+    SCOPED_TRACE(clearDepth);
+    Device lazy = MakeDevice(16, 16, false), eager = MakeDevice(16, 16);
+    for (Device* d : {&lazy, &eager}) {
+      BindTargetWithDepth(*d);
+      ClearDepthStencil(*d, clearDepth, 2);
+      EXPECT_EQ(d == &lazy, d->depthStencil.stencil.empty());
+      ASSERT_TRUE(SelectDepthStencilState(*d, 2, 2));  // passes where the clear left 2
+      DrawSprite(*d, Quad(white, 8, 4, 16, 8));
+      ASSERT_TRUE(SelectDepthStencilState(*d, 1, 5));
+      DrawSprite(*d, Quad(white, 4, 12, 8, 8));
+      EXPECT_EQ(d == &lazy, d->depthStencil.depth.empty());
+      ASSERT_TRUE(SelectDepthStencilState(*d, 0, 0));
+      DrawSprite(*d, Quad(red, 8, 8, 8, 8));  // drawn only where the clear left depth 1
+    }
+    EXPECT_EQ(CountWhere(lazy, {255, 0, 0, 255}), clearDepth == 1.0f ? 64 : 0);
+    EXPECT_EQ(lazy.target.pixels, eager.target.pixels);
+    EXPECT_EQ(lazy.depthStencil.stencil, eager.depthStencil.stencil);
+    EXPECT_EQ(lazy.depthStencil.depth, eager.depthStencil.depth);
+  }
+}
+
 TEST(DepthStencil, OutOfRangeStateIsRefused) {
   Device d = MakeDevice(4, 4);
   ASSERT_TRUE(SelectDepthStencilState(d, 2, 7));

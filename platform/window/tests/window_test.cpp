@@ -604,6 +604,38 @@ TEST_F(windowOnScreen, ReadBackShowsTheTargetsColourFillingTheWindow) {
   for (std::uint32_t p : out.pixels) ASSERT_EQ(p & 0xFFFFFF, gfx::Pack({9, 99, 199, 0}));
 }
 
+// Resident kilobytes of one kind (RssAnon, RssShmem) from /proc/self/status.
+long ResidentKb(const std::string& kind) {
+  const std::string status = testkit::ReadFile("/proc/self/status");
+  const auto at = status.find(kind + ":");
+  return at == std::string::npos ? -1 : std::atol(status.c_str() + at + kind.size() + 1);
+}
+
+// A large window gets its frame in bands, every row in place, and the program holds no
+// second frame for it (no window surface, shared or private).
+TEST_F(windowOnScreen, LargeFrameIsShownWholeWithoutASecondCopy) {
+  Start();
+  constexpr int kW = 1200, kH = 900;  // fits the test screen; many bands
+  gfx::Target frame = Solid(kW, kH, {});
+  for (int row = 0; row < kH; ++row)
+    for (int x = 0; x < kW; ++x)
+      frame.pixels[std::size_t(row * kW + x)] =
+          gfx::Pack({std::uint8_t(row), std::uint8_t(row >> 8), std::uint8_t(x), 0});
+  const long before = ResidentKb("RssAnon") + ResidentKb("RssShmem");
+  ASSERT_TRUE(MoveWindow(*w, 0, 0, kW, kH));
+  ASSERT_EQ(Present(*w, frame), kPresentOk);
+  ASSERT_EQ(Present(*w, frame), kPresentOk);
+  const long grown = ResidentKb("RssAnon") + ResidentKb("RssShmem") - before;
+  EXPECT_LT(grown, long(frame.pixels.size() * 4 / 1024 / 2)) << "kB the window took";
+
+  gfx::Target out;
+  ASSERT_TRUE(ReadBackFrame(*w, out));
+  ASSERT_EQ(out.width, kW);
+  ASSERT_EQ(out.height, kH);
+  for (std::size_t i = 0; i < out.pixels.size(); ++i)
+    ASSERT_EQ(out.pixels[i] & 0xFFFFFF, frame.pixels[i] & 0xFFFFFF) << "pixel " << i;
+}
+
 TEST_F(windowOnScreen, HiddenWindowIsOccludedAndItsFrameNotCounted) {
   const std::string path = dir / "first.png";
   setenv("QEL_DUMP", ("1:" + path).c_str(), 1);
