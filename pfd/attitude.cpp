@@ -86,6 +86,18 @@ HorizonPlace MainHorizonPlace(const WindowRecord& w, const TextureRecord& rec) {
   return {fw * (rec.translateX + 0.015f), fh * rec.translateY, 1.0f, 1.0f, 750.0f};
 }
 
+// The ladder image is 1.5 main windows square about the horizon centre: its numbers stand
+// 0.082 of the window either side of the centre, 6.2 / 750 of the height a degree up or
+// down, their digits 0.0145 tall. The boxes keep a little margin round the ink and clear
+// of the lines, which end 0.06 out.
+constexpr float kLadderImage = 1.5f, kNumberOut = 0.082f, kNumberHalfW = 0.015f, kNumberHalfH = 0.0095f;
+constexpr float kLadderPerDegree = 6.2f / 750.0f;
+// The backing's window in the main window: a rectangle 0.13 either side and 0.1755 above
+// and below the horizon centre, inside a circle of 0.198 about it.
+constexpr float kWindowHalfW = 0.13f, kWindowHalfH = 0.1755f, kWindowRadius = 0.198f;
+// A patch of the backing's opaque border.
+constexpr Rect kBackBorder{0.01f, 0.02f, 0.01f, 0.02f};
+
 void DrawHorizonGroup(const WindowRecord& w, AttitudeState& s, const PfdTextures& t, const AttitudeInputs& in,
                       int framesPerSecond) {
   const int ctx = w.contextIndex;
@@ -99,9 +111,25 @@ void DrawHorizonGroup(const WindowRecord& w, AttitudeState& s, const PfdTextures
     DrawHorizonTurned(w, t.horizon, s, MainHorizonPlace(w, *rec));
   SelectBlendState(ctx, 2);
   DrawTexture(ctx, w, t.bankBack);
-  SelectBlendState(ctx, 3);
-  if (const TextureRecord* rec = GetTextureRecord(ctx, t.horizonText))
-    DrawHorizonTurned(w, t.horizonText, s, MainHorizonPlace(w, *rec));
+  const TextureRecord* text = GetTextureRecord(ctx, t.horizonText);
+  const TextureRecord* back = GetTextureRecord(ctx, t.bankBack);
+  if (text && back) {
+    const HorizonPlace at = MainHorizonPlace(w, *text);
+    const Sprite ladder = HorizonSprite(t.horizonText, fw * text->sizeX, fh * text->sizeY, s, at, fh);
+    Sprite drawn;
+    drawn.texture = t.bankBack;
+    drawn.sizeX = fw * back->sizeX;
+    drawn.sizeY = fh * back->sizeY;
+    drawn.x = fw * back->translateX;
+    drawn.y = fh * back->translateY;
+    const PackPlace pack{back->translateX, back->translateY, back->sizeX, back->sizeY};
+    const LadderWindow window = LadderWindowOf(drawn, pack, at.x / fw, at.y / fh);
+    for (const Sprite& block : LadderNumberBlocks(ladder, window, t.bankBack)) DrawSprite(w, block);
+    // The backing is drawn whole next frame.
+    SetTextureRect(ctx, t.bankBack, 0, 1, 0, 1);
+    SelectBlendState(ctx, 3);
+    DrawSprite(w, ladder);
+  }
   SelectBlendState(ctx, 1);
   DrawTexture(ctx, w, t.bankScale);
   DrawTexture(ctx, w, t.horizonCorners);
@@ -208,6 +236,57 @@ Sprite HorizonSprite(int texture, float sizeX, float sizeY, const AttitudeState&
   sprite.y = p.y + std::cos(turn * kRadiansPerDegree) * push;
   sprite.degrees = turn;
   return sprite;
+}
+
+std::vector<LadderNumber> LadderNumbers(const Sprite& ladder) {
+  const float turn = ladder.degrees * kRadiansPerDegree, c = std::cos(turn), sn = std::sin(turn);
+  // Pixels per main-window unit across and up of the ladder as drawn.
+  const float ux = ladder.sizeX / kLadderImage, uy = ladder.sizeY / kLadderImage;
+  std::vector<LadderNumber> out;
+  for (int tens = -8; tens <= 8; ++tens) {
+    if (tens == 0) continue;
+    for (const float side : {-1.0f, 1.0f}) {
+      const float a = side * kNumberOut * ux, b = float(tens * 10) * kLadderPerDegree * uy;
+      out.push_back(
+          {ladder.x + a * c - b * sn, ladder.y + a * sn + b * c, kNumberHalfW * ux, kNumberHalfH * uy, ladder.degrees});
+    }
+  }
+  return out;
+}
+
+bool LadderWindow::Holds(const LadderNumber& n) const {
+  const float turn = n.degrees * kRadiansPerDegree, c = std::cos(turn), sn = std::sin(turn);
+  for (const float i : {-1.0f, 1.0f})
+    for (const float j : {-1.0f, 1.0f}) {
+      const float a = i * n.halfW, b = j * n.halfH;
+      const float dx = n.x + a * c - b * sn - cx, dy = n.y + a * sn + b * c - cy;
+      if (std::abs(dx) > halfW || std::abs(dy) > halfH) return false;
+      if ((dx / radiusX) * (dx / radiusX) + (dy / radiusY) * (dy / radiusY) > 1.0f) return false;
+    }
+  return true;
+}
+
+LadderWindow LadderWindowOf(const Sprite& back, const PackPlace& backPack, float centreX, float centreY) {
+  // Pixels per main-window unit of the backing as drawn.
+  const float ux = backPack.sizeX > 0 ? back.sizeX / backPack.sizeX : 0.0f;
+  const float uy = backPack.sizeY > 0 ? back.sizeY / backPack.sizeY : 0.0f;
+  return {back.x + (centreX - backPack.translateX) * ux,
+          back.y + (centreY - backPack.translateY) * uy,
+          kWindowHalfW * ux,
+          kWindowHalfH * uy,
+          kWindowRadius * ux,
+          kWindowRadius * uy};
+}
+
+std::vector<Sprite> LadderNumberBlocks(const Sprite& ladder, const LadderWindow& window, int backTexture) {
+  std::vector<Sprite> out;
+  if (window.radiusX <= 0 || window.radiusY <= 0) return out;
+  for (const LadderNumber& n : LadderNumbers(ladder)) {
+    if (window.Holds(n)) continue;
+    out.push_back({backTexture, kBackBorder.u, kBackBorder.w, kBackBorder.v, kBackBorder.h, 2 * n.halfW, 2 * n.halfH,
+                   n.x, n.y, n.degrees, false});
+  }
+  return out;
 }
 
 void DrawHorizonTurned(const WindowRecord& w, int texture, const AttitudeState& s, const HorizonPlace& p) {

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "display/context.h"
 #include "display/values.h"
+#include "pfd/heading.h"
 #include "pfd/picture.h"
 #include "pfd/texture_set.h"
 
@@ -135,6 +137,31 @@ Sprite HorizonSprite(int texture, float sizeX, float sizeY, const AttitudeState&
                      float height);
 // The horizon or the ladder, turned by the shown bank and pushed along by the pitch.
 void DrawHorizonTurned(const display::WindowRecord& w, int texture, const AttitudeState& s, const HorizonPlace& p);
+
+// A number of the pitch ladder as the turned ladder draws it: its centre and half sizes in
+// pixels, turned `degrees` with the ladder.
+struct LadderNumber {
+  float x, y, halfW, halfH, degrees;
+};
+// The ladder's numbers, 10 to 80 degrees up and down on either side, of a ladder sprite.
+std::vector<LadderNumber> LadderNumbers(const Sprite& ladder);
+
+// The window of the bank backing the ladder shows through, in pixels: an upright
+// rectangle about its centre inside an ellipse (a circle in a square window).
+struct LadderWindow {
+  float cx, cy, halfW, halfH, radiusX, radiusY;
+  // Whether all four corners of the number's turned box lie inside.
+  bool Holds(const LadderNumber& n) const;
+};
+// The window of the backing `back` as drawn, given its pack placement and the main
+// window's horizon centre (fractions of the window) the window is cut about.
+LadderWindow LadderWindowOf(const Sprite& back, const PackPlace& backPack, float centreX, float centreY);
+
+// A number the window would cut could read as another ("20" as "0"): each such number is
+// covered, before the ladder is added, by a block of the backing's opaque border that
+// takes the alpha away in blend state 2, so a number is drawn whole or not at all. The
+// ladder's lines stay as the window cuts them.
+std::vector<Sprite> LadderNumberBlocks(const Sprite& ladder, const LadderWindow& window, int backTexture);
 
 // The status word over the attitude (in the second window larger, lower and further
 // right); a change of word starts its highlight time.

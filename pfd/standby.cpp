@@ -28,11 +28,13 @@ constexpr Rect kHeadingPointer{0.705f, 0.04f, 0.5f, 0.2f};
 // pack placement; the standby shifts its masks alike.
 constexpr float kHorizonShift = 0.015f, kCompassShift = 0.016f, kColumnShift = 0.06f;
 
-// Layout 1's horizon: 1.5 times the pack size about (0.503 w, 0.5 h), the pitch moving it
-// h / 550 a unit; layout 2's twice the size, h / 395 a unit.
+// Layout 1's horizon: 1.5 times the pack size about (0.503 w, 0.5 h); layout 2's twice the
+// size. The pitch moves each as far as its own ladder reads, the main window's h / 750 a
+// unit at that scale: any other rate puts the horizon off the ladder's numbers.
 constexpr float kHorizonX = 0.503f, kHorizonY = 0.5f;
-constexpr HorizonPlace kGroupHorizon{0, 0, 1.5f, 1.5f, 550.0f};
-constexpr HorizonPlace kLargeHorizon{0, 0, 2.0f, 2.0f, 395.0f};
+constexpr float kMainPitchDivisor = 750.0f;
+constexpr HorizonPlace kGroupHorizon{0, 0, 1.5f, 1.5f, kMainPitchDivisor / 1.5f};
+constexpr HorizonPlace kLargeHorizon{0, 0, 2.0f, 2.0f, kMainPitchDivisor / 2.0f};
 
 // The airspeed: the tape 1.7 times its size, labels on 14 rows 0.0908 h apart; the tens
 // at 0.505 h and the ones roller at 0.19 w.
@@ -113,8 +115,15 @@ void AddAttitude(std::vector<StandbyLayer>& out, const StandbyState& s, const Pf
     return HorizonSprite(texture, p.sizeX * f.w, p.sizeY * f.h, s.attitude, at, f.h);
   };
   out.push_back({stencil, 4, {turned(t.horizon)}, {}});
-  out.push_back({stencil, 2, {f.Whole(t.bankBack, 1.5f, 1.5f, 0.505f, 0.7f)}, {}});
-  out.push_back({stencil, 3, {turned(t.horizonText)}, {}});
+  const Sprite back = f.Whole(t.bankBack, 1.5f, 1.5f, 0.505f, 0.7f);
+  const Sprite ladder = turned(t.horizonText);
+  const PackPlace horizon = f.place(t.horizon);
+  const LadderWindow window =
+      LadderWindowOf(back, f.place(t.bankBack), horizon.translateX + kHorizonShift, horizon.translateY);
+  StandbyLayer backing{stencil, 2, {back}, {}};
+  for (const Sprite& block : LadderNumberBlocks(ladder, window, t.bankBack)) backing.sprites.push_back(block);
+  out.push_back(std::move(backing));
+  out.push_back({stencil, 3, {ladder}, {}});
   const Sprite scale = f.Whole(t.bankScale, 1.5f, 1.7f, 0.505f, 0.7f);
   out.push_back({stencil, 1, {scale, Nudged(scale, 0.03f)}, {}});
 }

@@ -17,6 +17,7 @@
 #include "display/text.h"
 #include "display/textures.h"
 #include "pfd/program.h"
+#include "pfd/tests/ladder_ink.h"
 #include "pfd/tests/test_pack.h"
 #include "testkit/testkit.h"
 
@@ -488,6 +489,72 @@ TEST(PfdAttitudeFrame, SlipAndBarsSettleEvenAtZeroOrOneFramePerSecond) {
     EXPECT_NEAR(s.slip, -1.0147434, 1e-6);
     EXPECT_NEAR(s.fdBank, 1.7445492, 1e-6);
   });
+}
+
+// The pitch ladder of the real pack in a bank: the window it shows through cuts its lines,
+// but each number is drawn whole or not at all, never cut to another ("20" to "0").
+TEST(PfdLadder, NumbersAreWholeOrAbsentInABank) {
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{600, 600}, Size{1024, 768}}) {
+    testkit::RunIsolated([size] {
+      common::OpenLog("Attiscope.log");
+      PfdWindow window;
+      PfdTextures t;
+      display::InitWindowRecord(window.rec, size.width, size.height);
+      ASSERT_EQ(display::InitDirect3D(window.rec), 0);
+      ASSERT_TRUE(display::ReadResFile(0, window.rec, PFD_PACK, display::kMaxTextures)) << PFD_PACK;
+      ASSERT_EQ(InitTextureIndexes(t), 0);
+      display::InitFonts();
+      WriteStencilMasks(window, t);
+      const float fw = float(size.width), fh = float(size.height);
+      struct Case {
+        double bank, pitch;
+      };
+      for (const Case c : {Case{30, 0}, Case{-30, 2}, Case{25, -3}, Case{60, 0}, Case{-60, 4}, Case{30, 6}}) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " bank " << c.bank << " pitch "
+                                        << c.pitch);
+        AttitudeInputs in = Flying();
+        in.bank = c.bank;
+        in.pitch = c.pitch;
+        AttitudeState s;
+        const auto draw = [&](const PfdTextures& textures) {
+          display::SelectFontSizeByHeight(size.height);
+          display::ClearTarget(0);
+          display::SelectBlendState(0, 1);
+          DrawAttitude(window.rec, s, textures, in, IlsFlags{}, FrameFigures{}, 0);
+          return display::GetDisplayContext(0).device.target;
+        };
+        const gfx::Target frame = draw(t);
+        PfdTextures noLadder = t;
+        noLadder.horizonText = display::kMaxTextures;  // no such texture: nothing drawn
+        const gfx::Target without = draw(noLadder);
+
+        // The horizon alone, then with the ladder, unmasked: every number whole.
+        const display::TextureRecord* text = display::GetTextureRecord(0, t.horizonText);
+        const display::TextureRecord* ball = display::GetTextureRecord(0, t.horizon);
+        ASSERT_TRUE(text && ball);
+        const HorizonPlace at{fw * (text->translateX + 0.015f), fh * text->translateY, 1, 1, 750};
+        const Sprite ladder = HorizonSprite(t.horizonText, fw * text->sizeX, fh * text->sizeY, s, at, fh);
+        display::ClearTarget(0);
+        display::BindTargetNoDepth(0);
+        display::SelectBlendState(0, 4);
+        DrawSprite(window.rec, HorizonSprite(t.horizon, fw * ball->sizeX, fh * ball->sizeY, s, at, fh));
+        const gfx::Target horizon = display::GetDisplayContext(0).device.target;
+        display::SelectBlendState(0, 3);
+        DrawSprite(window.rec, ladder);
+        display::SelectBlendState(0, 1);
+        const gfx::Target& alone = display::GetDisplayContext(0).device.target;
+
+        const int shown = ladderink::ExpectWholeOrNone({frame, without, horizon, alone}, LadderNumbers(ladder));
+        // Near level pitch the 10 degree numbers of at least one side stay.
+        if (std::abs(c.pitch) < 5) {
+          EXPECT_GE(shown, 2);
+        }
+      }
+    });
+  }
 }
 
 }  // namespace

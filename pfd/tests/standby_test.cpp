@@ -22,6 +22,7 @@
 #include "display/textures.h"
 #include "pfd/program.h"
 #include "pfd/tests/box_reader.h"
+#include "pfd/tests/ladder_ink.h"
 #include "testkit/testkit.h"
 
 namespace pfd {
@@ -126,13 +127,13 @@ TEST(StandbyGroup, FourInstrumentsWhereTheLayoutPutsThem) {
   const std::vector<StandbyLayer> pic = ComposeStandby(kStandbyGroup, s, in, t, Placed, kW, kH, false);
 
   // Horizon: 1.5 times its size about (0.503 w, 0.5 h), turned by -bank, the pitch
-  // displacement 6.2 x pitch moving it h / 550 a unit across itself (along the turned
-  // vertical).
+  // displacement 6.2 x pitch moving it h / 500 a unit (as far as its ladder reads) across
+  // itself (along the turned vertical).
   int stencil = 0;
   const Sprite* horizon = FindSprite(pic, t.horizon, &stencil);
   ASSERT_TRUE(horizon);
   EXPECT_EQ(stencil, 8);
-  const double push = 5 * 6.2 * kH / 550, turn = -20 * std::numbers::pi / 180;
+  const double push = 5 * 6.2 * kH / 500, turn = -20 * std::numbers::pi / 180;
   EXPECT_NEAR(horizon->degrees, -20, 1e-4);
   EXPECT_NEAR(horizon->sizeX, 0.2 * kW * 1.5, 1e-3);
   EXPECT_NEAR(horizon->x, 0.503 * kW - std::sin(turn) * push, 1e-3);
@@ -215,7 +216,7 @@ TEST(StandbyAttitude, LargeHorizonAndSymbolWithoutStatusWord) {
     const Sprite* horizon = FindSprite(pic, t.horizon, &stencil);
     ASSERT_TRUE(horizon);
     EXPECT_EQ(stencil, 14);
-    const double push = 5 * 6.2 * kH / 395, turn = -20 * std::numbers::pi / 180;
+    const double push = 5 * 6.2 * kH / 375, turn = -20 * std::numbers::pi / 180;
     EXPECT_NEAR(horizon->sizeX, 0.2 * kW * 2, 1e-3);
     EXPECT_NEAR(horizon->x, 0.503 * kW - std::sin(turn) * push, 1e-3);
     EXPECT_NEAR(horizon->y, 0.5 * kH + std::cos(turn) * push, 1e-3);
@@ -380,10 +381,10 @@ TEST(StandbyFrame, LargeAttitudeTiltsAndMovesItsHorizon) {
       ASSERT_GT(left, 0);
       ASSERT_GT(right, 0);
       // Turned by -bank (counter-clockwise positive), its centre at (0.503 w, 0.5 h) moved
-      // 6.2 x pitch x h / 395 along the turned vertical.
+      // 6.2 x pitch x h / 375 along the turned vertical.
       const double degrees = std::atan2((right - left) * kH, (kRight - kLeft) * kW) * 180 / std::numbers::pi;
       EXPECT_NEAR(degrees, -c.bank, 1.5);
-      const double a = -c.bank * std::numbers::pi / 180, push = 6.2 * c.pitch / 395;
+      const double a = -c.bank * std::numbers::pi / 180, push = 6.2 * c.pitch / 375;
       const double cx = 0.503 - std::sin(a) * push * kH / kW, cy = 0.5 + std::cos(a) * push;
       const double mid = (left + right) / 2, midX = (kLeft + kRight) / 2;
       EXPECT_NEAR(mid, cy + std::tan(a) * (midX - cx), 2.5 / kH);
@@ -614,6 +615,99 @@ TEST(StandbyFrame, TapeLabelsAndThousandsBarsStandClear) {
           ASSERT_FALSE(boxread::IsInk(gfx::PixelAt(thousandsAlone, x, row)) ||
                        boxread::IsInk(gfx::PixelAt(hundredsAlone, x, row)))
               << "a label touches a tick at (" << x << ", " << row << ")";
+    }
+  });
+}
+
+// The first layer drawn in the given blend state: the attitude's horizon (4) and ladder (3).
+std::size_t LayerOf(const std::vector<StandbyLayer>& layers, int blend) {
+  for (std::size_t i = 0; i < layers.size(); ++i)
+    if (layers[i].blend == blend) return i;
+  return layers.size();
+}
+
+// In a bank the window the ladder shows through cuts its lines, but each number is drawn
+// whole or not at all, in both layouts.
+TEST(StandbyFrame, LadderNumbersAreWholeOrAbsentInABank) {
+  testkit::RunIsolated([] {
+    StandbyScene scene;
+    for (const StandbyLayout layout : {kStandbyGroup, kStandbyAttitude})
+      for (const double bank : {30.0, -30.0, 60.0, -25.0}) {
+        SCOPED_TRACE(testing::Message() << "layout " << int(layout) << " bank " << bank);
+        StandbyInputs in = Flying();
+        in.attitude.bank = bank;
+        in.attitude.pitch = 1;
+        const std::vector<StandbyLayer> layers = scene.Compose(layout, in);
+        const std::size_t horizonLayer = LayerOf(layers, 4), ladderLayer = LayerOf(layers, 3);
+        ASSERT_LT(ladderLayer, layers.size());
+        ASSERT_EQ(layers[ladderLayer].sprites.size(), 1u);
+        const Sprite ladder = layers[ladderLayer].sprites[0];
+        const gfx::Target frame = scene.Draw(layout, in);
+        const gfx::Target without =
+            scene.Draw(layout, in, [&](std::vector<StandbyLayer>& l) { l[ladderLayer].sprites.clear(); });
+        const gfx::Target horizon = scene.Alone({layers[horizonLayer]});
+        const gfx::Target& alone = scene.Alone({layers[horizonLayer], layers[ladderLayer]});
+        // The large layout's ladder is twice the size, its window only 1.5 times: fewer stay.
+        EXPECT_GE(ladderink::ExpectWholeOrNone({frame, without, horizon, alone}, LadderNumbers(ladder)),
+                  layout == kStandbyGroup ? 2 : 1);
+      }
+  });
+}
+
+// The white run in column x nearest the given row (y up, fractions), as a fraction of the
+// height; -1 when the column has none.
+double InkNearest(const gfx::Target& t, double x, double y) {
+  double best = -1;
+  int runStart = -1;
+  for (int row = 0; row <= int(kH); ++row) {
+    const bool ink = row < int(kH) && ladderink::IsInk(gfx::PixelAt(t, int(x * kW), row));
+    if (ink && runStart < 0) runStart = row;
+    if (!ink && runStart >= 0) {
+      const double middle = 1 - (runStart + row) / 2.0 / kH;
+      if (best < 0 || std::abs(middle - y) < std::abs(best - y)) best = middle;
+      runStart = -1;
+    }
+  }
+  return best;
+}
+
+// At 10 degrees up or down the horizon stands as far from where it stands level as the
+// ladder puts its 10 degree line from the horizon: the line is at the aircraft symbol and
+// the instrument reads the pitch.
+TEST(StandbyFrame, HorizonReadsThePitchOnItsOwnLadder) {
+  testkit::RunIsolated([] {
+    StandbyScene scene;
+    struct Case {
+      StandbyLayout layout;
+      double scale;  // of the ladder: its 10 degree lines reach 0.06 x this either side
+      double side;   // a column clear of the ladder
+    };
+    for (const Case c : {Case{kStandbyGroup, 1.5, 0.2}, Case{kStandbyAttitude, 2.0, 0.3}}) {
+      // The ten degree lines reach further out than the five and the shorter ones.
+      const double column = 0.503 + 0.045 * c.scale;
+      const auto frame = [&](double pitch) -> const gfx::Target& {
+        StandbyInputs in = Flying();
+        in.attitude.bank = 0;
+        in.attitude.pitch = pitch;
+        // Without the aircraft symbol, which covers the ladder's middle.
+        return scene.Draw(c.layout, in, [&](std::vector<StandbyLayer>& layers) {
+          for (StandbyLayer& l : layers)
+            std::erase_if(l.sprites, [&](const Sprite& s) { return s.texture == scene.textures.horizRef; });
+        });
+      };
+      const double level = HorizonAt(frame(0), 0.503 - c.side);
+      ASSERT_GT(level, 0);
+      for (const double pitch : {10.0, -10.0}) {
+        SCOPED_TRACE(testing::Message() << "layout " << int(c.layout) << " pitch " << pitch);
+        const gfx::Target& t = frame(pitch);
+        const double horizon = HorizonAt(t, 0.503 - c.side);
+        ASSERT_GT(horizon, 0);
+        const double line = InkNearest(t, column, level);
+        ASSERT_GT(line, 0);
+        EXPECT_GT(std::abs(horizon - level) * kH, 30);
+        EXPECT_NEAR(std::abs(horizon - level) * kH, std::abs(line - horizon) * kH, 1.5);
+        EXPECT_NEAR(line * kH, level * kH, 1.5);
+      }
     }
   });
 }
