@@ -967,7 +967,10 @@ bool DrawSpriteImpl(Device& d, const Sprite& sp, int times = 1) {
   const DepthStencilStage ds = Resolve(d, front);
   if (times > 1 && ds.active && (ds.depthTest || ds.depthWrite || ds.failWrites || ds.passWrites)) return false;
   s.times = times;
-  std::vector<std::uint8_t> pass(ds.active || s.clipZ ? std::size_t(d.target.width) : 0);
+  // The per-pixel outcome of the depth-stencil stage along a row; one buffer serves every
+  // draw, grown to the widest target seen, rather than a new one a sprite.
+  static thread_local std::vector<std::uint8_t> pass;
+  if ((ds.active || s.clipZ) && pass.size() < std::size_t(d.target.width)) pass.resize(std::size_t(d.target.width));
   std::vector<std::uint64_t>* keep = nullptr;
   if (tex.encoded) {
     std::vector<std::vector<std::uint64_t>>& plain = tex.encoded->plainTiles;
