@@ -1,6 +1,7 @@
 #include "platform/gfx/shade.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
 
@@ -675,6 +676,29 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
   const int n4 = r.n & ~3;
   const V m16 = Mod ? ModulateLanes(mod) : _mm_setzero_si128();
   if constexpr (F == Fetch::Clamped) {
+    // A quad's border over a plain part of the level (the edge of a clear or plain sprite)
+    // samples one value: the run's footprints lie in the box of its first and last ones
+    // clamped, while the coordinates do not wrap.
+    std::uint32_t c = 0;
+    const std::int64_t ex = r.fx + std::int64_t(r.n - 1) * r.dfx, ey = r.fy + std::int64_t(r.n - 1) * r.dfy;
+    const auto span = [](std::int64_t a, std::int64_t b, int last, int& lo, int& hi) {
+      if (std::max(a, b) > INT32_MAX || std::min(a, b) < INT32_MIN) return false;
+      lo = std::clamp(int(std::min(a, b) >> 16), 0, last);
+      hi = std::clamp(int(std::max(a, b) >> 16) + 1, 0, last);
+      return true;
+    };
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (tiles != nullptr && n4 >= 8 && span(r.fx, ex, L.width - 1, x0, x1) && span(r.fy, ey, L.height - 1, y0, y1) &&
+        tiles->Uniform(x0, x1, y0, y1, c)) {
+      if constexpr (Mod) c = mod(c);
+      if (Leaves<B>(c)) return;
+      const V src = _mm_set1_epi32(int(c));
+      for (int k = 0; k < r.n; k += 4) {
+        if (r.n - k < 4) return ScalarRun<B, F, Mod>(L, mod, Rest(r, k));
+        PutTimes<B, Repeat>(r.px + k, src, r.times);
+      }
+      return;
+    }
     ClampedGroups<B, Mod, Repeat>(L, m16, r, n4);
   } else if constexpr (F == Fetch::Single) {
     std::uint32_t c = L.Row(0)[0];
