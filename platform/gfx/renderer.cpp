@@ -442,8 +442,10 @@ struct DepthStencilStage {
   Compare depthFunc = Compare::Always;
   std::uint32_t* depth = nullptr;
   std::uint8_t* stencilBuf = nullptr;
-  std::array<bool, 256> stencilPass{};
-  std::array<std::uint8_t, 256> onFail{}, onDepthFail{}, onPass{};
+  // Filled by Resolve() only when the stencil is on, and read only then: a draw without
+  // it does not pay for clearing a kilobyte of tables.
+  std::array<bool, 256> stencilPass;
+  std::array<std::uint8_t, 256> onFail, onDepthFail, onPass;
   bool failWrites = false, passWrites = false;  // false: the op is KEEP, no store needed
   // Whole-span shortcuts for a stencil test without depth work.
   bool stencilOnly = false;
