@@ -548,23 +548,24 @@ int TileCache::MixedThrough(int ty0, int ty1, int tx) {
   return t;
 }
 
-const std::uint32_t* TileCache::FlatRuns(int y) {
+const std::uint32_t* TileCache::FlatRuns(int y, int x0, int x1) {
   // One buffer for every draw on this thread: it holds the pair of the cache that last
   // asked, and a new cache starts with no pair.
   static thread_local std::vector<std::uint32_t> runs;
   static thread_local const TileCache* owner = nullptr;
-  const int w = level_.width;
-  if (owner == this && runsY_ == y) return runs.data();
+  if (owner == this && runsY_ == y && x0 >= runsX0_ && x1 <= runsX1_) return runs.data();
   owner = this;
   runsY_ = y;
-  if (runs.size() < std::size_t(w)) runs.resize(std::size_t(w));
+  runsX0_ = x0;
+  runsX1_ = x1;
+  if (runs.size() < std::size_t(level_.width)) runs.resize(std::size_t(level_.width));
   const std::uint32_t* t0 = level_.Row(y);
   const std::uint32_t* t1 = level_.Row(y + 1);
-  std::uint32_t end = std::uint32_t(w - 1);
+  std::uint32_t end = std::uint32_t(x1 + 1);
   bool nextFlat = false;
-  for (int x = w - 2; x >= 0; --x) {
+  for (int x = x1; x >= x0; --x) {
     const bool flat = t0[x] == t0[x + 1] && t1[x] == t1[x + 1] && t0[x] == t1[x];
-    if (x == w - 2 || flat != nextFlat) end = std::uint32_t(x + 1);
+    if (x < x1 && flat != nextFlat) end = std::uint32_t(x + 1);
     runs[std::size_t(x)] = end | (flat ? kFlat : 0);
     nextFlat = flat;
   }
@@ -637,7 +638,8 @@ constexpr std::int32_t kMagnified = 32768;
 // whose footprint is flat samples its texel; the rest goes to InsideGroups. Returns n4.
 template <int B, bool Mod, bool Repeat>
 int MagnifiedStretches(const MipLevel& L, const Modulate& mod, V m16, const Run& r, int n4, TileCache& tiles) {
-  const std::uint32_t* runs = tiles.FlatRuns(r.fy >> 16);
+  const std::int64_t last = r.fx + std::int64_t(n4 - 1) * r.dfx;
+  const std::uint32_t* runs = tiles.FlatRuns(r.fy >> 16, r.fx >> 16, int(last >> 16));
   const std::uint32_t* t0 = L.Row(r.fy >> 16);
   const std::int64_t fx = r.fx, dfx = r.dfx;
   // The number of pixels k (from 0, at most n4) whose footprint starts left of texel column `limit`.

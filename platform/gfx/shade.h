@@ -66,12 +66,13 @@ class TileCache {
   int MixedThrough(int ty0, int ty1, int tx);
   // False when the level is too large for the table.
   bool Ready();
-  // For texel rows y and y + 1 (both inside the level), per column x below width - 1:
-  // whether the footprint x, x + 1 in both rows holds one value (kFlat), and in the low
-  // bits the first column after x where that changes (width - 1 at most). Worked out
-  // once a row pair and kept while the draw asks for the same pair.
+  // For texel rows y and y + 1 (both inside the level), per column x of [x0, x1] (x1
+  // below width - 1): whether the footprint x, x + 1 in both rows holds one value (kFlat),
+  // and in the low bits the first column after x where that changes, or at most x1 + 1.
+  // Indexed by column; worked out once and kept while the draw asks for the same pair
+  // within the same columns.
   static constexpr std::uint32_t kFlat = 0x80000000u;
-  const std::uint32_t* FlatRuns(int y);
+  const std::uint32_t* FlatRuns(int y, int x0, int x1);
 
  private:
   void Examine(int ty, int tx0);  // tiles tx0 .. tx0 + 7 of tile row ty
@@ -79,8 +80,8 @@ class TileCache {
 
   const MipLevel& level_;
   std::vector<std::uint64_t> own_;
-  std::vector<std::uint64_t>& tiles_;  // per tile: 0 not examined, else its state and value
-  int runsY_ = -1;                     // the row pair FlatRuns() last worked out
+  std::vector<std::uint64_t>& tiles_;          // per tile: 0 not examined, else its state and value
+  int runsY_ = -1, runsX0_ = 0, runsX1_ = -1;  // the row pair and columns FlatRuns() last worked out
 };
 
 // Blends the run's samples into the target under blend state 0..4. `tiles`, for the
