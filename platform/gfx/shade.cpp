@@ -631,8 +631,9 @@ int UprightStretches(const MipLevel& L, const Modulate& mod, V m16, const Run& r
   return k;
 }
 
-// A step of at most half a texel a pixel.
-constexpr std::int32_t kMagnified = 32768;
+// A step of at most a quarter texel a pixel: below that a row pair serves too few rows
+// to repay working out its flat stretches.
+constexpr std::int32_t kMagnified = 16384;
 
 // The first n4 pixels (a multiple of 4) of an inside run with dfy 0 and 0 < dfx: a pixel
 // whose footprint is flat samples its texel; the rest goes to InsideGroups. Returns n4.
