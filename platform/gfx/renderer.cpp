@@ -457,8 +457,10 @@ struct DepthStencilStage {
   Compare depthFunc = Compare::Always;
   std::uint32_t* depth = nullptr;
   std::uint8_t* stencilBuf = nullptr;
-  std::array<bool, 256> stencilPass{};
-  std::array<std::uint8_t, 256> onFail{}, onDepthFail{}, onPass{};
+  // Filled by Resolve() only when the stencil is on, and read only then: a draw without
+  // it does not pay for clearing a kilobyte of tables.
+  std::array<bool, 256> stencilPass;
+  std::array<std::uint8_t, 256> onFail, onDepthFail, onPass;
   bool failWrites = false, passWrites = false;  // false: the op is KEEP, no store needed
   // Whole-span shortcuts for a stencil test without depth work.
   bool stencilOnly = false;
@@ -983,7 +985,10 @@ bool DrawSpriteImpl(Device& d, const Sprite& sp, int times = 1) {
   const DepthStencilStage ds = Resolve(d, front);
   if (times > 1 && ds.active && (ds.depthTest || ds.depthWrite || ds.failWrites || ds.passWrites)) return false;
   s.times = times;
-  std::vector<std::uint8_t> pass(ds.active || s.clipZ ? std::size_t(d.target.width) : 0);
+  // The per-pixel outcome of the depth-stencil stage along a row; one buffer serves every
+  // draw, grown to the widest target seen, rather than a new one a sprite.
+  static thread_local std::vector<std::uint8_t> pass;
+  if ((ds.active || s.clipZ) && pass.size() < std::size_t(d.target.width)) pass.resize(std::size_t(d.target.width));
   std::vector<std::uint64_t>* keep = nullptr;
   if (tex.encoded) {
     std::vector<std::vector<std::uint64_t>>& plain = tex.encoded->plainTiles;

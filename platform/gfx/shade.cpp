@@ -1,6 +1,7 @@
 #include "platform/gfx/shade.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
 
@@ -243,6 +244,41 @@ template <int B>
   return false;
 }
 
+// The bilinear samples of four pixels from their footprints: top01 = a0 b0 a1 b1 (the
+// upper texel pair of pixels 0 and 1), bot01 = c0 d0 c1 d1, the same for pixels 2 and 3;
+// the weights are the fractions of the 16.16 coordinates fx, fy.
+[[gnu::always_inline]] inline V Bilinear4(V top01, V top23, V bot01, V bot23, V fx, V fy) {
+  const V byte = _mm_set1_epi32(0xFF);
+  const V k256 = _mm_set1_epi16(256);
+  // top01 = a0 b0 a1 b1, bot01 = c0 d0 c1 d1; the same for pixels 2 and 3.
+  const V ab01 = _mm_shuffle_epi32(top01, _MM_SHUFFLE(3, 1, 2, 0)),
+          ab23 = _mm_shuffle_epi32(top23, _MM_SHUFFLE(3, 1, 2, 0));
+  const V flat01 = _mm_and_si128(_mm_cmpeq_epi32(top01, bot01),
+                                 _mm_cmpeq_epi32(top01, _mm_shuffle_epi32(top01, _MM_SHUFFLE(2, 3, 0, 1))));
+  const V flat23 = _mm_and_si128(_mm_cmpeq_epi32(top23, bot23),
+                                 _mm_cmpeq_epi32(top23, _mm_shuffle_epi32(top23, _MM_SHUFFLE(2, 3, 0, 1))));
+  V src;
+  if (All(_mm_and_si128(flat01, flat23))) {
+    src = _mm_unpacklo_epi64(ab01, ab23);  // flat footprints: the texels themselves
+  } else {
+    const V w = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(fx, 8), byte), _mm_and_si128(_mm_srli_epi32(fy, 8), byte));
+    const V iw = _mm_sub_epi16(k256, w);
+    const V wx = _mm_unpacklo_epi16(w, w), iwx = _mm_unpacklo_epi16(iw, iw);
+    const V wy = _mm_unpackhi_epi16(w, w), iwy = _mm_unpackhi_epi16(iw, iw);
+    const V cd01 = _mm_shuffle_epi32(bot01, _MM_SHUFFLE(3, 1, 2, 0)),
+            cd23 = _mm_shuffle_epi32(bot23, _MM_SHUFFLE(3, 1, 2, 0));
+    const auto bilerp = [](V ab, V cd, V wx2, V iwx2, V wy2, V iwy2) {
+      return Lerp16(Lerp16(Lo16(ab), Hi16(ab), wx2, iwx2), Lerp16(Lo16(cd), Hi16(cd), wx2, iwx2), wy2, iwy2);
+    };
+    const V r01 = bilerp(ab01, cd01, _mm_unpacklo_epi32(wx, wx), _mm_unpacklo_epi32(iwx, iwx),
+                         _mm_unpacklo_epi32(wy, wy), _mm_unpacklo_epi32(iwy, iwy));
+    const V r23 = bilerp(ab23, cd23, _mm_unpackhi_epi32(wx, wx), _mm_unpackhi_epi32(iwx, iwx),
+                         _mm_unpackhi_epi32(wy, wy), _mm_unpackhi_epi32(iwy, iwy));
+    src = _mm_packus_epi16(r01, r23);
+  }
+  return src;
+}
+
 // Bilinear samples of the first n (a multiple of 4) pixels of an inside run, four at a time.
 template <int B, bool Mod, bool Repeat>
 void InsideGroups(const MipLevel& L, V m16, const Run& r, int n) {
@@ -257,8 +293,7 @@ void InsideGroups(const MipLevel& L, V m16, const Run& r, int n) {
   // Texel index y W + x in one multiply-add: x in the low half of each lane, y in the
   // high half, both below 2^14 as the level is.
   const V rowCol = _mm_set1_epi32(int((std::uint32_t(W) << 16) | 1u));
-  const V highHalf = _mm_set1_epi32(int(0xFFFF0000u)), byte = _mm_set1_epi32(0xFF);
-  const V k256 = _mm_set1_epi16(256);
+  const V highHalf = _mm_set1_epi32(int(0xFFFF0000u));
   // A level whose repeated rows are stored once finds each row through its table.
   const std::uint32_t* rowAt = L.rowAt.empty() ? nullptr : L.rowAt.data();
   for (int k = 0; k < n; k += 4, fx = _mm_add_epi32(fx, stepX), fy = _mm_add_epi32(fy, stepY)) {
@@ -285,33 +320,38 @@ void InsideGroups(const MipLevel& L, V m16, const Run& r, int n) {
     const V bot01 = _mm_unpacklo_epi64(Load2(bottom[0]), Load2(bottom[1]));
     const V bot23 = _mm_unpacklo_epi64(Load2(bottom[2]), Load2(bottom[3]));
     if (SkipOrClear<B>(_mm_or_si128(_mm_or_si128(top01, top23), _mm_or_si128(bot01, bot23)), r.px + k)) continue;
-    // top01 = a0 b0 a1 b1, bot01 = c0 d0 c1 d1; the same for pixels 2 and 3.
-    const V ab01 = _mm_shuffle_epi32(top01, _MM_SHUFFLE(3, 1, 2, 0)),
-            ab23 = _mm_shuffle_epi32(top23, _MM_SHUFFLE(3, 1, 2, 0));
-    const V flat01 = _mm_and_si128(_mm_cmpeq_epi32(top01, bot01),
-                                   _mm_cmpeq_epi32(top01, _mm_shuffle_epi32(top01, _MM_SHUFFLE(2, 3, 0, 1))));
-    const V flat23 = _mm_and_si128(_mm_cmpeq_epi32(top23, bot23),
-                                   _mm_cmpeq_epi32(top23, _mm_shuffle_epi32(top23, _MM_SHUFFLE(2, 3, 0, 1))));
-    V src;
-    if (All(_mm_and_si128(flat01, flat23))) {
-      src = _mm_unpacklo_epi64(ab01, ab23);  // flat footprints: the texels themselves
-    } else {
-      const V w =
-          _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(fx, 8), byte), _mm_and_si128(_mm_srli_epi32(fy, 8), byte));
-      const V iw = _mm_sub_epi16(k256, w);
-      const V wx = _mm_unpacklo_epi16(w, w), iwx = _mm_unpacklo_epi16(iw, iw);
-      const V wy = _mm_unpackhi_epi16(w, w), iwy = _mm_unpackhi_epi16(iw, iw);
-      const V cd01 = _mm_shuffle_epi32(bot01, _MM_SHUFFLE(3, 1, 2, 0)),
-              cd23 = _mm_shuffle_epi32(bot23, _MM_SHUFFLE(3, 1, 2, 0));
-      const auto bilerp = [](V ab, V cd, V wx2, V iwx2, V wy2, V iwy2) {
-        return Lerp16(Lerp16(Lo16(ab), Hi16(ab), wx2, iwx2), Lerp16(Lo16(cd), Hi16(cd), wx2, iwx2), wy2, iwy2);
-      };
-      const V r01 = bilerp(ab01, cd01, _mm_unpacklo_epi32(wx, wx), _mm_unpacklo_epi32(iwx, iwx),
-                           _mm_unpacklo_epi32(wy, wy), _mm_unpacklo_epi32(iwy, iwy));
-      const V r23 = bilerp(ab23, cd23, _mm_unpackhi_epi32(wx, wx), _mm_unpackhi_epi32(iwx, iwx),
-                           _mm_unpackhi_epi32(wy, wy), _mm_unpackhi_epi32(iwy, iwy));
-      src = _mm_packus_epi16(r01, r23);
+    V src = Bilinear4(top01, top23, bot01, bot23, fx, fy);
+    if constexpr (Mod) src = Modulate4(src, m16);
+    PutTimes<B, Repeat>(r.px + k, src, r.times);
+  }
+}
+
+// The same for pixels whose footprints may leave the level: each coordinate clamped to
+// it as Sample() does (the weights stay those of the unclamped coordinates, and a
+// footprint folded onto one column or row weighs a texel against itself).
+template <int B, bool Mod, bool Repeat>
+void ClampedGroups(const MipLevel& L, V m16, const Run& r, int n) {
+  std::uint32_t ux = std::uint32_t(r.fx), uy = std::uint32_t(r.fy);
+  const std::uint32_t udx = std::uint32_t(r.dfx), udy = std::uint32_t(r.dfy);
+  const int wLast = L.width - 1, hLast = L.height - 1;
+  for (int k = 0; k < n; k += 4) {
+    alignas(16) std::uint32_t top[4][2], bottom[4][2], cx[4], cy[4];
+    for (int i = 0; i < 4; ++i, ux += udx, uy += udy) {
+      const int x0 = std::int32_t(ux) >> 16, y0 = std::int32_t(uy) >> 16;
+      const int xa = std::clamp(x0, 0, wLast), xb = std::clamp(x0 + 1, 0, wLast);
+      const std::uint32_t* r0 = L.Row(std::clamp(y0, 0, hLast));
+      const std::uint32_t* r1 = L.Row(std::clamp(y0 + 1, 0, hLast));
+      top[i][0] = r0[xa];
+      top[i][1] = r0[xb];
+      bottom[i][0] = r1[xa];
+      bottom[i][1] = r1[xb];
+      cx[i] = ux;
+      cy[i] = uy;
     }
+    const V top01 = Load4(&top[0][0]), top23 = Load4(&top[2][0]);
+    const V bot01 = Load4(&bottom[0][0]), bot23 = Load4(&bottom[2][0]);
+    if (SkipOrClear<B>(_mm_or_si128(_mm_or_si128(top01, top23), _mm_or_si128(bot01, bot23)), r.px + k)) continue;
+    V src = Bilinear4(top01, top23, bot01, bot23, Load4(cx), Load4(cy));
     if constexpr (Mod) src = Modulate4(src, m16);
     PutTimes<B, Repeat>(r.px + k, src, r.times);
   }
@@ -469,16 +509,73 @@ void TileCache::Examine(int ty, int tx0) {
   }
 }
 
+bool TileCache::Ready() {
+  if (!tiles_.empty()) return true;
+  // Past 4096 x 4096 texels the table (8 bytes a tile) grows too large to pay; such
+  // levels are sampled as they are.
+  const std::size_t n = std::size_t((level_.width + 7) / 8) * std::size_t((level_.height + 7) / 8);
+  if (n > kMaxTiles) return false;
+  tiles_.assign(n, 0);
+  return true;
+}
+
+std::uint64_t TileCache::At(int ty, int tx) {
+  std::uint64_t& e = tiles_[std::size_t(ty) * std::size_t((level_.width + 7) / 8) + std::size_t(tx)];
+  if (e == 0) Examine(ty, tx & ~7);
+  return e;
+}
+
+int TileCache::PlainThrough(int ty0, int ty1, int tx, std::uint32_t& c) {
+  if (!Ready()) return -1;
+  const int cols = (level_.width + 7) / 8;
+  const std::uint64_t want = At(ty0, tx);
+  if (want == kMixed || At(ty1, tx) != want) return -1;
+  int t = tx;
+  while (t + 1 < cols && At(ty0, t + 1) == want && At(ty1, t + 1) == want) ++t;
+  c = std::uint32_t(want >> 32);
+  return t;
+}
+
+int TileCache::MixedThrough(int ty0, int ty1, int tx) {
+  if (!Ready()) return tx;
+  const int cols = (level_.width + 7) / 8;
+  int t = tx;
+  while (t + 1 < cols) {
+    const std::uint64_t a = At(ty0, t + 1);
+    if (a != kMixed && At(ty1, t + 1) == a) break;
+    ++t;
+  }
+  return t;
+}
+
+const std::uint32_t* TileCache::FlatRuns(int y, int x0, int x1) {
+  // One buffer for every draw on this thread: it holds the pair of the cache that last
+  // asked, and a new cache starts with no pair.
+  static thread_local std::vector<std::uint32_t> runs;
+  static thread_local const TileCache* owner = nullptr;
+  if (owner == this && runsY_ == y && x0 >= runsX0_ && x1 <= runsX1_) return runs.data();
+  owner = this;
+  runsY_ = y;
+  runsX0_ = x0;
+  runsX1_ = x1;
+  if (runs.size() < std::size_t(level_.width)) runs.resize(std::size_t(level_.width));
+  const std::uint32_t* t0 = level_.Row(y);
+  const std::uint32_t* t1 = level_.Row(y + 1);
+  std::uint32_t end = std::uint32_t(x1 + 1);
+  bool nextFlat = false;
+  for (int x = x1; x >= x0; --x) {
+    const bool flat = t0[x] == t0[x + 1] && t1[x] == t1[x + 1] && t0[x] == t1[x];
+    if (x < x1 && flat != nextFlat) end = std::uint32_t(x + 1);
+    runs[std::size_t(x)] = end | (flat ? kFlat : 0);
+    nextFlat = flat;
+  }
+  return runs.data();
+}
+
 bool TileCache::Uniform(int x0, int x1, int y0, int y1, std::uint32_t& c) {
   const MipLevel& L = level_;
   const int cols = (L.width + 7) / 8;
-  if (tiles_.empty()) {
-    // Past 4096 x 4096 texels the table (8 bytes a tile) grows too large to pay; such
-    // levels are sampled as they are.
-    const std::size_t n = std::size_t(cols) * std::size_t((L.height + 7) / 8);
-    if (n > kMaxTiles) return false;
-    tiles_.assign(n, 0);
-  }
+  if (!Ready()) return false;
   std::uint64_t want = 0;
   for (int ty = y0 >> 3; ty <= y1 >> 3; ++ty) {
     const std::uint64_t* row = tiles_.data() + std::size_t(ty) * std::size_t(cols);
@@ -496,11 +593,117 @@ namespace {
 
 #if defined(__SSE2__)
 
+// The first n4 pixels (a multiple of 4) of an inside run with dfy 0 and dfx > 0, by
+// stretches: where the footprints lie in tiles plain with one value the samples are that
+// value; the rest goes to InsideGroups. Returns n4.
+template <int B, bool Mod, bool Repeat>
+int UprightStretches(const MipLevel& L, const Modulate& mod, V m16, const Run& r, int n4, TileCache& tiles) {
+  const int y = r.fy >> 16;
+  const int ty0 = y >> 3, ty1 = (y + 1) >> 3;
+  const std::int64_t fx = r.fx, dfx = r.dfx;
+  // The number of pixels k (from 0, at most n4) whose footprint starts left of texel column `limit`.
+  const auto before = [&](std::int64_t limit) {
+    const std::int64_t a = limit * 65536 - fx;
+    return a <= 0 ? 0 : int(std::min<std::int64_t>((a + dfx - 1) / dfx, n4));
+  };
+  int k = 0;
+  while (k < n4) {
+    const int x = int((fx + k * dfx) >> 16);
+    std::uint32_t c = 0;
+    if (const int last = tiles.PlainThrough(ty0, ty1, x >> 3, c); last >= 0) {
+      // The footprint x, x + 1 stays in the stretch while x <= 8 last + 6.
+      const int m = (before(8 * std::int64_t(last) + 7) - k) & ~3;
+      if (m > 0) {
+        if constexpr (Mod) c = mod(c);
+        if (!Leaves<B>(c)) {
+          const V src = _mm_set1_epi32(int(c));
+          for (int j = 0; j < m; j += 4) PutTimes<B, Repeat>(r.px + k + j, src, r.times);
+        }
+        k += m;
+        continue;
+      }
+    }
+    const int last = tiles.MixedThrough(ty0, ty1, x >> 3);
+    const int m = std::min(std::max((before(8 * std::int64_t(last) + 8) - k + 3) & ~3, 4), n4 - k);
+    InsideGroups<B, Mod, Repeat>(L, m16, Rest(r, k), m);
+    k += m;
+  }
+  return k;
+}
+
+// A step of at most a quarter texel a pixel: below that a row pair serves too few rows
+// to repay working out its flat stretches.
+constexpr std::int32_t kMagnified = 16384;
+
+// The first n4 pixels (a multiple of 4) of an inside run with dfy 0 and 0 < dfx: a pixel
+// whose footprint is flat samples its texel; the rest goes to InsideGroups. Returns n4.
+template <int B, bool Mod, bool Repeat>
+int MagnifiedStretches(const MipLevel& L, const Modulate& mod, V m16, const Run& r, int n4, TileCache& tiles) {
+  const std::int64_t last = r.fx + std::int64_t(n4 - 1) * r.dfx;
+  const std::uint32_t* runs = tiles.FlatRuns(r.fy >> 16, r.fx >> 16, int(last >> 16));
+  const std::uint32_t* t0 = L.Row(r.fy >> 16);
+  const std::int64_t fx = r.fx, dfx = r.dfx;
+  // The number of pixels k (from 0, at most n4) whose footprint starts left of texel column `limit`.
+  const auto before = [&](std::int64_t limit) {
+    const std::int64_t a = limit * 65536 - fx;
+    return a <= 0 ? 0 : int(std::min<std::int64_t>((a + dfx - 1) / dfx, n4));
+  };
+  int k = 0;
+  while (k < n4) {
+    const int x = int((fx + k * dfx) >> 16);
+    const std::uint32_t run = runs[x];
+    const int end = before(run & ~TileCache::kFlat);
+    if (run & TileCache::kFlat) {
+      const int m = (end - k) & ~3;
+      if (m > 0) {
+        std::uint32_t c = t0[x];
+        if constexpr (Mod) c = mod(c);
+        if (!Leaves<B>(c)) {
+          const V src = _mm_set1_epi32(int(c));
+          for (int j = 0; j < m; j += 4) PutTimes<B, Repeat>(r.px + k + j, src, r.times);
+        }
+        k += m;
+        continue;
+      }
+    }
+    // Through the end of the stretch (a flat one too short for a group of four).
+    const int m = std::min(std::max((end - k + 3) & ~3, 4), n4 - k);
+    InsideGroups<B, Mod, Repeat>(L, m16, Rest(r, k), m);
+    k += m;
+  }
+  return k;
+}
+
 template <int B, Fetch F, bool Mod, bool Repeat>
 void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unused]] TileCache* tiles) {
   const int n4 = r.n & ~3;
   const V m16 = Mod ? ModulateLanes(mod) : _mm_setzero_si128();
-  if constexpr (F == Fetch::Single) {
+  if constexpr (F == Fetch::Clamped) {
+    // A quad's border over a plain part of the level (the edge of a clear or plain sprite)
+    // samples one value: the run's footprints lie in the box of its first and last ones
+    // clamped, while the coordinates do not wrap.
+    std::uint32_t c = 0;
+    const std::int64_t ex = r.fx + std::int64_t(r.n - 1) * r.dfx, ey = r.fy + std::int64_t(r.n - 1) * r.dfy;
+    const auto span = [](std::int64_t a, std::int64_t b, int last, int& lo, int& hi) {
+      if (std::max(a, b) > INT32_MAX || std::min(a, b) < INT32_MIN) return false;
+      lo = std::clamp(int(std::min(a, b) >> 16), 0, last);
+      hi = std::clamp(int(std::max(a, b) >> 16) + 1, 0, last);
+      return true;
+    };
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (tiles != nullptr && n4 >= 8 && span(r.fx, ex, L.width - 1, x0, x1) && span(r.fy, ey, L.height - 1, y0, y1) &&
+        tiles->Uniform(x0, x1, y0, y1, c)) {
+      if constexpr (Mod) c = mod(c);
+      if (Leaves<B>(c)) return;
+      const V src = _mm_set1_epi32(int(c));
+      for (int k = 0; k < r.n; k += 4) {
+        if (r.n - k < 4) return ScalarRun<B, F, Mod>(L, mod, Rest(r, k));
+        PutTimes<B, Repeat>(r.px + k, src, r.times);
+      }
+      return;
+    }
+    ClampedGroups<B, Mod, Repeat>(L, m16, r, n4);
+  } else if constexpr (F == Fetch::Single) {
     std::uint32_t c = L.Row(0)[0];
     if constexpr (Mod) c = mod(c);
     if (Leaves<B>(c)) return;
@@ -535,13 +738,23 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
     }
   } else if constexpr (F == Fetch::Inside) {
     int k = 0;
+    if (tiles != nullptr && r.dfy == 0 && r.dfx > 0 && r.dfx <= kMagnified && n4 >= 16) {
+      // Magnified, a texel spans pixels and the row pair is read once for many rows: the
+      // flat stretches are found texel by texel.
+      k = MagnifiedStretches<B, Mod, Repeat>(L, mod, m16, r, n4, *tiles);
+    } else if (tiles != nullptr && r.dfy == 0 && r.dfx > 0 && n4 >= 16 && tiles->Ready()) {
+      // A row along the level (an upright sprite): its footprints stay in two texel rows,
+      // so the plain stretches of those rows' tiles are found by walking the table once
+      // and every pixel whose footprint lies in one takes its value.
+      k = UprightStretches<B, Mod, Repeat>(L, mod, m16, r, n4, *tiles);
+    }
     // Long runs go by chunks first: where the texels under a whole chunk hold one value,
     // every sample there is that value (an empty stretch of ladder, plain sky, ...). The
     // samples lie on a line, so the box of the chunk's first and last footprints holds them.
     constexpr int kChunk = 32;
     const std::int64_t boxW = ((std::abs(std::int64_t(r.dfx)) * (kChunk - 1)) >> 16) + 2;
     const std::int64_t boxH = ((std::abs(std::int64_t(r.dfy)) * (kChunk - 1)) >> 16) + 2;
-    if (tiles != nullptr && n4 >= kChunk && boxW <= 64 && boxH <= 64) {
+    if (k == 0 && tiles != nullptr && n4 >= kChunk && boxW <= 64 && boxH <= 64) {
       for (; k + kChunk <= n4; k += kChunk) {
         const Run chunk = Rest(r, k), end = Rest(r, k + kChunk - 1);
         const int x0 = std::min(chunk.fx, end.fx) >> 16, x1 = (std::max(chunk.fx, end.fx) >> 16) + 1;
@@ -567,7 +780,7 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
 template <int B, Fetch F, bool Mod, bool Vector>
 void Kernel(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unused]] TileCache* tiles) {
 #if defined(__SSE2__)
-  if constexpr (Vector && F != Fetch::Clamped) {
+  if constexpr (Vector) {
     if (r.times == 1) return VectorRun<B, F, Mod, false>(L, mod, r, tiles);
     return VectorRun<B, F, Mod, true>(L, mod, r, tiles);
   }

@@ -57,13 +57,31 @@ class TileCache {
   // True, with c set, only when every texel of [x0, x1] x [y0, y1] (inside the level)
   // holds c; false too when a tile the box touches holds more than one value.
   bool Uniform(int x0, int x1, int y0, int y1, std::uint32_t& c);
+  // Along tile rows ty0 and ty1 (the same row or the next) from tile column tx on: the
+  // last column through which every tile of both rows is plain with one value c, or -1
+  // when tile tx is not (or the level has no table).
+  int PlainThrough(int ty0, int ty1, int tx, std::uint32_t& c);
+  // The last column from tx on through which no tile of the two rows' columns is wholly
+  // plain in both (at least tx).
+  int MixedThrough(int ty0, int ty1, int tx);
+  // False when the level is too large for the table.
+  bool Ready();
+  // For texel rows y and y + 1 (both inside the level), per column x of [x0, x1] (x1
+  // below width - 1): whether the footprint x, x + 1 in both rows holds one value (kFlat),
+  // and in the low bits the first column after x where that changes, or at most x1 + 1.
+  // Indexed by column; worked out once and kept while the draw asks for the same pair
+  // within the same columns.
+  static constexpr std::uint32_t kFlat = 0x80000000u;
+  const std::uint32_t* FlatRuns(int y, int x0, int x1);
 
  private:
   void Examine(int ty, int tx0);  // tiles tx0 .. tx0 + 7 of tile row ty
+  std::uint64_t At(int ty, int tx);
 
   const MipLevel& level_;
   std::vector<std::uint64_t> own_;
-  std::vector<std::uint64_t>& tiles_;  // per tile: 0 not examined, else its state and value
+  std::vector<std::uint64_t>& tiles_;          // per tile: 0 not examined, else its state and value
+  int runsY_ = -1, runsX0_ = 0, runsX1_ = -1;  // the row pair and columns FlatRuns() last worked out
 };
 
 // Blends the run's samples into the target under blend state 0..4. `tiles`, for the

@@ -116,7 +116,8 @@ TEST_P(VectorRun, MatchesThePerPixelRunForEveryStateColourAndLength) {
     for (int n : lengths)
       for (int trial = 0; trial < 12; ++trial) {
         const Modulate mod = Colour(rng);
-        shade::Run r = RunFor(c.fetch, L, std::min(n, c.width - 2), rng);
+        // Inside runs take any length (a small level then is drawn magnified).
+        shade::Run r = RunFor(c.fetch, L, c.fetch == Fetch::Inside ? n : std::min(n, c.width - 2), rng);
         std::vector<std::uint32_t> want(std::size_t(r.n) + 2), got;
         for (std::uint32_t& p : want) p = EdgePixel(rng) & (blend == kOverClearAlpha ? 0x00FFFFFFu : ~0u);
         got = want;
@@ -140,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Fetches, VectorRun,
                                            FetchCase{"constant_weights", Fetch::ConstantWeights, 130, 40},
                                            FetchCase{"inside", Fetch::Inside, 90, 70},
                                            FetchCase{"inside_wide_steps", Fetch::Inside, 500, 300},
+                                           FetchCase{"inside_magnified", Fetch::Inside, 20, 18},
                                            FetchCase{"clamped", Fetch::Clamped, 37, 23},
                                            FetchCase{"single", Fetch::Single, 1, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
