@@ -137,6 +137,42 @@ void ForEachBlock(const Page& p, Fn&& fn) {
   }
 }
 
+// The centred MAP page's card is drawn over its map: its ring at the full range with its
+// ticks just outside, its numbers every 30 degrees just inside, turned with the heading,
+// and the dashed ring at half the range. A label keeps off the ring, its ticks and its
+// numbers (as off the page's texts) and where it can off the dashed ring (as off a line).
+constexpr float kRingInside = 0.006f, kTicksOutside = 0.02f, kNumbersIn = 0.035f, kNumberHalf = 0.025f;
+constexpr float kDashedHalf = 0.004f;  // of the height
+
+// Whether the box reaches into the ring from radius r0 to r1 (pixels) about (cx, cy).
+bool InRing(const LabelBox& b, float cx, float cy, float r0, float r1) {
+  const float nx = std::max({b.x0 - cx, 0.0f, cx - b.x1}), ny = std::max({b.y0 - cy, 0.0f, cy - b.y1});
+  const float fx = std::max(std::fabs(b.x0 - cx), std::fabs(b.x1 - cx));
+  const float fy = std::max(std::fabs(b.y0 - cy), std::fabs(b.y1 - cy));
+  return nx * nx + ny * ny <= r1 * r1 && fx * fx + fy * fy >= r0 * r0;
+}
+// On the centred MAP page, whether the box lies on the card's numbers, or (`ring`) its ring
+// or ticks.
+bool OnCardBand(const Page& p, const LabelBox& b, bool ring = true) {
+  if (p.s.pageMode != 5) return false;
+  const float h = p.height, r = kCentredFrame.perRange * h, cx = kCentredFrame.x * p.width, cy = kCentredFrame.y * h;
+  const float numbersAt = r - kNumbersIn * h, half = kNumberHalf * h;
+  if (!InRing(b, cx, cy, numbersAt - half, r + kTicksOutside * h)) return false;
+  if (ring && InRing(b, cx, cy, r - kRingInside * h, r + kTicksOutside * h)) return true;
+  constexpr float kDegree = 3.14159265f / 180;
+  for (int k = 0; k < 12; ++k) {
+    const float a = (float(30 * k) - float(p.s.heading)) * kDegree;
+    const float x = cx + std::sin(a) * numbersAt, y = cy + std::cos(a) * numbersAt;
+    if (b.x0 < x + half && x - half < b.x1 && b.y0 < y + half && y - half < b.y1) return true;
+  }
+  return false;
+}
+bool OnDashedRing(const Page& p, const LabelBox& b) {
+  if (p.s.pageMode != 5) return false;
+  const float r = kCentredFrame.perRange / 2 * p.height, half = kDashedHalf * p.height;
+  return InRing(b, kCentredFrame.x * p.width, kCentredFrame.y * p.height, r - half, r + half);
+}
+
 // Whether the segment is one of the legs that end at a label's own symbol (it reaches the
 // symbol's neighbourhood `own`).
 bool OwnLine(const TakenBoxes::Line& l, const LabelBox* own) { return own && Crosses(l, *own); }
@@ -146,6 +182,9 @@ bool Free(const Page& p, const LabelBox& b, bool acrossLines, bool offMapSymbols
   if (t.full) return false;
   for (int i = 0; i < t.count; ++i)
     if (t.boxes[std::size_t(i)].Overlaps(b)) return false;
+  // The card's numbers as a text, its ring and ticks as a line (one across its own lines
+  // may lie over them); its dashed ring PlaceLabel weighs itself.
+  if (OnCardBand(p, b, !own)) return false;
   for (int i = 0; acrossLines && i < t.lineCount; ++i)
     if (!OwnLine(t.lines[std::size_t(i)], own) && Crosses(t.lines[std::size_t(i)], b)) return false;
   return !(offMapSymbols && SymbolsCover(p, b));
@@ -223,9 +262,17 @@ bool PlaceLabel(const Page& p, std::string_view text, float size, std::span<cons
   // own symbol's lines leave it no place lies across them rather than not at all.
   for (const LabelBox* ignored : {static_cast<const LabelBox*>(nullptr), own}) {
     for (const bool clear : {true, offMapSymbols}) {
-      for (const LabelSpot& s : spots) {
-        const LabelBox b = TextBox(p, text, size, s.x, s.y, s.left);
+      // A spot across the centred card's dashed ring only where no spot of the pass is clear of it.
+      const LabelSpot* found = nullptr;
+      for (const LabelSpot& spot : spots) {
+        const LabelBox b = TextBox(p, text, size, spot.x, spot.y, spot.left);
         if (!OnPage(p, b) || (inside && !inside(p, b)) || !Free(p, b, true, clear, ignored)) continue;
+        const bool onRing = OnDashedRing(p, b);
+        if (!found || !onRing) found = &spot;
+        if (!onRing) break;
+      }
+      if (found) {
+        const LabelSpot& s = *found;
         if (s.left)
           TextLeft(p, text, size, s.x, s.y, colour);
         else
@@ -261,6 +308,7 @@ int ReserveLabel(const Page& p, std::string_view text, float size, std::span<con
       const TakenBoxes::Line& l = t.lines[std::size_t(i)];
       if (Crosses(l, b)) n += l.under ? 1 : 2;
     }
+    n += (OnCardBand(p, b) ? 2 : 0) + (OnDashedRing(p, b) ? 1 : 0);  // the card drawn over, its dashed ring
     return n + (SymbolsCover(p, b) ? 2 : 0);
   };
   if (group == 0) group = spots.size();

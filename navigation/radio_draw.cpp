@@ -4,6 +4,7 @@
 // ADF labels. The receiver logic itself is in radios.cpp; this file only places its
 // results.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -347,8 +348,34 @@ Clip ClipOf(const Page& p, const CourseLinePage& at) {
   return {at.clipCentre.x * p.width, at.clipCentre.y * p.height, at.clipRadius * p.height, at.clipBottom * p.height};
 }
 
-// The tuned station's mark, 0.036 of the window across.
-constexpr float kMarkSize = 0.036f;
+// The tuned station's mark, 0.036 of the window across; its ink, a hexagon, takes about
+// half its quad.
+constexpr float kMarkSize = 0.036f, kMarkInk = 0.5f;
+constexpr float kNameSize = 0.018f;
+
+// The places for the station's name that touch its mark's ink, a few pixels off it: right
+// and left of it at its middle, under and over it, then at its corners. A name further
+// out would read as a nearer symbol's.
+std::array<LabelSpot, 24> BesideMark(const Page& p, std::string_view name, float size, float x, float y) {
+  const float hw = kMarkSize * kMarkInk / 2 * p.width, hh = kMarkSize * kMarkInk / 2 * p.height;
+  // The name's box drawn left-aligned at the origin: its reach and half height.
+  const LabelBox b = TextBox(p, name, size, 0, 0, true);
+  const float half = b.y1, middle = x - (b.x0 + b.x1) / 2;
+  std::array<LabelSpot, 24> spots{};
+  std::size_t n = 0;
+  // A few pixels off the ink, then (where that is all taken) most of a label's height off.
+  for (const float gap : {0.004f * p.height, 0.012f * p.height}) {
+    const float right = x + hw + gap - b.x0, left = x - hw - gap - b.x1;
+    const float under = y - hh - gap - half, over = y + hh + gap + half;
+    for (const LabelSpot s :
+         {LabelSpot{right, y, true}, LabelSpot{left, y, true}, LabelSpot{middle, under, true},
+          LabelSpot{middle, over, true}, LabelSpot{x - b.x0, under, true}, LabelSpot{x - b.x0, over, true},
+          LabelSpot{x - b.x1, under, true}, LabelSpot{x - b.x1, over, true}, LabelSpot{right, y - hh, true},
+          LabelSpot{right, y + hh, true}, LabelSpot{left, y - hh, true}, LabelSpot{left, y + hh, true}})
+      spots[n++] = s;
+  }
+  return spots;
+}
 
 void CourseLine(Page& p, const RadioInputs& in, int receiver, const common::NavAidRecord& station,
                 const CourseLinePage& at, Position from) {
@@ -363,8 +390,13 @@ void CourseLine(Page& p, const RadioInputs& in, int receiver, const common::NavA
   const auto mark = [&] {
     if (!clip.Inside(x, y)) return;
     DrawCell(p, p.t.partsHalf, cells::kTunedStation, kMarkSize * w, kMarkSize * h, x, y);
-    const auto spots = BesideSymbol(x, y, kMarkSize / 2 * w, kMarkSize / 2 * h);
-    PlaceLabel(p, Ident(station.Head), 0.018f, spots, display::kGreen);
+    const std::string_view name = Ident(station.Head);
+    const auto spots = BesideMark(p, name, kNameSize, x, y);
+    // Where every place beside the mark lies across a line, the name takes the first that
+    // lands on no text across the lines (the whole page as its own symbol's reach) rather
+    // than standing away from its mark.
+    const LabelBox anyLine{0, 0, w, h};
+    PlaceLabel(p, name, kNameSize, spots, display::kGreen, nullptr, false, &anyLine);
   };
   const auto course = CourseLineCourse(in, station, p.settings.showLocCentre);
   if (!course) {
@@ -516,7 +548,8 @@ void ReserveCourseLineMarks(Page& p) {
         TakeLine(p, m.x + ux * t0, m.y + uy * t0, m.x + ux * t1, m.y + uy * t1, 2);
     }
     if (!clip.Inside(m.x, m.y)) continue;
-    const float hw = kMarkSize / 2 * p.width, hh = kMarkSize / 2 * p.height;
+    // Its ink only: the name stands close about it.
+    const float hw = kMarkSize * kMarkInk / 2 * p.width, hh = kMarkSize * kMarkInk / 2 * p.height;
     TakeBox(p, {m.x - hw, m.y - hh, m.x + hw, m.y + hh, true});
   }
 }

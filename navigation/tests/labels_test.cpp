@@ -161,6 +161,13 @@ struct RoutePictureScene : Scene {
     return n;
   }
 
+  int GreenPixels(const LabelBox& b) const {
+    int n = 0;
+    for (int y = int(std::ceil(b.y0)); y < int(b.y1); ++y)
+      for (int x = int(std::ceil(b.x0)); x < int(b.x1); ++x) n += Near(At(float(x), float(y)), testpack::kGreenText);
+    return n;
+  }
+
   int TextPixels(const LabelBox& b) const {
     int n = 0;
     for (int y = int(std::ceil(b.y0)); y < int(b.y1); ++y)
@@ -294,6 +301,58 @@ TEST(NdLabels, NoTextOverlapsAnotherOrTheAircraftOnTheRoutePicture) {
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const LabelBox& b) {
           return near(at, b, 0.045f * scene.height);
         })) << leg.ident;
+      }
+      // Each tuned station's name touches its mark (the hexagon's ink, half the mark's quad):
+      // within a label height of it, however crowded, so it reads as no other symbol's.
+      const float labelHeight = 0.018f * 0.9f * scene.height;
+      std::vector<LabelBox> names;
+      for (const LatLon station : {RoutePictureScene::kCos, LatLon{38.2943, -104.4296}}) {
+        const Pixel at = scene.Place(*c.frame, range, station);
+        if (!OnMap(scene, *c.frame, c.mode, at)) continue;
+        const float hw = 0.036f * 0.5f / 2 * scene.width, hh = 0.036f * 0.5f / 2 * scene.height;
+        const LabelBox mark{at.x - hw, at.y - hh, at.x + hw, at.y + hh};
+        const auto name = std::find_if(texts.begin(), texts.end(), [&](const LabelBox& b) {
+          const float dx = std::max({0.0f, b.x0 - mark.x1, mark.x0 - b.x1});
+          const float dy = std::max({0.0f, b.y0 - mark.y1, mark.y0 - b.y1});
+          return b.label && std::hypot(dx, dy) <= labelHeight && scene.GreenPixels(b) > 0;
+        });
+        if (name != texts.end()) names.push_back(*name);
+        // Where the traffic leaves no place beside the mark the name is left out, never
+        // laid further off (a green label there would read as another symbol's).
+        const bool boxedIn = c.traffic.data() == RoutePictureScene::kCrowdedTraffic && c.rangeCode == 3 &&
+                             station.latitude == RoutePictureScene::kCos.latitude;
+        if (!boxedIn) {
+          EXPECT_NE(name, texts.end()) << "the name of the station at " << at.x << ", " << at.y;
+          continue;
+        }
+        for (const LabelBox& b : texts) {
+          const float dx = std::max({0.0f, b.x0 - mark.x1, mark.x0 - b.x1});
+          const float dy = std::max({0.0f, b.y0 - mark.y1, mark.y0 - b.y1});
+          const float gap = std::hypot(dx, dy);
+          EXPECT_FALSE(b.label && gap > labelHeight && gap < 3 * labelHeight && scene.GreenPixels(b) > 0)
+              << Describe(b) << " off the station at " << at.x << ", " << at.y;
+        }
+      }
+      // On the centred page no label but a traffic tag lies on the card's ring or its ticks,
+      // drawn over the map.
+      if (c.mode == 5) {
+        const float r = c.frame->perRange * scene.height, cx = c.frame->x * scene.width;
+        const float cy = c.frame->y * scene.height;
+        for (const LabelBox& b : texts) {
+          // A tuned station's name at the ring lies over it rather than away from its mark.
+          const auto same = [&](const LabelBox& o) { return o.x0 == b.x0 && o.y0 == b.y0; };
+          if (!b.label || std::any_of(names.begin(), names.end(), same) ||
+              std::any_of(scene.s.traffic.begin(), scene.s.traffic.end(), [&](const TrafficObject& o) {
+                return o.tagShown && o.tagBox == std::array<float, 4>{b.x0, b.y0, b.x1, b.y1};
+              }))
+            continue;
+          const float nx = std::max({b.x0 - cx, 0.0f, cx - b.x1}), ny = std::max({b.y0 - cy, 0.0f, cy - b.y1});
+          const float fx = std::max(std::fabs(b.x0 - cx), std::fabs(b.x1 - cx));
+          const float fy = std::max(std::fabs(b.y0 - cy), std::fabs(b.y1 - cy));
+          EXPECT_FALSE(std::hypot(nx, ny) <= r + 0.02f * scene.height &&
+                       std::hypot(fx, fy) >= r - 0.005f * scene.height)
+              << Describe(b) << " on the card's ring";
+        }
       }
       // Every target on the map has its tag, drawn, beside it.
       int tags = 0;

@@ -1076,9 +1076,13 @@ TEST(NdRadios, CourseLineThroughTheTunedStationDrawnOnce) {
           const Pixel off = Out(scene, station.x / scene.width, station.y / scene.height, 135 - heading, along);
           EXPECT_FALSE(scene.Around(off.x, off.y, testpack::kCourseLine, 1)) << along;
         }
-        // The identifier beside the mark.
-        EXPECT_TRUE(
-            scene.Around(station.x + 0.036f * scene.width, station.y - 0.036f * scene.height, testpack::kGreenText, 2));
+        // The identifier beside the mark: its ink within a label's height above or below the
+        // mark's middle, a little further to the side.
+        bool beside = false;
+        for (float dy = -0.025f; dy <= 0.025f && !beside; dy += 0.005f)
+          for (float dx = -0.07f; dx <= 0.07f && !beside; dx += 0.005f)
+            beside = scene.Around(station.x + dx * scene.width, station.y + dy * scene.height, testpack::kGreenText, 1);
+        EXPECT_TRUE(beside);
         scene.Save("nd_course_line_" + std::to_string(c.mode) + "_" + std::to_string(int(heading)));
 
         Put(common::VarNav1SignalValid, 0);
