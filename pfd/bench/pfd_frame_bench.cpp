@@ -37,33 +37,7 @@ namespace {
 using testkit::Put;
 using testkit::StayOnThisCore;
 
-// The B738 profile as the hub sends it: reference speeds, flap limits and bands.
-common::AircraftProfile B738() {
-  common::AircraftProfile p{};
-  p.ProfileId = 101;
-  p.V1 = 140;
-  p.V2 = 155;
-  p.Vr = 148;
-  p.Vfup = 245;
-  p.Vref = 165;
-  p.FlapsUpHigh = 400;
-  p.FlapsUpLow = 140;
-  p.FlapsDownHigh = 200;
-  p.FlapsDownLow = 125;
-  const struct {
-    const char* label;
-    double position;
-    int limit;
-  } flaps[] = {{"0", 0, 0},        {"1", 0.025, 235}, {"2", 0.05, 0},  {"5", 0.125, 215}, {"10", 0.25, 0},
-               {"15", 0.375, 195}, {"25", 0.625, 0},  {"30", 0.75, 0}, {"40", 1, 0}};
-  p.FlapCount = 9;
-  for (int i = 0; i < 9; ++i) {
-    p.Flaps[i].Position = flaps[i].position;
-    p.Flaps[i].SpeedLimit = flaps[i].limit;
-    std::strncpy(p.Flaps[i].Label, flaps[i].label, sizeof p.Flaps[i].Label);
-  }
-  return p;
-}
+using pfd::testpack::B738;
 
 // A display in a turn on an ILS approach, with everything the instruments show switched on,
 // presenting into a headless window as the program does.

@@ -20,6 +20,7 @@
 #include "display/text.h"
 #include "display/textures.h"
 #include "pfd/program.h"
+#include "pfd/tests/test_pack.h"
 #include "testkit/testkit.h"
 
 namespace pfd {
@@ -167,33 +168,7 @@ TEST(SpeedFlightPhase, EvaluatesOnceAWallClockSecond) {
 constexpr float kW = 800, kH = 600;
 constexpr SpeedLayout kLayout{kW, kH, 1.0f, false, false};
 
-// The B738 profile as the hub sends it.
-common::AircraftProfile B738() {
-  common::AircraftProfile p{};
-  p.ProfileId = 101;
-  p.V1 = 140;
-  p.V2 = 155;
-  p.Vr = 148;
-  p.Vfup = 245;
-  p.Vref = 165;
-  p.FlapsUpHigh = 400;
-  p.FlapsUpLow = 140;
-  p.FlapsDownHigh = 200;
-  p.FlapsDownLow = 125;
-  const struct {
-    const char* label;
-    double position;
-    int limit;
-  } flaps[] = {{"0", 0, 0},        {"1", 0.025, 235}, {"2", 0.05, 0},  {"5", 0.125, 215}, {"10", 0.25, 0},
-               {"15", 0.375, 195}, {"25", 0.625, 0},  {"30", 0.75, 0}, {"40", 1, 0}};
-  p.FlapCount = 9;
-  for (int i = 0; i < 9; ++i) {
-    p.Flaps[i].Position = flaps[i].position;
-    p.Flaps[i].SpeedLimit = flaps[i].limit;
-    std::strncpy(p.Flaps[i].Label, flaps[i].label, sizeof p.Flaps[i].Label);
-  }
-  return p;
-}
+using testpack::B738;
 
 SpeedState Settled(double speed, double minBand = 0, double maxBand = 400, int phase = kAscending) {
   SpeedState s;

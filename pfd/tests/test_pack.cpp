@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "testkit/pack.h"
@@ -84,6 +85,33 @@ std::vector<Entry> Entries() {
 
 bool WritePack(const std::string& path, std::string_view leaveOut) {
   return testkit::pack::Write(path, Entries(), leaveOut);
+}
+
+common::AircraftProfile B738() {
+  common::AircraftProfile p{};
+  p.ProfileId = 101;
+  p.V1 = 140;
+  p.V2 = 155;
+  p.Vr = 148;
+  p.Vfup = 245;
+  p.Vref = 165;
+  p.FlapsUpHigh = 400;
+  p.FlapsUpLow = 140;
+  p.FlapsDownHigh = 200;
+  p.FlapsDownLow = 125;
+  const struct {
+    const char* label;
+    double position;
+    int limit;
+  } flaps[] = {{"0", 0, 0},        {"1", 0.025, 235}, {"2", 0.05, 0},  {"5", 0.125, 215}, {"10", 0.25, 0},
+               {"15", 0.375, 195}, {"25", 0.625, 0},  {"30", 0.75, 0}, {"40", 1, 0}};
+  p.FlapCount = 9;
+  for (int i = 0; i < 9; ++i) {
+    p.Flaps[i].Position = flaps[i].position;
+    p.Flaps[i].SpeedLimit = flaps[i].limit;
+    std::strncpy(p.Flaps[i].Label, flaps[i].label, sizeof p.Flaps[i].Label);
+  }
+  return p;
 }
 
 }  // namespace pfd::testpack

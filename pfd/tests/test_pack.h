@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/records.h"
 #include "platform/gfx/renderer.h"
 
 namespace pfd::testpack {
@@ -25,5 +26,8 @@ inline constexpr float kDrumY = 0.51f, kDrumHeight = 0.5f;
 // Where the stand-in horizon's centre lies, as fractions of the drawing size (the pack
 // placement with the attitude's shift to the right).
 inline constexpr float kHorizonX = 0.465f, kHorizonY = 0.51f;
+
+// The B738 profile as the hub sends it: reference speeds, flap limits and bands.
+common::AircraftProfile B738();
 
 }  // namespace pfd::testpack
