@@ -246,13 +246,28 @@ class DialogOnScreen : public ::testing::Test {
     ASSERT_NE(x_, nullptr);
   }
   void TearDown() override {
-    quit_ = true;
-    if (view_.joinable()) view_.join();
+    Stop();
     if (x_) XCloseDisplay(x_);
   }
 
-  void Run(std::vector<Dialog*> dialogs) {
+  void Stop() {
+    quit_ = true;
+    if (view_.joinable()) view_.join();
+  }
+
+  // Ends the view when it goes out of scope: declared after a test's dialogs, it stops the
+  // view before they are destroyed, so the view never reads a dialog that is gone.
+  struct RunningView {
+    explicit RunningView(DialogOnScreen* t) : test(t) {}
+    RunningView(const RunningView&) = delete;
+    RunningView& operator=(const RunningView&) = delete;
+    ~RunningView() { test->Stop(); }
+    DialogOnScreen* test;
+  };
+
+  [[nodiscard]] RunningView Run(std::vector<Dialog*> dialogs) {
     view_ = std::thread([this, dialogs] { ran_ = RunView(dialogs, quit_); });
+    return RunningView{this};
   }
 
   // The top-level window with this title, when mapped.
@@ -344,7 +359,7 @@ TEST_F(DialogOnScreen, WindowsFollowTheirModels) {
   a.Move(40, 50);
   a.Show(true);
   b.Move(300, 50);
-  Run({&a, &b});
+  const auto view = Run({&a, &b});
 
   auto wa = WaitShown("Sample");
   ASSERT_TRUE(wa);
@@ -369,8 +384,7 @@ TEST_F(DialogOnScreen, WindowsFollowTheirModels) {
   a.SetText(11, "12345678");
   EXPECT_TRUE(testkit::WaitUntil([&] { return Pixels(*wa, 100, 34, 90, 22) != before; }, 30s))
       << "the new text was not drawn";
-  quit_ = true;
-  view_.join();
+  Stop();
   EXPECT_TRUE(ran_);
 }
 
@@ -389,7 +403,7 @@ TEST_F(DialogOnScreen, KeysButtonsAndCloseGoToTheModel) {
     lastKey = key;
   });
   d.OnClose([&] { closes.fetch_add(1); });
-  Run({&d});
+  const auto view = Run({&d});
   auto w = WaitShown("Sample");
   ASSERT_TRUE(w);
 
@@ -456,7 +470,7 @@ TEST_F(DialogOnScreen, NavigationKeysAndHiddenButtons) {
   });
   keyed.OnButton(14, [&] { exits.fetch_add(1); });
   keyed.SetHidden(14, true);
-  Run({&keyed, &plain});
+  const auto view = Run({&keyed, &plain});
   auto wk = WaitShown("Keyed");
   auto wp = WaitShown("Sample");
   ASSERT_TRUE(wk && wp);
