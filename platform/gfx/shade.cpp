@@ -593,6 +593,22 @@ namespace {
 
 #if defined(__SSE2__)
 
+// The number of pixels k (from 0, at most n4) of a run starting at fx and stepping dfx whose
+// footprint starts left of texel column `limit`.
+inline int PixelsBefore(std::int64_t fx, std::int64_t dfx, int n4, std::int64_t limit) {
+  const std::int64_t a = limit * 65536 - fx;
+  return a <= 0 ? 0 : int(std::min<std::int64_t>((a + dfx - 1) / dfx, n4));
+}
+
+// Pixels k .. k + m (m a multiple of 4) of the run all sample the one value c.
+template <int B, bool Mod, bool Repeat>
+void PutPlain(const Modulate& mod, std::uint32_t c, const Run& r, int k, int m) {
+  if constexpr (Mod) c = mod(c);
+  if (Leaves<B>(c)) return;
+  const V src = _mm_set1_epi32(int(c));
+  for (int j = 0; j < m; j += 4) PutTimes<B, Repeat>(r.px + k + j, src, r.times);
+}
+
 // The first n4 pixels (a multiple of 4) of an inside run with dfy 0 and dfx > 0, by
 // stretches: where the footprints lie in tiles plain with one value the samples are that
 // value; the rest goes to InsideGroups. Returns n4.
@@ -601,11 +617,7 @@ int UprightStretches(const MipLevel& L, const Modulate& mod, V m16, const Run& r
   const int y = r.fy >> 16;
   const int ty0 = y >> 3, ty1 = (y + 1) >> 3;
   const std::int64_t fx = r.fx, dfx = r.dfx;
-  // The number of pixels k (from 0, at most n4) whose footprint starts left of texel column `limit`.
-  const auto before = [&](std::int64_t limit) {
-    const std::int64_t a = limit * 65536 - fx;
-    return a <= 0 ? 0 : int(std::min<std::int64_t>((a + dfx - 1) / dfx, n4));
-  };
+  const auto before = [&](std::int64_t limit) { return PixelsBefore(fx, dfx, n4, limit); };
   int k = 0;
   while (k < n4) {
     const int x = int((fx + k * dfx) >> 16);
@@ -614,11 +626,7 @@ int UprightStretches(const MipLevel& L, const Modulate& mod, V m16, const Run& r
       // The footprint x, x + 1 stays in the stretch while x <= 8 last + 6.
       const int m = (before(8 * std::int64_t(last) + 7) - k) & ~3;
       if (m > 0) {
-        if constexpr (Mod) c = mod(c);
-        if (!Leaves<B>(c)) {
-          const V src = _mm_set1_epi32(int(c));
-          for (int j = 0; j < m; j += 4) PutTimes<B, Repeat>(r.px + k + j, src, r.times);
-        }
+        PutPlain<B, Mod, Repeat>(mod, c, r, k, m);
         k += m;
         continue;
       }
@@ -643,11 +651,7 @@ int MagnifiedStretches(const MipLevel& L, const Modulate& mod, V m16, const Run&
   const std::uint32_t* runs = tiles.FlatRuns(r.fy >> 16, r.fx >> 16, int(last >> 16));
   const std::uint32_t* t0 = L.Row(r.fy >> 16);
   const std::int64_t fx = r.fx, dfx = r.dfx;
-  // The number of pixels k (from 0, at most n4) whose footprint starts left of texel column `limit`.
-  const auto before = [&](std::int64_t limit) {
-    const std::int64_t a = limit * 65536 - fx;
-    return a <= 0 ? 0 : int(std::min<std::int64_t>((a + dfx - 1) / dfx, n4));
-  };
+  const auto before = [&](std::int64_t limit) { return PixelsBefore(fx, dfx, n4, limit); };
   int k = 0;
   while (k < n4) {
     const int x = int((fx + k * dfx) >> 16);
@@ -657,11 +661,7 @@ int MagnifiedStretches(const MipLevel& L, const Modulate& mod, V m16, const Run&
       const int m = (end - k) & ~3;
       if (m > 0) {
         std::uint32_t c = t0[x];
-        if constexpr (Mod) c = mod(c);
-        if (!Leaves<B>(c)) {
-          const V src = _mm_set1_epi32(int(c));
-          for (int j = 0; j < m; j += 4) PutTimes<B, Repeat>(r.px + k + j, src, r.times);
-        }
+        PutPlain<B, Mod, Repeat>(mod, c, r, k, m);
         k += m;
         continue;
       }
