@@ -544,6 +544,17 @@ TEST(NdLabels, NoMapInkOnThePagesFixedTexts) {
   });
 }
 
+// A 40 NM page of the scene with nothing noted yet: page mode 7 notes nothing of its own at
+// the page's start.
+page::Page BarePage(Scene& scene) {
+  scene.s.pageMode = 7;
+  page::Page p{
+      scene.w, scene.s, scene.side, scene.settings, scene.t, scene.f, scene.width, scene.height, scene.w.contextIndex,
+      40,      1,       0};
+  page::ResetCovered(p);
+  return p;
+}
+
 // The place a tag that must show takes, from what is noted: the first free spot of the
 // nearest group; else the one of that group clear of every text and the aircraft (the first
 // box noted) and of the places kept before `coverableFrom`, covering the fewest symbols and
@@ -552,11 +563,7 @@ TEST(NdLabels, NoMapInkOnThePagesFixedTexts) {
 TEST(NdLabels, AMustShowLabelTakesTheFreeOrLeastCoveredPlace) {
   testkit::RunIsolated([] {
     Scene scene;
-    scene.s.pageMode = 7;  // nothing of its own noted at the page's start
-    page::Page p{
-        scene.w, scene.s, scene.side, scene.settings, scene.t, scene.f, scene.width, scene.height, scene.w.contextIndex,
-        40,      1,       0};
-    page::ResetCovered(p);
+    page::Page p = BarePage(scene);
     constexpr float kSize = 0.017f;
     // Three places a hundred pixels apart, and what may lie on each (a tag is ~20 x 9).
     constexpr page::LabelSpot kA{100, 100, true}, kB{200, 100, true}, kC{300, 100, true};
@@ -666,11 +673,7 @@ TEST(NdLabels, AMustShowLabelTakesTheFreeOrLeastCoveredPlace) {
 TEST(NdLabels, ALabelKeepsOffTheLinesButMayCrossItsOwnLegs) {
   testkit::RunIsolated([] {
     Scene scene;
-    scene.s.pageMode = 7;  // nothing of its own noted at the page's start
-    page::Page p{
-        scene.w, scene.s, scene.side, scene.settings, scene.t, scene.f, scene.width, scene.height, scene.w.contextIndex,
-        40,      1,       0};
-    page::ResetCovered(p);
+    page::Page p = BarePage(scene);
     // A symbol at (300, 300), half size 8: its four places 16 out.
     constexpr float kX = 300, kY = 300, kHalf = 8;
     const auto spots = page::BesideSymbol(kX, kY, kHalf, kHalf);
