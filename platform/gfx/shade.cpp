@@ -515,7 +515,36 @@ bool TileCache::Ready() {
   // levels are sampled as they are.
   const std::size_t n = std::size_t((level_.width + 7) / 8) * std::size_t((level_.height + 7) / 8);
   if (n > kMaxTiles) return false;
-  tiles_.assign(n, 0);
+  const std::size_t areas = std::size_t((level_.width + 63) / 64) * std::size_t((level_.height + 63) / 64);
+  tiles_.assign(n + areas, 0);
+  return true;
+}
+
+std::uint64_t TileCache::Area(int ay, int ax) {
+  const int cols = (level_.width + 7) / 8, rows = (level_.height + 7) / 8;
+  const std::size_t first = std::size_t(cols) * std::size_t(rows);
+  std::uint64_t& e = tiles_[first + std::size_t(ay) * std::size_t((cols + 7) / 8) + std::size_t(ax)];
+  if (e != 0) return e;
+  std::uint64_t want = 0;
+  for (int ty = 8 * ay; ty < std::min(8 * ay + 8, rows); ++ty)
+    for (int tx = 8 * ax; tx < std::min(8 * ax + 8, cols); ++tx) {
+      const std::uint64_t v = At(ty, tx);
+      if (want == 0) want = v;
+      if (v != want || v == kMixed) return e = kMixed;
+    }
+  return e = want;
+}
+
+bool TileCache::UniformCoarse(int x0, int x1, int y0, int y1, std::uint32_t& c) {
+  if (!Ready()) return false;
+  std::uint64_t want = 0;
+  for (int ay = y0 >> 6; ay <= y1 >> 6; ++ay)
+    for (int ax = x0 >> 6; ax <= x1 >> 6; ++ax) {
+      const std::uint64_t v = Area(ay, ax);
+      if (want == 0) want = v;
+      if (v != want || v == kMixed) return false;
+    }
+  c = std::uint32_t(want >> 32);
   return true;
 }
 
@@ -611,9 +640,9 @@ void PutPlain(const Modulate& mod, std::uint32_t c, const Run& r, int k, int m) 
 
 // The first n4 pixels (a multiple of 4) of an inside run with dfy 0 and dfx > 0, by
 // stretches: where the footprints lie in tiles plain with one value the samples are that
-// value; the rest goes to InsideGroups. Returns n4.
-template <int B, bool Mod, bool Repeat>
-int UprightStretches(const MipLevel& L, const Modulate& mod, V m16, const Run& r, int n4, TileCache& tiles) {
+// value; the rest, pixels [k, k + m), goes to mixed(k, m). Returns n4.
+template <int B, bool Mod, bool Repeat, typename Mixed>
+int UprightStretches(const Modulate& mod, const Run& r, int n4, TileCache& tiles, Mixed&& mixed) {
   const int y = r.fy >> 16;
   const int ty0 = y >> 3, ty1 = (y + 1) >> 3;
   const std::int64_t fx = r.fx, dfx = r.dfx;
@@ -633,10 +662,22 @@ int UprightStretches(const MipLevel& L, const Modulate& mod, V m16, const Run& r
     }
     const int last = tiles.MixedThrough(ty0, ty1, x >> 3);
     const int m = std::min(std::max((before(8 * std::int64_t(last) + 8) - k + 3) & ~3, 4), n4 - k);
-    InsideGroups<B, Mod, Repeat>(L, m16, Rest(r, k), m);
+    mixed(k, m);
     k += m;
   }
   return k;
+}
+
+// The first n4 pixels of a run one texel a pixel along a texel row (an upright sprite at
+// its own width): plain stretches as UprightStretches finds them, the rest by `fetch`. A
+// window-sized sprite (a bezel) is mostly clear, and reading its every texel costs more
+// than the whole of the rest of its draw.
+template <int B, bool Mod, bool Repeat, typename Fetcher>
+void UnitStretches(const Modulate& mod, const Run& r, int n4, TileCache* tiles, Fetcher&& fetch) {
+  if (tiles != nullptr && n4 >= 16 && tiles->Ready())
+    UprightStretches<B, Mod, Repeat>(mod, r, n4, *tiles, fetch);
+  else
+    fetch(0, n4);
 }
 
 // A step of at most a quarter texel a pixel: below that a row pair serves too few rows
@@ -711,31 +752,39 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
     for (int k = 0; k < n4; k += 4) PutTimes<B, Repeat>(r.px + k, src, r.times);
   } else if constexpr (F == Fetch::Aligned) {
     const std::uint32_t* t = L.Row(r.fy >> 16) + (r.fx >> 16);
-    for (int k = 0; k < n4; k += 4) {
-      V src = Load4(t + k);
-      if constexpr (Mod) src = Modulate4(src, m16);
-      PutTimes<B, Repeat>(r.px + k, src, r.times);
-    }
+    const auto aligned = [&](int from, int m) {
+      for (int k = from; k < from + m; k += 4) {
+        V src = Load4(t + k);
+        if constexpr (Mod) src = Modulate4(src, m16);
+        PutTimes<B, Repeat>(r.px + k, src, r.times);
+      }
+    };
+    UnitStretches<B, Mod, Repeat>(mod, r, n4, tiles, aligned);
   } else if constexpr (F == Fetch::ConstantWeights) {
     const std::uint32_t* t0 = L.Row(r.fy >> 16) + (r.fx >> 16);
     const std::uint32_t* t1 = L.Row((r.fy >> 16) + 1) + (r.fx >> 16);
     const short wx = short((r.fx >> 8) & 0xFF), wy = short((r.fy >> 8) & 0xFF);
     const V wx16 = _mm_set1_epi16(wx), iwx16 = _mm_set1_epi16(short(256 - wx));
     const V wy16 = _mm_set1_epi16(wy), iwy16 = _mm_set1_epi16(short(256 - wy));
-    for (int k = 0; k < n4; k += 4) {
-      const V a = Load4(t0 + k), b = Load4(t0 + k + 1), c = Load4(t1 + k), d = Load4(t1 + k + 1);
-      if (SkipOrClear<B>(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), r.px + k)) continue;
-      V src;
-      if (All(_mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(a, b), _mm_cmpeq_epi32(a, c)), _mm_cmpeq_epi32(a, d)))) {
-        src = a;  // flat footprints: every weighting gives the texel itself
-      } else {
-        const V lo = Lerp16(Lerp16(Lo16(a), Lo16(b), wx16, iwx16), Lerp16(Lo16(c), Lo16(d), wx16, iwx16), wy16, iwy16);
-        const V hi = Lerp16(Lerp16(Hi16(a), Hi16(b), wx16, iwx16), Lerp16(Hi16(c), Hi16(d), wx16, iwx16), wy16, iwy16);
-        src = _mm_packus_epi16(lo, hi);
+    const auto weighted = [&](int from, int m) {
+      for (int k = from; k < from + m; k += 4) {
+        const V a = Load4(t0 + k), b = Load4(t0 + k + 1), c = Load4(t1 + k), d = Load4(t1 + k + 1);
+        if (SkipOrClear<B>(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), r.px + k)) continue;
+        V src;
+        if (All(_mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(a, b), _mm_cmpeq_epi32(a, c)), _mm_cmpeq_epi32(a, d)))) {
+          src = a;  // flat footprints: every weighting gives the texel itself
+        } else {
+          const V lo =
+              Lerp16(Lerp16(Lo16(a), Lo16(b), wx16, iwx16), Lerp16(Lo16(c), Lo16(d), wx16, iwx16), wy16, iwy16);
+          const V hi =
+              Lerp16(Lerp16(Hi16(a), Hi16(b), wx16, iwx16), Lerp16(Hi16(c), Hi16(d), wx16, iwx16), wy16, iwy16);
+          src = _mm_packus_epi16(lo, hi);
+        }
+        if constexpr (Mod) src = Modulate4(src, m16);
+        PutTimes<B, Repeat>(r.px + k, src, r.times);
       }
-      if constexpr (Mod) src = Modulate4(src, m16);
-      PutTimes<B, Repeat>(r.px + k, src, r.times);
-    }
+    };
+    UnitStretches<B, Mod, Repeat>(mod, r, n4, tiles, weighted);
   } else if constexpr (F == Fetch::Inside) {
     int k = 0;
     if (tiles != nullptr && r.dfy == 0 && r.dfx > 0 && r.dfx <= kMagnified && n4 >= 16) {
@@ -746,7 +795,8 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
       // A row along the level (an upright sprite): its footprints stay in two texel rows,
       // so the plain stretches of those rows' tiles are found by walking the table once
       // and every pixel whose footprint lies in one takes its value.
-      k = UprightStretches<B, Mod, Repeat>(L, mod, m16, r, n4, *tiles);
+      k = UprightStretches<B, Mod, Repeat>(mod, r, n4, *tiles,
+                                           [&](int j, int m) { InsideGroups<B, Mod, Repeat>(L, m16, Rest(r, j), m); });
     }
     // Long runs go by chunks first: where the texels under a whole chunk hold one value,
     // every sample there is that value (an empty stretch of ladder, plain sky, ...). The
@@ -755,19 +805,35 @@ void VectorRun(const MipLevel& L, const Modulate& mod, const Run& r, [[maybe_unu
     const std::int64_t boxW = ((std::abs(std::int64_t(r.dfx)) * (kChunk - 1)) >> 16) + 2;
     const std::int64_t boxH = ((std::abs(std::int64_t(r.dfy)) * (kChunk - 1)) >> 16) + 2;
     if (k == 0 && tiles != nullptr && n4 >= kChunk && boxW <= 64 && boxH <= 64) {
-      for (; k + kChunk <= n4; k += kChunk) {
-        const Run chunk = Rest(r, k), end = Rest(r, k + kChunk - 1);
-        const int x0 = std::min(chunk.fx, end.fx) >> 16, x1 = (std::max(chunk.fx, end.fx) >> 16) + 1;
-        const int y0 = std::min(chunk.fy, end.fy) >> 16, y1 = (std::max(chunk.fy, end.fy) >> 16) + 1;
+      // The box of the footprints of pixels [from, to).
+      const auto box = [&](int from, int to, int& x0, int& x1, int& y0, int& y1) {
+        const Run a = Rest(r, from), b = Rest(r, to - 1);
+        x0 = std::min(a.fx, b.fx) >> 16;
+        x1 = (std::max(a.fx, b.fx) >> 16) + 1;
+        y0 = std::min(a.fy, b.fy) >> 16;
+        y1 = (std::max(a.fy, b.fy) >> 16) + 1;
+      };
+      for (int m = kChunk; k + kChunk <= n4; k += m) {
+        int x0, x1, y0, y1;
+        box(k, k + kChunk, x0, x1, y0, y1);
         std::uint32_t c;
+        m = kChunk;
         if (!tiles->Uniform(x0, x1, y0, y1, c)) {
-          InsideGroups<B, Mod, Repeat>(L, m16, chunk, kChunk);
+          InsideGroups<B, Mod, Repeat>(L, m16, Rest(r, k), kChunk);
           continue;
         }
+        // A turned sprite's plain middle (the inside of a compass rose) spans many chunks:
+        // take as many as the coarse table shows plain with the same value at once.
+        const auto plainThrough = [&](int to) {
+          std::uint32_t more;
+          box(k, to, x0, x1, y0, y1);
+          return tiles->UniformCoarse(x0, x1, y0, y1, more) && more == c;
+        };
+        while (k + 2 * m <= n4 && plainThrough(k + 2 * m)) m *= 2;
         if constexpr (Mod) c = mod(c);
         if (Leaves<B>(c)) continue;
         const V src = _mm_set1_epi32(int(c));
-        for (int j = 0; j < kChunk; j += 4) PutTimes<B, Repeat>(r.px + k + j, src, r.times);
+        for (int j = 0; j < m; j += 4) PutTimes<B, Repeat>(r.px + k + j, src, r.times);
       }
     }
     InsideGroups<B, Mod, Repeat>(L, m16, Rest(r, k), n4 - k);

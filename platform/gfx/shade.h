@@ -57,6 +57,9 @@ class TileCache {
   // True, with c set, only when every texel of [x0, x1] x [y0, y1] (inside the level)
   // holds c; false too when a tile the box touches holds more than one value.
   bool Uniform(int x0, int x1, int y0, int y1, std::uint32_t& c);
+  // The same from the coarse table alone (areas of 8 x 8 tiles): cheap for a large box,
+  // and false wherever an area the box touches holds more than one value.
+  bool UniformCoarse(int x0, int x1, int y0, int y1, std::uint32_t& c);
   // Along tile rows ty0 and ty1 (the same row or the next) from tile column tx on: the
   // last column through which every tile of both rows is plain with one value c, or -1
   // when tile tx is not (or the level has no table).
@@ -77,10 +80,11 @@ class TileCache {
  private:
   void Examine(int ty, int tx0);  // tiles tx0 .. tx0 + 7 of tile row ty
   std::uint64_t At(int ty, int tx);
+  std::uint64_t Area(int ay, int ax);  // area ay, ax of 8 x 8 tiles, examined on first use
 
   const MipLevel& level_;
   std::vector<std::uint64_t> own_;
-  std::vector<std::uint64_t>& tiles_;          // per tile: 0 not examined, else its state and value
+  std::vector<std::uint64_t>& tiles_;          // per tile, then per area: 0 not examined, else its state and value
   int runsY_ = -1, runsX0_ = 0, runsX1_ = -1;  // the row pair and columns FlatRuns() last worked out
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -146,6 +147,45 @@ INSTANTIATE_TEST_SUITE_P(Fetches, VectorRun,
                                            FetchCase{"single", Fetch::Single, 1, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Long turned runs across a level that is plain but for a ring (a compass rose): the plain
+// middle and corners are taken many chunks at a time from the coarse table, and every
+// pixel still comes out as the per-pixel run draws it.
+TEST(VectorRun, LongTurnedRunsAcrossAPlainMiddleMatchThePerPixelRun) {
+  std::mt19937 rng(29);
+  constexpr int kSide = 300;
+  MipLevel L{kSide, kSide, std::vector<std::uint32_t>(std::size_t(kSide) * kSide), {}};
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const double d = std::hypot(x - 150.0, y - 150.0);
+      L.texels[std::size_t(y * kSide + x)] = d > 110 && d < 125 ? EdgePixel(rng) : 0u;
+    }
+  TileCache tiles(L);
+  for (int blend = 0; blend <= kOverClearAlpha; ++blend)
+    for (int trial = 0; trial < 40; ++trial) {
+      const double turn = std::uniform_real_distribution<double>(-0.6, 0.6)(rng);
+      const int n = 200 + int(rng() % 400);
+      const double len = (kSide - 2) * std::uniform_real_distribution<double>(0.5, 1.0)(rng);
+      const double step = len / n, cx = 150, cy = 20 + double(rng() % 260);
+      shade::Run r;
+      r.n = n;
+      r.dfx = std::int32_t(std::cos(turn) * step * 65536);
+      r.dfy = std::int32_t(std::sin(turn) * step * 65536);
+      r.fx = std::int32_t((cx - std::cos(turn) * len / 2) * 65536);
+      r.fy = std::int32_t(std::clamp(cy - std::sin(turn) * len / 2, 1.0, kSide - 2.0) * 65536);
+      const std::int64_t endY = std::int64_t(r.fy) + std::int64_t(n - 1) * r.dfy;
+      if (endY < 0 || endY >= std::int64_t(kSide - 1) << 16) continue;  // stays inside, as the fetch needs
+      const Modulate mod = Colour(rng);
+      std::vector<std::uint32_t> want(static_cast<std::size_t>(n)), got;
+      for (std::uint32_t& p : want) p = EdgePixel(rng) & (blend == kOverClearAlpha ? 0x00FFFFFFu : ~0u);
+      got = want;
+      r.px = want.data();
+      ShadeRunScalar(blend == kOverClearAlpha ? 1 : blend, Fetch::Inside, L, mod, r);
+      r.px = got.data();
+      ShadeRun(blend, Fetch::Inside, L, mod, r, &tiles);
+      ASSERT_EQ(got, want) << "state " << blend << " n " << n << " turn " << turn;
+    }
+}
+
 // A block of rows drawn at once against its rows drawn one by one: widths around the
 // four-pixel groups, columns a texel apart or not, rows stepping down the level by less
 // than, about and more than a texel, upwards (a mirrored sprite), repeating a row, and on
@@ -268,6 +308,29 @@ TEST(PlainTiles, NeverClaimABoxThatHoldsTwoValues) {
       for (int x = x0; x <= x1; ++x) ASSERT_EQ(L.texels[std::size_t(y * 67 + x)], v) << x << "," << y;
   }
   EXPECT_GT(plain, 300);  // the check above looked at real answers
+}
+
+// The coarse table (areas of 8 x 8 tiles) on boxes many tiles wide: plain areas of two
+// values, one area with a single odd texel, areas cut short at the edges.
+TEST(PlainTiles, CoarseAnswersNeverClaimABoxThatHoldsTwoValues) {
+  std::mt19937 rng(6);
+  constexpr int kW = 300, kH = 200;
+  MipLevel L{kW, kH, std::vector<std::uint32_t>(std::size_t(kW) * kH), {}};
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) L.texels[std::size_t(y * kW + x)] = x < 192 ? 7u : 9u;
+  L.texels[std::size_t(100 * kW + 70)] = 8u;
+  TileCache tiles(L);
+  int plain = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int x0 = int(rng() % kW), y0 = int(rng() % kH);
+    const int x1 = std::min(kW - 1, x0 + int(rng() % 150)), y1 = std::min(kH - 1, y0 + int(rng() % 90));
+    std::uint32_t v = 0;
+    if (!tiles.UniformCoarse(x0, x1, y0, y1, v)) continue;
+    ++plain;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) ASSERT_EQ(L.texels[std::size_t(y * kW + x)], v) << x << "," << y;
+  }
+  EXPECT_GT(plain, 300);
 }
 
 }  // namespace
