@@ -179,6 +179,10 @@ std::optional<DetailsRow> Details(const std::string& hubLog, const std::string& 
   return row;
 }
 
+std::string ActiveLine(int leg, const std::string& ident) {
+  return "ActivateFlightPoint() - Leg " + std::to_string(leg) + " " + ident + " active";
+}
+
 class SeveralPcs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -430,6 +434,34 @@ TEST_F(SeveralPcs, APcUnpluggedAndPluggedBackReceivesAgainWithoutARestart) {
   }
   EXPECT_FALSE(HubHas("Sim Interface is disconnected"));
   EXPECT_FALSE(orvane->Wait(0ms).has_value());
+}
+
+// A plan typed on the unit on PC3 goes to the hub on PC1, which forwards it to PC2's
+// navigation display, where it is drawn with its points named, and flies it: with the
+// stand-in at a time factor and the crew's switches on (a node in the plug-in module's
+// place on PC1), the active leg advances past the first waypoint.
+TEST_F(SeveralPcs, APlanTypedOnTheUnitIsForwardedDrawnOnAnotherPcAndFlown) {
+  StartAll({"-timefactor", kTimeFactor});
+  if (HasFatalFailure()) return;
+  testkit::MakeDirectory(dir / "crew");
+  lan->In(1, [&] {
+    crew = std::make_unique<Process>(TESTNODE_PATH, std::vector<std::string>{"23", "9034", Lan::Address(1), Lan::kMask},
+                                     dir / "crew");
+  });
+  ASSERT_TRUE(crew->WaitForLine("ready", kSign));
+  ASSERT_TRUE(WaitUntil([&] { return crew->Ask("connected") == "1"; }, kSign));
+
+  TypeThePlan();
+  const auto& plan = ndtest::kPlan;
+  ASSERT_TRUE(WaitUntil([&] { return HubHas(ActiveLine(1, plan[1].ident)); }, kSign)) << HubLog() << keys->Log();
+  EXPECT_TRUE(PlanDrawnOnTheSecondPc(kSign)) << "PC2's navigation display does not draw the plan\n"
+                                             << Log(kPrograms[kNdLeft]);
+
+  for (int index : {common::VarAutopilotMasterSet, common::VarFlightDirectorSet, common::VarAutothrottleArmSet,
+                    common::VarLnavArmed, common::VarVnavArmed})
+    EXPECT_EQ(crew->Ask("set " + std::to_string(index) + " 1"), "ok");
+  ASSERT_EQ(Ask(std::string("timefactor ") + kTimeFactor), "ok");
+  EXPECT_TRUE(WaitUntil([&] { return HubHas(ActiveLine(2, plan[2].ident)); }, 150s)) << HubLog();
 }
 
 }  // namespace
