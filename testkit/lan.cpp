@@ -53,21 +53,21 @@ int FrameSocket(const std::string& interface) {
   return fd;
 }
 
-// The UDP destination port of an IPv4 frame, or -1. Its checksum is cleared: a datagram
-// sent on this machine leaves the sender's stack with the sum still to be finished by the
+// Where an IPv4 frame's UDP header starts, or 0. Its checksum is cleared: a datagram sent
+// on this machine leaves the sender's stack with the sum still to be finished by the
 // interface, and sent on as it came it would be refused; zero means "no sum" in IPv4.
-int UdpPortClearingSum(std::vector<uint8_t>& frame) {
-  if (frame.size() < 14 + 20 + 8 || frame[12] != 0x08 || frame[13] != 0x00) return -1;
+size_t UdpClearingSum(std::vector<uint8_t>& frame) {
+  if (frame.size() < 14 + 20 + 8 || frame[12] != 0x08 || frame[13] != 0x00) return 0;
   const size_t ip = 14, headerLength = size_t(frame[ip] & 0x0F) * 4;
-  if (frame[ip + 9] != 17 || frame.size() < ip + headerLength + 8) return -1;
+  if (frame[ip + 9] != 17 || frame.size() < ip + headerLength + 8) return 0;
   const size_t udp = ip + headerLength;
   frame[udp + 6] = frame[udp + 7] = 0;
-  return frame[udp + 2] << 8 | frame[udp + 3];
+  return udp;
 }
 
 }  // namespace
 
-Lan::Lan(int pcs) : droppedTo_(new std::atomic<long>[65536]()) {
+Lan::Lan(int pcs) {
   home_ = OpenOwnNamespace();
   if (home_ < 0) {
     error_ = "cannot open the test's namespace";
@@ -178,10 +178,9 @@ void Lan::Clear() {
   netem_ = false;
 }
 
-long Lan::DroppedTo(const std::vector<uint16_t>& ports) const {
-  long n = 0;
-  for (uint16_t port : ports) n += droppedTo_[port].load();
-  return n;
+std::vector<Lan::Datagram> Lan::DroppedTowardsPc() const {
+  std::lock_guard lock(droppedLock_);
+  return droppedTowardsPc_;
 }
 
 // Two queues, one a way, each frame held until its time; every lossEvery-th frame of a way,
@@ -213,10 +212,15 @@ void Lan::Forward(int pcSide, int lanSide, std::chrono::milliseconds delay, int 
         const ssize_t n = recv(w.from, buffer.data(), buffer.size(), MSG_DONTWAIT);
         if (n <= 0) break;
         std::vector<uint8_t> frame(buffer.begin(), buffer.begin() + n);
-        const int port = UdpPortClearingSum(frame);
+        const size_t udp = UdpClearingSum(frame);
         if (lossEvery > 0 && w.seen++ % lossEvery == lossEvery / 2) {
           ++dropped_;
-          if (w.towardsPc && port >= 0) ++droppedTo_[size_t(port)];
+          if (w.towardsPc && udp != 0) {
+            Datagram d{uint16_t(frame[udp + 2] << 8 | frame[udp + 3]), {}};
+            std::copy_n(frame.begin() + long(udp + 8), std::min<size_t>(8, frame.size() - udp - 8), d.head.begin());
+            std::lock_guard lock(droppedLock_);
+            droppedTowardsPc_.push_back(d);
+          }
           continue;
         }
         w.held.push_back({Clock::now() + delay, std::move(frame)});

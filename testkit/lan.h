@@ -5,11 +5,13 @@
 // and go with it, also when the test fails or is killed.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,10 +48,14 @@ class Lan {
   bool Impair(int pc, int lossEvery, std::chrono::milliseconds delay);
   void Clear();
   // Whether the impairment is the kernel's (netem) or ours; frames our forwarder has
-  // dropped, and of them the UDP datagrams to one of `ports` on the PC.
+  // dropped, and of them the UDP datagrams towards the PC: port and first payload bytes.
   bool KernelImpairment() const { return netem_; }
   long Dropped() const { return dropped_.load(); }
-  long DroppedTo(const std::vector<uint16_t>& ports) const;
+  struct Datagram {
+    uint16_t port;
+    std::array<uint8_t, 8> head;
+  };
+  std::vector<Datagram> DroppedTowardsPc() const;
 
  private:
   bool Run(const std::string& command) const;  // an "ip"/"tc" command line in the current namespace
@@ -65,7 +71,8 @@ class Lan {
   std::thread wire_;
   std::atomic<bool> stop_{false};
   std::atomic<long> dropped_{0};
-  std::unique_ptr<std::atomic<long>[]> droppedTo_;  // by UDP port, frames towards the PC
+  mutable std::mutex droppedLock_;
+  std::vector<Datagram> droppedTowardsPc_;
 };
 
 }  // namespace testkit

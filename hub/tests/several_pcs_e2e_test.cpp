@@ -179,6 +179,90 @@ std::optional<DetailsRow> Details(const std::string& hubLog, const std::string& 
   return row;
 }
 
+// Frames arriving at one interface of the namespace it is opened in, UDP datagrams to one
+// port handed to `seen` with the kernel's time of arrival, from a thread of its own: two
+// sniffers' times compare whichever thread got to run first.
+using Wall = std::chrono::system_clock;
+class Sniffer {
+ public:
+  using Seen = std::function<void(Wall::time_point, const uint8_t* payload, size_t size)>;
+  Sniffer(const std::string& interface, uint16_t port, Seen seen) : port_(port), seen_(std::move(seen)) {
+    fd_ = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
+    int one = 1;
+    setsockopt(fd_, SOL_PACKET, PACKET_IGNORE_OUTGOING, &one, sizeof one);
+    setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
+    sockaddr_ll at{};
+    at.sll_family = AF_PACKET;
+    at.sll_protocol = htons(ETH_P_ALL);
+    at.sll_ifindex = int(if_nametoindex(interface.c_str()));
+    ok_ = fd_ >= 0 && at.sll_ifindex != 0 && bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    if (ok_) thread_ = std::thread([this] { Watch(); });
+  }
+  ~Sniffer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  void Watch() {
+    std::vector<uint8_t> frame(65536);
+    alignas(cmsghdr) char control[256];
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      iovec io{frame.data(), frame.size()};
+      msghdr m{};
+      m.msg_iov = &io;
+      m.msg_iovlen = 1;
+      m.msg_control = control;
+      m.msg_controllen = sizeof control;
+      const ssize_t n = recvmsg(fd_, &m, 0);
+      Wall::time_point when = Wall::now();
+      for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+        timespec ts;
+        std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+        when = Wall::time_point(std::chrono::duration_cast<Wall::duration>(std::chrono::seconds(ts.tv_sec) +
+                                                                           std::chrono::nanoseconds(ts.tv_nsec)));
+      }
+      if (n < 14 + 20 + 8 || frame[12] != 0x08 || frame[13] != 0x00 || frame[14 + 9] != 17) continue;
+      const size_t udp = 14 + size_t(frame[14] & 0x0F) * 4;
+      if (size_t(n) < udp + 8 || (frame[udp + 2] << 8 | frame[udp + 3]) != port_) continue;
+      seen_(when, frame.data() + udp + 8, size_t(n) - udp - 8);
+    }
+  }
+  int fd_ = -1;
+  bool ok_ = false;
+  uint16_t port_;
+  Seen seen_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+int32_t Int32At(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+// The value of a real variable in an Update, if it carries one.
+std::optional<double> RealIn(const uint8_t* message, size_t size, int index) {
+  if (size < 36 || Int32At(message) != 1 || Int32At(message + 4) != 3) return std::nullopt;
+  for (size_t at = 36; at + 12 <= size; ++at) {
+    if (Int32At(message + at) != index) continue;
+    double v;
+    std::memcpy(&v, message + at + 4, sizeof v);
+    if (std::isfinite(v)) return v;
+  }
+  return std::nullopt;
+}
+
+double Percentile(std::vector<double> values, double share) {
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
+}
+
 std::string ActiveLine(int leg, const std::string& ident) {
   return "ActivateFlightPoint() - Leg " + std::to_string(leg) + " " + ident + " active";
 }
@@ -462,6 +546,142 @@ TEST_F(SeveralPcs, APlanTypedOnTheUnitIsForwardedDrawnOnAnotherPcAndFlown) {
     EXPECT_EQ(crew->Ask("set " + std::to_string(index) + " 1"), "ok");
   ASSERT_EQ(Ask(std::string("timefactor ") + kTimeFactor), "ok");
   EXPECT_TRUE(WaitUntil([&] { return HubHas(ActiveLine(2, plan[2].ident)); }, 150s)) << HubLog();
+}
+
+// 5 % loss and 50 ms delay on PC2's cable for 60 s: no program ends, PC2's displays keep
+// drawing and none loses the hub, the hub's details count the loss, and a plan typed
+// meanwhile still reaches PC2 whole, its resends covering copies that were lost.
+TEST_F(SeveralPcs, LossAndDelayOnOnePcsCableStopNothingAndThePlanStillArrives) {
+  StartAll();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(lan->Impair(2, 20, 50ms));
+  const auto impaired = Clock::now();
+  std::printf("loss and delay by %s\n", lan->KernelImpairment() ? "netem" : "the test's forwarder");
+
+  TypeThePlan();
+  EXPECT_TRUE(PlanDrawnOnTheSecondPc(kSign)) << "PC2's navigation display does not draw the plan\n"
+                                             << Log(kPrograms[kNdLeft]);
+  // Each of PC2's displays draws frame after frame until the minute is up.
+  std::map<size_t, int> frames;
+  while (Clock::now() < impaired + 60s) {
+    for (size_t i = 0; i < std::size(kPrograms); ++i)
+      if (kPrograms[i].pc == 2 && Dump(i, "impaired")) ++frames[i];
+  }
+  // Copies lost late in the minute were sent again: the plan is still whole on PC2.
+  EXPECT_TRUE(PlanDrawnOnTheSecondPc(30s)) << "the plan on PC2 lost a leg\n" << Log(kPrograms[kNdLeft]);
+  lan->Clear();
+  for (size_t i = 0; i < std::size(kPrograms); ++i) {
+    const Program& p = kPrograms[i];
+    EXPECT_TRUE(Running(i)) << p.hubName << "\n" << Log(p);
+    EXPECT_EQ(Log(p).find("ExitCode"), std::string::npos) << p.hubName;
+    EXPECT_FALSE(HubHas(std::string("Component ") + p.hubName + " is disconnected")) << p.hubName;
+    if (p.pc == 2) {
+      EXPECT_GE(frames[i], 2) << p.hubName;
+    }
+  }
+  EXPECT_FALSE(orvane->Wait(0ms).has_value());
+  int planCopies = 0;
+  for (const Lan::Datagram& d : lan->DroppedTowardsPc())
+    planCopies += (d.port == 9020 || d.port == 9021) && Int32At(d.head.data()) == 1 && Int32At(d.head.data() + 4) == 10;
+  std::printf("frames dropped: %ld, of them plan copies for PC2's navigation displays: %d\n", lan->Dropped(),
+              planCopies);
+
+  hub->Signal(SIGTERM);
+  ASSERT_EQ(hub->Wait(kSign), 0);
+  const std::string last = HubLog();
+  int missed = 0;
+  for (const Program& p : kPrograms) {
+    if (!p.detailsName) continue;
+    const auto row = Details(last, p.detailsName);
+    ASSERT_TRUE(row) << p.detailsName << "\n" << last;
+    std::printf("details: %-20s received %5d missed %3d\n", p.detailsName, row->received, row->missed);
+    if (p.pc == 2) {
+      missed += row->missed;
+    } else {
+      EXPECT_EQ(row->missed, 0) << p.detailsName;
+    }
+  }
+  EXPECT_GT(missed, 0) << "the hub's details show no loss from PC2";
+}
+
+// How long a change in the simulator takes to reach a display on another PC: from the
+// stand-in's offset written to the datagram at PC2's interface, and the hub's own share,
+// from the simulator interface's last block at the hub to that datagram; with the cable
+// plain and with 50 ms of delay on it. Median and 90th percentile are printed.
+TEST_F(SeveralPcs, RelayLatencyToARemotePcWithAndWithoutDelay) {
+  StartFirstPc();
+  if (HasFatalFailure()) return;
+  Start(kPfdLeft);
+  ASSERT_TRUE(WaitUntil([&] { return HubHas("New Client: PFD Left\n"); }, kStart)) << HubLog();
+  ASSERT_EQ(Ask("hold on"), "ok");
+
+  std::mutex lock;
+  std::vector<Wall::time_point> blocks;                       // the interface's Block30s at the hub
+  std::vector<std::pair<Wall::time_point, double>> headings;  // MCP headings arriving at PC2
+  std::unique_ptr<Sniffer> atHub, atDisplay;
+  lan->In(1, [&] {
+    atHub = std::make_unique<Sniffer>("lo", 9019, [&](Wall::time_point t, const uint8_t* m, size_t n) {
+      if (n >= 36 && Int32At(m) == 1 && Int32At(m + 4) == 20) {
+        std::lock_guard g(lock);
+        blocks.push_back(t);
+      }
+    });
+  });
+  lan->In(2, [&] {
+    atDisplay = std::make_unique<Sniffer>("eth0", 9023, [&](Wall::time_point t, const uint8_t* m, size_t n) {
+      if (const auto v = RealIn(m, n, common::VarMcpHeading)) {
+        std::lock_guard g(lock);
+        headings.emplace_back(t, *v);
+      }
+    });
+  });
+  ASSERT_TRUE(atHub->ok() && atDisplay->ok());
+
+  int next = 0;
+  // The hub's median goes to `median`.
+  const auto measure = [&](const char* label, double& median) {
+    std::vector<double> whole, hop;
+    for (int i = 0; i < 25; ++i) {
+      // Written at a phase of the interface's 250 ms poll that differs from sample to sample
+      // (written as soon as the last arrived, each would wait one whole round).
+      std::this_thread::sleep_for(std::chrono::milliseconds(next * 97 % 250));
+      const int heading = 11 + (next++ * 13) % 340;
+      const auto encoded = std::lround(heading * 65536.0 / 360.0);
+      const auto written = Wall::now();
+      ASSERT_EQ(Ask("seti " + std::to_string(kMcpHeading) + " 2 " + std::to_string(encoded)), "ok");
+      std::optional<Wall::time_point> arrived, block;
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            std::lock_guard g(lock);
+            for (const auto& [t, v] : headings)
+              if (t >= written && std::fabs(v - heading) < 0.05) arrived = t;
+            if (!arrived) return false;
+            for (const auto& t : blocks)
+              if (t <= *arrived) block = t;
+            return true;
+          },
+          20s))
+          << label << ": heading " << heading << " never reached PC2";
+      whole.push_back(std::chrono::duration<double, std::milli>(*arrived - written).count());
+      if (block) hop.push_back(std::chrono::duration<double, std::milli>(*arrived - *block).count());
+      std::lock_guard g(lock);
+      headings.clear();
+    }
+    std::printf(
+        "relay latency to PC2, %s: simulator to PC2 median %.1f ms, p90 %.1f ms; "
+        "hub (block in to datagram at PC2) median %.1f ms, p90 %.1f ms\n",
+        label, Percentile(whole, 0.5), Percentile(whole, 0.9), Percentile(hop, 0.5), Percentile(hop, 0.9));
+    ASSERT_FALSE(hop.empty());
+    median = Percentile(hop, 0.5);
+  };
+  double plain = 0, delayed = 0;
+  measure("plain cable", plain);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(lan->Impair(2, 0, 50ms));
+  measure("50 ms delay", delayed);
+  if (HasFatalFailure()) return;
+  lan->Clear();
+  EXPECT_GT(delayed, plain + 40) << "the delay did not show";
 }
 
 }  // namespace
