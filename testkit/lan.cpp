@@ -105,17 +105,21 @@ Lan::Lan(int pcs) {
 
 Lan::~Lan() {
   Clear();
-  // The cables go with the namespaces: the bridge's with the test's, each PC's with the
-  // last program in it.
+  // Taken down here; were the test killed, they would go with its namespace and the PCs'.
+  for (size_t pc = 1; pc <= pcs_.size(); ++pc) Run("link del " + Cable(int(pc)));
+  Run("link del " + std::string(kBridge));
   for (int fd : pcs_)
     if (fd >= 0) close(fd);
   if (home_ >= 0) close(home_);
 }
 
 void Lan::In(int pc, const std::function<void()>& body) const {
+  struct Back {  // home again however the body ends
+    int home;
+    ~Back() { setns(home, CLONE_NEWNET); }
+  } back{home_};
   setns(pcs_.at(size_t(pc - 1)), CLONE_NEWNET);
   body();
-  setns(home_, CLONE_NEWNET);
 }
 
 bool Lan::Run(const std::string& command) const {

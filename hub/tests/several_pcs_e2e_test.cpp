@@ -343,8 +343,14 @@ class SeveralPcs : public ::testing::Test {
       if (HasFatalFailure()) return;
     }
     ASSERT_TRUE(WaitUntil([&] { return HubHas("New Client: FSX\n"); }, kStart)) << HubLog();
+    // Registered at the hub, and the hub's answer taken.
     for (const Program& p : kPrograms)
-      ASSERT_TRUE(WaitUntil([&] { return HubHas(std::string("New Client: ") + p.hubName + "\n"); }, kStart))
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            return HubHas(std::string("New Client: ") + p.hubName + "\n") &&
+                   Log(p).find(kConnected) != std::string::npos;
+          },
+          kStart))
           << p.hubName << "\n"
           << HubLog() << "\n"
           << Log(p);
