@@ -272,6 +272,7 @@ class SeveralPcs : public ::testing::Test {
   void SetUp() override {
     if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
     lan = std::make_unique<Lan>(3);
+    if (!lan->ok() && geteuid() != 0) GTEST_SKIP() << "no LAN of namespaces without root: " << lan->error();
     ASSERT_TRUE(lan->ok()) << lan->error();
     setenv("QEL_HEADLESS", "1", 1);
   }
