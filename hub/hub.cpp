@@ -277,6 +277,7 @@ int HubMain(int argc, char** argv) {
   }
   int signal = 0;
   sigwait(&stopSignals, &signal);
+  if (!windows) LogClientTable();
   if (!endedByWindow) {
     WriteLogF("Signal %d: telling every node to shut down\n", signal);
     StopFlightManager();  // no command to the simulator after the nodes were told to stop

@@ -325,6 +325,19 @@ void ShowClientTable() {
   m.fmc.SetText(ItemFmcIndex, std::to_string(fmc.index));
 }
 
+void LogClientTable() {
+  const std::array<ClientRecord, CLIENT_SLOTS> clients = TableCopy();
+  common::WriteLogF("Details: Hubkeeper  IP: %s  Port: %d\n", HubIpText.c_str(), HubPort);
+  for (const ClientRow& row : ClientRows) {
+    const ClientRecord& c = clients[static_cast<size_t>(row.node)];
+    if (!c.EverConnected) continue;
+    const double percent = c.ReceivedCount != 0 ? 100.0 - 100.0 * c.LostCount / c.ReceivedCount : 0.0;
+    common::WriteLogF("Details: %.*s  IP: %s  Port: %d  Received: %d  Missed: %d  %5.2f %%  %s\n", int(row.name.size()),
+                      row.name.data(), c.IpText, c.MonitorPort, c.ReceivedCount, c.LostCount, percent,
+                      c.Connected ? "connected" : "disconnected");
+  }
+}
+
 std::string LogBoxLine(std::string_view text, std::chrono::system_clock::time_point when) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
   std::tm local{};

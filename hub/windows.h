@@ -96,6 +96,8 @@ uint32_t IndicatorColour(bool colourOn, bool connected, int32_t maxStatus);
 // Ticks the connection boxes of both frames, colours them, and while the details frame is
 // shown fills in its columns; also the Flight Manager window's two boxes.
 void ShowClientTable();
+// Without windows the details table goes to the log instead, once, when the hub stops.
+void LogClientTable();
 
 // "%02d:%02d:%02d:%03d " of local time, then the text without its line end.
 std::string LogBoxLine(std::string_view text, std::chrono::system_clock::time_point when);

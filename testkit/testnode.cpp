@@ -1,6 +1,6 @@
 // testnode: a node of the suite with nothing but the node library, driven line by line on
 // its standard input, for tests that need real nodes beside a hub.
-//   testnode NODE_ID MONITOR_PORT
+//   testnode NODE_ID MONITOR_PORT [IP MASK]   (IP and mask: 127.0.0.1 and 255.0.0.0 if not given)
 // Commands (one answer line each): geti N, getd N, getc N, set N VALUE, connected,
 // received, profile, plan, traffic, shutdowns, quit.
 #include <atomic>
@@ -19,8 +19,8 @@ std::atomic<int> g_Shutdowns{0};
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: testnode NODE_ID MONITOR_PORT\n");
+  if (argc != 3 && argc != 5) {
+    std::fprintf(stderr, "usage: testnode NODE_ID MONITOR_PORT [IP MASK]\n");
     return 2;
   }
   const int node = std::atoi(argv[1]);
@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
   common::UdpSettings s;
   s.nodeId = static_cast<int16_t>(node);
   s.monitorPort = static_cast<uint16_t>(std::atoi(argv[2]));
-  s.ip = "127.0.0.1";
-  s.mask = "255.0.0.0";
+  s.ip = argc == 5 ? argv[3] : "127.0.0.1";
+  s.mask = argc == 5 ? argv[4] : "255.0.0.0";
   s.versionMinor = 1;
   s.onShutdown = [] { ++g_Shutdowns; };
   if (common::InitUdp(s) != 0) {
