@@ -91,7 +91,24 @@ bool Crosses(const TakenBoxes::Line& l, const LabelBox& b) {
          clip(dy, l.y0, b.y0 - l.halfWidth, b.y1 + l.halfWidth);
 }
 
-bool OnPage(const Page& p, const LabelBox& b) { return b.x0 >= 0 && b.y0 >= 0 && b.x1 <= p.width && b.y1 <= p.height; }
+// The frame (the bezel, or its plain black stand-in) covers the page's edges: a label shows
+// whole only inside its opening, 0.04 of the window in from each side with corners rounded
+// 0.06, as our pack paints it.
+constexpr float kOpeningInset = 0.04f, kOpeningCorner = 0.06f;
+
+bool OnPage(const Page& p, const LabelBox& b) {
+  const float ix = kOpeningInset * p.width, iy = kOpeningInset * p.height;
+  if (b.x0 < ix || b.y0 < iy || b.x1 > p.width - ix || b.y1 > p.height - iy) return false;
+  // Within a corner's square a point must lie inside its rounding.
+  const float rx = kOpeningCorner * p.width, ry = kOpeningCorner * p.height;
+  for (const float x : {b.x0, b.x1})
+    for (const float y : {b.y0, b.y1}) {
+      const float cx = std::clamp(x, ix + rx, p.width - ix - rx), cy = std::clamp(y, iy + ry, p.height - iy - ry);
+      const float dx = (x - cx) / rx, dy = (y - cy) / ry;
+      if (dx * dx + dy * dy > 1) return false;
+    }
+  return true;
+}
 
 // The page's fixed blocks that lie where its map may show (fractions of the window, with
 // room for their longest texts): the map's symbols and labels keep off them. The centred

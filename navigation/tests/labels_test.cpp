@@ -642,6 +642,9 @@ TEST(NdLabels, AMustShowLabelTakesTheFreeOrLeastCoveredPlace) {
         {"inside first, even covered", {aircraft, on(300, true)}, 1, {}, {kA, kC}, 0, true, 1},
         {"outside when nothing inside is clear", {aircraft, on(300, false)}, 1, {}, {kA, kC}, 0, true, 0},
         {"not off the page", {aircraft, on(200, true)}, 1, {}, {{-30, 100, true}, kB}, 0, false, 1},
+        // The frame round the page covers its edges and rounds its corners.
+        {"not under the frame", {aircraft, on(200, true)}, 1, {}, {{12, 300, true}, kB}, 0, false, 1},
+        {"not in a rounded corner", {aircraft, on(200, true)}, 1, {}, {{30, 30, true}, kB}, 0, false, 1},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
