@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -149,8 +148,8 @@ SoundCheck CheckSound(std::string_view head, uint64_t fileSize) {
     if (w.dataSize == 0) {
       check.problem = "it holds no samples";
     } else if (present < w.dataSize) {
-      check.problem = "its samples are cut short: " + std::to_string(present) + " of " + std::to_string(w.dataSize) +
-                      " bytes";
+      check.problem =
+          "its samples are cut short: " + std::to_string(present) + " of " + std::to_string(w.dataSize) + " bytes";
     }
     return check;
   }
