@@ -100,6 +100,8 @@ struct State {
   std::array<bool, kSoundCount> damaged{};        // on disk, but no whole sound
   std::array<bool, kSoundCount> flag{};           // armed or played, per call-out
   std::deque<Waiting> waiting;
+  // The height of the countdown call-out last lined up: one above it is passed already.
+  int64_t lastCountdown = INT64_MAX;
   int32_t lastAnnun = 0;
   int32_t lastHorn = 0;
   int32_t lastChangeCounter = 0;
@@ -285,6 +287,16 @@ void Play(std::string_view name, bool present) {
     return;
   }
   const auto sound = static_cast<Sound>(index);
+  // Approaching minimums and minimums go before a height due in the same step: that height
+  // is passed by then.
+  if (IsCountdown(sound)) {
+    const int64_t height = CountdownHeight(sound, common::GetCRi(common::VarMinimums));
+    if (height > s.lastCountdown) {
+      LogDropped({sound, text});
+      return;
+    }
+    s.lastCountdown = height;
+  }
   std::erase_if(s.waiting, [&](const Waiting& w) {
     if (!Supersedes(sound, w.sound)) return false;
     LogDropped(w);
@@ -296,6 +308,7 @@ void Play(std::string_view name, bool present) {
 void ResetCallouts() {
   S().flag.fill(false);
   S().waiting.clear();
+  S().lastCountdown = INT64_MAX;
 }
 
 void RunCallouts() {
@@ -409,6 +422,8 @@ void AltitudeCallouts() {
   State& s = S();
   const int64_t height = Whole(common::GetCRd(common::VarHeightAboveGround)) - 9;
   const int64_t minimums = common::GetCRi(common::VarMinimums);
+  // Back above the last height called (a go-around): the countdown starts afresh.
+  if (height >= s.lastCountdown) s.lastCountdown = INT64_MAX;
 
   // At most one call-out a step, the first due one in this order; the rest wait their turn.
   const auto due = [&](Sound sound, int64_t below) { return s.flag[sound] && height < below; };
