@@ -143,13 +143,16 @@ SoundCheck CheckSound(std::string_view head, uint64_t fileSize) {
     // The average byte rate the header gives, else what the rate and block size make.
     uint64_t byteRate = Le32(w.format, 8);
     if (byteRate == 0) byteRate = uint64_t{Le32(w.format, 4)} * Le16(w.format, 12);
-    const uint64_t present = std::min(w.dataSize, fileSize - w.dataAt);
+    // A writer that could not go back to fill in the size (one writing to a pipe) leaves
+    // all ones: the samples run to the end of the file.
+    const uint64_t declared = w.dataSize == 0xFFFFFFFFu ? fileSize - w.dataAt : w.dataSize;
+    const uint64_t present = std::min(declared, fileSize - w.dataAt);
     check.seconds = static_cast<double>(present) / static_cast<double>(byteRate);
-    if (w.dataSize == 0) {
+    if (declared == 0) {
       check.problem = "it holds no samples";
-    } else if (present < w.dataSize) {
+    } else if (present < declared) {
       check.problem =
-          "its samples are cut short: " + std::to_string(present) + " of " + std::to_string(w.dataSize) + " bytes";
+          "its samples are cut short: " + std::to_string(present) + " of " + std::to_string(declared) + " bytes";
     }
     return check;
   }

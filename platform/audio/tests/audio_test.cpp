@@ -94,6 +94,8 @@ TEST(AudioTest, CheckFindsHowLongAWavePlaysAndWhatIsWrongWithIt) {
   const std::string wav = Wav(0.5);  // 16-bit mono: the samples start at byte 44
   std::string noSamples = wav.substr(0, 44);
   noSamples[40] = noSamples[41] = noSamples[42] = noSamples[43] = 0;
+  std::string streamed = wav;  // the samples' size left all ones, as a writer to a pipe does
+  streamed.replace(40, 4, "\xFF\xFF\xFF\xFF");
   std::string badFormat = wav;
   badFormat[20] = 0x55;  // a format tag no decoder knows
   const struct {
@@ -108,6 +110,9 @@ TEST(AudioTest, CheckFindsHowLongAWavePlaysAndWhatIsWrongWithIt) {
       {"samples cut short", wav.substr(0, 44 + 11025), 0, SoundFormat::Wav, 0.25,
        "its samples are cut short: 11025 of 22050 bytes"},
       {"no samples", noSamples, 0, SoundFormat::Wav, 0, "it holds no samples"},
+      {"size unknown: to the end of the file", streamed, 0, SoundFormat::Wav, 0.5, ""},
+      {"size unknown and nothing after the header", streamed.substr(0, 44), 0, SoundFormat::Wav, 0,
+       "it holds no samples"},
       {"header cut short", wav.substr(0, 30), 0, SoundFormat::None, 0, "the format chunk is cut short"},
       {"unknown sample format", badFormat, 0, SoundFormat::None, 0, "a sample format no player knows"},
       {"only the start read of a long file", wav.substr(0, 1000), wav.size(), SoundFormat::Wav, 0.5, ""},
