@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <system_error>
 
@@ -14,6 +15,7 @@
 #include "common/log.h"
 #include "common/registry.h"
 #include "platform/audio/audio.h"
+#include "platform/audio/probe.h"
 #include "plugin/simtap.h"
 
 namespace plugin {
@@ -85,10 +87,21 @@ constexpr std::string_view kMinimumsPlayed = "Minimums.wav";
 constexpr double kStartSilence = 15.0;
 constexpr double kChangeSilence = 10.0;
 
+// A call-out due while another one still plays: it waits its turn rather than cut the
+// other short, and is dropped when its turn comes if it is no longer true.
+struct Waiting {
+  Sound sound;
+  std::string name;  // as it is played and logged
+};
+
 // Worker-thread state: only the module's worker (or a test standing in for it) runs here.
 struct State {
-  std::array<std::string, kSoundCount> resolved;  // the name on disk; empty when absent
+  std::array<std::string, kSoundCount> resolved;  // the name on disk; empty when absent or damaged
+  std::array<bool, kSoundCount> damaged{};        // on disk, but no whole sound
   std::array<bool, kSoundCount> flag{};           // armed or played, per call-out
+  std::deque<Waiting> waiting;
+  // The height of the countdown call-out last lined up: one above it is passed already.
+  int64_t lastCountdown = INT64_MAX;
   int32_t lastAnnun = 0;
   int32_t lastHorn = 0;
   int32_t lastChangeCounter = 0;
@@ -144,18 +157,100 @@ int64_t Whole(double value) {
 }
 
 // Tests the file, logs whether it is there, and gives its name on disk (empty when absent).
-std::string Presence(std::string_view name) {
+// A file that is there but holds no whole sound (cut short, no samples, not a sound) counts
+// as absent, with an error naming it and what is wrong: it would be played and logged as
+// played while nothing, or only a part of it, is heard.
+std::string Presence(std::string_view name, bool* damaged = nullptr) {
   std::string resolved = ResolveName(name);
+  std::string problem;
+  if (!resolved.empty()) {
+    problem = platform::audio::CheckSoundFile(SoundFolder() + resolved).problem;
+    if (!problem.empty()) {
+      problem = SoundFolder() + resolved + " is damaged (" + problem + ")";
+      resolved.clear();
+    }
+  }
+  if (damaged) *damaged = !problem.empty();
   const std::string text(name);
   if (resolved.empty()) {
     common::WriteLogF("%17s  (false)\n", text.c_str());
   } else {
     common::WriteLogF("%17s  (true)\n", text.c_str());
   }
+  if (!problem.empty()) common::WriteLogF("WavExists() - Error: %s and will not be played\n", problem.c_str());
   return resolved;
 }
 
 bool Present(Sound sound) { return !S().resolved[sound].empty(); }
+
+bool IsCountdown(Sound sound) {
+  return (sound >= k2500Ft && sound <= k10Ft) || sound == kMinimums || sound == kAprchmins;
+}
+
+// The height a countdown call-out is made below.
+int64_t CountdownHeight(Sound sound, int64_t minimums) {
+  if (sound == kAprchmins) return minimums + 30;
+  if (sound == kMinimums) return minimums;
+  for (const HeightCallout& c : kHeights)
+    if (c.sound == sound) return c.below;
+  return 0;
+}
+
+int64_t CountdownNow() { return Whole(common::GetCRd(common::VarHeightAboveGround)) - 9; }
+
+// Whether a call-out still says what is so, when its turn to play comes: the aircraft is
+// still below the height called (not climbing away again), the gear, flaps, autothrust and
+// autopilot are still as called. Take-off speeds and the two tones stay true.
+bool StillTrue(Sound sound) {
+  if (IsCountdown(sound)) return CountdownNow() < CountdownHeight(sound, common::GetCRi(common::VarMinimums));
+  switch (sound) {
+    case kGearUp:
+      return common::GetCRd(common::VarGearPosition) < 2;
+    case kGearDown:
+      return common::GetCRd(common::VarGearPosition) > 98;
+    case kFlapsUp:
+      return common::GetCRd(common::VarFlapsPosition) < 0.05;
+    case kFlapsDown:
+      return common::GetCRd(common::VarFlapsPosition) > 0.9;
+    case kAutothrust:
+      return common::GetCRi(common::VarSpeedHold) != 0;
+    case kAutothrustOff:
+      return common::GetCRi(common::VarSpeedHold) == 0;
+    case kAutopilot:
+      return common::GetCRi(common::VarAutopilotEngaged) != 0;
+    default:
+      return true;
+  }
+}
+
+// Whether a call-out just due makes a waiting one pointless: the same call-out again, or a
+// countdown figure below a waiting one (that height is already passed).
+bool Supersedes(Sound later, Sound earlier) {
+  if (later == earlier) return true;
+  if (!IsCountdown(later) || !IsCountdown(earlier)) return false;
+  const int64_t minimums = common::GetCRi(common::VarMinimums);
+  return CountdownHeight(later, minimums) < CountdownHeight(earlier, minimums);
+}
+
+void LogDropped(const Waiting& w) { common::WriteLogF("Play() - %s dropped: no longer true\n", w.name.c_str()); }
+
+// Starts the first waiting call-out that is still true once nothing plays.
+void ServeWaiting() {
+  State& s = S();
+  while (!s.waiting.empty() && !platform::audio::SoundPlaying()) {
+    const Waiting w = s.waiting.front();
+    s.waiting.pop_front();
+    if (!StillTrue(w.sound)) {
+      LogDropped(w);
+      continue;
+    }
+    if (platform::audio::PlaySoundFile(SoundFolder() + s.resolved[w.sound], platform::audio::PlayMode::Async)) {
+      common::WriteLogF("Play() - %s\n", w.name.c_str());
+      return;
+    }
+    common::WriteLogF("Play() - File: %s failed to play\n", w.name.c_str());
+  }
+}
 
 void PlaySound(Sound sound, std::string_view asName) { Play(asName, Present(sound)); }
 void PlaySound(Sound sound) { PlaySound(sound, kFileNames[sound]); }
@@ -169,29 +264,52 @@ bool WavExists(std::string_view name) { return !Presence(name).empty(); }
 void InitCallouts() {
   State& s = S();
   s = State{};
-  for (size_t i = 0; i < kSoundCount; ++i) s.resolved[i] = Presence(kFileNames[i]);
+  for (size_t i = 0; i < kSoundCount; ++i) s.resolved[i] = Presence(kFileNames[i], &s.damaged[i]);
   ResetCallouts();
   s.flag[kGearDown] = true;
   OpenSilence(kStartSilence);
 }
 
 void Play(std::string_view name, bool present) {
+  State& s = S();
   const std::string text(name);
-  if (!present) {
-    common::WriteLogF("Play() - File: %s does not exist\n", text.c_str());
+  const size_t index = SoundIndex(name);
+  if (!present || index >= kSoundCount || s.resolved[index].empty()) {
+    if (index < kSoundCount && s.damaged[index]) {
+      common::WriteLogF("Play() - File: %s is damaged, not played\n", text.c_str());
+    } else {
+      common::WriteLogF("Play() - File: %s does not exist\n", text.c_str());
+    }
     return;
   }
-  if (S().silenced) {
+  if (s.silenced) {
     common::WriteLogF("Play() - File: %s received during silence\n", text.c_str());
     return;
   }
-  const size_t index = SoundIndex(name);
-  const std::string leaf = index < kSoundCount && !S().resolved[index].empty() ? S().resolved[index] : text;
-  platform::audio::PlaySoundFile(SoundFolder() + leaf, platform::audio::PlayMode::Async);
-  common::WriteLogF("Play() - %s\n", text.c_str());
+  const auto sound = static_cast<Sound>(index);
+  // Approaching minimums and minimums go before a height due in the same step: that height
+  // is passed by then.
+  if (IsCountdown(sound)) {
+    const int64_t height = CountdownHeight(sound, common::GetCRi(common::VarMinimums));
+    if (height > s.lastCountdown) {
+      LogDropped({sound, text});
+      return;
+    }
+    s.lastCountdown = height;
+  }
+  std::erase_if(s.waiting, [&](const Waiting& w) {
+    if (!Supersedes(sound, w.sound)) return false;
+    LogDropped(w);
+    return true;
+  });
+  s.waiting.push_back({sound, text});
 }
 
-void ResetCallouts() { S().flag.fill(false); }
+void ResetCallouts() {
+  S().flag.fill(false);
+  S().waiting.clear();
+  S().lastCountdown = INT64_MAX;
+}
 
 void RunCallouts() {
   State& s = S();
@@ -206,6 +324,9 @@ void RunCallouts() {
   CheckCallouts();
   TakeOffCallouts();
   AltitudeCallouts();
+  // Once everything due this step is in line (and has dropped what it makes pointless),
+  // the first call-out waiting starts if the last one has ended.
+  ServeWaiting();
 }
 
 void CheckCallouts() {
@@ -301,6 +422,8 @@ void AltitudeCallouts() {
   State& s = S();
   const int64_t height = Whole(common::GetCRd(common::VarHeightAboveGround)) - 9;
   const int64_t minimums = common::GetCRi(common::VarMinimums);
+  // Back above the last height called (a go-around): the countdown starts afresh.
+  if (height >= s.lastCountdown) s.lastCountdown = INT64_MAX;
 
   // At most one call-out a step, the first due one in this order; the rest wait their turn.
   const auto due = [&](Sound sound, int64_t below) { return s.flag[sound] && height < below; };

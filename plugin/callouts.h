@@ -10,15 +10,20 @@
 
 namespace plugin {
 
-// Finds every sound file once and opens a 15 s silence window.
+// Finds and checks every sound file once and opens a 15 s silence window.
 void InitCallouts();
-// Whether the named file is under the sound folder (case-insensitive); logs the answer.
+// Whether the named file is under the sound folder (case-insensitive) and a whole sound;
+// logs the answer, and what is wrong with a damaged file.
 bool WavExists(std::string_view name);
-// Plays the named file asynchronously unless it is absent or the silence window is open.
+// Lines the named file up to play asynchronously unless it is absent or damaged or the
+// silence window is open. It starts at the end of the step once no other call-out plays,
+// and is dropped when its turn comes if it is no longer true, or at once when a lower
+// countdown figure (or the same call-out again) comes due behind it; a countdown figure
+// due after a lower one was called (the minimums go first) is passed, and dropped too.
 void Play(std::string_view name, bool present);
-// One 300 ms step.
+// One 300 ms step; at its end the first call-out waiting starts, if the last one has ended.
 void RunCallouts();
-// Clears the armed and played flags of all call-outs.
+// Clears the armed and played flags of all call-outs, and the waiting ones.
 void ResetCallouts();
 
 void CheckCallouts();

@@ -321,24 +321,13 @@ int RunMaster(char** argv) {
 int RunChimebox(int argc, char** argv) {
   if (argc <= 1) return RunMaster(argv);
   // A child: the configuration gives the player path. Its log is the master's, continued.
+  // The master starts it hidden, and it shows no window: one at the master's place would
+  // cover the master's window for as long as the sound plays.
   common::ContinueLog(LogFileName);
   Config cfg;
   ConfigError error;
   ReadConfig(".", false, cfg, error);
-  // Its window (titled with the task number) shows the file while it plays, when there is
-  // a display to show it on.
-  const std::optional<int> task = argc == 3 ? ParseTaskNumber(argv[2]) : std::nullopt;
-  if (!task || !platform::dialog::DisplayAvailable()) return RunChild(argc, argv, ".", cfg);
-  platform::dialog::Dialog window(ChildDialogSpec(*task));
-  window.SetText(ChildFileItem, argv[1]);
-  window.Move(130, 130);
-  window.Show(true);
-  std::atomic<bool> played{false};
-  std::thread view([&] { platform::dialog::RunView({&window}, played); });
-  const int code = RunChild(argc, argv, ".", cfg);
-  played = true;
-  view.join();
-  return code;
+  return RunChild(argc, argv, ".", cfg);
 }
 
 }  // namespace sound

@@ -58,16 +58,6 @@ dlg::DialogSpec MasterDialogSpec(int sounds) {
   return spec;
 }
 
-dlg::DialogSpec ChildDialogSpec(int task) {
-  return {
-      ChildTemplate,
-      std::to_string(task),
-      320,
-      60,
-      {{0, dlg::ItemKind::Label, "Playing", 10, 8, 300, 20}, {ChildFileItem, dlg::ItemKind::Text, "", 10, 30, 300, 22}},
-      "chimebox"};
-}
-
 void FillSlots(dlg::Dialog& d, const Config& cfg) {
   const auto number = [](int32_t v) { return v < 0 ? std::string() : std::to_string(v); };
   for (int i = 0; i < cfg.Count; ++i) {

@@ -1,6 +1,7 @@
-// The sound program's window contents: the dialog templates (101 a child's; for the
-// master by the number of sounds, 102 up to 5, 103 up to 10, 105 up to 15, 104 up to 20)
-// with one row a sound, and the status, trend and run-time items below them.
+// The sound program's window contents: the dialog templates (for the master by the number
+// of sounds, 102 up to 5, 103 up to 10, 105 up to 15, 104 up to 20) with one row a sound,
+// and the status, trend and run-time items below them. A child, started hidden, shows no
+// window.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,6 @@
 
 namespace sound {
 
-inline constexpr int ChildTemplate = 101;
-inline constexpr int ChildFileItem = 1001;
 inline constexpr int TrendItem = 1130;
 inline constexpr int ControlsPerSlot = 6;  // name, file, altitude, height, direction, time
 // Slot k's controls: FirstSlotItem + 6k + 0..5.
@@ -28,7 +27,6 @@ int ResetButtonFor(int sounds);  // 1126, 1127, 1128, 1129
 int SlotItem(int slot, int control);
 
 platform::dialog::DialogSpec MasterDialogSpec(int sounds);
-platform::dialog::DialogSpec ChildDialogSpec(int task);
 
 // Every slot's texts ("" for a value not set; "UP" or "Down" for an armed slot's
 // direction) and the name items' brushes: green while playing, red when the file is

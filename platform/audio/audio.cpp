@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -88,9 +89,22 @@ bool LoadMixer(const char*& why) {
 // The recorder.
 int g_ListFd = -1;
 std::vector<PlayedSound> g_Recorded;
+std::function<double()> g_RecorderClock;
+// The last asynchronous play's end, and whether a stop came first: what `SoundPlaying`
+// answers from while recording.
+double g_RecordedEnd = 0;
+bool g_RecordedStopped = true;
 
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double RecorderNow() { return g_RecorderClock ? g_RecorderClock() : SteadySeconds(); }
+
+// A stop or a new play before the last play's end cuts that one short.
+void CutRecorded(double now) {
+  if (!g_RecordedStopped && now < g_RecordedEnd && !g_Recorded.empty()) g_Recorded.back().whole = false;
+  g_RecordedStopped = true;
 }
 
 void OpenList(const std::string& listPath) {
@@ -156,12 +170,20 @@ bool OpenMixer() {
 }
 
 bool RecordPlay(const std::string& path, PlayMode mode) {
-  if (ProbeSoundFile(path) == SoundFormat::None) return false;
-  const double seconds = SteadySeconds();
-  g_Recorded.push_back({seconds, path, mode == PlayMode::Sync});
+  const SoundCheck check = CheckSoundFile(path);
+  if (check.format == SoundFormat::None) return false;
+  const double seconds = RecorderNow();
+  CutRecorded(seconds);
+  const double end = seconds + check.seconds;
+  g_Recorded.push_back({seconds, end, path, mode == PlayMode::Sync, true});
+  // A synchronous play has ended when it returns.
+  if (mode == PlayMode::Async) {
+    g_RecordedEnd = end;
+    g_RecordedStopped = false;
+  }
   if (g_ListFd >= 0) {
-    char stamp[48];
-    const int n = std::snprintf(stamp, sizeof stamp, "%.3f ", seconds);
+    char stamp[64];
+    const int n = std::snprintf(stamp, sizeof stamp, "%.3f %.3f ", seconds, end);
     const std::string line = std::string(stamp, static_cast<size_t>(n)) + path + "\n";
     ssize_t written;
     do {
@@ -210,9 +232,17 @@ bool PlaySoundFile(const std::string& path, PlayMode mode) {
 
 void StopSound() {
   std::lock_guard lock(g_Mutex);
+  if (g_Backend == Backend::Recorder) CutRecorded(RecorderNow());
   if (g_Backend != Backend::Mixer || !g_Opened) return;
   ++g_Generation;
   FreeMusic();
+}
+
+bool SoundPlaying() {
+  std::lock_guard lock(g_Mutex);
+  DecideBackend();
+  if (g_Backend == Backend::Recorder) return !g_RecordedStopped && RecorderNow() < g_RecordedEnd;
+  return g_Opened && g_Music && g_Mix.PlayingMusic() != 0;
 }
 
 void CloseAudio() {
@@ -222,12 +252,16 @@ void CloseAudio() {
   // that is unloaded after this leaves no descriptor behind.
   OpenList({});
   g_Backend = Backend::Undecided;
+  g_RecorderClock = {};
+  g_RecordedStopped = true;
 }
 
-void UseRecorder(const std::string& listPath) {
+void UseRecorder(const std::string& listPath, std::function<double()> clock) {
   std::lock_guard lock(g_Mutex);
   CloseMixer();
   g_Backend = Backend::Recorder;
+  g_RecorderClock = std::move(clock);
+  g_RecordedStopped = true;
   OpenList(listPath);
 }
 
@@ -239,6 +273,7 @@ std::vector<PlayedSound> RecordedSounds() {
 void ClearRecordedSounds() {
   std::lock_guard lock(g_Mutex);
   g_Recorded.clear();
+  g_RecordedStopped = true;
 }
 
 }  // namespace platform::audio

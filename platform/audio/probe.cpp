@@ -1,8 +1,10 @@
 #include "platform/audio/probe.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -85,7 +87,78 @@ bool IsMp3(std::string_view s) {
   return IsFrameHeader(s, 0);
 }
 
+// The parts of a wave's header a check needs; `problem` says why there are none.
+struct WaveHeader {
+  std::string_view format;  // the "fmt " chunk's first 16 bytes
+  uint64_t dataAt = 0, dataSize = 0;
+  const char* problem = nullptr;
+};
+
+// Walks the chunks as IsWav does, and says what stops a decoder.
+WaveHeader ReadWaveHeader(std::string_view s) {
+  WaveHeader w;
+  size_t at = 12;
+  while (s.size() - at >= 8) {
+    const std::string_view id = s.substr(at, 4);
+    const uint64_t size = Le32(s, at + 4);
+    const size_t body = at + 8;
+    if (id == "data") {
+      if (w.format.empty()) w.problem = "no format chunk before the samples";
+      w.dataAt = body;
+      w.dataSize = size;
+      return w;
+    }
+    if (id == "fmt ") {
+      if (size < 16 || s.size() - body < 16) {
+        w.problem = "the format chunk is cut short";
+        return w;
+      }
+      if (!SaneFormat(s.substr(body, 16))) {
+        w.problem = "a sample format no player knows";
+        return w;
+      }
+      w.format = s.substr(body, 16);
+    }
+    const uint64_t next = body + size + (size & 1);
+    if (next > s.size()) break;
+    at = static_cast<size_t>(next);
+  }
+  w.problem = "the header is cut short or has no samples chunk";
+  return w;
+}
+
 }  // namespace
+
+SoundCheck CheckSound(std::string_view head, uint64_t fileSize) {
+  if (head.size() > ProbeBytes) head = head.substr(0, ProbeBytes);
+  fileSize = std::max<uint64_t>(fileSize, head.size());
+  SoundCheck check;
+  check.format = ProbeSound(head);
+  if (head.size() >= 12 && head.substr(0, 4) == "RIFF" && head.substr(8, 4) == "WAVE") {
+    const WaveHeader w = ReadWaveHeader(head);
+    if (w.problem) {
+      check.problem = w.problem;
+      return check;
+    }
+    // The average byte rate the header gives, else what the rate and block size make.
+    uint64_t byteRate = Le32(w.format, 8);
+    if (byteRate == 0) byteRate = uint64_t{Le32(w.format, 4)} * Le16(w.format, 12);
+    // A writer that could not go back to fill in the size (one writing to a pipe) leaves
+    // all ones: the samples run to the end of the file.
+    const uint64_t declared = w.dataSize == 0xFFFFFFFFu ? fileSize - w.dataAt : w.dataSize;
+    const uint64_t present = std::min(declared, fileSize - w.dataAt);
+    check.seconds = static_cast<double>(present) / static_cast<double>(byteRate);
+    if (declared == 0) {
+      check.problem = "it holds no samples";
+    } else if (present < declared) {
+      check.problem =
+          "its samples are cut short: " + std::to_string(present) + " of " + std::to_string(declared) + " bytes";
+    }
+    return check;
+  }
+  if (check.format == SoundFormat::None) check.problem = "neither a wave nor an MP3 file";
+  return check;
+}
 
 SoundFormat ProbeSound(std::string_view head) {
   if (head.size() > ProbeBytes) head = head.substr(0, ProbeBytes);
@@ -94,10 +167,19 @@ SoundFormat ProbeSound(std::string_view head) {
   return SoundFormat::None;
 }
 
-SoundFormat ProbeSoundFile(const std::string& path) {
+namespace {
+
+// The file's first ProbeBytes and its size; false when it cannot be read (or is no plain file).
+bool ReadHead(const std::string& path, std::string& head, uint64_t& fileSize) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return SoundFormat::None;
-  std::string head(ProbeBytes, '\0');
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  fileSize = static_cast<uint64_t>(st.st_size);
+  head.assign(ProbeBytes, '\0');
   size_t got = 0;
   while (got < head.size()) {
     const ssize_t n = read(fd, head.data() + got, head.size() - got);
@@ -107,7 +189,22 @@ SoundFormat ProbeSoundFile(const std::string& path) {
   }
   close(fd);
   head.resize(got);
-  return ProbeSound(head);
+  return true;
+}
+
+}  // namespace
+
+SoundFormat ProbeSoundFile(const std::string& path) {
+  std::string head;
+  uint64_t size = 0;
+  return ReadHead(path, head, size) ? ProbeSound(head) : SoundFormat::None;
+}
+
+SoundCheck CheckSoundFile(const std::string& path) {
+  std::string head;
+  uint64_t size = 0;
+  if (!ReadHead(path, head, size)) return {SoundFormat::None, 0, "it cannot be read"};
+  return CheckSound(head, size);
 }
 
 }  // namespace platform::audio

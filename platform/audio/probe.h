@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,19 @@ inline constexpr size_t ProbeBytes = 64 * 1024;
 SoundFormat ProbeSound(std::string_view head);
 // Reads the file's start and probes it; None when it cannot be read.
 SoundFormat ProbeSoundFile(const std::string& path);
+
+// What a check of a whole sound file finds: its format, how long it plays, and what is
+// wrong with it. A wave file is whole when its header is sane and its samples are all
+// there; a file cut short (a broken copy or download) still probes as a wave, but would
+// play only in part, or not at all.
+struct SoundCheck {
+  SoundFormat format = SoundFormat::None;
+  double seconds = 0;   // a wave's playing time (of the samples present); 0 for MP3 (not measured)
+  std::string problem;  // empty when the file is whole
+};
+// `head` as for ProbeSound, `fileSize` the whole file's size in bytes.
+SoundCheck CheckSound(std::string_view head, uint64_t fileSize);
+// Reads the file's start and size and checks it; "cannot be read" when it cannot.
+SoundCheck CheckSoundFile(const std::string& path);
 
 }  // namespace platform::audio

@@ -51,7 +51,7 @@ void WithCallouts(const std::vector<std::string>& files, const std::function<voi
     Module().nowSeconds = [] { return g_Clock; };
     Module().profile.V1 = 140;
     Module().profile.Vr = 150;
-    platform::audio::UseRecorder();
+    platform::audio::UseRecorder({}, [] { return g_Clock; });
     g_Clock = 1000;
     InitCallouts();
     g_Clock += 15;
@@ -300,6 +300,8 @@ TEST(CalloutsTest, ConfigurationEvents) {
     size_t seen = 0;
     for (size_t i = 0; i < std::size(events); ++i) {
       Feed(events[i].update);
+      // Two call-outs due at once play one after the other: the second at the next step.
+      Step();
       Step();
       const std::vector<std::string> played = Played();
       EXPECT_EQ(
@@ -367,6 +369,127 @@ TEST(CalloutsTest, SilenceAfterStartAndAfterANewSituation) {
     StepAtHeight(990);
     EXPECT_EQ(Played(), (std::vector<std::string>{"1000ft.wav"}));
   });
+}
+
+// A wave of silence `seconds` long.
+std::string Lasting(double seconds) {
+  return soundgen::PcmWav(std::vector<int16_t>(static_cast<size_t>(seconds * soundgen::SampleRate), 0));
+}
+
+// No recorded sound was cut short: each starts after the one before it ended.
+void ExpectEachWholeAndNoneOverlapping() {
+  const std::vector<platform::audio::PlayedSound> played = platform::audio::RecordedSounds();
+  for (size_t i = 0; i < played.size(); ++i) {
+    EXPECT_TRUE(played[i].whole) << played[i].path;
+    if (i > 0) {
+      EXPECT_GE(played[i].seconds, played[i - 1].endSeconds) << played[i].path;
+    }
+  }
+}
+
+struct QueueCase {
+  const char* name;
+  std::vector<std::pair<std::string, double>> sounds;  // file and length in seconds
+  int minimums;
+  std::vector<testkit::UpdateBuilder> steps;  // fed before each 300 ms step
+  std::vector<std::string> played;
+  std::vector<std::string> dropped;
+};
+
+testkit::UpdateBuilder AtHeight(int h) { return testkit::UpdateBuilder{}.Double(VarHeightAboveGround, h + 9); }
+
+TEST(CalloutsTest, CallOutsWaitTheirTurnAndOnesNoLongerTrueAreDropped) {
+  const QueueCase cases[] = {
+      {"minimums heard whole before two hundred, both after approaching minimums",
+       {{"aprchmins.wav", 1.2}, {"minimums.wav", 0.88}, {"200ft.wav", 0.5}},
+       200,
+       {AtHeight(300), AtHeight(229), AtHeight(215), AtHeight(199), AtHeight(195), AtHeight(190), AtHeight(185),
+        AtHeight(180), AtHeight(175), AtHeight(170), AtHeight(165), AtHeight(160)},
+       {"aprchmins.wav", "minimums.wav", "200ft.wav"},
+       {}},
+      {"a figure passed while it waited is dropped for the next",
+       {{"100ft.wav", 0.55}, {"50ft.wav", 0.45}, {"40ft.wav", 0.45}, {"30ft.wav", 0.45}},
+       0,
+       {AtHeight(200), AtHeight(99), AtHeight(49), AtHeight(39), AtHeight(35), AtHeight(33), AtHeight(29), AtHeight(27),
+        AtHeight(25)},
+       {"100ft.wav", "40ft.wav", "30ft.wav"},
+       {"50ft.wav"}},
+      {"a height due after approaching minimums, which went first, is passed",
+       {{"300ft.wav", 0.5}, {"aprchmins.wav", 0.5}},
+       200,
+       {AtHeight(400), AtHeight(229), AtHeight(228), AtHeight(227)},
+       {"aprchmins.wav"},
+       {"300ft.wav"}},
+      {"the autopilot let go again before its turn is not called",
+       {{"horn.wav", 1.0}, {"autopilot.wav", 0.6}},
+       0,
+       {AtHeight(3000).Int(VarTrafficAlertCounter, 1).Int(VarAutopilotEngaged, 1),
+        AtHeight(3000).Int(VarAutopilotEngaged, 0), AtHeight(3000), AtHeight(3000), AtHeight(3000)},
+       {"horn.wav"},
+       {"autopilot.wav"}},
+      {"a go-around before its turn drops the height called",
+       {{"100ft.wav", 0.9}, {"50ft.wav", 0.45}},
+       0,
+       {AtHeight(200), AtHeight(99), AtHeight(49), AtHeight(55), AtHeight(70), AtHeight(90), AtHeight(110)},
+       {"100ft.wav"},
+       {"50ft.wav"}},
+  };
+  for (const QueueCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> files;
+    for (const auto& [file, seconds] : c.sounds) files.push_back(file);
+    WithCallouts(files, [&](testkit::ScratchDir& dir) {
+      for (const auto& [file, seconds] : c.sounds) testkit::WriteFile(dir / ("Simtap/" + file), Lasting(seconds));
+      Feed(testkit::UpdateBuilder{}.Int(VarMinimums, c.minimums));
+      for (const testkit::UpdateBuilder& update : c.steps) {
+        Feed(update);
+        Step();
+      }
+      EXPECT_EQ(Played(), c.played);
+      ExpectEachWholeAndNoneOverlapping();
+      const std::string log = Log();
+      for (const std::string& name : c.dropped)
+        EXPECT_NE(log.find("Play() - " + name + " dropped: no longer true\n"), std::string::npos) << name << "\n"
+                                                                                                  << log;
+      EXPECT_EQ(Count(log, " dropped: no longer true\n"), c.dropped.size()) << log;
+    });
+  }
+}
+
+TEST(CalloutsTest, ADamagedFileIsReportedAtStartAndNeverPlayed) {
+  const std::string whole = Lasting(0.5);  // 16-bit mono: the samples start at byte 44
+  std::string noSamples = whole.substr(0, 44);
+  noSamples.replace(40, 4, std::string(4, '\0'));
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string problem;
+  } cases[] = {
+      {"cut short", whole.substr(0, 1044), "its samples are cut short: 1000 of 22050 bytes"},
+      {"no samples", noSamples, "it holds no samples"},
+      {"empty", "", "neither a wave nor an MP3 file"},
+      {"a web page", "<html><body>Not Found</body></html>\n", "neither a wave nor an MP3 file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WithCallouts({"1000ft.wav", "minimums.wav"}, [&](testkit::ScratchDir& dir) {
+      testkit::WriteFile(dir / "Simtap/minimums.wav", c.bytes);
+      InitCallouts();
+      g_Clock += 15;
+      const std::string log = Log();
+      EXPECT_NE(log.find("WavExists() - Error: " + dir.path() + "/Simtap/minimums.wav is damaged (" + c.problem +
+                         ") and will not be played\n"),
+                std::string::npos)
+          << log;
+      EXPECT_NE(log.find("     minimums.wav  (false)\n"), std::string::npos);
+      EXPECT_FALSE(WavExists("Minimums.wav"));
+      Feed(testkit::UpdateBuilder{}.Int(VarMinimums, 500));
+      for (int h : {1200, 990, 499, 499}) StepAtHeight(h);  // approaching minimums (absent), then minimums
+      EXPECT_EQ(Played(), (std::vector<std::string>{"1000ft.wav"}));
+      EXPECT_NE(Log().find("Play() - File: Minimums.wav is damaged, not played\n"), std::string::npos);
+      EXPECT_EQ(Count(Log(), "Play() - Minimums.wav\n"), 0u);
+    });
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The module inside simhost, with the hub, the simulator interface and a display-side node,
 // each a real program in a network namespace of the test's own: cockpit switches and
-// catalogue variables kept in step both ways, and the call-outs of a descent.
+// catalogue variables kept in step both ways, the call-outs of a descent, and those of an
+// ILS approach heard as a pilot hears them: each whole, one after the other, in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,20 +83,77 @@ TEST_F(SimtapE2E, ACockpitSwitchReachesADisplayThroughTheHubAndADisplayMovesTheS
   ASSERT_TRUE(WaitUntil([&] { return lvar("Display Scale") == "1"; }, 30s));
 }
 
-// The file names of the height call-outs in a recorder list, in the order played.
-std::vector<std::string> HeightCallouts(const std::string& listPath) {
-  static const std::vector<std::string> heights = {
-      "2500ft.wav", "1000ft.wav", "500ft.wav", "400ft.wav", "300ft.wav", "200ft.wav",    "100ft.wav",
-      "50ft.wav",   "40ft.wav",   "30ft.wav",  "20ft.wav",  "10ft.wav",  "minimums.wav", "aprchmins.wav"};
-  std::vector<std::string> played;
+// One line of the recorder's list: "START END PATH".
+struct Heard {
+  double start = 0, end = 0;
+  std::string name;
+};
+
+std::vector<Heard> HeardSounds(const std::string& listPath) {
+  std::vector<Heard> heard;
   for (const std::string& line : testkit::ReadLines(listPath)) {
-    const std::string name = std::filesystem::path(line.substr(line.find(' ') + 1)).filename().string();
-    if (std::find(heights.begin(), heights.end(), name) != heights.end()) played.push_back(name);
+    std::istringstream in(line);
+    Heard h;
+    std::string path;
+    in >> h.start >> h.end;
+    std::getline(in >> std::ws, path);
+    h.name = std::filesystem::path(path).filename().string();
+    heard.push_back(h);
   }
-  return played;
+  return heard;
 }
 
-TEST_F(SimtapE2E, ADescentToTheGroundCallsEveryHeightInOrder) {
+std::string Shown(const std::vector<Heard>& heard) {
+  std::string shown;
+  for (const Heard& h : heard) shown += std::to_string(h.start) + " " + std::to_string(h.end) + " " + h.name + "\n";
+  return shown;
+}
+
+// Every sound, call-out or chime, starts only once the one before has ended: none is cut
+// short, none plays over another.
+void ExpectEachWholeInTurn(const std::vector<Heard>& heard, const std::string& moduleLog) {
+  for (size_t i = 1; i < heard.size(); ++i) {
+    EXPECT_GE(heard[i].start, heard[i - 1].end) << heard[i].name << " cuts " << heard[i - 1].name << "\n"
+                                                << Shown(heard);
+  }
+  for (const Heard& h : heard) EXPECT_GT(h.end, h.start) << h.name;
+  EXPECT_EQ(moduleLog.find("failed to play"), std::string::npos) << moduleLog;
+}
+
+// The countdown as heard: in its order, from the top down, every call-out left out said to
+// be no longer true, and the ones in `mustHave` heard. With minimums 200 ft, approaching
+// minimums and minimums come before two hundred.
+void ExpectCountdownInOrder(const std::vector<Heard>& heard, const std::string& moduleLog,
+                            const std::vector<std::string>& mustHave) {
+  const std::vector<std::string> order = {"2500ft.wav",    "1000ft.wav",   "500ft.wav", "400ft.wav", "300ft.wav",
+                                          "aprchmins.wav", "minimums.wav", "200ft.wav", "100ft.wav", "50ft.wav",
+                                          "40ft.wav",      "30ft.wav",     "20ft.wav",  "10ft.wav"};
+  std::vector<std::string> countdown;
+  for (const Heard& h : heard)
+    if (std::find(order.begin(), order.end(), h.name) != order.end()) countdown.push_back(h.name);
+  ASSERT_FALSE(countdown.empty()) << moduleLog;
+  // Where the countdown starts depends on the height the module first saw after its silence.
+  auto next = std::find(order.begin(), order.end(), countdown.front());
+  for (const std::string& name : countdown) {
+    const auto at = std::find(next, order.end(), name);
+    ASSERT_NE(at, order.end()) << name << " out of order\n" << Shown(heard);
+    for (auto skipped = next; skipped != at; ++skipped) {
+      const std::string played = *skipped == "aprchmins.wav"  ? "Aprchmins.wav"
+                                 : *skipped == "minimums.wav" ? "Minimums.wav"
+                                                              : *skipped;
+      EXPECT_NE(moduleLog.find("Play() - " + played + " dropped: no longer true\n"), std::string::npos)
+          << *skipped << " left out without a word\n"
+          << Shown(heard);
+    }
+    next = at + 1;
+  }
+  for (const std::string& name : mustHave)
+    EXPECT_NE(std::find(countdown.begin(), countdown.end(), name), countdown.end()) << name << "\n" << Shown(heard);
+}
+
+// Eight times the real pace, far faster than the call-outs can be spoken: those whose height
+// is passed before their turn are dropped, and what is heard is whole and in order.
+TEST_F(SimtapE2E, ADescentToTheGroundCallsItsHeightsInOrderNoneCutShort) {
   std::filesystem::copy(SIMTAP_SOUNDS, dir / "sim/Simtap");
   setenv("QEL_AUDIO_RECORD", (dir / "sim/played.txt").c_str(), 1);
   ASSERT_TRUE(cast->StartSim(
@@ -109,20 +167,37 @@ TEST_F(SimtapE2E, ADescentToTheGroundCallsEveryHeightInOrder) {
   ASSERT_EQ(sim.Ask("hold off"), "ok");
 
   ASSERT_TRUE(WaitUntil([&] { return ModuleLogHas("Play() - 10ft.wav\n"); }, 180s)) << ModuleLog();
-  std::vector<std::string> played = HeightCallouts(dir / "sim/played.txt");
-  // Twenty-five hundred comes first when the start-up silence was over in time.
-  if (!played.empty() && played.front() == "2500ft.wav") played.erase(played.begin());
-  // Approaching minimums and minimums come before the height due in the same step, so
-  // where they fall among the heights depends on how far the aircraft sank between steps.
-  EXPECT_EQ(std::count(played.begin(), played.end(), "aprchmins.wav"), 1);
-  EXPECT_EQ(std::count(played.begin(), played.end(), "minimums.wav"), 1);
-  EXPECT_LT(std::find(played.begin(), played.end(), "aprchmins.wav"),
-            std::find(played.begin(), played.end(), "minimums.wav"));
-  std::erase_if(played, [](const std::string& name) { return name == "aprchmins.wav" || name == "minimums.wav"; });
-  const std::vector<std::string> expected = {"1000ft.wav", "500ft.wav", "400ft.wav", "300ft.wav",
-                                             "200ft.wav",  "100ft.wav", "50ft.wav",  "40ft.wav",
-                                             "30ft.wav",   "20ft.wav",  "10ft.wav"};
-  EXPECT_EQ(played, expected) << ModuleLog();
+  const std::vector<Heard> heard = HeardSounds(dir / "sim/played.txt");
+  const std::string log = ModuleLog();
+  ExpectEachWholeInTurn(heard, log);
+  ExpectCountdownInOrder(heard, log, {"1000ft.wav", "10ft.wav"});
+}
+
+TEST_F(SimtapE2E, AnIlsApproachCallsEachHeightWholeOneAfterTheOtherInOrder) {
+  std::filesystem::copy(SIMTAP_SOUNDS, dir / "sim/Simtap");
+  const std::string list = dir / "sim/played.txt";
+  setenv("QEL_AUDIO_RECORD", list.c_str(), 1);
+  // Minimums 200 ft, as simhost starts; the first part of the approach flown twice as fast.
+  ASSERT_TRUE(
+      cast->StartSim({"--module", SIMTAP_PATH, "--scenario", DEMO_DIR "/ils-approach.txt", "--time-factor", "2"}));
+  testkit::SimControl sim(9190);
+  ASSERT_EQ(sim.Ask("hold on"), "ok");
+  StartTheRest();
+  ASSERT_TRUE(WaitUntil([&] { return ModuleLogHas("New airplane type: "); }, 60s)) << ModuleLog();
+  ASSERT_EQ(sim.Ask("hold off"), "ok");
+  ASSERT_EQ(sim.Ask("seti 0x3123 1 2"), "ok");  // the ILS made NAV1's active frequency
+  // From a thousand feet down at the real pace, where the call-outs come close together.
+  ASSERT_TRUE(WaitUntil([&] { return ModuleLogHas("Play() - 1000ft.wav\n"); }, 180s)) << ModuleLog();
+  ASSERT_EQ(sim.Ask("timefactor 1"), "ok");
+  ASSERT_TRUE(WaitUntil([&] { return ModuleLogHas("Play() - 10ft.wav\n"); }, 240s)) << ModuleLog();
+
+  const std::vector<Heard> heard = HeardSounds(list);
+  const std::string log = ModuleLog();
+  ExpectEachWholeInTurn(heard, log);
+  // At this pace every call-out from a thousand feet down has its turn.
+  ExpectCountdownInOrder(heard, log,
+                         {"1000ft.wav", "500ft.wav", "400ft.wav", "300ft.wav", "aprchmins.wav", "minimums.wav",
+                          "200ft.wav", "100ft.wav", "50ft.wav", "40ft.wav", "30ft.wav", "20ft.wav", "10ft.wav"});
 }
 
 }  // namespace

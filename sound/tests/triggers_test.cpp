@@ -152,6 +152,17 @@ TEST(ChimeboxTriggers, FlownPasses) {
   }
 }
 
+// A sound plays at most once while the program runs: a simulator reset (a new flight) and
+// a second climb through its altitude do not play it again.
+TEST(ChimeboxTriggers, ASoundPlayedBeforeASimulatorResetStaysPlayed) {
+  const auto flight = [](double t) {
+    // Up through 5000 ft, then reset to 4700 ft at 25 s and up through it again from 30 s.
+    if (t < 25) return At(4700 + 20 * t, 400 + 20 * t);
+    return At(4700 + 20 * std::max(0.0, t - 30), 400 + 20 * std::max(0.0, t - 30), 150, 1, 1);
+  };
+  EXPECT_EQ(Fly({Slot(5000, -1, 1, -1)}, flight, 70000), (std::vector<Launch>{{0, 12600}}));
+}
+
 TEST(ChimeboxTriggers, JumpRestartsTheHoldAndClearsTheBaseline) {
   TriggerState s;
   Fly(

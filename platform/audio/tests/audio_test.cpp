@@ -43,9 +43,10 @@ std::string Id3Tagged(const std::string& frames) {
   return tag + frames;
 }
 
-// Every list line is "SECONDS PATH": seconds with three decimals, never going back.
+// Every list line is "START END PATH": seconds with three decimals, the starts never going
+// back, each end at or after its start.
 std::vector<std::string> ListedPaths(const std::string& listPath) {
-  static const std::regex line(R"(^([0-9]+\.[0-9]{3}) (.+)$)");
+  static const std::regex line(R"(^([0-9]+\.[0-9]{3}) ([0-9]+\.[0-9]{3}) (.+)$)");
   std::vector<std::string> paths;
   double last = 0;
   for (const std::string& text : testkit::ReadLines(listPath)) {
@@ -54,8 +55,9 @@ std::vector<std::string> ListedPaths(const std::string& listPath) {
     if (m.empty()) continue;
     const double seconds = std::stod(m[1]);
     EXPECT_GE(seconds, last);
+    EXPECT_GE(std::stod(m[2]), seconds);
     last = seconds;
-    paths.push_back(m[2]);
+    paths.push_back(m[3]);
   }
   return paths;
 }
@@ -86,6 +88,84 @@ TEST(AudioTest, ProbeTellsSoundsFromOtherFiles) {
       {"frame sync with a reserved version", std::string("\xFF\xEB\x90\xC4", 4), SoundFormat::None},
   };
   for (const auto& c : cases) EXPECT_EQ(ProbeSound(c.bytes), c.format) << c.name;
+}
+
+TEST(AudioTest, CheckFindsHowLongAWavePlaysAndWhatIsWrongWithIt) {
+  const std::string wav = Wav(0.5);  // 16-bit mono: the samples start at byte 44
+  std::string noSamples = wav.substr(0, 44);
+  noSamples[40] = noSamples[41] = noSamples[42] = noSamples[43] = 0;
+  std::string streamed = wav;  // the samples' size left all ones, as a writer to a pipe does
+  streamed.replace(40, 4, "\xFF\xFF\xFF\xFF");
+  std::string badFormat = wav;
+  badFormat[20] = 0x55;  // a format tag no decoder knows
+  const struct {
+    const char* name;
+    std::string bytes;
+    uint64_t fileSize;  // 0: the bytes are the whole file
+    SoundFormat format;
+    double seconds;
+    std::string problem;
+  } cases[] = {
+      {"whole wave", wav, 0, SoundFormat::Wav, 0.5, ""},
+      {"samples cut short", wav.substr(0, 44 + 11025), 0, SoundFormat::Wav, 0.25,
+       "its samples are cut short: 11025 of 22050 bytes"},
+      {"no samples", noSamples, 0, SoundFormat::Wav, 0, "it holds no samples"},
+      {"size unknown: to the end of the file", streamed, 0, SoundFormat::Wav, 0.5, ""},
+      {"size unknown and nothing after the header", streamed.substr(0, 44), 0, SoundFormat::Wav, 0,
+       "it holds no samples"},
+      {"header cut short", wav.substr(0, 30), 0, SoundFormat::None, 0, "the format chunk is cut short"},
+      {"unknown sample format", badFormat, 0, SoundFormat::None, 0, "a sample format no player knows"},
+      {"only the start read of a long file", wav.substr(0, 1000), wav.size(), SoundFormat::Wav, 0.5, ""},
+      {"mp3", Mp3Frames(2), 0, SoundFormat::Mp3, 0, ""},
+      {"text", "just words", 0, SoundFormat::None, 0, "neither a wave nor an MP3 file"},
+  };
+  for (const auto& c : cases) {
+    const SoundCheck check = CheckSound(c.bytes, c.fileSize ? c.fileSize : c.bytes.size());
+    EXPECT_EQ(check.format, c.format) << c.name;
+    EXPECT_NEAR(check.seconds, c.seconds, 1e-6) << c.name;
+    EXPECT_EQ(check.problem, c.problem) << c.name;
+  }
+  testkit::ScratchDir dir;
+  testkit::WriteFile(dir / "cut.wav", wav.substr(0, 100));
+  EXPECT_EQ(CheckSoundFile(dir / "cut.wav").problem, "its samples are cut short: 56 of 22050 bytes");
+  EXPECT_EQ(CheckSoundFile(dir / "missing.wav").problem, "it cannot be read");
+}
+
+TEST(AudioTest, RecorderKnowsWhenEachPlayEndsAndWhichWereCutShort) {
+  testkit::RunIsolated([] {
+    testkit::ScratchDir dir;
+    const std::string half = dir / "half.wav", list = dir / "played.txt";
+    testkit::WriteFile(half, Wav(0.5));
+    double now = 100;
+    UseRecorder(list, [&] { return now; });
+    EXPECT_FALSE(SoundPlaying());
+    ASSERT_TRUE(PlaySoundFile(half, PlayMode::Async));
+    now = 100.499;
+    EXPECT_TRUE(SoundPlaying());
+    now = 100.5;
+    EXPECT_FALSE(SoundPlaying());
+    ASSERT_TRUE(PlaySoundFile(half, PlayMode::Async));  // after the first ended: both whole
+    now = 100.7;
+    ASSERT_TRUE(PlaySoundFile(half, PlayMode::Async));  // cuts the second short
+    now = 100.8;
+    StopSound();  // and the third
+    EXPECT_FALSE(SoundPlaying());
+    ASSERT_TRUE(PlaySoundFile(half, PlayMode::Sync));  // over when it returns
+    EXPECT_FALSE(SoundPlaying());
+
+    const std::vector<PlayedSound> played = RecordedSounds();
+    ASSERT_EQ(played.size(), 4u);
+    const double starts[] = {100, 100.5, 100.7, 100.8};
+    const bool whole[] = {true, false, false, true};
+    for (size_t i = 0; i < played.size(); ++i) {
+      EXPECT_DOUBLE_EQ(played[i].seconds, starts[i]) << i;
+      EXPECT_NEAR(played[i].endSeconds, starts[i] + 0.5, 1e-9) << i;
+      EXPECT_EQ(played[i].whole, whole[i]) << i;
+    }
+    const std::vector<std::string> lines = testkit::ReadLines(list);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "100.500 101.000 " + half);
+  });
 }
 
 TEST(AudioTest, RecorderListsEveryPlayInOrder) {
@@ -141,7 +221,7 @@ TEST(AudioTest, EnvironmentChoosesTheRecorderAndItsList) {
     testkit::ScratchDir dir;
     const std::string a = dir / "a.wav", list = dir / "from-env.txt";
     testkit::WriteFile(a, Wav(0.1));
-    testkit::WriteFile(list, "1.000 earlier line\n");  // the list is appended to
+    testkit::WriteFile(list, "1.000 1.500 earlier line\n");  // the list is appended to
     setenv(RecordVariable, list.c_str(), 1);
     // Without the variable this would go to the sound card, and fail on a machine without one.
     EXPECT_TRUE(PlaySoundFile(a, PlayMode::Async));
