@@ -167,7 +167,8 @@ constexpr int kNavSet[] = {VarAltitude,
                            VarCduSelectedLeg,
                            VarApproachPointLatitude,
                            VarApproachPointLongitude,
-                           VarApproachPointActive};
+                           VarApproachPointActive,
+                           VarSimTimeMinutes};  // the active waypoint's ETA counts from it
 constexpr size_t kNavSetCapacity = 3550;
 
 constexpr int kEicasSet[] = {
