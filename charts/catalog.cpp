@@ -332,7 +332,13 @@ void UpdateChartPosition(Selection& sel) {
     sel.CurrentSet = -1;
   }
 
-  for (int set = sel.DesiredSet; set < UsedSets; ++set) {
+  // The desired set and the coarser ones first; then the finer ones, so that "no map" is
+  // said only when no set has a chart for the position.
+  std::array<int, UsedSets> order{};
+  size_t n = 0;
+  for (int set = sel.DesiredSet; set < UsedSets; ++set) order[n++] = set;
+  for (int set = sel.DesiredSet - 1; set >= 0; --set) order[n++] = set;
+  for (const int set : order) {
     if (sel.LogSelection) common::WriteLogF("Searching scale: %d\n", set);
     const int index = FindMap(sel, set, lat, lon, "UpdateChartPosition");
     if (index < 0) continue;
