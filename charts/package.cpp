@@ -257,7 +257,7 @@ std::optional<Package> ParsePackage(std::span<const uint8_t> bytes, std::string_
 
 std::optional<Package> ReadPackage(const std::string& path, bool keepImage) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  struct stat st{};
+  struct stat st {};
   if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
     if (f) std::fclose(f);
     common::WriteLogF("ReadPackage() - Unable to read %s\n", path.c_str());

@@ -1,7 +1,6 @@
 #include "charts/package.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
