@@ -210,7 +210,12 @@ FrameLayout LayOutFrame(Selection& sel, const FrameInputs& in, FrameState& state
       const size_t cell = static_cast<size_t>((py - f.View.y) * LabelGrid / f.View.h * LabelGrid +
                                               (px - f.View.x) * LabelGrid / f.View.w);
       if (taken[cell]) continue;
-      if (PlaceLabel(f, LabelKind::Symbol, p.Ident, px + 6, py - LabelHeight / 2)) taken[cell] = true;
+      // Nor over a label of a neighbouring cell: one name never covers another.
+      const Rect box{px + 6, py - LabelHeight / 2, static_cast<int>(p.Ident.size()) * LabelCharWidth, LabelHeight};
+      const bool covers = std::any_of(f.Labels.begin(), f.Labels.end(),
+                                      [&](const LabelMark& l) { return Intersect(l.Box, box).w > 0; });
+      if (covers) continue;
+      if (PlaceLabel(f, LabelKind::Symbol, p.Ident, box.x, box.y)) taken[cell] = true;
     }
   }
 
