@@ -375,6 +375,31 @@ TEST_F(FrameTest, PaintedFrameShowsChartAircraftAndSymbols) {
   EXPECT_EQ(pc::PixelAt(c, f.TopBar.x + 1, f.TopBar.y + 1), (pc::Rgba{230, 230, 230, 255}));
 }
 
+// The program's own aircraft art on the palest terrain tint, at every heading: opaque
+// yellow inside a dark rim, so that it stands out wherever it flies.
+TEST_F(FrameTest, TheAircraftIsOpaqueAndRimmedOnPaleTerrain) {
+  std::string why;
+  SymbolImages symbols;
+  symbols.Aircraft = pc::LoadPng(std::string(QEL_CHART_ART_DIR) + "/Airplane.png", why);
+  ASSERT_FALSE(symbols.Aircraft.Empty()) << why;
+  const pc::Image chart = Solid(1024, 1024, {240, 238, 236});
+  for (const double heading : {0.0, 30.0, 90.0, 135.0, 200.0, 315.0}) {
+    in.TrueHeading = heading;
+    const FrameLayout f = Lay();
+    pc::Canvas c = pc::MakeCanvas(406, 306);
+    PaintFrame(c, f, chart, symbols, nullptr, sel);
+    int yellow = 0, rim = 0;
+    for (int y = f.AircraftY - 15; y <= f.AircraftY + 15; ++y)
+      for (int x = f.AircraftX - 15; x <= f.AircraftX + 15; ++x) {
+        const pc::Rgba p = pc::PixelAt(c, x, y);
+        yellow += p.r > 240 && p.g > 200 && p.b < 40;  // the art's own yellow, not blended
+        rim += p.r < 110 && p.g < 110 && p.b < 110;
+      }
+    EXPECT_GE(yellow, 20) << heading;
+    EXPECT_GE(rim, 40) << heading;
+  }
+}
+
 // Pixels of the canvas inside r that pass the test.
 int Count(const pc::Canvas& c, Rect r, const std::function<bool(pc::Rgba)>& test) {
   int n = 0;
