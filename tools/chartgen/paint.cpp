@@ -426,7 +426,21 @@ std::vector<Name> PlaceNames(const Frame& f, const ChartPlan& plan, const common
     if (placer.Place(n, above, names)) continue;
     n.style.v = cv::VAlign::Top;
     const cv::Point below[] = {{c.x, c.y + r + 3}};
-    placer.Place(n, below, names);
+    if (placer.Place(n, below, names)) continue;
+    // Off the corners last.
+    const double d = r * 0.72 + 3;
+    n.style.h = cv::HAlign::Left;
+    const cv::Point belowRight[] = {{c.x + d, c.y + d}};
+    if (placer.Place(n, belowRight, names)) continue;
+    n.style.v = cv::VAlign::Bottom;
+    const cv::Point aboveRight[] = {{c.x + d, c.y - d}};
+    if (placer.Place(n, aboveRight, names)) continue;
+    n.style.h = cv::HAlign::Right;
+    const cv::Point aboveLeft[] = {{c.x - d, c.y - d}};
+    if (placer.Place(n, aboveLeft, names)) continue;
+    n.style.v = cv::VAlign::Top;
+    const cv::Point belowLeft[] = {{c.x - d, c.y + d}};
+    placer.Place(n, belowLeft, names);
   }
 
   for (int i = 0; i < db.NavAidCount; ++i) {

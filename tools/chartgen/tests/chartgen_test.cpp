@@ -425,3 +425,12 @@ TEST(ChartNames, NoNameCoversAnotherOrShowsTwiceAtAnyScale) {
 
 }  // namespace
 }  // namespace tools::chartgen
+
+namespace {
+// Measuring names loads fonts; their caches are freed once every test has run, so that the
+// leak checker sees only real leaks.
+struct FontCaches : ::testing::Environment {
+  void TearDown() override { platform::canvas::ReleaseFontCaches(); }
+};
+[[maybe_unused]] ::testing::Environment* const kFontCaches = ::testing::AddGlobalTestEnvironment(new FontCaches);
+}  // namespace
