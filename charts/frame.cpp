@@ -379,6 +379,9 @@ void PaintFrame(pc::Canvas& c, const FrameLayout& f, const pc::Image& chart, con
   pc::FillRect(c, f.BottomBar, BarFill);
   for (const auto* texts : {&f.TopTexts, &f.BottomTexts})
     for (const TextMark& t : *texts) pc::DrawText(c, t.Text, t.X, t.Y, barText);
+  // With a pale halo a pixel wide: it crosses the chart's own names and symbols.
+  for (const auto& [hx, hy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+    pc::DrawText(c, f.Attribution.Text, f.Attribution.X + hx, f.Attribution.Y + hy, {.size = 11, .colour = White});
   pc::DrawText(c, f.Attribution.Text, f.Attribution.X, f.Attribution.Y, {.size = 11, .colour = Blue});
 
   // Opaque: the art's dark rim keeps it clear of any tint, which a see-through copy lost.
