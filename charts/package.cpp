@@ -256,8 +256,9 @@ std::optional<Package> ParsePackage(std::span<const uint8_t> bytes, std::string_
 }
 
 std::optional<Package> ReadPackage(const std::string& path, bool keepImage) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  // Looked at before it is opened: opening a pipe would wait for a writer.
   struct stat st {};
+  std::FILE* f = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? std::fopen(path.c_str(), "rb") : nullptr;
   if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
     if (f) std::fclose(f);
     common::WriteLogF("ReadPackage() - Unable to read %s\n", path.c_str());

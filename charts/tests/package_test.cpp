@@ -1,6 +1,7 @@
 #include "charts/package.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -159,6 +160,10 @@ TEST(PackageTest, MissingFileIsLoggedNotFatal) {
   ASSERT_TRUE(common::OpenLog("Charts.log"));
   EXPECT_FALSE(ReadPackage(dir / "none.mpak", false));
   EXPECT_TRUE(Logged("ReadPackage() - Unable to read " + (dir / "none.mpak") + "\n"));
+  // A pipe under a package's name is refused at once, not waited on.
+  ASSERT_EQ(mkfifo((dir / "pipe.mpak").c_str(), 0600), 0);
+  EXPECT_FALSE(ReadPackage(dir / "pipe.mpak", true));
+  EXPECT_TRUE(Logged("ReadPackage() - Unable to read " + (dir / "pipe.mpak") + "\n"));
 }
 
 // A number from one of the kernel's "Key: value" lines for this process.
