@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,14 +51,9 @@ int AuditFolder(const std::string& dataDir, const char* folder, std::string& out
   }
   std::sort(paths.begin(), paths.end());
   for (const std::string& path : paths) {
-    auto bytes = ReadPackageBytes(path);
-    if (!bytes) continue;
-    if (auto version = PeekPackageVersion(*bytes); version && *version != PackageVersion) {
-      common::SendAlarmText(common::AlarmFault, "Invalid catalog version");
-      common::WriteLogF("AuditCharts() - Invalid catalog version %d: %s\n", *version, path.c_str());
-      return ExitCatalogVersion;
-    }
-    auto package = ParsePackage(*bytes, path, false);
+    // A damaged or foreign package (another version, a web page saved under the name,
+    // zeros) is logged by name and left out; the others are catalogued.
+    auto package = ReadPackage(path, false);
     if (!package) continue;
     const std::string& name = package->Header.Name;
     const int code = ScaleCodeOf(name);
@@ -141,7 +137,10 @@ int AuditCharts(const std::string& dataDir) {
   for (const char* folder : {"M01", "M05", "M10", "M00"}) {
     if (int code = AuditFolder(dataDir, folder, out); code != 0) return code;
   }
-  if (!WriteAtomically(dataDir + "/Catalog.txt", AsBytes(out))) {
+  const std::string path = dataDir + "/Catalog.txt";
+  if (!WriteAtomically(path, AsBytes(out))) {
+    const int error = errno;
+    common::WriteLogF("AuditCharts() - Unable to create catalog %s: %s\n", path.c_str(), std::strerror(error));
     common::SendAlarmText(common::AlarmFault, "Unable to create catalog");
     return ExitCatalogCreate;
   }
@@ -333,7 +332,13 @@ void UpdateChartPosition(Selection& sel) {
     sel.CurrentSet = -1;
   }
 
-  for (int set = sel.DesiredSet; set < UsedSets; ++set) {
+  // The desired set and the coarser ones first; then the finer ones, so that "no map" is
+  // said only when no set has a chart for the position.
+  std::array<int, UsedSets> order{};
+  size_t n = 0;
+  for (int set = sel.DesiredSet; set < UsedSets; ++set) order[n++] = set;
+  for (int set = sel.DesiredSet - 1; set >= 0; --set) order[n++] = set;
+  for (const int set : order) {
     if (sel.LogSelection) common::WriteLogF("Searching scale: %d\n", set);
     const int index = FindMap(sel, set, lat, lon, "UpdateChartPosition");
     if (index < 0) continue;

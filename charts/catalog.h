@@ -9,11 +9,11 @@
 //
 // Where a missing or bad catalogue would end the program, these functions return the
 // program's exit code and leave the exit to the caller:
-//   AuditCharts:  ExitCatalogCreate (456, "Unable to create catalog"),
-//                 ExitCatalogVersion (490, "Invalid catalog version").
+//   AuditCharts:  ExitCatalogCreate (456, "Unable to create catalog"; the path and the
+//                 error are logged).
 //   LoadMapData:  ExitCatalogOpen (195, "Can't open catalog").
-// A damaged or missing single package never ends the program: it is logged, its chart is
-// marked unavailable and the search goes on.
+// A damaged, foreign or missing single package never ends the program: it is logged by
+// name, its chart is left out or marked unavailable and the search goes on.
 #pragma once
 
 #include <array>
@@ -29,7 +29,6 @@ namespace charts {
 
 inline constexpr int ExitCatalogOpen = 195;
 inline constexpr int ExitCatalogCreate = 456;
-inline constexpr int ExitCatalogVersion = 490;
 
 inline constexpr int MaxSets = 10;  // sets counted; only UsedSets are searched
 inline constexpr int UsedSets = 4;

@@ -134,8 +134,11 @@ std::vector<std::string> MessageLinesFor(const FrameInputs& in) {
   if (!in.Linked) return {"No Connection", "To Hubkeeper"};
   if (!in.InterfaceConnected) return {"No Connection", "To Interface"};
   if (!in.SimConnected) return {"No Connection", "To Simulator"};
-  return {"No Map Available", "For Current Area", Format("%7.2lf  %7.2lf", in.Latitude, in.Longitude),
-          "More charts can be had from the chart download page"};
+  std::vector<std::string> lines{"No Map Available", "For Current Area",
+                                 Format("%7.2lf  %7.2lf", in.Latitude, in.Longitude),
+                                 "More charts (.mpak) go in M00, M01, M05 or M10 of"};
+  lines.emplace_back(in.ChartFolder.empty() ? std::string_view("the chart folder") : in.ChartFolder);
+  return lines;
 }
 
 FrameLayout LayOutFrame(Selection& sel, const FrameInputs& in, FrameState& state) {
@@ -207,7 +210,12 @@ FrameLayout LayOutFrame(Selection& sel, const FrameInputs& in, FrameState& state
       const size_t cell = static_cast<size_t>((py - f.View.y) * LabelGrid / f.View.h * LabelGrid +
                                               (px - f.View.x) * LabelGrid / f.View.w);
       if (taken[cell]) continue;
-      if (PlaceLabel(f, LabelKind::Symbol, p.Ident, px + 6, py - LabelHeight / 2)) taken[cell] = true;
+      // Nor over a label of a neighbouring cell: one name never covers another.
+      const Rect box{px + 6, py - LabelHeight / 2, static_cast<int>(p.Ident.size()) * LabelCharWidth, LabelHeight};
+      const bool covers = std::any_of(f.Labels.begin(), f.Labels.end(),
+                                      [&](const LabelMark& l) { return Intersect(l.Box, box).w > 0; });
+      if (covers) continue;
+      if (PlaceLabel(f, LabelKind::Symbol, p.Ident, box.x, box.y)) taken[cell] = true;
     }
   }
 
@@ -249,7 +257,9 @@ FrameLayout LayOutFrame(Selection& sel, const FrameInputs& in, FrameState& state
 
   if (in.SecondsSinceChartChange >= 0 && in.SecondsSinceChartChange < BannerSeconds && !in.ChartName.empty()) {
     f.Banner = true;
-    f.BannerText = {std::string(in.ChartName), f.View.x + f.View.w / 8, f.View.y + f.View.h / 8};
+    // Never over the top status bar, which in small windows reaches an eighth of the view.
+    const int belowBar = f.TopBar.y + f.TopBar.h + BannerGap;
+    f.BannerText = {std::string(in.ChartName), f.View.x + f.View.w / 8, std::max(f.View.y + f.View.h / 8, belowBar)};
   }
   return f;
 }
@@ -316,16 +326,35 @@ void DrawCross(pc::Canvas& c, double x, double y, double arm, double width, pc::
 
 void PaintMessage(pc::Canvas& c, const FrameLayout& f) {
   pc::Clear(c, MessageFill);
-  const double spacing = 32;
-  double y = f.Client.h / 2.0 - spacing * static_cast<double>(f.MessageLines.size()) / 2;
-  for (const std::string& line : f.MessageLines) {
-    pc::DrawText(c, line, f.Client.w / 2.0, y,
-                 {.size = 22, .colour = White, .bold = true, .h = pc::HAlign::Centre, .v = pc::VAlign::Top});
-    y += spacing;
-  }
+  for (const PlacedText& line : FitMessage(c, f)) pc::DrawText(c, line.Text, line.Box.x, line.Box.y, line.Style);
 }
 
 }  // namespace
+
+std::vector<PlacedText> FitMessage(pc::Canvas& c, const FrameLayout& f) {
+  constexpr double kTitleSize = 22, kNoteSize = 15, kSmallest = 9, kSpacing = 1.45;
+  const double room = std::max(1, f.Client.w - 2 * MessageSideMargin);
+  std::vector<PlacedText> lines;
+  for (size_t i = 0; i < f.MessageLines.size(); ++i) {
+    const bool title = i < MessageTitleLines;
+    PlacedText line{f.MessageLines[i], {.size = title ? kTitleSize : kNoteSize, .colour = White, .bold = title}, {}};
+    const double width = pc::MeasureText(c, line.Text, 0, 0, line.Style).width;
+    if (width > room) line.Style.size = std::max(kSmallest, std::floor(line.Style.size * room / width));
+    // Still too wide at the smallest size (a very long folder): its end is what tells.
+    while (line.Text.size() > 4 && pc::MeasureText(c, line.Text, 0, 0, line.Style).width > room)
+      line.Text = "..." + line.Text.substr(std::min(line.Text.size(), size_t{4}));
+    lines.push_back(std::move(line));
+  }
+  double height = 0;
+  for (const PlacedText& l : lines) height += l.Style.size * kSpacing;
+  double y = std::max(0.0, (f.Client.h - height) / 2);
+  for (PlacedText& l : lines) {
+    l.Box = pc::MeasureText(c, l.Text, f.Client.w / 2.0, y,
+                            {l.Style.size, l.Style.colour, l.Style.bold, pc::HAlign::Centre, pc::VAlign::Top});
+    y += l.Style.size * kSpacing;
+  }
+  return lines;
+}
 
 void PaintFrame(pc::Canvas& c, const FrameLayout& f, const pc::Image& chart, const SymbolImages& symbols,
                 const pc::Image* bezel, Selection& sel) {
@@ -350,10 +379,14 @@ void PaintFrame(pc::Canvas& c, const FrameLayout& f, const pc::Image& chart, con
   pc::FillRect(c, f.BottomBar, BarFill);
   for (const auto* texts : {&f.TopTexts, &f.BottomTexts})
     for (const TextMark& t : *texts) pc::DrawText(c, t.Text, t.X, t.Y, barText);
+  // With a pale halo a pixel wide: it crosses the chart's own names and symbols.
+  for (const auto& [hx, hy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+    pc::DrawText(c, f.Attribution.Text, f.Attribution.X + hx, f.Attribution.Y + hy, {.size = 11, .colour = White});
   pc::DrawText(c, f.Attribution.Text, f.Attribution.X, f.Attribution.Y, {.size = 11, .colour = Blue});
 
+  // Opaque: the art's dark rim keeps it clear of any tint, which a see-through copy lost.
   if (f.Aircraft && !symbols.Aircraft.Empty())
-    pc::BlitRotated(c, symbols.Aircraft, f.AircraftX + 0.5, f.AircraftY + 0.5, f.AircraftDegrees, 0.2, 200);
+    pc::BlitRotated(c, symbols.Aircraft, f.AircraftX + 0.5, f.AircraftY + 0.5, f.AircraftDegrees, 0.2, 255);
 
   for (size_t i = 0; i < f.Track.size(); ++i) {
     // The newest point in red, so the end of the track stands out.

@@ -25,6 +25,7 @@ inline constexpr int TrafficLabelSpacing = 75;
 inline constexpr int LabelGrid = 25;
 inline constexpr int MaxPlanLegs = 30;  // a plan must have fewer legs than this
 inline constexpr double BannerSeconds = 4.0;
+inline constexpr int BannerGap = 6;  // pixels between the top status bar and the banner
 inline constexpr int NullChartLogLimit = 10;
 // Label boxes are sized without a font: this many pixels a character (the widest capitals
 // of the 12-pixel label font, so an identifier is never cut short), and this high.
@@ -76,6 +77,7 @@ struct FrameInputs {
   std::span<const TrafficTarget> Airborne, Ground;
   std::span<const PlanLeg> Plan;
   int32_t PlanVersion = 0;
+  std::string_view ChartFolder;          // where chart packages go, for the no-map note
   std::string_view ChartName;            // the chart loaded last
   double SecondsSinceChartChange = 1e9;  // by the caller's clock
 };
@@ -153,8 +155,22 @@ std::string AltitudeText(double feet);
 std::string AirSpeedText(double knots);
 inline constexpr std::string_view Attribution = "\xC2\xA9 OpenStreetMap contributors";  // UTF-8
 
-// The message frame's lines for the link state and position.
+// The message frame's lines for the link state and position: up to three title lines,
+// then the note on where more charts go.
+inline constexpr size_t MessageTitleLines = 3;
 std::vector<std::string> MessageLinesFor(const FrameInputs& in);
+
+// One message line as painted: its text (shortened at the front only when even the
+// smallest size is too wide), style and box.
+struct PlacedText {
+  std::string Text;
+  platform::canvas::TextStyle Style;
+  platform::canvas::TextBox Box;
+};
+// The message lines centred in the client area, each at the largest size up to its own
+// (titles 22, notes 15) that fits the width less a margin on each side.
+inline constexpr int MessageSideMargin = 10;
+std::vector<PlacedText> FitMessage(platform::canvas::Canvas& c, const FrameLayout& f);
 
 // Lays out the frame for the selection's current chart (or the message frame while
 // NoChart is set). Writes the view size into the selection, which places the view with it.

@@ -9,10 +9,13 @@
 //
 // The reader trusts nothing in a file: every count is checked against the bytes actually
 // there before anything is allocated, and a damaged package is refused with a log line.
+// It reads what it needs and no more: the header decides, the image is read only when it
+// is asked for, and then once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,10 +36,12 @@ inline constexpr size_t BoundsOffset = NameOffset + PackageNameSize;      // 116
 inline constexpr size_t TilesOffset = BoundsOffset + 4 * sizeof(double);  // 148
 inline constexpr size_t TileRecordSize = 4 * sizeof(double);
 
-// Limits that keep a hostile package from costing more than a real one could: the whole
-// file is read into memory, and the drawing side decodes the image to 4 bytes a pixel.
+// Limits that keep a hostile package from costing more than a real one could: the image
+// is read into memory to be shown, and the drawing side decodes it to 4 bytes a pixel.
 inline constexpr size_t MaxPackageBytes = size_t{256} << 20;
 inline constexpr int64_t MaxImagePixels = int64_t{64} << 20;
+// No image within MaxImagePixels holds more whole tiles than this.
+inline constexpr int32_t MaxTiles = static_cast<int32_t>(MaxImagePixels / (TilePixels * TilePixels));
 
 struct Bounds {
   double North = 0, South = 0, West = 0, East = 0;
@@ -62,17 +67,18 @@ bool WriteAtomically(const std::string& path, std::span<const uint8_t> bytes);
 bool WritePackage(const std::string& path, const PackageHeader& header, const std::vector<Bounds>& tiles,
                   std::span<const uint8_t> jpegBytes);
 
-// The version field alone, or nullopt when the file is shorter than it. Lets the catalogue
-// audit tell a foreign version from a damaged package.
-std::optional<int32_t> PeekPackageVersion(std::span<const uint8_t> bytes);
+// Checks a package read from `file` (positioned anywhere; `fileSize` bytes long): the
+// header first, a foreign version or a file above MaxPackageBytes refused on it alone, then
+// the tile table and the image's own header. The image's bytes are read only with
+// `keepImage`. Refusals log "ReadPackage() - Refused %s: %s\n" with `label` and the reason,
+// and give nullopt.
+std::optional<Package> ReadPackageFrom(std::FILE* file, uint64_t fileSize, std::string_view label, bool keepImage);
 
-// Checks a whole package held in memory. Refusals log "ReadPackage() - Refused %s: %s\n"
-// with `label` and the reason, and give nullopt.
+// The same over a package held in memory.
 std::optional<Package> ParsePackage(std::span<const uint8_t> bytes, std::string_view label, bool keepImage);
 
-// Reads the file (never more than MaxPackageBytes) and parses it. A missing or unreadable
-// file logs "ReadPackage() - Unable to read %s\n".
-std::optional<std::vector<uint8_t>> ReadPackageBytes(const std::string& path);
+// Opens the file and reads it as above. A missing or unreadable file, or one that is no
+// plain file, logs "ReadPackage() - Unable to read %s\n".
 std::optional<Package> ReadPackage(const std::string& path, bool keepImage);
 
 // Width and height from a JPEG's header (the image is not decoded); nullopt for anything

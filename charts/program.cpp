@@ -304,6 +304,7 @@ void PaintWindow(Program& p, int clientWidth, int clientHeight, pc::Canvas& fram
     in.Ground = overlays.Ground;
     in.Plan = plan;
     in.PlanVersion = p.Flown.PlanCopied ? p.Flown.Plan.Header.PlanVersion : 0;
+    in.ChartFolder = p.DataDir;
     in.ChartName = p.ChartName;
     in.SecondsSinceChartChange =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - p.ChartChanged).count();

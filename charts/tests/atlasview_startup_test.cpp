@@ -1,6 +1,7 @@
 // atlasview's start-up refusals, each run as a user would meet it: the program in a folder
 // of its own, ending with its exit code and saying why in its log.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -86,6 +87,39 @@ TEST_F(AtlasviewStartup, ASecondCopyEndsAtOnce) {
   EXPECT_EQ(again->Wait(kTimeout).value_or(-1), 777 & 0xFF);
   EXPECT_NE(testkit::ReadFile(second + "/Maps.log").find("ExitCode: 777"), std::string::npos);
   EXPECT_FALSE(running->Wait(std::chrono::milliseconds(0))) << "the first copy runs on";
+}
+
+// Packages that are no packages at all, beside the good ones: zeros, a web server's error
+// page saved under the name, and 300 MB of nothing. Each is named in the log and left out,
+// and the program goes on to its charts.
+TEST_F(AtlasviewStartup, JunkPackagesBesideGoodOnesAreSkipped) {
+  if (!testkit::EnterOwnNetworkNamespace()) GTEST_SKIP() << "no network namespace here";
+  const std::string where = Prepare("junk", "", true, true);
+  const std::string zeros = where + "/Charts/M00/00Zeros.mpak", page = where + "/Charts/M05/05Page.mpak",
+                    huge = where + "/Charts/M10/10Huge.mpak";
+  testkit::WriteFile(zeros, std::string(65536, '\0'));
+  testkit::WriteFile(page,
+                     "<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title></head>\n"
+                     "<body><h1>Bad Gateway</h1><p>The proxy server received an invalid response.</p></body>"
+                     "</html>\n");
+  // The symbol art too, so that the program goes on past its catalogue.
+  for (const auto& art : fs::directory_iterator(CHART_ART_DIR))
+    fs::copy_file(art.path(), fs::path(where) / "Charts" / art.path().filename(), fs::copy_options::skip_existing);
+  testkit::WriteFile(huge, "");
+  ASSERT_EQ(truncate(huge.c_str(), 300L << 20), 0);  // a hole: no disk taken
+  auto atlas = Start(where);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return testkit::ReadFile(where + "/Maps.log").find("Chart list initialized") != std::string::npos; },
+      kTimeout))
+      << testkit::ReadFile(where + "/Maps.log");
+  const std::string log = testkit::ReadFile(where + "/Maps.log");
+  for (const std::string& junk : {zeros, page, huge})
+    EXPECT_NE(log.find("ReadPackage() - Refused " + junk + ": version not 1"), std::string::npos) << junk << log;
+  EXPECT_EQ(log.find("ExitCode"), std::string::npos) << log;
+  const std::string catalogue = testkit::ReadFile(where + "/Charts/Catalog.txt");
+  EXPECT_NE(catalogue.find("00KCOS"), std::string::npos);
+  EXPECT_EQ(catalogue.find("Zeros"), std::string::npos);
+  EXPECT_FALSE(atlas->Wait(std::chrono::milliseconds(0))) << "it runs on";
 }
 
 }  // namespace

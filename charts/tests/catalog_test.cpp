@@ -36,6 +36,20 @@ TEST_F(CatalogTest, AuditListsEveryFolderAndLoadingReadsItBack) {
   Chart("M00", "00Harbor.map", {47.75, 47.5, -122.5, -122.25});
   Chart("M00", "02Odd.map", {47.75, 47.5, -122.5, -122.25});  // a code without a scale set
   testkit::WriteFile(data + "/M00/00Broken.mpak", std::string("\x01\0\0\0cut short", 13));
+  // Packages whose first word is not 1, as met in the field: zeros, a web server's error
+  // page saved under the name, noise, and a later format. Each is left out by name.
+  testkit::WriteFile(data + "/M00/00Zeros.mpak", std::string(4096, '\0'));
+  testkit::WriteFile(data + "/M00/00Page.mpak",
+                     "<!DOCTYPE html><html><head><title>404 Not Found</title></head><body>Not Found</body></html>\n" +
+                         std::string(200, ' '));
+  std::string noise(3000, '\0');
+  uint32_t seed = 12345;
+  for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  testkit::WriteFile(data + "/M00/00Noise.mpak", noise);
+  Chart("M00", "00Later.map", {47.5, 47.375, -122.375, -122.25});
+  std::string later = testkit::ReadFile(data + "/M00/00Later.mpak");
+  later[0] = 2;
+  testkit::WriteFile(data + "/M00/00Later.mpak", later);
   // Only packages are audited; folders named like one are not.
   testkit::MakeDirectory(data + "/M00/00Folder.mpak");
   testkit::WriteFile(data + "/M00/readme.txt", "x");
@@ -49,6 +63,8 @@ TEST_F(CatalogTest, AuditListsEveryFolderAndLoadingReadsItBack) {
             "0 47.750000 47.500000 -122.500000 -122.250000 00Harbor\n");
   EXPECT_TRUE(Logged("AuditCharts() - No scale set for code 2, skipped: " + data + "/M00/02Odd.mpak\n"));
   EXPECT_TRUE(Logged("ReadPackage() - Refused " + data + "/M00/00Broken.mpak: short header\n"));
+  for (const char* junk : {"00Zeros", "00Page", "00Noise", "00Later"})
+    EXPECT_TRUE(Logged("ReadPackage() - Refused " + data + "/M00/" + junk + ".mpak: version not 1\n")) << junk;
 
   Catalog catalog;
   const LoadResult r = LoadMapData(data, catalog);
@@ -98,16 +114,11 @@ TEST_F(CatalogTest, MissingFoldersAreLoggedAndTheAuditGoesOn) {
 }
 
 TEST_F(CatalogTest, CatalogueFailuresGiveTheProgramsExitCodes) {
-  // A foreign version stops the audit; the old catalogue is left as it was.
-  testkit::WriteFile(data + "/Catalog.txt", "old\n");
-  Chart("M01", "01Puget.map", {48.25, 47.0, -123.5, -121.75});
-  std::string bytes = testkit::ReadFile(data + "/M01/01Puget.mpak");
-  bytes[0] = 2;
-  testkit::WriteFile(data + "/M01/01Puget.mpak", bytes);
-  EXPECT_EQ(AuditCharts(data), ExitCatalogVersion);
-  EXPECT_EQ(testkit::ReadFile(data + "/Catalog.txt"), "old\n");
-
+  // A catalogue that cannot be written says where and why.
   EXPECT_EQ(AuditCharts(dir / "nowhere"), ExitCatalogCreate);
+  EXPECT_TRUE(Logged("AuditCharts() - Unable to create catalog " + (dir / "nowhere") +
+                     "/Catalog.txt: No such file or directory\n"))
+      << testing::LogText();
 
   Catalog catalog;
   EXPECT_EQ(LoadMapData(dir / "nowhere", catalog).ExitCode, ExitCatalogOpen);

@@ -273,17 +273,72 @@ TEST_F(FrameTest, ChartNameBannerShowsForFourSeconds) {
   FrameLayout f = Lay();
   EXPECT_TRUE(f.Banner);
   EXPECT_EQ(f.BannerText.X, 3 + 50);
-  EXPECT_EQ(f.BannerText.Y, 3 + 37);
+  EXPECT_EQ(f.BannerText.Y, f.TopBar.y + f.TopBar.h + BannerGap) << "below the bar, not over it at an eighth";
   in.SecondsSinceChartChange = 4.0;
   EXPECT_FALSE(Lay().Banner);
+
+  // Drawn with the real font, the name stays clear of the top bar in every window size,
+  // with the bezel and without.
+  in.SecondsSinceChartChange = 0;
+  for (const bool bezel : {false, true}) {
+    for (const int size : {300, 400, 500, 600, 800, 1000}) {
+      in.Bezel = bezel;
+      in.ClientWidth = in.ClientHeight = size;
+      f = Lay();
+      ASSERT_TRUE(f.Banner);
+      pc::Canvas c = pc::MakeCanvas(size, size);
+      const pc::TextBox box =
+          pc::MeasureText(c, f.BannerText.Text, f.BannerText.X, f.BannerText.Y, {.size = 20, .bold = true});
+      EXPECT_GE(box.y, f.TopBar.y + f.TopBar.h) << size << (bezel ? " with the bezel" : "");
+      EXPECT_LE(box.y + box.height, f.BottomBar.y) << size;
+    }
+  }
+}
+
+TEST_F(FrameTest, TheNoMapNoteIsWholeInSmallWindows) {
+  sel.NoChart = true;
+  const std::string folder = "/home/pilot/Orvane/Charts";
+  in.ChartFolder = folder;
+  for (const int size : {300, 400, 600, 800}) {
+    in.ClientWidth = in.ClientHeight = size;
+    const FrameLayout f = Lay();
+    ASSERT_EQ(f.Kind, FrameKind::Message);
+    pc::Canvas c = pc::MakeCanvas(size, size);
+    const std::vector<PlacedText> lines = FitMessage(c, f);
+    ASSERT_EQ(lines.size(), f.MessageLines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].Text, f.MessageLines[i]) << size << ": whole";
+      EXPECT_GE(lines[i].Box.x, MessageSideMargin - 0.5) << lines[i].Text << " at " << size;
+      EXPECT_LE(lines[i].Box.x + lines[i].Box.width, size - MessageSideMargin + 0.5) << lines[i].Text << " at " << size;
+      if (i > 0) {
+        EXPECT_GE(lines[i].Box.y, lines[i - 1].Box.y + lines[i - 1].Box.height - 1) << "no overlap";
+      }
+    }
+    EXPECT_EQ(f.MessageLines.back(), folder) << "the note names the place";
+    // Painted: nothing white touches the sides.
+    PaintFrame(c, f, {}, {}, nullptr, sel);
+    for (int y = 0; y < size; ++y)
+      for (const int x : {0, 1, size - 2, size - 1}) ASSERT_LT(pc::PixelAt(c, x, y).r, 150) << x << "," << y;
+  }
+  // A folder too long for any size keeps its end.
+  in.ClientWidth = in.ClientHeight = 300;
+  const std::string deep = "/" + std::string(200, 'd') + "/Charts";
+  in.ChartFolder = deep;
+  pc::Canvas c = pc::MakeCanvas(300, 300);
+  const std::vector<PlacedText> lines = FitMessage(c, Lay());
+  EXPECT_EQ(lines.back().Text.substr(0, 3), "...");
+  EXPECT_EQ(lines.back().Text.substr(lines.back().Text.size() - 7), "/Charts");
+  EXPECT_LE(lines.back().Box.x + lines.back().Box.width, 300 - MessageSideMargin + 0.5);
 }
 
 TEST_F(FrameTest, NoChartGivesTheMessageForTheLinkState) {
   sel.NoChart = true;
   in.Latitude = 47.4489;
   in.Longitude = -122.3094;
-  EXPECT_EQ(Lay().MessageLines, (std::vector<std::string>{"No Map Available", "For Current Area", "  47.45  -122.31",
-                                                          "More charts can be had from the chart download page"}));
+  in.ChartFolder = "/data/Charts";
+  EXPECT_EQ(Lay().MessageLines,
+            (std::vector<std::string>{"No Map Available", "For Current Area", "  47.45  -122.31",
+                                      "More charts (.mpak) go in M00, M01, M05 or M10 of", "/data/Charts"}));
   in.SimConnected = false;
   EXPECT_EQ(Lay().MessageLines, (std::vector<std::string>{"No Connection", "To Simulator"}));
   in.InterfaceConnected = false;
@@ -312,15 +367,37 @@ TEST_F(FrameTest, PaintedFrameShowsChartAircraftAndSymbols) {
   symbols.Airport = Solid(50, 50, {0, 0, 255});
   pc::Canvas c = pc::MakeCanvas(406, 306);
   PaintFrame(c, f, chart, symbols, nullptr, sel);
-  EXPECT_EQ(pc::PixelAt(c, 10, 200), (pc::Rgba{100, 150, 100, 255}));  // the chart
-  EXPECT_EQ(pc::PixelAt(c, 1, 1), (pc::Rgba{0, 0, 0, 255}));           // the margin
-  const pc::Rgba plane = pc::PixelAt(c, f.AircraftX, f.AircraftY);     // blended at 200/255
-  EXPECT_GT(plane.r, 220);
-  EXPECT_GT(plane.g, 220);
-  EXPECT_LT(plane.b, 40);
+  EXPECT_EQ(pc::PixelAt(c, 10, 200), (pc::Rgba{100, 150, 100, 255}));                        // the chart
+  EXPECT_EQ(pc::PixelAt(c, 1, 1), (pc::Rgba{0, 0, 0, 255}));                                 // the margin
+  EXPECT_EQ(pc::PixelAt(c, f.AircraftX, f.AircraftY), (pc::Rgba{255, 255, 0, 255}));         // opaque
   EXPECT_EQ(pc::PixelAt(c, f.AircraftX + 12, f.AircraftY), (pc::Rgba{100, 150, 100, 255}));  // a fifth: 20 pixels
   EXPECT_EQ(pc::PixelAt(c, 103, 53), (pc::Rgba{0, 0, 255, 255}));
   EXPECT_EQ(pc::PixelAt(c, f.TopBar.x + 1, f.TopBar.y + 1), (pc::Rgba{230, 230, 230, 255}));
+}
+
+// The program's own aircraft art on the palest terrain tint, at every heading: opaque
+// yellow inside a dark rim, so that it stands out wherever it flies.
+TEST_F(FrameTest, TheAircraftIsOpaqueAndRimmedOnPaleTerrain) {
+  std::string why;
+  SymbolImages symbols;
+  symbols.Aircraft = pc::LoadPng(std::string(QEL_CHART_ART_DIR) + "/Airplane.png", why);
+  ASSERT_FALSE(symbols.Aircraft.Empty()) << why;
+  const pc::Image chart = Solid(1024, 1024, {240, 238, 236});
+  for (const double heading : {0.0, 30.0, 90.0, 135.0, 200.0, 315.0}) {
+    in.TrueHeading = heading;
+    const FrameLayout f = Lay();
+    pc::Canvas c = pc::MakeCanvas(406, 306);
+    PaintFrame(c, f, chart, symbols, nullptr, sel);
+    int yellow = 0, rim = 0;
+    for (int y = f.AircraftY - 15; y <= f.AircraftY + 15; ++y)
+      for (int x = f.AircraftX - 15; x <= f.AircraftX + 15; ++x) {
+        const pc::Rgba p = pc::PixelAt(c, x, y);
+        yellow += p.r > 240 && p.g > 200 && p.b < 40;  // the art's own yellow, not blended
+        rim += p.r < 110 && p.g < 110 && p.b < 110;
+      }
+    EXPECT_GE(yellow, 20) << heading;
+    EXPECT_GE(rim, 40) << heading;
+  }
 }
 
 // Pixels of the canvas inside r that pass the test.

@@ -1,6 +1,8 @@
 #include "charts/package.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -146,6 +148,10 @@ TEST(PackageTest, DamagedPackagesAreRefusedWithTheirReason) {
     EXPECT_FALSE(ParsePackage(bytes, d.what, true)) << d.what;
     const std::string line = std::string("ReadPackage() - Refused ") + d.what + ": " + d.reason + "\n";
     EXPECT_TRUE(Logged(line)) << line << testing::LogText();
+    // Read without its image, as the catalogue and the selection read it: the same verdict.
+    const std::string light = std::string(d.what) + " (header)";
+    EXPECT_FALSE(ParsePackage(bytes, light, false)) << light;
+    EXPECT_TRUE(Logged("ReadPackage() - Refused " + light + ": " + d.reason + "\n")) << light;
   }
 }
 
@@ -154,6 +160,74 @@ TEST(PackageTest, MissingFileIsLoggedNotFatal) {
   ASSERT_TRUE(common::OpenLog("Charts.log"));
   EXPECT_FALSE(ReadPackage(dir / "none.mpak", false));
   EXPECT_TRUE(Logged("ReadPackage() - Unable to read " + (dir / "none.mpak") + "\n"));
+  // A pipe under a package's name is refused at once, not waited on.
+  ASSERT_EQ(mkfifo((dir / "pipe.mpak").c_str(), 0600), 0);
+  EXPECT_FALSE(ReadPackage(dir / "pipe.mpak", true));
+  EXPECT_TRUE(Logged("ReadPackage() - Unable to read " + (dir / "pipe.mpak") + "\n"));
+}
+
+// A number from one of the kernel's "Key: value" lines for this process.
+long ProcValue(const std::string& file, const std::string& key) {
+  const std::string text = testkit::ReadFile(file);
+  const size_t at = text.find(key + ":");
+  return at == std::string::npos ? -1 : std::atol(text.c_str() + at + key.size() + 1);
+}
+long BytesRead() { return ProcValue("/proc/self/io", "rchar"); }
+
+TEST(PackageTest, AHugePackageIsRefusedOnItsHeaderAlone) {
+  testkit::ScratchDir dir;
+  ASSERT_TRUE(common::OpenLog("Charts.log"));
+  testkit::MakeDirectory(dir / "M00");
+  // 300 MB each, without the disk: holes. One all zeros, one with a good package's header.
+  constexpr off_t kHuge = 300L << 20;
+  const std::string zeros = dir / "M00/00Zeros.mpak", big = dir / "M00/00Big.mpak";
+  testkit::WriteFile(zeros, "");
+  ASSERT_TRUE(testing::WriteChart(big, "00Big.map", kChart, 1, 1));
+  ASSERT_EQ(truncate(zeros.c_str(), kHuge), 0);
+  ASSERT_EQ(truncate(big.c_str(), kHuge), 0);
+
+  // The peak from here on: the kernel starts it again at the resident size.
+  bool peakReset = false;
+  if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+    peakReset = std::fputs("5", clear) >= 0;
+    peakReset = std::fclose(clear) == 0 && peakReset;
+  }
+  const long start = ProcValue("/proc/self/status", "VmRSS"), readBefore = BytesRead();
+  EXPECT_FALSE(ReadPackage(zeros, true));
+  EXPECT_FALSE(ReadPackage(big, true));
+  EXPECT_FALSE(ReadPackage(big, false));
+  EXPECT_LT(BytesRead() - readBefore, 64 << 10) << "only the headers are read";
+  if (peakReset) {
+    EXPECT_LT(ProcValue("/proc/self/status", "VmHWM") - start, 64 << 10) << "kB above the start";
+  }
+  EXPECT_TRUE(Logged("ReadPackage() - Refused " + zeros + ": version not 1\n"));
+  EXPECT_TRUE(Logged("ReadPackage() - Refused " + big + ": file too large\n"));
+}
+
+TEST(PackageTest, AValidPackageIsReadWholeOnlyWhenItsImageIsWanted) {
+  testkit::ScratchDir dir;
+  ASSERT_TRUE(common::OpenLog("Charts.log"));
+  // An image of 8 MB: a real JPEG, then bytes the decoder never reaches.
+  std::vector<uint8_t> image = testing::MakeJpeg(2 * TilePixels, TilePixels);
+  const size_t jpegSize = image.size();
+  image.resize(8 << 20, 0);
+  const std::string path = dir / "01Large.mpak";
+  ASSERT_TRUE(WritePackage(path, {"01Large.map", kChart}, testing::EvenTiles(kChart, 2, 1), image));
+
+  long before = BytesRead();
+  const auto checked = ReadPackage(path, false);
+  ASSERT_TRUE(checked) << testing::LogText();
+  EXPECT_EQ(checked->Width, 2 * TilePixels);
+  EXPECT_TRUE(checked->Image.empty());
+  EXPECT_LT(BytesRead() - before, static_cast<long>(jpegSize) + (64 << 10)) << "the image's header, not the image";
+
+  before = BytesRead();
+  const auto shown = ReadPackage(path, true);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->Image, image);
+  const long read = BytesRead() - before;
+  EXPECT_GE(read, 8L << 20);
+  EXPECT_LT(read, (8L << 20) + (64 << 10)) << "the image once";
 }
 
 }  // namespace

@@ -151,6 +151,19 @@ TEST_F(SelectionTest, TheMostDetailedUsableChartIsTakenWithFallBacks) {
   EXPECT_GT(repaints, 0);
 }
 
+TEST_F(SelectionTest, FinerScalesAreSearchedBeforeNoChartIsSaid) {
+  Chart("00Detail.map", kDetail);
+  Chart("05Far.map", {40.0, 39.0, -106.0, -105.0});
+  Load();
+  // Nothing at the desired scale or coarser holds the position; the detail chart does.
+  for (int desired : {3, 1, 2}) {
+    Step(kDetailLat, kDetailLon, desired);
+    EXPECT_EQ(Current(), std::make_pair(0, 0)) << desired;
+    EXPECT_FALSE(sel.NoChart);
+  }
+  EXPECT_EQ(shown, std::vector<std::string>{"00Detail.mpak"}) << "loaded once";
+}
+
 TEST_F(SelectionTest, MissingAndDamagedPackagesAreSkippedAndTheSearchGoesOn) {
   Chart("00Absent.map", kDetail);
   Chart("00Damaged.map", kDetail);
@@ -237,7 +250,7 @@ TEST_F(SelectionTest, TheDesiredScaleIsCorrectedAndAnUnlinkedStepUsesTheDefaultP
   EXPECT_TRUE(Logged("Update() - Desired Map Scale: 0  Current Map Scale -1\n"));
   EXPECT_TRUE(Logged("Searching scale: 0\n"));
   EXPECT_TRUE(Logged("Map Candidate: Scale: 0  Index: 0\n"));
-  Step(kDetailLat, kDetailLon, 7);
+  Step(10.0, 10.0, 7);
   EXPECT_TRUE(Logged("Corrected DSM above 3\n"));
   EXPECT_EQ(sel.DesiredSet, 3);
   EXPECT_TRUE(Logged("No map found, DT: 3\n"));

@@ -91,15 +91,20 @@ void WriteKeyedPng(cairo_surface_t* image, const std::filesystem::path& path) {
 }  // namespace
 
 Surface PaintAirplane() {
-  Surface s = NewImage(100, 100);
+  // 28 pixels in the window at the fifth-size copy, so it is found at a glance.
+  Surface s = NewImage(140, 140);
   Context c = CentredContext(s.get());
   cairo_t* cr = c.get();
+  // The 100-unit airliner, a little smaller than the circle it turns in to leave room for
+  // a thick outline.
+  cairo_scale(cr, 1.26, 1.26);
   // Outline first and the body over it: only the outer half of the stroke is left, so
-  // the overlapping parts show no seams. Wide enough to survive the fifth-size copy.
+  // the overlapping parts show no seams. Wide enough to stay a dark rim of more than a
+  // pixel in the fifth-size copy, so the yellow stands out on pale terrain too.
   AirlinerPath(cr);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   SetColour(cr, kOutline);
-  cairo_set_line_width(cr, 6);
+  cairo_set_line_width(cr, 12);
   cairo_stroke_preserve(cr);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   SetColour(cr, kAircraftYellow);

@@ -11,7 +11,7 @@ namespace art {
 // The program draws every symbol at a fifth of its size, the aircraft rotated by its
 // heading, so the aircraft is square and stays inside its inscribed circle. Paper is
 // transparent black, and no ink is pure black, so a loader may key on black instead.
-Surface PaintAirplane();     // 100x100
+Surface PaintAirplane();     // 140x140
 Surface PaintAirportDot();   // 60x60
 Surface PaintWaypointDot();  // 40x40
 Surface PaintNavAidDot();    // 60x60

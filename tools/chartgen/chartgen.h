@@ -38,8 +38,18 @@ std::vector<ChartPlan> DemoPlans(const common::NavDatabase& db);
 // edges exactly, and the outer edges are the chart's own.
 std::vector<charts::Bounds> TileBounds(const charts::Bounds& chart, int columns, int rows);
 
-// Paints one chart: terrain tint, water, the lat/lon grid, airports, navaids and waypoints.
+// Paints one chart: terrain tint, water, the lat/lon grid, airports, navaids and waypoints,
+// and their names where they find room (those the charts program's overlays write at the
+// chart's scale are left to it).
 platform::canvas::Canvas PaintChart(const ChartPlan& plan, const common::NavDatabase& db);
+
+// A name as painted on a chart, with the box it covers in chart pixels (a navaid box's two
+// lines joined by a blank).
+struct ChartName {
+  std::string Text;
+  double X = 0, Y = 0, Width = 0, Height = 0;
+};
+std::vector<ChartName> ChartNames(const ChartPlan& plan, const common::NavDatabase& db);
 
 // The package file name of a chart name: the name less its suffix, then ".mpak".
 std::string PackageFileName(const std::string& name);

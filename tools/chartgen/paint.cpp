@@ -5,10 +5,12 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <span>
 #include <vector>
 
+#include "charts/frame.h"
 #include "tools/chartgen/chartgen.h"
 
 namespace tools::chartgen {
@@ -162,69 +164,54 @@ void PaintWater(const Frame& f) {
 
 void PaintGrid(const Frame& f) {
   const double step = f.look.gridMinutes / 60.0;
-  const cv::TextStyle latStyle{11, kGridColour, true, cv::HAlign::Left, cv::VAlign::Bottom};
-  const cv::TextStyle lonStyle{11, kGridColour, true, cv::HAlign::Left, cv::VAlign::Top};
-  char text[32];
   for (double lat = std::ceil(f.chart.South / step) * step; lat <= f.chart.North; lat += step) {
     const double y = std::round(f.At(lat, f.chart.West).y) + 0.5;
     cv::Line(f.canvas, {0, y}, {f.width, y}, 1, kGridColour);
-    const int minutes = static_cast<int>(std::lround(lat * 60));
-    std::snprintf(text, sizeof text, "%d\u00b0%02d'N", minutes / 60, minutes % 60);
-    for (double x = 6; x < f.width; x += 512) cv::DrawText(f.canvas, text, x, y - 2, latStyle);
   }
   for (double lon = std::ceil(f.chart.West / step) * step; lon <= f.chart.East; lon += step) {
     const double x = std::round(f.At(f.chart.North, lon).x) + 0.5;
     cv::Line(f.canvas, {x, 0}, {x, f.height}, 1, kGridColour);
-    const int minutes = static_cast<int>(std::lround(-lon * 60));
-    std::snprintf(text, sizeof text, "%d\u00b0%02d'W", minutes / 60, minutes % 60);
-    for (double y = 4; y < f.height; y += 512) cv::DrawText(f.canvas, text, x + 3, y, lonStyle);
   }
 }
 
-// Text on a pale box, so that it stays readable over any tint.
-void Label(const Frame& f, const std::string& text, double x, double y, const cv::TextStyle& style) {
-  const cv::TextBox box = cv::MeasureText(f.canvas, text, x, y, style);
-  cairo_t* cr = f.Cr();
-  cairo_rectangle(cr, box.x - 2, box.y - 1, box.width + 4, box.height + 2);
-  SetColour(cr, kLabelBack);
-  cairo_fill(cr);
-  cv::DrawText(f.canvas, text, x, y, style);
+// Runways from their thresholds (the database's runway position) along their heading.
+std::vector<std::pair<cv::Point, cv::Point>> RunwayLines(const Frame& f, const common::AirportRecord& a) {
+  std::vector<std::pair<cv::Point, cv::Point>> runways;
+  for (int k = 0; k < std::clamp(a.RunwayCount, 0, common::MAX_RUNWAYS); ++k) {
+    const common::RunwayEntry& rw = a.Runways[k];
+    const double lengthNm = rw.Length / kFeetPerNm, h = rw.Heading * kDegToRad;
+    const double dLat = lengthNm * std::cos(h) / 60,
+                 dLon = lengthNm * std::sin(h) / (60 * std::cos(rw.Latitude * kDegToRad));
+    runways.push_back({f.At(rw.Latitude, rw.Longitude), f.At(rw.Latitude + dLat, rw.Longitude + dLon)});
+  }
+  return runways;
 }
+
+// On the most detailed charts a field drawn larger than its symbol shows its runways as
+// they lie; `extent` is how far they reach from the reference point.
+bool RunwaysDrawn(const Frame& f, double extent) { return f.showRunways && extent > 2.5 * f.look.airportRadius; }
 
 void PaintAirport(const Frame& f, const common::AirportRecord& a) {
   const cv::Point c = f.At(a.RefLatitude, a.RefLongitude);
   const double r = f.look.airportRadius;
-  // Runway ends, in pixels; on the most detailed charts a field drawn larger than its symbol
-  // shows its runways as they lie.
-  std::vector<std::pair<cv::Point, cv::Point>> runways;
+  const auto runways = RunwayLines(f, a);
   double extent = 0;
-  for (int k = 0; k < std::clamp(a.RunwayCount, 0, common::MAX_RUNWAYS); ++k) {
-    const common::RunwayEntry& rw = a.Runways[k];
-    const double halfNm = rw.Length / 2 / kFeetPerNm, h = rw.Heading * kDegToRad;
-    const double dLat = halfNm * std::cos(h) / 60,
-                 dLon = halfNm * std::sin(h) / (60 * std::cos(rw.Latitude * kDegToRad));
-    const cv::Point p = f.At(rw.Latitude - dLat, rw.Longitude - dLon),
-                    q = f.At(rw.Latitude + dLat, rw.Longitude + dLon);
-    runways.push_back({p, q});
+  for (const auto& [p, q] : runways)
     for (const cv::Point& e : {p, q}) extent = std::max(extent, std::hypot(e.x - c.x, e.y - c.y));
-  }
-  double labelX = c.x + r + 4;
-  if (f.showRunways && extent > 2.5 * r) {
+  if (RunwaysDrawn(f, extent)) {
     const double width = std::max(6.0, 150 / kFeetPerNm * f.pixelsPerNm);
     for (const auto& [p, q] : runways) cv::Line(f.canvas, p, q, width + 3, kLabelBack);
     for (const auto& [p, q] : runways) cv::Line(f.canvas, p, q, width, kAirportColour);
-    labelX = c.x + extent + 6;
-  } else {
-    cv::FillCircle(f.canvas, c, r, kLabelBack);
-    cv::StrokeCircle(f.canvas, c, r, 2.5, kAirportColour);
-    // The symbol's bars keep the runways' directions at a length that fits the circle.
-    for (int k = 0; k < std::clamp(a.RunwayCount, 0, common::MAX_RUNWAYS); ++k) {
-      const double h = a.Runways[k].Heading * kDegToRad, half = r * 0.7;
-      const cv::Point d{half * std::sin(h), -half * std::cos(h)};
-      cv::Line(f.canvas, {c.x - d.x, c.y - d.y}, {c.x + d.x, c.y + d.y}, 2.5, kAirportColour);
-    }
+    return;
   }
-  Label(f, a.Head.Ident, labelX, c.y, {12, kAirportColour, true, cv::HAlign::Left, cv::VAlign::Middle});
+  cv::FillCircle(f.canvas, c, r, kLabelBack);
+  cv::StrokeCircle(f.canvas, c, r, 2.5, kAirportColour);
+  // The symbol's bars keep the runways' directions at a length that fits the circle.
+  for (int k = 0; k < std::clamp(a.RunwayCount, 0, common::MAX_RUNWAYS); ++k) {
+    const double h = a.Runways[k].Heading * kDegToRad, half = r * 0.7;
+    const cv::Point d{half * std::sin(h), -half * std::cos(h)};
+    cv::Line(f.canvas, {c.x - d.x, c.y - d.y}, {c.x + d.x, c.y + d.y}, 2.5, kAirportColour);
+  }
 }
 
 void PaintVor(const Frame& f, const common::NavAidRecord& n) {
@@ -259,20 +246,6 @@ void PaintVor(const Frame& f, const common::NavAidRecord& n) {
   cairo_set_line_width(cr, 1.8);
   cairo_stroke(cr);
   cv::FillCircle(f.canvas, c, 1.8, kNavaidColour);
-
-  char frequency[16];
-  std::snprintf(frequency, sizeof frequency, "%.2f", n.Frequency / 100.0);
-  const double x = c.x + r * 0.72 + 4, y = c.y - r * 0.72 - 4;
-  const cv::TextStyle top{12, kNavaidColour, false, cv::HAlign::Left, cv::VAlign::Bottom};
-  const cv::TextStyle bottom{13, kNavaidColour, true, cv::HAlign::Left, cv::VAlign::Top};
-  const cv::TextBox a1 = cv::MeasureText(f.canvas, frequency, x, y, top);
-  const cv::TextBox b1 = cv::MeasureText(f.canvas, n.Head.Ident, x, y, bottom);
-  const cv::Rect box{static_cast<int>(x) - 4, static_cast<int>(a1.y) - 3,
-                     static_cast<int>(std::max(a1.width, b1.width)) + 9, static_cast<int>(a1.height + b1.height) + 6};
-  cv::FillRect(f.canvas, box, kLabelBack);
-  cv::StrokeRect(f.canvas, box, 1.2, kNavaidColour);
-  cv::DrawText(f.canvas, frequency, x, y, top);
-  cv::DrawText(f.canvas, n.Head.Ident, x, y, bottom);
 }
 
 void PaintNdb(const Frame& f, const common::NavAidRecord& n) {
@@ -285,9 +258,6 @@ void PaintNdb(const Frame& f, const common::NavAidRecord& n) {
     }
   }
   cv::FillCircle(f.canvas, c, 2.2, kNdbColour);
-  char text[32];
-  std::snprintf(text, sizeof text, "%u %s", n.Frequency, n.Head.Ident);
-  Label(f, text, c.x + 15, c.y + 8, {11, kNdbColour, true, cv::HAlign::Left, cv::VAlign::Top});
 }
 
 void PaintWaypoint(const Frame& f, const common::WaypointRecord& w) {
@@ -303,32 +273,320 @@ void PaintWaypoint(const Frame& f, const common::WaypointRecord& w) {
   SetColour(cr, kWaypointColour);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
-  // The name goes under the triangle: the moving map writes a plan's idents above and to
-  // the left of their points and its own labels to the right, so neither lands on it.
-  cv::DrawText(f.canvas, w.Head.Ident, c.x, c.y + 5, {10, kWaypointColour, false, cv::HAlign::Centre, cv::VAlign::Top});
 }
 
-void PaintTitle(const Frame& f, const ChartPlan& plan) {
-  char text[160];
-  std::snprintf(text, sizeof text, "%s  \u2022  SCALE SET %d  \u2022  DEMO ONLY, NOT FOR NAVIGATION",
-                plan.Name.substr(0, plan.Name.size() - 4).c_str(), plan.Set);
-  const cv::TextStyle style{12, {30, 30, 30}, true, cv::HAlign::Right, cv::VAlign::Bottom};
-  Label(f, text, f.width - 8, f.height - 6, style);
+bool IsVor(const common::NavAidRecord& n) { return n.Kind == 1 || n.Kind == 3 || n.Kind == 7; }
+bool IsNdb(const common::NavAidRecord& n) { return n.Kind == 4; }
+
+// Names on the chart. Each is placed where nothing taken lies: the names placed before it,
+// the symbols, and where the moving map will draw its own overlay symbols and identifiers
+// at this scale. A name with no free place is left off. An identifier the overlays draw at
+// this scale is not painted at all, so no name shows twice.
+struct Name {
+  enum class Back : uint8_t { None, Pale, Framed };
+  Name(std::string t, const cv::TextStyle& s, Back b = Back::None) : text(std::move(t)), style(s), back(b) {}
+  std::string text, second;  // second: a navaid box's identifier line
+  cv::TextStyle style, secondStyle;
+  double x = 0, y = 0;  // where `text` is drawn; `second` goes right under it
+  cv::TextBox box;      // everything it covers, backing and frame included
+  Back back = Back::None;
+};
+
+struct Box {
+  double x, y, w, h;
+};
+bool Overlaps(const Box& a, const Box& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+class Placer {
+ public:
+  explicit Placer(const Frame& f) : f_(f) {}
+  void Take(const Box& b) { taken_.push_back(b); }
+  void TakeAround(cv::Point c, double half) { Take({c.x - half, c.y - half, 2 * half, 2 * half}); }
+  // The first candidate whose box (with a pixel to spare) is free and on the chart.
+  bool Place(Name n, std::span<const cv::Point> anchors, std::vector<Name>& out) {
+    for (const cv::Point& at : anchors) {
+      Name tried = n;
+      tried.x = at.x, tried.y = at.y;
+      tried.box = Measure(tried);
+      const Box b{tried.box.x - 1, tried.box.y - 1, tried.box.width + 2, tried.box.height + 2};
+      if (b.x < 0 || b.y < 0 || b.x + b.w > f_.width || b.y + b.h > f_.height) continue;
+      if (std::any_of(taken_.begin(), taken_.end(), [&](const Box& t) { return Overlaps(t, b); })) continue;
+      Take(b);
+      out.push_back(std::move(tried));
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  cv::TextBox Measure(const Name& n) const {
+    cv::TextBox b = cv::MeasureText(f_.canvas, n.text, n.x, n.y, n.style);
+    if (!n.second.empty()) {
+      const cv::TextBox s = cv::MeasureText(f_.canvas, n.second, n.x, n.y, n.secondStyle);
+      const double right = std::max(b.x + b.width, s.x + s.width), bottom = std::max(b.y + b.height, s.y + s.height);
+      b.x = std::min(b.x, s.x), b.y = std::min(b.y, s.y);
+      b.width = right - b.x, b.height = bottom - b.y;
+    }
+    const double pad = n.back == Name::Back::Framed ? 4 : n.back == Name::Back::Pale ? 2 : 0;
+    return {b.x - pad, b.y - pad / 2 - (n.back == Name::Back::Framed ? 1 : 0), b.width + 2 * pad,
+            b.height + pad + (n.back == Name::Back::Framed ? 2 : 0)};
+  }
+  const Frame& f_;
+  std::vector<Box> taken_;
+};
+
+// How far an airport's drawing reaches from its reference point: its runways where they
+// are drawn, else its symbol.
+double AirportReach(const Frame& f, const common::AirportRecord& a) {
+  double extent = 0;
+  const cv::Point c = f.At(a.RefLatitude, a.RefLongitude);
+  for (const auto& [p, q] : RunwayLines(f, a))
+    for (const cv::Point& e : {p, q}) extent = std::max(extent, std::hypot(e.x - c.x, e.y - c.y));
+  return RunwaysDrawn(f, extent) ? extent + 2 : f.look.airportRadius;
+}
+
+std::vector<Name> PlaceNames(const Frame& f, const ChartPlan& plan, const common::NavDatabase& db) {
+  using charts::ShowFor;
+  using charts::SymbolKind;
+  Placer placer(f);
+  std::vector<Name> names;
+  const auto near = [&f](double lat, double lon) { return f.Near(lat, lon, 200); };
+
+  // What the moving map draws over this chart: its symbols, and its identifiers right of
+  // them (the boxes it gives them).
+  const auto overlay = [&](SymbolKind kind, double lat, double lon, const char* ident) {
+    const charts::ListShow show = ShowFor(kind, plan.Set);
+    if (!show.Symbols) return;
+    const cv::Point c = f.At(lat, lon);
+    placer.TakeAround(c, 8);
+    if (show.Labels) {
+      placer.Take({c.x + 4, c.y - charts::LabelHeight / 2.0 - 2,
+                   static_cast<double>(std::strlen(ident) * charts::LabelCharWidth) + 4, charts::LabelHeight + 4.0});
+    }
+  };
+  const auto overlayNamed = [&](SymbolKind kind) { return ShowFor(kind, plan.Set).Labels; };
+  for (int i = 0; i < db.AirportCount; ++i) {
+    const auto& a = db.Airports[static_cast<size_t>(i)];
+    if (near(a.RefLatitude, a.RefLongitude)) overlay(SymbolKind::Airport, a.RefLatitude, a.RefLongitude, a.Head.Ident);
+  }
+  for (int i = 0; i < db.NavAidCount; ++i) {
+    const auto& n = db.NavAids[static_cast<size_t>(i)];
+    if (near(n.Head.Latitude, n.Head.Longitude))
+      overlay(SymbolKind::Navaid, n.Head.Latitude, n.Head.Longitude, n.Head.Ident);
+  }
+  for (int i = 0; i < db.WaypointCount; ++i) {
+    const auto& w = db.Waypoints[static_cast<size_t>(i)];
+    if (near(w.Head.Latitude, w.Head.Longitude))
+      overlay(SymbolKind::Waypoint, w.Head.Latitude, w.Head.Longitude, w.Head.Ident);
+  }
+
+  // The chart's own symbols.
+  for (int i = 0; i < db.AirportCount; ++i) {
+    const auto& a = db.Airports[static_cast<size_t>(i)];
+    if (near(a.RefLatitude, a.RefLongitude)) placer.TakeAround(f.At(a.RefLatitude, a.RefLongitude), AirportReach(f, a));
+  }
+  for (int i = 0; i < db.NavAidCount; ++i) {
+    const auto& n = db.NavAids[static_cast<size_t>(i)];
+    if (near(n.Head.Latitude, n.Head.Longitude) && (IsVor(n) || IsNdb(n)))
+      placer.TakeAround(f.At(n.Head.Latitude, n.Head.Longitude), IsVor(n) ? 8 : 12);
+  }
+  for (int i = 0; i < db.WaypointCount; ++i) {
+    const auto& w = db.Waypoints[static_cast<size_t>(i)];
+    if (!near(w.Head.Latitude, w.Head.Longitude)) continue;
+    const cv::Point c = f.At(w.Head.Latitude, w.Head.Longitude);
+    placer.Take({c.x - 6, c.y - 7, 12, 11});  // the triangle
+  }
+
+  // The title first, in its corner.
+  {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s  \u2022  SCALE SET %d  \u2022  DEMO ONLY, NOT FOR NAVIGATION",
+                  plan.Name.substr(0, plan.Name.size() - 4).c_str(), plan.Set);
+    Name n(text, {12, {30, 30, 30}, true, cv::HAlign::Right, cv::VAlign::Bottom}, Name::Back::Pale);
+    const cv::Point at[] = {{f.width - 8, f.height - 6}, {f.width - 8, f.height - 30}, {f.width - 8, f.height - 54}};
+    placer.Place(n, at, names);
+  }
+
+  for (int i = 0; i < db.AirportCount && !overlayNamed(SymbolKind::Airport); ++i) {
+    const auto& a = db.Airports[static_cast<size_t>(i)];
+    if (!near(a.RefLatitude, a.RefLongitude)) continue;
+    const cv::Point c = f.At(a.RefLatitude, a.RefLongitude);
+    const double r = AirportReach(f, a);
+    Name n(a.Head.Ident, {12, kAirportColour, true, cv::HAlign::Left, cv::VAlign::Middle}, Name::Back::Pale);
+    const cv::Point right[] = {{c.x + r + 4, c.y}};
+    if (placer.Place(n, right, names)) continue;
+    n.style.h = cv::HAlign::Right;
+    const cv::Point left[] = {{c.x - r - 4, c.y}};
+    if (placer.Place(n, left, names)) continue;
+    n.style.h = cv::HAlign::Centre;
+    n.style.v = cv::VAlign::Bottom;
+    const cv::Point above[] = {{c.x, c.y - r - 3}};
+    if (placer.Place(n, above, names)) continue;
+    n.style.v = cv::VAlign::Top;
+    const cv::Point below[] = {{c.x, c.y + r + 3}};
+    if (placer.Place(n, below, names)) continue;
+    // Off the corners last.
+    const double d = r * 0.72 + 3;
+    n.style.h = cv::HAlign::Left;
+    const cv::Point belowRight[] = {{c.x + d, c.y + d}};
+    if (placer.Place(n, belowRight, names)) continue;
+    n.style.v = cv::VAlign::Bottom;
+    const cv::Point aboveRight[] = {{c.x + d, c.y - d}};
+    if (placer.Place(n, aboveRight, names)) continue;
+    n.style.h = cv::HAlign::Right;
+    const cv::Point aboveLeft[] = {{c.x - d, c.y - d}};
+    if (placer.Place(n, aboveLeft, names)) continue;
+    n.style.v = cv::VAlign::Top;
+    const cv::Point belowLeft[] = {{c.x - d, c.y + d}};
+    placer.Place(n, belowLeft, names);
+  }
+
+  for (int i = 0; i < db.NavAidCount; ++i) {
+    const auto& v = db.NavAids[static_cast<size_t>(i)];
+    if (!near(v.Head.Latitude, v.Head.Longitude) || !IsVor(v)) continue;
+    const cv::Point c = f.At(v.Head.Latitude, v.Head.Longitude);
+    char frequency[16];
+    std::snprintf(frequency, sizeof frequency, "%.2f", v.Frequency / 100.0);
+    Name n(frequency, {12, kNavaidColour, false, cv::HAlign::Left, cv::VAlign::Bottom}, Name::Back::Framed);
+    if (!overlayNamed(SymbolKind::Navaid)) n.second = v.Head.Ident;
+    n.secondStyle = {13, kNavaidColour, true, cv::HAlign::Left, cv::VAlign::Top};
+    // The box's size, to set it off each corner of the rose and of the station.
+    const cv::TextBox a = cv::MeasureText(f.canvas, n.text, 0, 0, n.style);
+    const double w =
+        std::max(a.width, n.second.empty() ? 0.0 : cv::MeasureText(f.canvas, n.second, 0, 0, n.secondStyle).width);
+    const double top = a.height,
+                 bottom = n.second.empty() ? 0.0 : cv::MeasureText(f.canvas, n.second, 0, 0, n.secondStyle).height;
+    const double rose = std::clamp(4.0 * f.pixelsPerNm, f.look.roseMin, 120.0) * 0.72 + 8;
+    std::vector<cv::Point> at;
+    for (const double d : {rose, 14.0}) {
+      at.push_back({c.x + d, c.y - d - bottom});      // north-east
+      at.push_back({c.x + d, c.y + d + top});         // south-east
+      at.push_back({c.x - d - w, c.y - d - bottom});  // north-west
+      at.push_back({c.x - d - w, c.y + d + top});     // south-west
+    }
+    placer.Place(n, at, names);
+  }
+
+  for (int i = 0; i < db.NavAidCount; ++i) {
+    const auto& b = db.NavAids[static_cast<size_t>(i)];
+    if (!near(b.Head.Latitude, b.Head.Longitude) || !IsNdb(b)) continue;
+    const cv::Point c = f.At(b.Head.Latitude, b.Head.Longitude);
+    char text[32];
+    if (overlayNamed(SymbolKind::Navaid))
+      std::snprintf(text, sizeof text, "%u", b.Frequency);
+    else
+      std::snprintf(text, sizeof text, "%u %s", b.Frequency, b.Head.Ident);
+    Name n(text, {11, kNdbColour, true, cv::HAlign::Left, cv::VAlign::Top}, Name::Back::Pale);
+    const cv::Point below[] = {{c.x + 15, c.y + 8}, {c.x - 15, c.y + 8}};
+    if (placer.Place(n, std::span(below).first(1), names)) continue;
+    n.style.h = cv::HAlign::Right;
+    if (placer.Place(n, std::span(below).last(1), names)) continue;
+    n.style.v = cv::VAlign::Bottom;
+    const cv::Point above[] = {{c.x - 15, c.y - 8}};
+    if (placer.Place(n, above, names)) continue;
+    n.style.h = cv::HAlign::Left;
+    const cv::Point aboveRight[] = {{c.x + 15, c.y - 8}};
+    placer.Place(n, aboveRight, names);
+  }
+
+  for (int i = 0; i < db.WaypointCount && !overlayNamed(SymbolKind::Waypoint); ++i) {
+    const auto& w = db.Waypoints[static_cast<size_t>(i)];
+    if (!near(w.Head.Latitude, w.Head.Longitude)) continue;
+    const cv::Point c = f.At(w.Head.Latitude, w.Head.Longitude);
+    // Under the triangle first: the moving map writes a plan's idents above and to the left
+    // of their points.
+    Name n(w.Head.Ident, {10, kWaypointColour, false, cv::HAlign::Centre, cv::VAlign::Top});
+    const cv::Point below[] = {{c.x, c.y + 6}};
+    if (placer.Place(n, below, names)) continue;
+    n.style.h = cv::HAlign::Left;
+    n.style.v = cv::VAlign::Middle;
+    const cv::Point right[] = {{c.x + 8, c.y}};
+    if (placer.Place(n, right, names)) continue;
+    n.style.h = cv::HAlign::Right;
+    const cv::Point left[] = {{c.x - 8, c.y}};
+    placer.Place(n, left, names);
+  }
+
+  // The grid's figures last, each where it finds room along its line.
+  const double step = f.look.gridMinutes / 60.0;
+  char text[32];
+  for (double lat = std::ceil(f.chart.South / step) * step; lat <= f.chart.North; lat += step) {
+    const double y = std::round(f.At(lat, f.chart.West).y) + 0.5;
+    const int minutes = static_cast<int>(std::lround(lat * 60));
+    std::snprintf(text, sizeof text, "%d\u00b0%02d'N", minutes / 60, minutes % 60);
+    const Name n(text, {11, kGridColour, true, cv::HAlign::Left, cv::VAlign::Bottom});
+    for (double x = 6; x < f.width; x += 512) {
+      const cv::Point at[] = {{x, y - 2}, {x + 128, y - 2}, {x + 256, y - 2}};
+      placer.Place(n, at, names);
+    }
+  }
+  for (double lon = std::ceil(f.chart.West / step) * step; lon <= f.chart.East; lon += step) {
+    const double x = std::round(f.At(f.chart.North, lon).x) + 0.5;
+    const int minutes = static_cast<int>(std::lround(-lon * 60));
+    std::snprintf(text, sizeof text, "%d\u00b0%02d'W", minutes / 60, minutes % 60);
+    const Name n(text, {11, kGridColour, true, cv::HAlign::Left, cv::VAlign::Top});
+    for (double y = 4; y < f.height; y += 512) {
+      const cv::Point at[] = {{x + 3, y}, {x + 3, y + 128}, {x + 3, y + 256}};
+      placer.Place(n, at, names);
+    }
+  }
+  return names;
+}
+
+void PaintNames(const Frame& f, const std::vector<Name>& names) {
+  cairo_t* cr = f.Cr();
+  for (const Name& n : names) {
+    if (n.back != Name::Back::None) {
+      cairo_rectangle(cr, n.box.x, n.box.y, n.box.width, n.box.height);
+      SetColour(cr, kLabelBack);
+      cairo_fill(cr);
+    }
+    if (n.back == Name::Back::Framed) {
+      cairo_rectangle(cr, n.box.x + 0.5, n.box.y + 0.5, n.box.width - 1, n.box.height - 1);
+      SetColour(cr, n.style.colour);
+      cairo_set_line_width(cr, 1.2);
+      cairo_stroke(cr);
+    }
+    cv::DrawText(f.canvas, n.text, n.x, n.y, n.style);
+    if (!n.second.empty()) cv::DrawText(f.canvas, n.second, n.x, n.y, n.secondStyle);
+  }
 }
 
 }  // namespace
 
+namespace {
+
+Frame FrameFor(cv::Canvas& canvas, const ChartPlan& plan) {
+  const charts::Bounds& b = plan.Chart;
+  const double width = plan.Columns * charts::TilePixels, height = plan.Rows * charts::TilePixels;
+  return {canvas,
+          b,
+          width,
+          height,
+          height / ((b.North - b.South) * 60),
+          kLooks[static_cast<size_t>(std::clamp(plan.Set, 0, 3))],
+          plan.Set == 0};
+}
+
+}  // namespace
+
+std::vector<ChartName> ChartNames(const ChartPlan& plan, const common::NavDatabase& db) {
+  cv::Canvas scratch = cv::MakeCanvas(1, 1);  // for measuring text only
+  std::vector<ChartName> out;
+  if (scratch.Empty()) return out;
+  for (const Name& n : PlaceNames(FrameFor(scratch, plan), plan, db)) {
+    const std::string text = n.second.empty() ? n.text : n.text + " " + n.second;
+    out.push_back({text, n.box.x, n.box.y, n.box.width, n.box.height});
+  }
+  return out;
+}
+
 cv::Canvas PaintChart(const ChartPlan& plan, const common::NavDatabase& db) {
   cv::Canvas canvas = cv::MakeCanvas(plan.Columns * charts::TilePixels, plan.Rows * charts::TilePixels);
   if (canvas.Empty()) return canvas;
-  const charts::Bounds& b = plan.Chart;
-  const Frame f{canvas,
-                b,
-                static_cast<double>(canvas.Width()),
-                static_cast<double>(canvas.Height()),
-                canvas.Height() / ((b.North - b.South) * 60),
-                kLooks[static_cast<size_t>(std::clamp(plan.Set, 0, 3))],
-                plan.Set == 0};
+  const Frame f = FrameFor(canvas, plan);
   PaintTerrain(f);
   PaintWater(f);
   PaintGrid(f);
@@ -339,14 +597,14 @@ cv::Canvas PaintChart(const ChartPlan& plan, const common::NavDatabase& db) {
   for (int i = 0; i < db.NavAidCount; ++i) {
     const auto& n = db.NavAids[static_cast<size_t>(i)];
     if (!f.Near(n.Head.Latitude, n.Head.Longitude, 200)) continue;
-    if (n.Kind == 1 || n.Kind == 3 || n.Kind == 7) PaintVor(f, n);
-    if (n.Kind == 4) PaintNdb(f, n);
+    if (IsVor(n)) PaintVor(f, n);
+    if (IsNdb(n)) PaintNdb(f, n);
   }
   for (int i = 0; i < db.AirportCount; ++i) {
     const auto& a = db.Airports[static_cast<size_t>(i)];
     if (f.Near(a.RefLatitude, a.RefLongitude, 200)) PaintAirport(f, a);
   }
-  PaintTitle(f, plan);
+  PaintNames(f, PlaceNames(f, plan, db));
   cairo_surface_flush(canvas.surface.get());
   return canvas;
 }

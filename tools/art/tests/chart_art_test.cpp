@@ -20,7 +20,7 @@ struct Expected {
 };
 
 constexpr Expected kImages[] = {
-    {"Airplane.png", 100, 100}, {"AirportDot.png", 60, 60}, {"WaypointDot.png", 40, 40},
+    {"Airplane.png", 140, 140}, {"AirportDot.png", 60, 60}, {"WaypointDot.png", 40, 40},
     {"NavAidDot.png", 60, 60},  {"bcmtz.rls", 877, 843},
 };
 

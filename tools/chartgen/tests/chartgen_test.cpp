@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "charts/catalog.h"
+#include "charts/frame.h"
 #include "charts/package.h"
 #include "common/log.h"
 #include "platform/canvas/canvas.h"
@@ -166,6 +172,59 @@ TEST_F(DemoCharts, MappedPixelsShowWhatLiesThere) {
   }
 }
 
+// Runways start at their thresholds, the database's runway position, and run their length
+// along their heading: an aircraft lined up on 35R at Colorado Springs sits on its runway.
+TEST_F(DemoCharts, RunwaysRunFromTheirThresholds) {
+  ASSERT_EQ(exitCode_, 0);
+  std::string why;
+  const cv::Image chart = cv::LoadPng(*dir_ / "png/00KCOS.png", why);
+  ASSERT_FALSE(chart.Empty()) << why;
+  const common::NavDatabase db = navdb::DemoDatabase();
+  const std::vector<ChartPlan> plans = DemoPlans(db);
+  const auto found =
+      std::find_if(plans.begin(), plans.end(), [](const ChartPlan& p) { return p.Name == "00KCOS.map"; });
+  ASSERT_NE(found, plans.end());
+  const ChartPlan& plan = *found;
+  const auto pixel = [&](double lat, double lon) {
+    const charts::Bounds& b = plan.Chart;
+    return std::pair<int, int>{static_cast<int>((lon - b.West) / (b.East - b.West) * chart.Width()),
+                               static_cast<int>((b.North - lat) / (b.North - b.South) * chart.Height())};
+  };
+  // Runway magenta within `radius` pixels.
+  const auto runwayNear = [&](double lat, double lon, int radius) {
+    const auto [x, y] = pixel(lat, lon);
+    for (int v = y - radius; v <= y + radius; ++v)
+      for (int u = x - radius; u <= x + radius; ++u) {
+        const cv::Rgba p = cv::PixelAt(chart, u, v);
+        if (p.r > 150 && p.g < 60 && p.b > 110) return true;
+      }
+    return false;
+  };
+  const common::AirportRecord* kcos = nullptr;
+  for (int i = 0; i < db.AirportCount; ++i)
+    if (std::string_view(db.Airports[static_cast<size_t>(i)].Head.Ident) == "KCOS")
+      kcos = &db.Airports[static_cast<size_t>(i)];
+  ASSERT_NE(kcos, nullptr);
+  for (int k = 0; k < kcos->RunwayCount; ++k) {
+    const common::RunwayEntry& rw = kcos->Runways[k];
+    SCOPED_TRACE("runway " + std::to_string(k));
+    const auto along = [&](double fraction) {
+      const double nm = rw.Length / 6076.12 * fraction, h = rw.Heading * std::numbers::pi / 180;
+      return std::pair<double, double>{
+          rw.Latitude + nm * std::cos(h) / 60,
+          rw.Longitude + nm * std::sin(h) / (60 * std::cos(rw.Latitude * std::numbers::pi / 180))};
+    };
+    for (const double inside : {0.05, 0.5, 0.95}) {
+      const auto [lat, lon] = along(inside);
+      EXPECT_TRUE(runwayNear(lat, lon, 2)) << inside << " of the way";
+    }
+    const auto [lat, lon] = along(-0.25);
+    EXPECT_FALSE(runwayNear(lat, lon, 4)) << "a quarter length behind the threshold";
+  }
+  // The simulator stand-in's take-off position on 35R.
+  EXPECT_TRUE(runwayNear(38.7885, -104.6968, 6));
+}
+
 TEST(ChartgenFrom, PackedImageComesBackTileByTile) {
   testkit::ScratchDir dir;
   ASSERT_TRUE(common::OpenLog("Charts.log"));
@@ -252,3 +311,126 @@ TEST(ChartgenFrom, TileBoundsMeetExactly) {
 
 }  // namespace
 }  // namespace tools::chartgen
+
+namespace tools::chartgen {
+namespace {
+
+bool Overlap(const ChartName& a, const charts::Rect& b) {
+  return a.X < b.x + b.w && b.x < a.X + a.Width && a.Y < b.y + b.h && b.y < a.Y + a.Height;
+}
+bool Overlap(const ChartName& a, const ChartName& b) {
+  return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// The names a pilot reads at each scale over the demo region: those the charts carry and
+// those the moving map writes over them, with every overlay option on, in a 600-pixel
+// window at many places on every chart. No name may cover another, and none may show twice.
+TEST(ChartNames, NoNameCoversAnotherOrShowsTwiceAtAnyScale) {
+  ASSERT_TRUE(common::OpenLog("Charts.log"));
+  const common::NavDatabase db = navdb::DemoDatabase();
+  std::vector<charts::Place> airports, navaids, waypoints;
+  for (int i = 0; i < db.AirportCount; ++i) {
+    const auto& a = db.Airports[static_cast<size_t>(i)];
+    airports.push_back({a.Head.Ident, a.RefLatitude, a.RefLongitude});
+  }
+  for (int i = 0; i < db.NavAidCount; ++i) {
+    const auto& n = db.NavAids[static_cast<size_t>(i)];
+    navaids.push_back({n.Head.Ident, n.Head.Latitude, n.Head.Longitude});
+  }
+  for (int i = 0; i < db.WaypointCount; ++i) {
+    const auto& w = db.Waypoints[static_cast<size_t>(i)];
+    waypoints.push_back({w.Head.Ident, w.Head.Latitude, w.Head.Longitude});
+  }
+
+  int frames = 0, overlayNames = 0;
+  std::array<int, 4> chartNamesSeen{};
+  for (const ChartPlan& plan : DemoPlans(db)) {
+    SCOPED_TRACE(plan.Name);
+    const std::vector<ChartName> names = ChartNames(plan, db);
+    ASSERT_FALSE(names.empty());
+    for (size_t i = 0; i < names.size(); ++i)
+      for (size_t k = i + 1; k < names.size(); ++k)
+        EXPECT_FALSE(Overlap(names[i], names[k])) << "\"" << names[i].Text << "\" and \"" << names[k].Text << "\"";
+
+    // The chart as the selection holds it once loaded.
+    charts::Selection sel;
+    charts::MapRecord r;
+    r.Chart = plan.Chart;
+    r.Set = plan.Set;
+    r.Index = 0;
+    r.Tiles = TileBounds(plan.Chart, plan.Columns, plan.Rows);
+    r.Width = plan.Columns * charts::TilePixels;
+    r.Height = plan.Rows * charts::TilePixels;
+    r.Rows = plan.Rows;
+    r.Columns = plan.Columns;
+    r.Available = r.Loaded = true;
+    sel.Maps.Sets[static_cast<size_t>(plan.Set)] = {r};
+    sel.CurrentSet = plan.Set;
+    sel.CurrentIndex = 0;
+    sel.BezelMargin = charts::BezelMarginFor(600);
+
+    charts::FrameInputs in;
+    in.ClientWidth = in.ClientHeight = 600;
+    in.ChartImage = in.Bezel = true;
+    in.Linked = in.InterfaceConnected = in.SimConnected = true;
+    in.Captain = {true, true, true};
+    in.Airports = airports;
+    in.Navaids = navaids;
+    in.Waypoints = waypoints;
+    constexpr int kSteps = 6;
+    for (int row = 0; row < kSteps; ++row) {
+      for (int column = 0; column < kSteps; ++column) {
+        const charts::Bounds& b = plan.Chart;
+        in.Latitude = b.North - (b.North - b.South) * (row + 0.5) / kSteps;
+        in.Longitude = b.West + (b.East - b.West) * (column + 0.5) / kSteps;
+        charts::FrameState state;
+        const charts::FrameLayout f = charts::LayOutFrame(sel, in, state);
+        ASSERT_EQ(f.Kind, charts::FrameKind::Chart);
+        ++frames;
+        // The chart's names as they land in this frame.
+        const int dx = f.ChartDestX - f.ChartSource.x, dy = f.ChartDestY - f.ChartSource.y;
+        std::vector<ChartName> shown;
+        for (ChartName n : names) {
+          n.X += dx, n.Y += dy;
+          if (Overlap(n, f.View)) shown.push_back(n);
+        }
+        chartNamesSeen[static_cast<size_t>(plan.Set)] += static_cast<int>(shown.size());
+        for (size_t i = 0; i < f.Labels.size(); ++i) {
+          const charts::LabelMark& l = f.Labels[i];
+          ++overlayNames;
+          for (size_t k = i + 1; k < f.Labels.size(); ++k)
+            EXPECT_FALSE(
+                Overlap({"", double(l.Box.x), double(l.Box.y), double(l.Box.w), double(l.Box.h)}, f.Labels[k].Box))
+                << l.Text << " and " << f.Labels[k].Text;
+          for (const ChartName& n : shown) {
+            EXPECT_FALSE(Overlap(n, l.Box)) << "overlay " << l.Text << " over the chart's \"" << n.Text << "\"";
+            for (const std::string& word : Words(n.Text))
+              EXPECT_NE(word, l.Text) << "shown twice: on the chart (\"" << n.Text << "\") and over it";
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(frames, 100);
+  EXPECT_GT(overlayNames, 100) << "the overlays did write names";
+  for (int set = 0; set < 4; ++set) EXPECT_GT(chartNamesSeen[static_cast<size_t>(set)], 0) << set;
+}
+
+}  // namespace
+}  // namespace tools::chartgen
+
+namespace {
+// Measuring names loads fonts; their caches are freed once every test has run, so that the
+// leak checker sees only real leaks.
+struct FontCaches : ::testing::Environment {
+  void TearDown() override { platform::canvas::ReleaseFontCaches(); }
+};
+[[maybe_unused]] ::testing::Environment* const kFontCaches = ::testing::AddGlobalTestEnvironment(new FontCaches);
+}  // namespace
