@@ -55,11 +55,14 @@ int FrameSocket(const std::string& interface) {
 
 // Where an IPv4 frame's UDP header starts, or 0. Its checksum is cleared: a datagram sent
 // on this machine leaves the sender's stack with the sum still to be finished by the
-// interface, and sent on as it came it would be refused; zero means "no sum" in IPv4.
+// interface, and sent on as it came it would be refused; zero means "no sum" in IPv4. Only
+// a datagram's first fragment has the header: the others (a navigation display's set is
+// larger than one frame) are payload throughout and pass untouched.
 size_t UdpClearingSum(std::vector<uint8_t>& frame) {
   if (frame.size() < 14 + 20 + 8 || frame[12] != 0x08 || frame[13] != 0x00) return 0;
   const size_t ip = 14, headerLength = size_t(frame[ip] & 0x0F) * 4;
-  if (frame[ip + 9] != 17 || frame.size() < ip + headerLength + 8) return 0;
+  const bool firstFragment = (frame[ip + 6] & 0x1F) == 0 && frame[ip + 7] == 0;
+  if (frame[ip + 9] != 17 || !firstFragment || frame.size() < ip + headerLength + 8) return 0;
   const size_t udp = ip + headerLength;
   frame[udp + 6] = frame[udp + 7] = 0;
   return udp;

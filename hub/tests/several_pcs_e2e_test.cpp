@@ -674,11 +674,11 @@ TEST_F(SeveralPcs, RelayLatencyToARemotePcWithAndWithoutDelay) {
       std::lock_guard g(lock);
       headings.clear();
     }
+    ASSERT_FALSE(hop.empty()) << label << ": no block of the interface seen at the hub";
     std::printf(
         "relay latency to PC2, %s: simulator to PC2 median %.1f ms, p90 %.1f ms; "
         "hub (block in to datagram at PC2) median %.1f ms, p90 %.1f ms\n",
         label, Percentile(whole, 0.5), Percentile(whole, 0.9), Percentile(hop, 0.5), Percentile(hop, 0.9));
-    ASSERT_FALSE(hop.empty());
     median = Percentile(hop, 0.5);
   };
   double plain = 0, delayed = 0;
