@@ -232,7 +232,17 @@ void BlackBox(cairo_t* cr, double w, double h) {
   Fill(cr, kBlack);
 }
 
-void FuelPanel(cairo_t* cr, Rgb colour) { Frame(cr, kPanelW, kPanelH, 0.0055, 0.006, colour, 0.0026); }
+// A tank's frame: straight sides and bottom round the figure, an arch over the dial.
+void FuelPanel(cairo_t* cr, Rgb colour) {
+  constexpr double kCorner = 0.006, r = kPanelArch;
+  constexpr double bottom = -kPanelH / 2 + 0.0055;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 0, kPanelPivotY, r, 0, kPi);
+  cairo_arc(cr, -r + kCorner, bottom + kCorner, kCorner, kPi, 1.5 * kPi);
+  cairo_arc(cr, r - kCorner, bottom + kCorner, kCorner, 1.5 * kPi, 2 * kPi);
+  cairo_close_path(cr);
+  Outline(cr, colour, 0.0026);
+}
 
 const std::array<PaintedPart, 21> kParts = {{
     {engine::parts::DialNeedle, kNeedleQuad, kNeedleQuad, DialNeedle},
