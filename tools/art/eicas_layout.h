@@ -85,5 +85,10 @@ static_assert(kPanelArch > kFuelNeedleOuter && kPanelArch < kPanelW / 2 && kPane
               "the arch clears the needle and stays inside the panel's quad");
 inline constexpr double kLowMarkW = 0.07, kLowMarkH = 0.1;
 inline constexpr double kCapW = 0.13, kCapH = 0.06;
+// The cap blacks out only what lies within kCapReach of the pivot it sits under: the
+// centre tank's cap, the lowest of the three, reached over the top of tank 1's ring and cut
+// a notch in it. The reach covers the centre's own needle, whose cap sits 0.01 off it.
+inline constexpr double kCapPivotY = 0.056, kCapReach = 0.07;
+static_assert(kCapReach > kFuelNeedleOuter + 0.011, "the centre tank's cap still covers its own needle's sweep");
 
 }  // namespace art::eicas

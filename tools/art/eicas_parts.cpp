@@ -232,6 +232,13 @@ void BlackBox(cairo_t* cr, double w, double h) {
   Fill(cr, kBlack);
 }
 
+// The cap: black below its dial, within reach of the pivot above it only.
+void FuelCap(cairo_t* cr) {
+  Circle(cr, 0, kCapPivotY, kCapReach);
+  cairo_clip(cr);
+  BlackBox(cr, kCapW, kCapH);
+}
+
 // A tank's frame: straight sides and bottom round the figure, an arch over the dial.
 void FuelPanel(cairo_t* cr, Rgb colour) {
   constexpr double kCorner = 0.006, r = kPanelArch;
@@ -262,7 +269,7 @@ const std::array<PaintedPart, 21> kParts = {{
     {engine::parts::FuelTotalBack, kTotalW, kTotalH, FuelTotalBack},
     {engine::parts::FuelNeedle, kFuelNeedleW, kFuelNeedleH, FuelNeedle},
     {engine::parts::FuelLowMark, kLowMarkW, kLowMarkH, [](cairo_t* cr) { BlackBox(cr, kLowMarkW, kLowMarkH); }},
-    {engine::parts::FuelCap, kCapW, kCapH, [](cairo_t* cr) { BlackBox(cr, kCapW, kCapH); }},
+    {engine::parts::FuelCap, kCapW, kCapH, FuelCap},
     {engine::parts::FuelPanel, kPanelW, kPanelH, [](cairo_t* cr) { FuelPanel(cr, kCyan); }},
     {engine::parts::LowOilLamp, kLampW, kLampH, [](cairo_t* cr) { Lamp(cr, "LOW OIL", "PRESSURE"); }},
     {engine::parts::IndicatorLamp, kLampW, kLampH, [](cairo_t* cr) { Lamp(cr, "START VALVE", "OPEN"); }},
