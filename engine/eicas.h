@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/records.h"
 #include "display/context.h"
@@ -57,6 +59,9 @@ struct EicasState {
   bool reload = false;               // started with "-rx": no splash, no move hint
   bool alwaysShowProfileId = false;  // the parameter file's "debug profileid"
   float sleepMs = 0;                 // the pause per frame, for the frame overlay
+  // Tests only: shown every text a page is about to draw (right-aligned unless `left`);
+  // false leaves it undrawn.
+  std::function<bool(std::string_view text, float scale, float x, float y, int code, bool left)> textSeen;
 
   std::array<DialRecord, 4> n1{}, egt{};
   bool jetDialsPlaced = false;

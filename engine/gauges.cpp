@@ -217,10 +217,12 @@ void Sprite(const EicasState& s, int texture, parts::Rect r, float sizeX, float 
 }
 
 void Text(const EicasState& s, std::string_view text, float scale, float x, float y, int code) {
+  if (s.textSeen && !s.textSeen(text, scale, x, y, code, false)) return;
   if (s.rec) display::DrawString(*s.rec, text, scale, x, y, code);
 }
 
 void TextLeft(const EicasState& s, std::string_view text, float scale, float x, float y, int code) {
+  if (s.textSeen && !s.textSeen(text, scale, x, y, code, true)) return;
   if (s.rec) display::DrawStringLeft(*s.rec, text, scale, x, y, code);
 }
 
@@ -494,9 +496,12 @@ void DrawPressurisation(EicasState& s) {
   y += kLine * f.h;
   float x = 0.27f * f.w;
   Text(s, "CAB ALT", 0.023f, x, y, kBoldWhite);
-  // Shown to the nearest ten feet below, and never above 7500.
+  // Shown to the nearest ten feet below, and never above 7500. Right-aligned a blank's
+  // width further out than the five-place field once meant: the field's leading blank
+  // counts for nothing in right-aligned text, and four figures ran into "CAB ALT". The
+  // rate's figure then ends under the duct line's end.
   const double altitude = std::min(Sane(common::GetCRd(common::VarCabinAltitude), kValueLimit), 7500.0);
-  x += 0.075f * f.w;
+  x += 0.1f * f.w;
   Text(s, IntText("%5d", std::trunc(altitude / 10) * 10), 0.024f, x, y, kBoldWhite);
   x += 0.11f * f.w;
   Text(s, "RATE", 0.023f, x, y, kBoldWhite);

@@ -80,11 +80,12 @@ std::array<double, 3> TankPounds() {
                         common::GetCRd(common::VarFuelTotal));
 }
 
-void DrawFlapsDetent(const Canvas& p) {
+void DrawFlapsDetent(const EicasState& s) {
+  const Canvas p = CanvasOf(s);
   char text[16];
   std::snprintf(text, sizeof text, "%d", common::GetCRi(common::VarFlapsDetent));
-  display::DrawStringLeft(p.w, "FLAPS", 0.021f, 0.71f * p.W, 0.23f * p.H, -kWhite);
-  display::DrawString(p.w, text, 0.021f, 0.84f * p.W, 0.23f * p.H, -kWhite);
+  draw::TextLeft(s, "FLAPS", 0.021f, 0.71f * p.W, 0.23f * p.H, -kWhite);
+  draw::Text(s, text, 0.021f, 0.84f * p.W, 0.23f * p.H, -kWhite);
 }
 
 }  // namespace
@@ -187,20 +188,20 @@ void DrawFuelPage(EicasState& s) {
     const FuelTankView v = B738FuelTank(pounds[i], t.fullScale);
     draw::Sprite(s, v.alternate ? alternate : parts, parts::FuelPanel, 0.15f * p.W, 0.11f * p.H, t.panelX * p.W,
                  t.panelY * p.H);
-    display::DrawString(p.w, t.caption, t.captionHeight, t.captionX * p.W, t.captionY * p.H, v.textColour);
+    draw::Text(s, t.caption, t.captionHeight, t.captionX * p.W, t.captionY * p.H, v.textColour);
     if (!v.figureShown) continue;
     const bool small = t.centre ? v.belowTenThousand : v.belowThousand;
     const float x = t.figureX + (small ? t.smallShift : t.largeShift);
-    display::DrawString(p.w, v.figure.data(), t.figureHeight, x * p.W, t.figureY * p.H, v.textColour);
+    draw::Text(s, v.figure.data(), t.figureHeight, x * p.W, t.figureY * p.H, v.textColour);
   }
-  display::DrawString(p.w, "FUEL", 0.018f, 0.786f * p.W, 0.23f * p.H, -kCyan);
-  display::DrawString(p.w, "LBS", 0.018f, 0.773f * p.W, 0.212f * p.H, -kCyan);
+  draw::Text(s, "FUEL", 0.018f, 0.786f * p.W, 0.23f * p.H, -kCyan);
+  draw::Text(s, "LBS", 0.018f, 0.773f * p.W, 0.212f * p.H, -kCyan);
 }
 
 void DrawEngineCaptions(EicasState& s) {
   const Canvas p = CanvasOf(s);
-  display::DrawString(p.w, "ENG1", 0.02f, 0.7f * p.W, 0.9f * p.H, -kCyan);
-  display::DrawString(p.w, "ENG2", 0.02f, 0.865f * p.W, 0.9f * p.H, -kCyan);
+  draw::Text(s, "ENG1", 0.02f, 0.7f * p.W, 0.9f * p.H, -kCyan);
+  draw::Text(s, "ENG2", 0.02f, 0.865f * p.W, 0.9f * p.H, -kCyan);
 }
 
 void DrawLowOilPressureLamp(EicasState& s, int engine) {
@@ -292,7 +293,7 @@ void DrawJetPage(EicasState& s, int engines) {
         DrawJetDialReadouts(s, n);
         break;
       case JetStep::FlapsDetent:
-        DrawFlapsDetent(CanvasOf(s));
+        DrawFlapsDetent(s);
         break;
       case JetStep::FlapsCaption:
         DrawFlapsCaption(s, n);

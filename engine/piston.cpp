@@ -15,6 +15,7 @@ using namespace draw;
 namespace {
 
 constexpr double kValueLimit = 1e6;
+constexpr float kRowStep = 0.032f;  // between value rows, fractions of H
 
 // The dial rows, top to bottom; a full scale of 0 is the catalogue's propeller scale.
 struct PistonRow {
@@ -123,16 +124,17 @@ void DrawDialCaptions(EicasState& s, const Captions& c) {
   Text(s, "CHT", 0.023f, c.x * f.w, c.chtY * f.h, kBoldGreen);
 }
 
-// Oil quantity, temperature and pressure, one row above the other from `y` up.
-void DrawOilRows(EicasState& s, int engines, float y) {
+// Oil pressure, temperature and quantity, one row under the other from `top` down, as
+// every page's value rows step.
+void DrawOilRows(EicasState& s, int engines, float top) {
   const Size f = SizeOf(s);
   const std::array<float, 4> columns =
       engines == 2 ? std::array{0.21f, 0.45f, 0.55f, 0.65f} : std::array{0.35f, 0.45f, 0.55f, 0.65f};
   const float caption = (engines == 2 ? 0.32f : 0.2f) + 0.02f;
   const std::array<std::pair<const char*, const std::array<int, 4>*>, 3> rows = {
-      {{"QTY", &kOilQuantity}, {"TEMP", &kOilTemp}, {"PRESS", &kOilPressure}}};
+      {{"PRESS", &kOilPressure}, {"TEMP", &kOilTemp}, {"QTY", &kOilQuantity}}};
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    const float ry = (y + 0.032f * float(r)) * f.h;
+    const float ry = (top - kRowStep * float(r)) * f.h;
     Text(s, rows[r].first, 0.021f, caption * f.w, ry, kBoldWhite);
     for (std::size_t e = 0; e < std::size_t(engines); ++e)
       Text(s, IntText("%4d", common::GetCRd((*rows[r].second)[e])), 0.024f, columns[e] * f.w, ry, kBoldWhite);
@@ -177,7 +179,8 @@ void DrawPistonPage(EicasState& s) {
       DrawGearPanel(s, page.engines);
       DrawGearText(s, page.engines);
     }
-    DrawOilRows(s, page.engines, 0.18f);
+    // Quantity at 0.18 h, pressure on top.
+    DrawOilRows(s, page.engines, 0.18f + 2 * kRowStep);
     DrawFuelLine(s, page.fuelX, page.fuelY);
     return;
   }
@@ -193,6 +196,8 @@ void DrawPistonPage(EicasState& s) {
     DrawGearText(s, count);
   }
   DrawTemperature(s, kBoldWhite);
+  // From 0.18 h down, as the value rows of every page step: stacked upwards from there the
+  // last engine's figures ran into the "GEAR" and "FLAPS" lines beside them.
   DrawOilRows(s, count, 0.18f);
   DrawFuelLine(s, 0.78f, count == 4 ? 0.14f : 0.18f);
 }

@@ -75,10 +75,11 @@ constexpr std::array<Bridge, BridgeCount> kBridges{{
 
 std::array<bool, BridgeCount> g_NotActiveLogged{};
 
-// Catalogue mode for the B738 and Generic mode switch (0..3), off centre and centred;
-// -1 writes nothing.
+// Catalogue mode for the B738 and Generic mode switch (0..3), off centre and centred.
+// PLAN is one page whichever way the centring switch stands: with it on, PLAN selected
+// nothing, and the catalogue's centred map then turned the switch back from PLAN.
 constexpr std::array<int32_t, 4> kPlainMode{3, 2, 0, 7};
-constexpr std::array<int32_t, 4> kCentredMode{6, 4, 5, -1};
+constexpr std::array<int32_t, 4> kCentredMode{6, 4, 5, 7};
 
 // A catalogue mode moved into the B738 and Generic switches: the mode switch position
 // (-1 none) and the centred switch it needs.
@@ -193,20 +194,26 @@ Path Classify(Record at, int32_t value) {
 
 bool Centred() { return SwitchRecords[RecCentered].lastValue == 1; }
 
+// The catalogue mode the B738 and Generic switches select where they stand; -1 none.
+int32_t ModeSelected(int32_t position, bool centred) {
+  const auto& table = centred ? kCentredMode : kPlainMode;
+  return InTable(table, position) ? table[static_cast<size_t>(position)] : -1;
+}
+
 // B738 and Generic: the mode switch and, for the catalogue's modes, the centred switch.
 bool ModeBridge(BridgeId bridge) {
   const std::optional<int32_t> value = ReadSwitch(bridge);
   if (!value) return false;
   const Path path = Classify(RecMode, *value);
   if (path == Path::CockpitChange) {
-    const auto& table = Centred() ? kCentredMode : kPlainMode;
-    if (InTable(table, *value) && table[static_cast<size_t>(*value)] >= 0) {
-      common::SetCRi(VarCaptNdMode, table[static_cast<size_t>(*value)]);
-    }
+    const int32_t mode = ModeSelected(*value, Centred());
+    if (mode >= 0) common::SetCRi(VarCaptNdMode, mode);
   } else if (path == Path::Reverse) {
     const int32_t mode = common::GetCRi(VarCaptNdMode);
     if (mode >= static_cast<int32_t>(kModeToSwitches.size())) {
       common::WriteLogF("Unknown ND mode (%d)from Hubkeeper.\n", mode);
+    } else if (mode == ModeSelected(SwitchRecords[RecMode].lastValue, Centred())) {
+      // The switches select this mode already, in a position of the pilot's choosing.
     } else if (mode >= 0 && kModeToSwitches[static_cast<size_t>(mode)].position >= 0) {
       const ModeTarget target = kModeToSwitches[static_cast<size_t>(mode)];
       // An aircraft without the centred switch keeps no centred state.
@@ -231,7 +238,7 @@ bool CenteredBridge(BridgeId bridge, bool generic) {
     const int32_t e = mode.lastValue;
     int32_t wanted = -1;
     if (*value == 0) {
-      if (e >= 0 && e <= 2) {
+      if (InTable(kPlainMode, e)) {
         wanted = kPlainMode[static_cast<size_t>(e)];
       } else if (e != -1) {
         if (generic) {
@@ -241,7 +248,7 @@ bool CenteredBridge(BridgeId bridge, bool generic) {
         }
       }
     } else if (*value == 1) {
-      if (e >= 0 && e <= 2) {
+      if (InTable(kCentredMode, e)) {
         wanted = kCentredMode[static_cast<size_t>(e)];
       } else if (generic) {
         common::WriteLogF("Unknown Generic EFIS Mode(2): %d\n", e);
@@ -360,7 +367,11 @@ bool EfisA321DisplayMode() {
   if (path == Path::CockpitChange) {
     if (InTable(kA321Mode, *value)) common::SetCRi(VarCaptNdMode, kA321Mode[static_cast<size_t>(*value)]);
   } else if (path == Path::Reverse) {
+    // Compared as the modes the positions select, as the scale's are: positions 2 and 3
+    // both select the centred map, and the catalogue's mode must not turn 3 back to 2.
     const int32_t mode = common::GetCRi(VarCaptNdMode);
+    const int32_t at = SwitchRecords[RecMode].lastValue;
+    if (InTable(kA321Mode, at) && kA321Mode[static_cast<size_t>(at)] == mode) return true;
     if (InTable(kA321ModeToSwitch, mode)) {
       const int32_t target = kA321ModeToSwitch[static_cast<size_t>(mode)];
       if (target >= 0 && SwitchRecords[RecMode].lastValue != target) WriteSwitch(RecMode, target);

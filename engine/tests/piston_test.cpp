@@ -161,6 +161,9 @@ TEST(PistonPage, OtherModelsDrawNEnginesAndTheirTextLines) {
       EXPECT_EQ(scene.Around(0.72f * w, 0.245f * h, testscene::kWhiteText), true);
       EXPECT_TRUE(scene.Around(0.78f * w, c.fuelY * h, testscene::kWhiteText));
       EXPECT_TRUE(scene.Around(0.89f * w, 0.245f * h, testscene::kWhiteText));  // detent or gear word
+      // The oil rows step down from 0.18 h, under the "GEAR" and "FLAPS" lines.
+      for (float y : {0.18f, 0.148f, 0.116f}) EXPECT_TRUE(scene.Around(0.35f * w, y * h, testscene::kWhiteText));
+      for (float y : {0.212f, 0.244f}) EXPECT_FALSE(scene.Around(0.35f * w, y * h, testscene::kWhiteText));
     }
   });
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -24,6 +25,12 @@ using testkit::Process;
 using testkit::WaitUntil;
 
 namespace {
+
+// The scale knob of a set of EFIS switches.
+struct ScaleKnob {
+  int rangeAt4;                // the range the scale knob at 4 selects
+  std::array<int, 2> atRange;  // where ranges 2 and 3 set on the display turn it
+};
 
 class SimtapE2E : public ::testing::Test {
  protected:
@@ -49,6 +56,7 @@ class SimtapE2E : public ::testing::Test {
   std::string ModuleLog() const { return testkit::ReadFile(dir / "sim/QelLocal.log"); }
   bool ModuleLogHas(const std::string& text) const { return ModuleLog().find(text) != std::string::npos; }
   int Geti(int index) { return std::atoi(display->Ask("geti " + std::to_string(index)).c_str()); }
+  void ExpectKnobStays(const std::string& knob, int mode, const ScaleKnob& scale);
 
   testkit::ScratchDir dir;
   std::unique_ptr<testkit::CommonCast> cast;
@@ -81,6 +89,58 @@ TEST_F(SimtapE2E, ACockpitSwitchReachesADisplayThroughTheHubAndADisplayMovesTheS
       << ModuleLog();
   ASSERT_EQ(display->Ask("set " + std::to_string(common::VarCaptNdRange) + " 1"), "ok");
   ASSERT_TRUE(WaitUntil([&] { return lvar("Display Scale") == "1"; }, 30s));
+}
+
+// A knob the pilot turns stays where it was left once its hold-off is over. Nothing marks
+// the end of a hold-off from outside, so the test waits on the scale knob: turned after the
+// mode knob, its hold-off ends no earlier, and every pass bridges the scale just before the
+// mode. Two ranges set on the display, each followed by the scale knob, take at least one
+// whole pass with the mode knob's hold-off over.
+void SimtapE2E::ExpectKnobStays(const std::string& knob, int mode, const ScaleKnob& scale) {
+  testkit::SimControl sim(9190);
+  auto lvar = [&](const std::string& name) { return sim.Ask("lvar get " + name); };
+  ASSERT_EQ(sim.Ask("lvar set " + knob + " 3"), "ok");
+  ASSERT_TRUE(WaitUntil([&] { return Geti(common::VarCaptNdMode) == mode; }, 30s)) << ModuleLog();
+  ASSERT_EQ(sim.Ask("lvar set Display Scale 4"), "ok");
+  ASSERT_TRUE(WaitUntil([&] { return Geti(common::VarCaptNdRange) == scale.rangeAt4; }, 30s)) << ModuleLog();
+  for (int range : {2, 3}) {
+    // The hub keeps the module's value for a moment against the display's, as it does for
+    // any writer of higher priority: the display sets its range again until it holds.
+    const std::string set = "set " + std::to_string(common::VarCaptNdRange) + " " + std::to_string(range);
+    const std::string position = std::to_string(scale.atRange[std::size_t(range - 2)]);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (Geti(common::VarCaptNdRange) != range) display->Ask(set);
+          return lvar("Display Scale") == position;
+        },
+        30s))
+        << "range " << range << ": scale " << lvar("Display Scale") << "\n"
+        << ModuleLog();
+  }
+  EXPECT_EQ(lvar(knob), "3") << ModuleLog();
+  EXPECT_EQ(Geti(common::VarCaptNdMode), mode);
+}
+
+TEST_F(SimtapE2E, TheA321ModeKnobStaysOnItsSecondCentredMapPosition) {
+  testkit::WriteFile(dir / "a321.txt",
+                     "latitude 38.85\nlongitude -104.3\nheading 90\naltitude 12000\nspeed 250\nmodel A321\n");
+  ASSERT_TRUE(cast->StartSim({"--module", SIMTAP_PATH, "--scenario", dir / "a321.txt"}));
+  StartTheRest();
+  ASSERT_TRUE(WaitUntil([&] { return ModuleLogHas("New airplane type: A321\n"); }, 60s)) << ModuleLog();
+  // The knob on 2 selects the centred map, and so does 3.
+  ASSERT_TRUE(WaitUntil([&] { return Geti(common::VarCaptNdMode) == 5; }, 30s)) << ModuleLog();
+  ExpectKnobStays("Display Mode", 5, {5, {1, 2}});
+}
+
+TEST_F(SimtapE2E, TheB738ModeKnobStaysOnPlanWithTheCentringSwitchOn) {
+  ASSERT_TRUE(cast->StartSim({"--module", SIMTAP_PATH}));
+  StartTheRest();
+  ASSERT_TRUE(WaitUntil([&] { return ModuleLogHas("New airplane type: B738\n"); }, 60s)) << ModuleLog();
+  testkit::SimControl sim(9190);
+  ASSERT_EQ(sim.Ask("lvar set MFD Centered 1"), "ok");
+  ASSERT_TRUE(WaitUntil([&] { return Geti(common::VarCaptNdMode) == 5; }, 30s)) << ModuleLog();
+  ExpectKnobStays("EFIS Mode", 7, {4, {2, 3}});
+  EXPECT_EQ(sim.Ask("lvar get MFD Centered"), "1");
 }
 
 // One line of the recorder's list: "START END PATH".

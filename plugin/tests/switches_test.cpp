@@ -218,7 +218,7 @@ TEST(SwitchBridgeTest, CockpitMovesTheCatalogue) {
       {kEfis, {{"MFD Centered", 1}}, {{"EFIS Mode", 2}}, {{VarCaptNdMode, 5}}},
       {kEfis, {{"MFD Centered", 1}, {"EFIS Mode", 2}}, {{"EFIS Mode", 1}}, {{VarCaptNdMode, 4}}},
       {kEfis, {{"MFD Centered", 1}}, {{"EFIS Mode", 0}}, {{VarCaptNdMode, 6}}},
-      {kEfis, {{"MFD Centered", 1}}, {{"EFIS Mode", 3}}, {{VarCaptNdMode, 4}}},  // nothing
+      {kEfis, {{"MFD Centered", 1}}, {{"EFIS Mode", 3}}, {{VarCaptNdMode, 7}}},  // PLAN either way
       {kEfis, {}, {{"EFIS Mode", 4}}, {{VarCaptNdMode, 2}}},                     // nothing
       {kEfis, {}, {{"EFIS Mode", 2.9}}, {{VarCaptNdMode, 0}}},                   // truncated
       // Centred switch, with the mode switch where it is.
@@ -228,18 +228,20 @@ TEST(SwitchBridgeTest, CockpitMovesTheCatalogue) {
       {kEfis, {{"EFIS Mode", 2}, {"MFD Centered", 1}}, {{"MFD Centered", 0}}, {{VarCaptNdMode, 0}}},
       {kEfis, {{"MFD Centered", 1}}, {{"MFD Centered", 0}}, {{VarCaptNdMode, 2}}},
       {kEfis, {{"EFIS Mode", 0}, {"MFD Centered", 1}}, {{"MFD Centered", 0}}, {{VarCaptNdMode, 3}}},
+      {kEfis, {{"EFIS Mode", 3}, {"MFD Centered", 1}}, {{"MFD Centered", 0}}, {{VarCaptNdMode, 7}}},
+      {kEfis, {{"EFIS Mode", 3}}, {{"MFD Centered", 1}}, {{VarCaptNdMode, 7}}},
       {kEfis,
-       {{"EFIS Mode", 3}, {"MFD Centered", 1}},
+       {{"EFIS Mode", 4}, {"MFD Centered", 1}},
        {{"MFD Centered", 0}},
        {{VarCaptNdMode, 0}},
-       "Unknown 738 EFIS Mode(1): 3\n",
-       "Unknown GENERIC EFIS Mode(1): 3\n"},
+       "Unknown 738 EFIS Mode(1): 4\n",
+       "Unknown GENERIC EFIS Mode(1): 4\n"},
       {kEfis,
-       {{"EFIS Mode", 3}},
+       {{"EFIS Mode", 4}},
        {{"MFD Centered", 1}},
-       {{VarCaptNdMode, 7}},
-       "Unknown 738 EFIS Mode(2): 3\n",
-       "Unknown Generic EFIS Mode(2): 3\n"},
+       {{VarCaptNdMode, 0}},
+       "Unknown 738 EFIS Mode(2): 4\n",
+       "Unknown Generic EFIS Mode(2): 4\n"},
       {kEfis,
        {},
        {{"MFD Centered", 2}},
@@ -374,6 +376,7 @@ TEST(SwitchBridgeTest, CatalogueMovesTheSwitches) {
       // A321 display mode.
       {kA321, {}, {{VarCaptNdMode, 0}}, {{"Display Mode", 2}}},
       {kA321, {}, {{VarCaptNdMode, 5}}, {{"Display Mode", 2}}},
+      {kA321, {{"Display Mode", 3}}, {{VarCaptNdMode, 5}}, {{"Display Mode", 3}}},  // selects it already
       {kA321, {{"Display Mode", 0}}, {{VarCaptNdMode, 2}}, {{"Display Mode", 1}}},
       {kA321, {{"Display Mode", 0}}, {{VarCaptNdMode, 4}}, {{"Display Mode", 1}}},
       {kA321, {}, {{VarCaptNdMode, 3}}, {{"Display Mode", 0}}},
@@ -431,6 +434,45 @@ TEST(SwitchBridgeTest, CatalogueMovesTheSwitches) {
         EXPECT_EQ(CatalogueWrites(), std::vector<int>{});
       }
     }
+  });
+}
+
+// A knob turned to a position whose mode another position also selects, or PLAN with the
+// centring switch on, stays where the pilot left it once its hold-off is over.
+TEST(SwitchBridgeTest, AKnobStaysWhereThePilotTurnedIt) {
+  struct Case {
+    std::vector<Set> sets;
+    Switches before;
+    std::string knob;
+    int32_t mode;  // the catalogue's after the turn to 3
+  };
+  const std::vector<Case> cases{
+      {kA321, {{"Display Mode", 2}}, "Display Mode", 5},
+      {kEfis, {{"MFD Centered", 1}, {"EFIS Mode", 2}}, "EFIS Mode", 7},
+      {kEfis, {{"EFIS Mode", 2}}, "EFIS Mode", 7},
+  };
+  WithBridge([&](testkit::ScratchDir&) {
+    for (const Case& c : cases)
+      for (Set set : c.sets) {
+        SCOPED_TRACE(std::string(SetName(set)) + " " + c.knob);
+        Board(set, c.before);
+        Settle(set);
+        const auto others = g_Cockpit.values;
+        g_Cockpit.trace.clear();
+        g_Cockpit.Move(c.knob, 3);
+        Step(set);
+        EXPECT_EQ(common::GetCRi(VarCaptNdMode), c.mode);
+        // Twice the hold-off, with the hub echoing the mode back all along.
+        for (int i = 0; i < 2 * (SwitchHoldOffMs / WorkerStepMs + 1); ++i) {
+          HubSends({{VarCaptNdMode, c.mode}});
+          Step(set);
+        }
+        EXPECT_EQ(g_Cockpit.Value(c.knob), 3);
+        EXPECT_EQ(CockpitWrites(), std::vector<std::string>{});
+        EXPECT_EQ(common::GetCRi(VarCaptNdMode), c.mode);
+        g_Cockpit.Move(c.knob, 2);
+        EXPECT_EQ(g_Cockpit.values, others);  // nothing else moved either
+      }
   });
 }
 

@@ -69,13 +69,26 @@ inline constexpr double kTotalFigureX[3] = {0.7, 0.8, 0.9};
 // are black masks over what of it lies beyond the empty end: under the dial and over its
 // right half. The ring starts far enough out that the cap hides all of it below the empty
 // end. The panel, 0.15 x 0.11, stands 0.019 above the pivot with the tank's figure on the
-// pivot's line, and is drawn over it all.
+// pivot's line, and is drawn over it all. Its frame arches over the dial about the pivot,
+// clear of the needle's tip: a box to the quad's top corners crossed the "LBS" that the
+// page writes between the two tanks' panels, just under the centre tank's.
 inline constexpr double kFuelNeedleW = 0.147, kFuelNeedleH = 0.124;
 inline constexpr double kFuelPivotX = 0.001, kFuelPivotY = -0.012;  // in the needle's quad
 inline constexpr double kFuelSectorDegrees = 180, kFuelRingInner = 0.037, kFuelRingOuter = 0.055;
-inline constexpr double kFuelNeedleInner = 0.033, kFuelNeedleOuter = 0.059;
+// The needle starts on the ring, not inside it: from further in it touched the caption
+// ("CTR", "1", "2") that the page writes inside the ring.
+inline constexpr double kFuelNeedleInner = 0.04, kFuelNeedleOuter = 0.059;
 inline constexpr double kPanelW = 0.15, kPanelH = 0.11;
+inline constexpr double kPanelPivotY = -0.019;  // the dial's pivot, from the panel's centre
+inline constexpr double kPanelArch = 0.064;     // the frame's radius about it
+static_assert(kPanelArch > kFuelNeedleOuter && kPanelArch < kPanelW / 2 && kPanelPivotY + kPanelArch < kPanelH / 2,
+              "the arch clears the needle and stays inside the panel's quad");
 inline constexpr double kLowMarkW = 0.07, kLowMarkH = 0.1;
 inline constexpr double kCapW = 0.13, kCapH = 0.06;
+// The cap blacks out only what lies within kCapReach of the pivot it sits under: the
+// centre tank's cap, the lowest of the three, reached over the top of tank 1's ring and cut
+// a notch in it. The reach covers the centre's own needle, whose cap sits 0.01 off it.
+inline constexpr double kCapPivotY = 0.056, kCapReach = 0.07;
+static_assert(kCapReach > kFuelNeedleOuter + 0.011, "the centre tank's cap still covers its own needle's sweep");
 
 }  // namespace art::eicas

@@ -232,7 +232,24 @@ void BlackBox(cairo_t* cr, double w, double h) {
   Fill(cr, kBlack);
 }
 
-void FuelPanel(cairo_t* cr, Rgb colour) { Frame(cr, kPanelW, kPanelH, 0.0055, 0.006, colour, 0.0026); }
+// The cap: black below its dial, within reach of the pivot above it only.
+void FuelCap(cairo_t* cr) {
+  Circle(cr, 0, kCapPivotY, kCapReach);
+  cairo_clip(cr);
+  BlackBox(cr, kCapW, kCapH);
+}
+
+// A tank's frame: straight sides and bottom round the figure, an arch over the dial.
+void FuelPanel(cairo_t* cr, Rgb colour) {
+  constexpr double kCorner = 0.006, r = kPanelArch;
+  constexpr double bottom = -kPanelH / 2 + 0.0055;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 0, kPanelPivotY, r, 0, kPi);
+  cairo_arc(cr, -r + kCorner, bottom + kCorner, kCorner, kPi, 1.5 * kPi);
+  cairo_arc(cr, r - kCorner, bottom + kCorner, kCorner, 1.5 * kPi, 2 * kPi);
+  cairo_close_path(cr);
+  Outline(cr, colour, 0.0026);
+}
 
 const std::array<PaintedPart, 21> kParts = {{
     {engine::parts::DialNeedle, kNeedleQuad, kNeedleQuad, DialNeedle},
@@ -252,7 +269,7 @@ const std::array<PaintedPart, 21> kParts = {{
     {engine::parts::FuelTotalBack, kTotalW, kTotalH, FuelTotalBack},
     {engine::parts::FuelNeedle, kFuelNeedleW, kFuelNeedleH, FuelNeedle},
     {engine::parts::FuelLowMark, kLowMarkW, kLowMarkH, [](cairo_t* cr) { BlackBox(cr, kLowMarkW, kLowMarkH); }},
-    {engine::parts::FuelCap, kCapW, kCapH, [](cairo_t* cr) { BlackBox(cr, kCapW, kCapH); }},
+    {engine::parts::FuelCap, kCapW, kCapH, FuelCap},
     {engine::parts::FuelPanel, kPanelW, kPanelH, [](cairo_t* cr) { FuelPanel(cr, kCyan); }},
     {engine::parts::LowOilLamp, kLampW, kLampH, [](cairo_t* cr) { Lamp(cr, "LOW OIL", "PRESSURE"); }},
     {engine::parts::IndicatorLamp, kLampW, kLampH, [](cairo_t* cr) { Lamp(cr, "START VALVE", "OPEN"); }},
