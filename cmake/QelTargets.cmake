@@ -1,15 +1,19 @@
 # Helpers that keep each module's CMakeLists short.
 
-# qel_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# qel_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>])
 # One GoogleTest binary; every case becomes its own CTest entry so ctest -j spreads them.
+# Each case may take 240 s unless TIMEOUT says more.
 function(qel_add_test name)
   if(NOT QEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 240)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} testkit GTest::gtest GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
+  gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # qel_add_fuzzer(<name> SOURCES <files...> LIBS <targets...> [RUNS <n>])

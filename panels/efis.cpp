@@ -268,7 +268,7 @@ constexpr std::array<ButtonName, 11> kButtonNames{{
     {0x0040, "WXR"},
     {0x0080, "MTRS"},
     {0x1000, "FPV"},
-    {CentredButton, "DH/MDA"},
+    {CentredButton, "CTR"},
     {BaroUnitsButton, "BARO"},
 }};
 constexpr const char* NoButton = "      ";

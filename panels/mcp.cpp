@@ -72,6 +72,14 @@ constexpr int kSpeedMax = 99999;
 constexpr int kAltitudeMax = 80000;
 constexpr int kWideMin = -9999, kWideMax = 99999;
 
+// The details window's row of a display holds the value it shows, as the panel's 16-bit
+// display word; kept up while hidden, so it is right when opened.
+void ShowInDetails(Display display, int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(value < 0 ? value & 0xFFFF : value));
+  Dialogs().mcp.SetText(ItemMcpRaw0 + static_cast<int>(display), text);
+}
+
 void ShowOn(Display display, int value) {
   char text[16];
   if (kWideDisplay[display]) {
@@ -80,6 +88,7 @@ void ShowOn(Display display, int value) {
     std::snprintf(text, sizeof text, "%3d", value);
   }
   for (int unit = 0; unit < State().mcpCount; ++unit) kSetDisplay[display](unit, text);
+  ShowInDetails(display, value);
 }
 
 int Wrap360(int64_t value) { return static_cast<int>(((value % 360) + 360) % 360); }
@@ -91,6 +100,13 @@ int Clamp(int64_t value, int low, int high) { return static_cast<int>(std::clamp
 int WholeNumber(double value) {
   if (std::isnan(value)) return 0;
   return static_cast<int>(std::clamp(value, -1.0e9, 1.0e9));
+}
+
+// A received direction as the whole degree nearest it: the simulator keeps the heading in
+// 65536ths of a circle, so 10 comes back as 9.9976 and truncated would read 9.
+int NearestWholeNumber(double value) {
+  if (std::isnan(value)) return 0;
+  return static_cast<int>(std::lround(std::clamp(value, -1.0e9, 1.0e9)));
 }
 
 double Number(const VarRecord& record) {
@@ -245,7 +261,7 @@ int Received(const ShownValue& v, const VarRecord& record) {
   const double number = Number(record);
   switch (v.kind) {
     case Turn::Direction:
-      return Wrap360(WholeNumber(v.index == VarMcpHeading ? number + 0.001 : number));
+      return Wrap360(NearestWholeNumber(number));
     case Turn::Speed:
       return Clamp(WholeNumber(number), 0, kSpeedMax);
     case Turn::Altitude:
@@ -367,16 +383,10 @@ bool IsOurs(int index) {
   }
 }
 
-void ShowDetails(const gf::MCPProControls& controls) {
-  platform::dialog::Dialog& details = Dialogs().mcp;
-  if (!details.Visible()) return;
+void ShowSwitches(const gf::MCPProControls& controls) {
   char text[16];
   std::snprintf(text, sizeof text, "%08x", controls.switches);
-  details.SetText(ItemMcpSwitches, text);
-  for (size_t i = 0; i < controls.encoders.size(); ++i) {
-    std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(static_cast<uint16_t>(controls.encoders[i])));
-    details.SetText(ItemMcpRaw0 + static_cast<int>(i), text);
-  }
+  Dialogs().mcp.SetText(ItemMcpSwitches, text);
 }
 
 }  // namespace
@@ -389,7 +399,7 @@ void McpInput(int unit, const gf::MCPProControls& controls) {
     GfMcp(controls.switches, false);
     TurnEncoders(controls);
   }
-  ShowDetails(controls);
+  ShowSwitches(controls);
 }
 
 void GfMcp(uint32_t switches, bool forced) {
@@ -401,9 +411,11 @@ void GfMcp(uint32_t switches, bool forced) {
     p.command = false;
     SetIndicator(kBarClears, false);
   }
+  // Raising the bar only lets the command buttons engage again: a 1 here would engage the
+  // autopilot in the simulator.
   if (bar != p.disengaged) {
     p.disengaged = bar;
-    SetCRi(VarAutopilotEngageCommand, bar ? 0 : 1);
+    if (bar) SetCRi(VarAutopilotEngageCommand, 0);
   }
 
   if (switches & kHeadingSelect) {

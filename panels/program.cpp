@@ -5,11 +5,13 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "common/catalogue.h"
@@ -64,7 +66,8 @@ void SetPresence(int index, int32_t value, bool& written) {
 std::mutex g_Gate;
 
 // Panel input arrives on the library's thread; nothing is done with it before start-up
-// is complete (the catalogue does not exist before) or once the program is going.
+// is complete (the panels count down, and the start reads the switches' positions) or once
+// the program is going.
 void OnPanelInput(int kind, int unit, const void* controls) {
   Bridge& b = State();
   std::lock_guard gate(g_Gate);
@@ -103,16 +106,42 @@ void OnPanelInput(int kind, int unit, const void* controls) {
   }
 }
 
+// The last value of each variable received before the panels are ready, under g_Gate. The
+// hub sends the bridge only what changed, and everything only every 6 s: dropped, the
+// displays would show 0 until then and the first knob click would step from 0.
+std::array<std::optional<common::VarRecord>, common::NODE_TABLE_SIZE> g_Early;
+
+bool Deliver(const common::VarRecord& record) {
+  if (McpDelivery(record) || EfisDelivery(record) || RadioDelivery(record)) return true;
+  common::WriteLogF("DeliveryCallBack() - Unknown index: %d\n", record.Index);
+  return false;
+}
+
 bool OnDelivery(const common::VarRecord* record) {
   if (!record) {
     common::WriteLog("DeliveryCallBack() - NULL VAR\n");
     return false;
   }
   std::lock_guard gate(g_Gate);
-  if (!State().ready || State().shuttingDown) return true;
-  if (McpDelivery(*record) || EfisDelivery(*record) || RadioDelivery(*record)) return true;
-  common::WriteLogF("DeliveryCallBack() - Unknown index: %d\n", record->Index);
-  return false;
+  if (State().shuttingDown) return true;
+  if (!State().ready) {
+    // The panels still count down: kept, and handled once they are ready.
+    if (record->Index >= 0 && record->Index < common::NODE_TABLE_SIZE)
+      g_Early[static_cast<size_t>(record->Index)] = *record;
+    return true;
+  }
+  return Deliver(*record);
+}
+
+// Start-up is done: the panels take what the hub sent meanwhile, before any input or newer
+// value (both wait at the gate).
+void BecomeReady() {
+  std::lock_guard gate(g_Gate);
+  State().ready = true;
+  for (std::optional<common::VarRecord>& record : g_Early) {
+    if (record) Deliver(*record);
+    record.reset();
+  }
 }
 
 // The radio units' and the annunciator panel's outputs at the end: blanks, dark.
@@ -239,7 +268,7 @@ void StartupStep(int& countdownMs, void (*pause)(int ms)) {
   }
   if (b.mcpCount > 0) StartMcps(pause);
   StartEfis();
-  b.ready = true;
+  BecomeReady();
   common::WriteLog("Panels ready\n");
 }
 

@@ -117,10 +117,20 @@ void Swap(int unit, RadioRow& row) {
   }
 }
 
+// The simulator keeps a frequency in 10 kHz, so a 25 kHz channel comes back without its
+// last 5 kHz: 122.075 as 122.07, 122.025 as 122.02. Those are the only channels with a 2 or
+// a 7 there, so the 5 kHz is put back; taken as it comes, 122.075 would read 122.070 and
+// the next click would start from there, never reaching a channel such as 122.050.
+int32_t ComChannelKhz(int32_t khz) {
+  const int32_t tens = (khz / 10) % 10;
+  return khz % 10 == 0 && (tens == 2 || tens == 7) ? khz + 5 : khz;
+}
+
 // A received frequency in kHz, when it is a number within the radio's band.
 bool ReceivedKhz(double mhz, int kind, int32_t& khz) {
   if (!std::isfinite(mhz) || mhz <= 0.0 || mhz >= 1000.0) return false;
   khz = static_cast<int32_t>((mhz + 0.00001) * 1000.0);
+  if (kind == RadioKindCom) khz = ComChannelKhz(khz);
   const Band& band = BandOf(kind);
   return khz >= band.low && khz <= band.high;
 }

@@ -240,9 +240,10 @@ bool McpSpeedAdjust(const IntAction& a, int32_t v) {
   return Put<int16_t>(a.offset, static_cast<int16_t>(speed));
 }
 
+// The nearest 65536th of a circle, not the one below: truncated, 10 degrees is written as
+// 9.9976 and every reader that takes whole degrees sees 9.
 bool McpHeadingSet(const IntAction& a, int32_t v) {
-  // Modulo 2^16 is the wrap itself: 360 degrees lands on 0, -10 on 350.
-  return Put<uint16_t>(a.offset, static_cast<uint16_t>(int64_t{v} * 65536 / 360));
+  return Put<uint16_t>(a.offset, static_cast<uint16_t>(std::lround(WrapDegrees(v) * McpHeadingUnitsPerDegree)));
 }
 
 bool McpAltitudeSet(const IntAction& a, int32_t v) {

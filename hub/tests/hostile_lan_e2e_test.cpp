@@ -488,7 +488,10 @@ class HostileLanE2E : public ::testing::Test {
         kSign);
     return reached ? std::optional<int>(heading) : std::nullopt;
   }
-  static uint16_t EncodedHeading(int degrees) { return static_cast<uint16_t>(degrees * 65536 / 360); }
+  // The nearest 65536th of the circle, as the interface writes it.
+  static uint16_t EncodedHeading(int degrees) {
+    return static_cast<uint16_t>(std::lround(degrees * 65536.0 / 360) % 65536);
+  }
   static std::string HeadingWrite(int degrees) {
     const uint16_t encoded = EncodedHeading(degrees);
     char text[40];

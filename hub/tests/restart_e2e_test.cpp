@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -117,7 +118,8 @@ class RestartE2E : public ::testing::Test {
   bool InterfaceReceives(testkit::SimControl& control, int heading) {
     control.Ask("clearwrites");
     watcher->Ask("set " + std::to_string(common::VarMcpHeadingSet) + " " + std::to_string(heading));
-    const uint16_t encoded = static_cast<uint16_t>(heading * 65536 / 360);
+    // The nearest 65536th of the circle, as the interface writes it.
+    const uint16_t encoded = static_cast<uint16_t>(std::lround(heading * 65536.0 / 360) % 65536);
     char expected[40];
     std::snprintf(expected, sizeof expected, "0x07cc 2 %02x%02x", encoded & 0xff, encoded >> 8);
     return WaitUntil(

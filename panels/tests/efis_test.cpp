@@ -588,7 +588,7 @@ TEST(EfisDetailsTest, WindowShowsTheLastEvent) {
         {0x0004, 2, Map, "DATA", "OFF", "OFF", "MAP", "40"},   {0x0010, 3, Pln, "WPT", "OFF", "OFF", "PLN", "80"},
         {0x0020, 5, Map, "STA", "OFF", "OFF", "MAP", "320"},   {0x0040, 6, Map, "WXR", "OFF", "OFF", "MAP", "640"},
         {0x0080, 0, Map, "MTRS", "OFF", "OFF", "MAP", "10"},   {0x1000, 0, Map, "FPV", "OFF", "OFF", "MAP", "10"},
-        {0x4000, 0, Map, "DH/MDA", "OFF", "OFF", "MAP", "10"}, {0x8000, 0, Map, "BARO", "OFF", "OFF", "MAP", "10"},
+        {0x4000, 0, Map, "CTR", "OFF", "OFF", "MAP", "10"},    {0x8000, 0, Map, "BARO", "OFF", "OFF", "MAP", "10"},
         {0x0F00, 0, Map, "      ", "ADF", "ADF", "MAP", "10"}, {0x0A00, 0, Map, "      ", "VOR", "VOR", "MAP", "10"},
         {0x0000, 7, 9, "      ", "OFF", "OFF", "", ""},
     };

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -274,6 +275,36 @@ TEST(McpKnobs, HeadingHoldOffKeepsTheOlderValueOff) {
   });
 }
 
+// The simulator keeps the selected heading in 65536ths of a circle, so a whole degree comes
+// back a little off (10 as 9.9976, 353 as 352.997 or 353.003): every one of the 360 shows as
+// itself, and a single click's echo ends its hold-off, so a click made alone is never lost.
+TEST(McpKnobs, EveryHeadingAndEverySingleClickAsTheSimulatorKeepsIt) {
+  // The hub's reading of the simulator's word, as written truncated or to the nearest unit.
+  const auto fromSimulator = [](double units) { return std::fmod(units * 360.0 / 65536.0, 360.0); };
+  WithPanels([&](testkit::ScratchDir&) {
+    for (int heading = 0; heading < 360; ++heading) {
+      char shown[8];
+      std::snprintf(shown, sizeof shown, "%3d", heading);
+      for (double units : {std::floor(heading * 65536.0 / 360), std::round(heading * 65536.0 / 360)}) {
+        ASSERT_TRUE(Receive(VarMcpHeading, fromSimulator(units)));
+        EXPECT_EQ(Shown(C), shown) << units;
+      }
+    }
+    ASSERT_TRUE(Receive(VarMcpHeading, 0.0));
+    for (int click = 1; click <= 360; ++click) {
+      SCOPED_TRACE(click);
+      Act([] { ASSERT_TRUE(sim::TurnMcp(0, Heading, 1)); });
+      const int written = GetCRi(VarMcpHeadingSet);
+      ASSERT_EQ(written, click % 360);
+      ASSERT_TRUE(Receive(VarMcpHeading, fromSimulator(std::floor(written * 65536.0 / 360))));
+      EXPECT_EQ(Counter(panels::HoldHeading), 0) << "the echo of " << written;
+      Ticks(5);
+      ASSERT_TRUE(Receive(VarMcpHeading, fromSimulator(std::round(written * 65536.0 / 360))));
+      EXPECT_EQ(std::stoi(Shown(C)), written);
+    }
+  });
+}
+
 // While a hold-off runs, a received value is not shown; for the heading, the speed, the
 // armed modes and the held switches one equal to the panel's ends the hold-off at once.
 TEST(McpHoldOffs, ReceivedValueDuringHoldOff) {
@@ -292,7 +323,8 @@ TEST(McpHoldOffs, ReceivedValueDuringHoldOff) {
   const std::vector<Case> cases{
       {"heading equal", turn(Heading, 10), HoldHeading, VarMcpHeading, 10.0, true},
       {"heading equal once rounded", turn(Heading, 10), HoldHeading, VarMcpHeading, 9.9995, true},
-      {"heading older", turn(Heading, 10), HoldHeading, VarMcpHeading, 9.99, false},
+      {"heading as the simulator keeps 10", turn(Heading, 10), HoldHeading, VarMcpHeading, 9.99756, true},
+      {"heading older", turn(Heading, 10), HoldHeading, VarMcpHeading, 9.4, false},
       {"speed equal as a whole number", turn(Speed, 1), HoldSpeed, VarMcpSpeed, 260.9, true},
       {"speed older", turn(Speed, 1), HoldSpeed, VarMcpSpeed, 250.0, false},
       {"altitude equal still held", turn(Altitude, 1), HoldAltitude, VarMcpAltitude, 10100.0, false},
@@ -513,7 +545,7 @@ TEST(McpSwitchWord, EachBitWritesLightsAndLogs) {
       {"bar pulled", 0, 0x400000, {"VarAutopilotEngageCommand=0", "VarAutopilotMasterSet=0"}, 0},
       {"CMD with the bar pulled", 0x4 | 0x8 | 0x200 | 0x400, 0x400000, {}, 0},
       {"other buttons work", 0x80, 0x400000, {"VarNavHoldCommand=1"}, 0x80},
-      {"bar released", 0, 0, {"VarAutopilotEngageCommand=1"}, 0x80},
+      {"bar released: engages nothing", 0, 0, {}, 0x80},
       {"CMD after release", 0x8, 0, {"VarAutopilotMasterSet=1"}, 0x8C},
   };
   WithHub([&](testkit::FakeHub& hub) {
@@ -559,9 +591,12 @@ TEST(McpSwitchWord, DisengageBarBlocksTheCommandButtons) {
     }
     ASSERT_TRUE(Receive(VarAutopilotEngaged, 1));
     EXPECT_EQ(Lights() & 0xC, 0u);
-    // Released: the hub's "engaged" heard meanwhile is answered with the panel's off.
+    // Released: the buttons work again, but raising the bar engages nothing (a 1 would
+    // engage the simulator's autopilot); the hub's "engaged" heard meanwhile is answered
+    // with the panel's off.
     Act([] { ASSERT_TRUE(sim::SetMcpSwitch(0, 0x400000, false)); });
-    EXPECT_EQ(GetCRi(VarAutopilotEngageCommand), 1);
+    EXPECT_FALSE(WrittenNow(VarAutopilotEngageCommand));
+    EXPECT_EQ(GetCRi(VarAutopilotEngageCommand), 0);
     EXPECT_TRUE(WrittenNow(VarAutopilotMasterSet));
     EXPECT_EQ(GetCRi(VarAutopilotMasterSet), 0);
     Ticks(5);
@@ -748,23 +783,31 @@ TEST(McpThreads, InputHubAndCountdownTogether) {
   });
 }
 
-// The "MCP Details" window, while shown, has each event's switch word and raw knob values.
-TEST(McpDetails, ShownWindowHasTheRawValues) {
+// The "MCP Details" window has the last event's switch word and, in rows A to F, the values
+// the six displays show, from the knobs and from the hub alike; kept up while hidden, so it
+// is right the moment it opens.
+TEST(McpDetails, RowsHoldWhatTheDisplaysShow) {
   WithPanels([](testkit::ScratchDir&) {
     platform::dialog::Dialog& details = panels::Dialogs().mcp;
-    const std::string before = details.Text(panels::ItemMcpSwitches);
+    ASSERT_FALSE(details.Visible());
+    ASSERT_TRUE(Receive(VarCourse1, 180));
+    ASSERT_TRUE(Receive(VarMcpSpeed, 250));
+    ASSERT_TRUE(Receive(VarMcpHeading, 89.9976));
+    ASSERT_TRUE(Receive(VarMcpAltitude, 12000));
+    ASSERT_TRUE(Receive(VarCourse2, 181));
+    ASSERT_TRUE(sim::PressMcp(0, 0x200000));
+    ASSERT_TRUE(sim::TurnMcp(0, VertSpeed, -7));
     ASSERT_TRUE(sim::SetMcpSwitch(0, 0x4000, true));
-    EXPECT_EQ(details.Text(panels::ItemMcpSwitches), before);  // hidden: not kept up
-    details.Show(true);
     ASSERT_TRUE(sim::TurnMcp(0, Speed, -1));
     EXPECT_EQ(details.Text(panels::ItemMcpSwitches), "00004000");
-    const std::vector<std::string> raw{"0000", "ffff", "0000", "0000", "0000", "0000"};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(details.Text(panels::ItemMcpRaw0 + i), raw[static_cast<size_t>(i)]) << i;
+    // 180, 240, 90, 12000, -700 (its 16-bit word) and 181.
+    const std::vector<std::string> rows{"00b4", "00f0", "005a", "2ee0", "fd44", "00b5"};
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(details.Text(panels::ItemMcpRaw0 + i), rows[static_cast<size_t>(i)]) << char('A' + i);
+    }
+    EXPECT_EQ(Shown(B), "  240");
+    EXPECT_EQ(Shown(E), " -700");
     ASSERT_TRUE(sim::TurnMcp(0, CourseRight, 300));
-    EXPECT_EQ(details.Text(panels::ItemMcpRaw0 + 5), "012c");
-    EXPECT_EQ(details.Text(panels::ItemMcpRaw0 + 1), "0000");
-    details.Show(false);
-    ASSERT_TRUE(sim::PressMcp(0, 0x1));
-    EXPECT_EQ(details.Text(panels::ItemMcpSwitches), "00004000");
+    EXPECT_EQ(details.Text(panels::ItemMcpRaw0 + 5), "0079");  // 181 + 300 - 360 = 121
   });
 }

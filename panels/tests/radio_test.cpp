@@ -253,6 +253,41 @@ TEST(RadioReceiveTest, ReceivedFrequenciesAndTheHoldOff) {
   });
 }
 
+// The simulator keeps COM frequencies in 10 kHz, so its 25 kHz channels come back short by
+// 5 kHz (122.075 as 122.07): the unit shows and steps from the channel, click by click, each
+// click's echo (the written 10 kHz digits, as the simulator reports them) ending its hold-off.
+TEST(RadioReceiveTest, ComChannelsKeepTheir25kHz) {
+  WithBridge(BridgeSetup{.gf166 = 1}, [](testkit::ScratchDir&) {
+    Assign(0, RadioKindCom, RadioCom1);
+    const std::vector<std::pair<double, const char*>> received{
+        {122.07, "122.075"}, {122.02, "122.025"}, {122.05, "122.050"}, {122.0, "122.000"},
+        {136.97, "136.975"}, {118.1, "118.100"},  {121.5, "121.500"},  {122.0699999, "122.075"},
+    };
+    for (const auto& [mhz, shown] : received) {
+      HubSendsDouble(VarCom1StandbyFrequency, mhz);
+      EXPECT_EQ(sim::Gf166(0).right, shown) << mhz;
+      HubSendsDouble(VarCom1Frequency, mhz);
+      EXPECT_EQ(sim::Gf166(0).left, shown) << mhz;
+    }
+    HubSendsDouble(VarCom1StandbyFrequency, 122.0);
+    const std::vector<const char*> clicks{"122.025", "122.050", "122.075", "122.100", "122.125"};
+    for (const char* shown : clicks) {
+      Event(0, 0, 0, 1);
+      EXPECT_EQ(sim::Gf166(0).right, shown);
+      const int32_t bcd = GetCRi(VarCom1StandbySet);
+      const double echo =
+          100.0 + ((bcd >> 12 & 15) * 1000 + (bcd >> 8 & 15) * 100 + (bcd >> 4 & 15) * 10 + (bcd & 15)) / 100.0;
+      HubSendsDouble(VarCom1StandbyFrequency, echo);
+      EXPECT_FALSE(HoldOffRunning(HoldRadio0)) << shown << " echoed as " << echo;
+      EXPECT_EQ(sim::Gf166(0).right, shown);
+    }
+    // NAV frequencies keep their 50 kHz as they come.
+    Assign(0, RadioKindNav, RadioNav1);
+    HubSendsDouble(VarNav1StandbyFrequency, 110.2);
+    EXPECT_EQ(sim::Gf166(0).right, "110.200");
+  });
+}
+
 // A frequency from the network is shown only when it is a number within the radio's band.
 TEST(RadioReceiveTest, DamagedFrequenciesAreNotShown) {
   const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -1,7 +1,6 @@
-// Opens the panel bridge's three windows with sample values on the display and saves what
-// the screen shows to a PNG: `panels_windows_shot out.png`. The README's picture is made
-// with it on a virtual X server:
-//   testkit/with-xvfb.sh build/tests/panels/tests/panels_windows_shot docs/panelbridge.png
+// Opens the panel bridge's three windows on the display, as the keys E and M open them, and
+// saves what the screen shows to a PNG once they are drawn: `panels_windows_shot out.png`.
+// The README's picture comes from the running demo instead (scripts/shot-panelbridge).
 // Exit code 0 when the picture is written, 77 without a display, 1 on failure.
 #include <atomic>
 #include <chrono>
@@ -27,23 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int Margin = 12;
-
-void FillSamples(panels::Windows& w) {
-  using namespace panels;
-  w.status.SetChecked(ItemComConnected, true);
-  w.status.SetChecked(ItemSimConnected, true);
-  w.status.SetText(ItemEfisCount, "1");
-  w.status.SetText(ItemMcpCount, "2");
-  w.status.SetText(ItemRadioCount, "2");
-  const std::pair<int, const char*> efis[] = {
-      {ItemEfisUnit, "0"},   {ItemEfisPointer1, "VOR"}, {ItemEfisPointer2, "ADF"},          {ItemEfisButton, "ARPT"},
-      {ItemEfisMode, "MAP"}, {ItemEfisRange, "40"},     {ItemEfisRaw, "00000608 00000022"},
-  };
-  for (const auto& [item, text] : efis) w.efis.SetText(item, text);
-  w.mcp.SetText(ItemMcpSwitches, "00104000");
-  const char* displays[6] = {"00b4", "00fa", "005a", "2ee0", "0000", "00b4"};
-  for (int i = 0; i < 6; ++i) w.mcp.SetText(ItemMcpRaw0 + i, displays[i]);
-}
 
 bool Viewable(Display* x, const std::string& title) {
   Window root = DefaultRootWindow(x), parent = 0, *children = nullptr;
@@ -132,7 +114,6 @@ int main(int argc, char** argv) {
   std::atomic<bool> quit{false};
   panels::Windows& w = panels::Dialogs();
   panels::WireWindows([&] { quit = true; });
-  FillSamples(w);
   w.status.Move(Margin, Margin);
   w.status.Show(true);
   w.status.Key('E');  // as the user opens them

@@ -8,7 +8,7 @@ QEL_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 QEL_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libsdl2-dev libsdl2-mixer-dev libx11-dev libxext-dev libfltk1.3-dev fluid libcairo2-dev libjpeg62-turbo-dev fonts-b612 fonts-liberation2 espeak-ng
-  iproute2 util-linux xvfb xauth
+  iproute2 util-linux xvfb xauth xdotool netcat-openbsd
   clang libclang-rt-14-dev
 )
 

@@ -74,7 +74,8 @@ class OrvaneE2E : public ::testing::Test {
   }
   // The simulator write of an MCP heading, as the stand-in records it.
   static std::string HeadingWrite(int degrees) {
-    const uint16_t encoded = static_cast<uint16_t>(degrees * 65536 / 360);
+    // The nearest 65536th of the circle, so the heading reads back as itself.
+    const uint16_t encoded = static_cast<uint16_t>(std::lround(degrees * 65536.0 / 360) % 65536);
     char text[40];
     std::snprintf(text, sizeof text, "0x07cc 2 %02x%02x", encoded & 0xff, encoded >> 8);
     return text;

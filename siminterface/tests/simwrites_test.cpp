@@ -279,6 +279,9 @@ const std::vector<WriteCase>& WriteCases() {
       {"MCP heading set 90", 116, 90, {}, true, {W(0x07CC, uint16_t{16384})}},
       {"MCP heading set 360 is 0", 116, 360, {}, true, {W(0x07CC, uint16_t{0})}},
       {"MCP heading set 1", 116, 1, {}, true, {W(0x07CC, uint16_t{182})}},
+      // The nearest unit: truncated, 353 would be written 64261 and read back 352.997.
+      {"MCP heading set 353 to the nearest unit", 116, 353, {}, true, {W(0x07CC, uint16_t{64262})}},
+      {"MCP heading set -10 is 350", 116, -10, {}, true, {W(0x07CC, uint16_t{63716})}},
       {"MCP altitude set 10000 ft", 117, 10000, {}, true, {W(0x07D4, int32_t{199753927})}},
       {"MCP altitude set beyond 32 bits refused", 117, 2000000000, {}, false, {}},
       {"MCP speed set", 118, 250, {}, true, {W(0x07E2, int16_t{250})}},
