@@ -42,6 +42,11 @@ cases=(
   'Other commands: `efis N wobble STEPS`. => the panels'"'"' control has no word wobble'
   'With `QEL_NO_SUCH_VARIABLE=1` in the environment. => nothing reads QEL_NO_SUCH_VARIABLE'
   'Its file takes `nosuchkeyword 5`. => no code knows '"'"'nosuchkeyword'"'"
+  'Its file takes `speedrat`. => no code knows '"'"'speedrat'"'"
+  'Change "winz" to move it. => no code knows '"'"'winz'"'"
+  'With `QEL_GFDEV_PANEL=1` set. => nothing reads QEL_GFDEV_PANEL'
+  'See `b745-cruise.txt`. => no file b745-cruise.txt'
+  'A script types `kee 37 down`. => no code knows '"'"'kee'"'"
   'See `tools/simhost/scenarios/nowhere.txt`. => no such path: tools/simhost/scenarios/nowhere.txt'
   'It reads "NoSuchFileAnywhere.cfg". => no code names the file "NoSuchFileAnywhere.cfg"'
   '![Gone](docs/no-such-picture.png) => no picture docs/no-such-picture.png'
