@@ -275,10 +275,11 @@ void StartLabels(Page& p) {
 bool PlaceLabel(const Page& p, std::string_view text, float size, std::span<const LabelSpot> spots, int colour,
                 bool (*inside)(const Page&, const LabelBox&), bool offMapSymbols, const LabelBox* own) {
   if (text.empty()) return false;
-  // A label that may cover map symbols still takes a place clear of them first; one whose
-  // own symbol's lines leave it no place lies across them rather than not at all.
-  for (const LabelBox* ignored : {static_cast<const LabelBox*>(nullptr), own}) {
-    for (const bool clear : {true, offMapSymbols}) {
+  // A label that may cover map symbols still takes a place clear of them first, across its
+  // own symbol's lines before over another symbol; one whose own lines leave it no place
+  // lies across them rather than not at all.
+  for (const bool clear : {true, offMapSymbols}) {
+    for (const LabelBox* ignored : {static_cast<const LabelBox*>(nullptr), own}) {
       // A spot across the centred card's dashed ring only where no spot of the pass is clear of it.
       const LabelSpot* found = nullptr;
       for (const LabelSpot& spot : spots) {
@@ -298,9 +299,9 @@ bool PlaceLabel(const Page& p, std::string_view text, float size, std::span<cons
         if (t.count > 0 && !t.full) t.boxes[std::size_t(t.count - 1)].label = true;
         return true;
       }
-      if (clear == offMapSymbols) break;
+      if (!own) break;
     }
-    if (!own) break;
+    if (clear == offMapSymbols) break;
   }
   return false;
 }
