@@ -270,7 +270,7 @@ Texture MakeTextureOnUse(std::vector<std::uint8_t> png, int maxSide) {
   t.levels.push_back({width, height, {}, {}});
   while (t.levels.back().width > 1 || t.levels.back().height > 1)
     t.levels.push_back({std::max(1, t.levels.back().width / 2), std::max(1, t.levels.back().height / 2), {}, {}});
-  t.encoded = std::make_shared<EncodedImage>(EncodedImage{std::move(png), t.levels, {}});
+  t.encoded = std::make_shared<EncodedImage>(EncodedImage{std::move(png), t.levels, {}, {}});
   return t;
 }
 
@@ -871,10 +871,9 @@ void DrawSpan(Device& d, const DepthStencilStage& ds, const SpanSetup& s, int ro
 // planning is PlanSpan's, with the terms that are 0 left as they are. Rows sampled
 // inside the level go to the shader a block at a time.
 template <typename Shows>
-void DrawUprightRows(Device& d, const SpanSetup& s, int r0, int r1, int x0, int x1, Shows&& shows,
+void DrawUprightRows(Device& d, const SpanSetup& s, int blend, int r0, int r1, int x0, int x1, Shows&& shows,
                      shade::TileCache& tiles) {
   const MipLevel& L = *s.level;
-  const int blend = ShadeState(d);
   const SpanPlan first = PlanSpan(s, r0, x0, x1);
   const std::int64_t n = x1 - x0;
   const std::int64_t mx = std::int64_t(L.width - 1) << 16, my = std::int64_t(L.height - 1) << 16;
@@ -912,6 +911,123 @@ void DrawUprightRows(Device& d, const SpanSetup& s, int r0, int r1, int x0, int 
     fys[std::size_t(block.rows++)] = p.fy;
   }
   if (block.rows > 0) flush();
+}
+
+// ---------------------------------------------------------------- resolved draws
+
+}  // namespace
+
+// A wide upright draw made again and again with the same placement over a target whose
+// alpha is all 0 (a display's bezel, drawn last every frame): its samples are worked out on
+// the second such draw and kept in runs, so later draws copy the opaque ones and blend the
+// rest from memory read in order, rather than reading the texture's rows a page apart.
+struct ResolvedDraws {
+  struct Key {
+    Matrix m;
+    float u, v, w, h;
+    std::array<float, 4> colour;
+    std::size_t level;
+    int width, height;  // the target's
+    bool operator==(const Key&) const = default;
+  };
+  struct Run {
+    int row, x, n;
+    bool opaque;  // every sample opaque: the pixels become the samples without their alpha
+  };
+  struct Draw {
+    Key key;
+    bool resolved = false;  // seen once only, or its runs worked out
+    bool kept = false;      // its runs are few enough to be worth keeping
+    std::vector<Run> runs;
+    std::vector<std::uint32_t> samples;  // the runs' in order; the opaque ones already without alpha
+  };
+  std::array<Draw, 2> draws;  // the latest first
+};
+
+namespace {
+
+// Wide and tall enough that reading its texels costs more than keeping its samples.
+constexpr int kResolvedMinSide = 256;
+
+// The draw of `key` in the texture's kept draws, made the latest; null when it was not seen
+// before (it is then noted, so its next draw resolves it).
+ResolvedDraws::Draw* SeenDraw(EncodedImage& image, const ResolvedDraws::Key& key) {
+  if (!image.resolved) image.resolved = std::make_shared<ResolvedDraws>();
+  auto& draws = image.resolved->draws;
+  if (draws[0].key == key) return &draws[0];
+  if (draws[1].key == key) {
+    std::swap(draws[0], draws[1]);
+    return &draws[0];
+  }
+  std::swap(draws[0], draws[1]);
+  draws[0] = ResolvedDraws::Draw{key, false, false, {}, {}};
+  return nullptr;
+}
+
+// Blends the kept runs over the target as the draw would (state 1 over alpha 0).
+void ReplayDraw(Device& d, const ResolvedDraws::Draw& r, int times) {
+  const std::uint32_t* sample = r.samples.data();
+  for (const ResolvedDraws::Run& run : r.runs) {
+    std::uint32_t* px = d.target.pixels.data() + std::size_t(run.row) * std::size_t(d.target.width) + run.x;
+    if (run.opaque) {
+      std::memcpy(px, sample, std::size_t(run.n) * sizeof(std::uint32_t));
+    } else {
+      for (int k = 0; k < run.n; ++k) {
+        std::uint32_t p = px[k];
+        for (int t = 0; t < times; ++t) p = blend::BlendFast<1>(sample[k], p);
+        px[k] = p;
+      }
+    }
+    sample += run.n;
+  }
+}
+
+// Works out the samples the rows of an upright draw take, as DrawUprightRows plans them,
+// and keeps them in runs; a draw whose samples cover most of its box is not kept.
+template <typename Shows>
+void ResolveDraw(ResolvedDraws::Draw& r, const SpanSetup& s, int r0, int r1, int x0, int x1, int width, Shows&& shows,
+                 shade::TileCache& tiles) {
+  const MipLevel& L = *s.level;
+  const SpanPlan first = PlanSpan(s, r0, x0, x1);
+  const std::int64_t n = x1 - x0;
+  const std::int64_t mx = std::int64_t(L.width - 1) << 16, my = std::int64_t(L.height - 1) << 16;
+  std::int64_t kLoX = 0, kHiX = n;
+  InsideSteps(first.fx, first.dfx, mx, kLoX, kHiX);
+  const double xc = x0 + 0.5;
+  const std::size_t most = std::size_t(n) * std::size_t(r1 - r0) / 2;
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
+  r.resolved = true;
+  r.runs.clear();
+  r.samples.clear();
+  for (int y = r0; y < r1; ++y) {
+    if (!shows(y)) continue;
+    SpanPlan p = first;
+    p.fy = ToFixed(s.tx + s.tdx * xc + s.tdy * (y + 0.5));
+    if (L.width > 1 || L.height > 1) {
+      const bool inY = p.fy >= 0 && p.fy < my;
+      PickInner(p, x0, n, inY ? kLoX : n, inY ? kHiX : n);
+    }
+    ShadeSpan(s, 0, row.data(), x0, x1, p, x0, x1, tiles);  // state 0: the samples themselves
+    for (int x = x0; x < x1;) {
+      const std::uint32_t a = row[std::size_t(x)] >> 24;
+      if (a == 0) {  // leaves the pixel as it is
+        ++x;
+        continue;
+      }
+      int e = x;
+      while (e < x1 && (row[std::size_t(e)] >> 24) != 0 && ((row[std::size_t(e)] >> 24) == 255) == (a == 255)) ++e;
+      r.runs.push_back({y, x, e - x, a == 255});
+      for (int k = x; k < e; ++k)
+        r.samples.push_back(a == 255 ? row[std::size_t(k)] & 0x00FFFFFFu : row[std::size_t(k)]);
+      x = e;
+    }
+    if (r.samples.size() > most) break;
+  }
+  r.kept = r.samples.size() <= most;
+  if (!r.kept) {
+    r.runs = {};
+    r.samples = {};
+  }
 }
 
 // Draws the sprite `times` times over; false, having drawn nothing, when the depth-stencil
@@ -1025,7 +1141,18 @@ bool DrawSpriteImpl(Device& d, const Sprite& sp, int times = 1) {
       narrow(lo, hi, empty, tAt(0, row + 0.5), dtdx);
       return !empty && lo < hi;
     };
-    DrawUprightRows(d, s, r0, r1, x0, x1, shows, tiles);
+    if (tex.encoded && ShadeState(d) == shade::kOverClearAlpha && x1 - x0 >= kResolvedMinSide &&
+        r1 - r0 >= kResolvedMinSide) {
+      const ResolvedDraws::Key key{m, sp.u, sp.v, sp.w, sp.h, sp.colour, li, d.target.width, d.target.height};
+      if (ResolvedDraws::Draw* r = SeenDraw(*tex.encoded, key)) {
+        if (!r->resolved) ResolveDraw(*r, s, r0, r1, x0, x1, d.target.width, shows, tiles);
+        if (r->kept) {
+          ReplayDraw(d, *r, times);
+          return true;
+        }
+      }
+    }
+    DrawUprightRows(d, s, ShadeState(d), r0, r1, x0, x1, shows, tiles);
     return true;
   }
   for (int row = r0; row < r1; ++row) {

@@ -99,6 +99,8 @@ std::vector<std::uint32_t> AllTexels(const MipLevel& level);
 // The level with each distinct row stored once.
 MipLevel ShareRepeatedRows(const MipLevel& level);
 
+struct ResolvedDraws;
+
 // A texture's image kept encoded; each level is decoded when a draw first asks for it and
 // kept from then on (its repeated rows stored once), so a texture holds only the levels
 // it is drawn at. Filled from the one drawing thread.
@@ -108,6 +110,9 @@ struct EncodedImage {
   // Per level, which of its 8x8 tiles are plain, found as draws ask (the decoded levels
   // never change, so the findings hold for every later draw).
   std::vector<std::vector<std::uint64_t>> plainTiles;
+  // The samples of a window-wide draw made again frame after frame at one place (a bezel),
+  // kept once worked out.
+  std::shared_ptr<ResolvedDraws> resolved;
 };
 
 struct Texture {

@@ -786,6 +786,68 @@ std::vector<std::uint8_t> NoisyPng(int w, int h) {
   return bytes;
 }
 
+// PNG bytes of an image made by `paint` (x, y) -> pixel.
+template <typename Paint>
+std::vector<std::uint8_t> PngOf(int w, int h, Paint&& paint) {
+  Device d = MakeDevice(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) d.target.pixels[std::size_t(y * w + x)] = paint(x, y);
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("gfx_paint_" + std::to_string(getpid()) + ".png")).string();
+  EXPECT_TRUE(WritePng(d.target, path));
+  std::vector<std::uint8_t> bytes;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(std::uint8_t(c));
+    std::fclose(f);
+  }
+  std::remove(path.c_str());
+  return bytes;
+}
+
+// A window's bezel is drawn last every frame at one place over a target whose alpha is 0;
+// from its second draw its samples are kept and copied. Every frame must come out as the
+// same draws of a texture that keeps nothing: over different pictures, drawn once and
+// twice over, tinted, at a second place between, and for a texture mostly opaque (whose
+// samples are not kept).
+TEST(Sprites, ABezelDrawnFrameAfterFrameDrawsAsTheWholeTextureDoes) {
+  constexpr int kW = 300, kH = 260;
+  std::mt19937 rng(3);
+  // An opaque frame shaded across, a semi-transparent lip inside it, a clear opening.
+  const std::vector<std::uint8_t> bezel = PngOf(kW, kH, [&](int x, int y) -> std::uint32_t {
+    const int edge = std::min({x, y, kW - 1 - x, kH - 1 - y});
+    if (edge < 20) return Pack({std::uint8_t(60 + x / 3), std::uint8_t(50 + y / 4), 70, 255});
+    if (edge < 24) return Pack({200, 180, 90, std::uint8_t(40 * (24 - edge))});
+    return (x * 7 + y * 3) % 97 == 0 ? Pack({255, 255, 255, 128}) : 0u;
+  });
+  const std::vector<std::uint8_t> opaque = PngOf(kW, kH, [&](int, int) { return std::uint32_t(rng()) | 0xFF000000u; });
+  for (const std::vector<std::uint8_t>* png : {&bezel, &opaque}) {
+    const std::optional<Image> image = DecodePng(*png);
+    ASSERT_TRUE(image.has_value());
+    const Texture whole = MakeTexture(*image);
+    const Texture onUse = MakeTextureOnUse(*png);
+    Device a = MakeDevice(kW, kH), b = MakeDevice(kW, kH);
+    for (int frame = 0; frame < 6; ++frame) {
+      SCOPED_TRACE(frame);
+      const std::uint32_t seed = std::uint32_t(rng());
+      for (Device* d : {&a, &b}) {
+        ClearTarget(*d, {0, 0, 0, 0});
+        SelectBlendState(*d, 1);
+        std::mt19937 picture(seed);  // the same picture under the bezel on both
+        for (std::uint32_t& p : d->target.pixels) p = std::uint32_t(picture()) & 0x00FFFFFFu;
+        Sprite s = FullScreen(*d, d == &a ? whole : onUse);
+        if (frame == 3) s.colour = {0.8f, 1, 0.6f, 0.9f};
+        if (frame == 4) {
+          Sprite elsewhere = s;
+          elsewhere.world = Multiply(s.world, Translation(0.5f, -0.25f, 0));
+          DrawSprite(*d, elsewhere);
+        }
+        DrawSpriteTimes(*d, s, frame % 2 + 1);
+      }
+      ASSERT_EQ(a.target.pixels, b.target.pixels);
+    }
+  }
+}
+
 TEST(Png, TextureDecodedOnUseDrawsEveryLevelAsTheWholeChain) {
   const std::vector<std::uint8_t> png = NoisyPng(75, 41);
   const std::optional<Image> image = DecodePng(png);
