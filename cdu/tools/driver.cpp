@@ -1,9 +1,14 @@
 // The headless unit: the plan built and activated through the unit's operations, then sent.
 #include "cdu/tools/driver.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -25,10 +30,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr uint16_t kUnitPort = 9035;
+
+// True when the unit's port is held on `ip`: the unit (or another driver) runs there, and
+// the link could not start; the user is told which program to end rather than only that.
+bool UnitPortTaken(const std::string& ip) {
+  const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) return false;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(kUnitPort);
+  const bool taken = inet_pton(AF_INET, ip.c_str(), &local.sin_addr) == 1 &&
+                     bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 && errno == EADDRINUSE;
+  close(probe);
+  return taken;
+}
+
 bool LoadDatabase(std::string& error) {
   std::FILE* file = std::fopen(common::NavDataFileName, "rbe");
   if (!file) {
-    error = "no QelData.dat";
+    error = "no QelData.dat in the working directory (the demo's is in cockpit/Routepad)";
     return false;
   }
   const common::NavLoadResult result = common::ReadNavData(file, common::NavData);
@@ -167,14 +188,24 @@ int RunPlanDriver(const DriverOptions& options, std::stop_token stop) {
     std::fprintf(stderr, "plandriver: an ip and a mask are required\n");
     return 1;
   }
+  // It joins the hub as the unit, node 24 on the unit's port; beside a running unit the
+  // hub would have two of them.
+  if (UnitPortTaken(options.ip)) {
+    std::fprintf(stderr,
+                 "plandriver: port %d on %s is taken: the control display unit (routepad) or another plandriver "
+                 "runs. plandriver joins the hub in the unit's place: end the unit first (Esc in its window), "
+                 "then run plandriver again\n",
+                 kUnitPort, options.ip.c_str());
+    return 1;
+  }
   common::SetOwnNodeId(common::NodeCdu);
   common::UdpSettings udp;
   udp.nodeId = common::NodeCdu;
-  udp.monitorPort = 9035;
+  udp.monitorPort = kUnitPort;
   udp.ip = options.ip;
   udp.mask = options.mask;
   if (common::InitUdp(udp) != 0) {
-    std::fprintf(stderr, "plandriver: the node link did not start\n");
+    std::fprintf(stderr, "plandriver: the node link did not start (PlanDriver.log says why)\n");
     return 1;
   }
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(options.seconds);

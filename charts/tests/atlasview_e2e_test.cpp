@@ -19,6 +19,7 @@
 #include "charts/catalog.h"
 #include "common/catalogue.h"
 #include "common/navdata.h"
+#include "platform/canvas/canvas.h"
 #include "platform/gfx/renderer.h"
 #include "testkit/cast.h"
 #include "testkit/dumps.h"
@@ -376,6 +377,49 @@ TEST_F(AtlasviewE2E, APlanFromTheControlUnitShowsAsPointsOnTheChart) {
       },
       kTimeout))
       << "no plan mark at" << missing;
+}
+
+// A chart of one's own, made as the README says (`chartgen --from IMAGE.png N S W E NAME
+// CHARTS`, the name without ".map") into a charts folder holding no other: the program
+// catalogues it under its whole name, loads it at its scale and draws it round the aircraft.
+TEST_F(AtlasviewE2E, AChartOfOnesOwnMadeAsTheReadmeSaysIsLoadedAndShown) {
+  for (const char* set : {"M00", "M01", "M05", "M10"}) fs::remove_all(Charts() + "/" + set);
+  namespace cv = platform::canvas;
+  const cv::Rgb blue{20, 60, 200};
+  cv::Canvas picture = cv::MakeCanvas(1024, 1024);
+  cv::FillRect(picture, {0, 0, 1024, 1024}, blue);
+  std::string why;
+  ASSERT_TRUE(cv::WritePng(picture, dir / "my-airport.png", why)) << why;
+  Process chartgen(CHARTGEN_PATH,
+                   {"--from", dir / "my-airport.png", "38.95", "38.65", "-104.90", "-104.50", "00MyAirport", Charts()},
+                   dir.path());
+  ASSERT_EQ(chartgen.Wait(kTimeout), 0) << testkit::ReadFile(dir / "stderr.txt");
+
+  ASSERT_NO_FATAL_FAILURE(StartParked());
+  EXPECT_TRUE(Contains(Charts() + "/Catalog.txt", " 00MyAirport\n")) << testkit::ReadFile(Charts() + "/Catalog.txt");
+  const std::size_t logBefore = testkit::ReadFile(Log()).size();
+  Control("press " + std::to_string('1'));
+  ASSERT_TRUE(ScaleHeld(0, logBefore));
+  ASSERT_TRUE(
+      WaitUntil([&] { return Contains(Log(), "Loading Map: " + Charts() + "/M00/00MyAirport.mpak"); }, kTimeout))
+      << testkit::ReadFile(Log());
+  // The frame shows the picture: most of it the picture's blue, around the overlays.
+  std::optional<gfx::Image> frame;
+  int shown = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        frame = Dump("own.png");
+        if (!frame) return false;
+        shown = 0;
+        for (int y = 0; y < frame->height; ++y)
+          for (int x = 0; x < frame->width; ++x) {
+            const gfx::Rgba8 p = At(*frame, x, y);
+            shown += std::abs(p.r - blue.r) < 12 && std::abs(p.g - blue.g) < 12 && std::abs(p.b - blue.b) < 12;
+          }
+        return shown > frame->width * frame->height / 2;
+      },
+      kTimeout))
+      << shown << " of the frame's pixels show the chart";
 }
 
 // Parked near the region's south-east corner: the region's chart cannot centre the view

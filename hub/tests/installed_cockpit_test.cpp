@@ -4,12 +4,14 @@
 // hub's windows.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,57 @@ TEST_F(InstalledCockpit, StartCockpitStartsEveryProgramThroughTheHubAndLaysTheWi
   cockpit.Signal(SIGINT);
   EXPECT_EQ(cockpit.Wait(kStart), 0);
   EXPECT_TRUE(AllEnded());
+}
+
+// The README's commands beside the running demo: routepadkeys' lines piped into the unit's
+// control FIFO, which start-cockpit gives it in its folder, reach the unit; plandriver,
+// which joins the hub in the unit's place, says so while the unit runs, and with the unit
+// ended sends its plan from the unit's folder.
+TEST_F(InstalledCockpit, TheUnitsKeysAndThePlanDriverWorkBesideTheDemo) {
+  testkit::Process cockpit("/bin/bash", {"-c", "exec ./start-cockpit >start.out 2>&1"}, cockpit_);
+  ASSERT_TRUE(WaitUntil([&] { return HubHas("New Client: CDU Left\n"); }, kStart)) << HubLog();
+  const std::string unit = cockpit_ + "/Routepad";
+  struct stat st {};
+  ASSERT_TRUE(WaitUntil([&] { return stat((unit + "/control.fifo").c_str(), &st) == 0; }, kStart));
+  ASSERT_TRUE(S_ISFIFO(st.st_mode));
+
+  // As the README types it, from the checkout: the demo's unit is 500 pixels high.
+  const std::string keys = std::string(BUILD_DIR) + "/bin/routepadkeys";
+  testkit::Process typed("/bin/bash", {"-c", keys + " 500 RTE K C O S > Routepad/control.fifo"}, cockpit_);
+  ASSERT_EQ(typed.Wait(kStart), 0) << testkit::ReadFile(cockpit_ + "/stderr.txt");
+  testkit::WriteFile(dir_ / "text.sh", "echo \"text $1\" > Routepad/control.fifo\n");
+  const std::string page = dir_ / "page.txt";
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        testkit::Process ask("/bin/bash", {dir_ / "text.sh", page}, cockpit_);
+        ask.Wait(kStart);
+        return WaitUntil([&] { return testkit::ReadFile(page).find("KCOS") != std::string::npos; }, 2s);
+      },
+      kStart))
+      << "the typed origin on the unit's page: " << testkit::ReadFile(page);
+
+  const std::string driver = std::string(BUILD_DIR) + "/bin/plandriver";
+  const std::vector<std::string> route = {"-ip",  "127.0.0.1", "-mask", "255.0.0.0", "-seconds", "60",
+                                          "KCOS", "ADANE",     "EXTON", "FQF",       "KDEN"};
+  {
+    testkit::Process beside(driver, route, unit);
+    EXPECT_EQ(beside.Wait(kStart), 1);
+    EXPECT_NE(testkit::ReadFile(unit + "/stderr.txt").find("port 9035 on 127.0.0.1 is taken"), std::string::npos)
+        << testkit::ReadFile(unit + "/stderr.txt");
+  }
+  // The unit ended as Esc ends it; then the driver takes its place.
+  testkit::Process quit("/bin/bash", {"-c", "echo quit > Routepad/control.fifo"}, cockpit_);
+  ASSERT_EQ(quit.Wait(kStart), 0);
+  ASSERT_TRUE(WaitUntil([&] { return RunningFrom(unit).empty(); }, kStart));
+  testkit::Process plan(driver, route, unit);
+  EXPECT_TRUE(plan.WaitForLine("sent leg 4 KDEN", kStart)) << testkit::ReadFile(unit + "/stderr.txt");
+
+  cockpit.Signal(SIGINT);
+  EXPECT_EQ(cockpit.Wait(kStart), 0);
+  EXPECT_TRUE(AllEnded());
+  // Every program, the driver too, logged into its own log: none into a stray default one.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(cockpit_))
+    EXPECT_NE(entry.path().filename(), "QELDefault.log") << entry.path();
 }
 
 // The summary's "Start" as a user works it: Clock, SIM Int and EICAS ticked by clicks in

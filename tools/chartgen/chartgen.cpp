@@ -1,6 +1,7 @@
 #include "tools/chartgen/chartgen.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -109,6 +110,33 @@ std::vector<charts::Bounds> TileBounds(const charts::Bounds& c, int columns, int
 
 std::string PackageFileName(const std::string& name) { return name.substr(0, name.size() - 4) + ".mpak"; }
 
+bool FromTarget(std::string& name, const std::string& out, std::string& path, std::string& why) {
+  if (!name.ends_with(".map")) name += ".map";
+  if (name.size() < 3 || !std::isdigit(static_cast<unsigned char>(name[0])) ||
+      !std::isdigit(static_cast<unsigned char>(name[1])) || charts::SetOfScaleCode(charts::ScaleCodeOf(name)) < 0) {
+    why = "NAME " + name + " must start with its scale code 00, 01, 05 or 10 (e.g. 00MyAirport.map)";
+    return false;
+  }
+  if (std::string_view problem = charts::NameProblem(name); !problem.empty()) {
+    why = "unusable name " + name + ": " + std::string(problem) +
+          " (the scale code, at least one character, \".map\"; no blanks, no / or \\)";
+    return false;
+  }
+  const std::string folder = "M" + name.substr(0, 2), file = PackageFileName(name);
+  const fs::path target(out);
+  if (target.extension() != ".mpak") {
+    path = (target / folder / file).string();
+    return true;
+  }
+  if (target.filename() != file || target.parent_path().filename() != folder) {
+    why = "the charts program finds " + name + " only as " + folder + "/" + file + " in its Charts folder, not as " +
+          out + " (give the Charts folder as OUT and the package goes there)";
+    return false;
+  }
+  path = out;
+  return true;
+}
+
 bool PackImage(cairo_surface_t* image, const std::string& name, const charts::Bounds& chart, const std::string& outPath,
                std::string& why) {
   if (std::string_view problem = charts::NameProblem(name); !problem.empty()) {
@@ -127,6 +155,15 @@ bool PackImage(cairo_surface_t* image, const std::string& name, const charts::Bo
   const std::vector<uint8_t> jpeg = platform::canvas::EncodeJpeg(image, 80, why);
   if (jpeg.empty()) return false;
   const auto tiles = TileBounds(chart, width / charts::TilePixels, height / charts::TilePixels);
+  // The scale folder of a charts folder given as the place, made once the package is sound.
+  if (const fs::path folder = fs::path(outPath).parent_path(); !folder.empty()) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+      why = "unable to create " + folder.string() + ": " + ec.message();
+      return false;
+    }
+  }
   if (!charts::WritePackage(outPath, {name, chart}, tiles, jpeg)) {
     why = "unable to write " + outPath;
     return false;

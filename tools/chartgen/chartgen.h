@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "charts/catalog.h"
 #include "charts/package.h"
 #include "common/navdata.h"
 #include "platform/canvas/canvas.h"
@@ -53,6 +54,14 @@ std::vector<ChartName> ChartNames(const ChartPlan& plan, const common::NavDataba
 
 // The package file name of a chart name: the name less its suffix, then ".mpak".
 std::string PackageFileName(const std::string& name);
+
+// Where `chartgen --from` writes the chart `name` for the command line's OUT, and the name as
+// stored: the charts program catalogues a package by its stored name less its last four
+// characters and looks for it only as "M<code>/<that>.mpak" in its charts folder, so a name
+// without ".map" gets it, and OUT is either that folder (the package goes into M<code>,
+// which PackImage makes when missing) or a path ending in exactly "M<code>/<that>.mpak". False with `why`
+// (what is wrong and what would do) for a name the program cannot use or another OUT.
+bool FromTarget(std::string& name, const std::string& out, std::string& path, std::string& why);
 
 // Packs an image (sides multiples of 256 pixels) with its bounds into `outPath`. False with
 // `why` for a bad name, bad bounds, an unusable size, or a failed write.

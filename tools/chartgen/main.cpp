@@ -1,7 +1,8 @@
 // chartgen DATA_DIR [--png DIR]
 //   paints the demo charts into DATA_DIR/M00, M01, M05 and M10 (and a PNG of each into DIR).
-// chartgen --from IMAGE.png NORTH SOUTH WEST EAST NAME OUT.mpak
-//   packs an existing image (sides multiples of 256 pixels) with its bounds.
+// chartgen --from IMAGE.png NORTH SOUTH WEST EAST NAME CHARTS_DIR|OUT.mpak
+//   packs an existing image (sides multiples of 256 pixels) with its bounds, where the
+//   charts program finds it: CHARTS_DIR/M<code>/NAME.mpak.
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,7 +18,9 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: chartgen DATA_DIR [--png DIR]\n"
-               "       chartgen --from IMAGE.png NORTH SOUTH WEST EAST NAME OUT.mpak\n");
+               "       chartgen --from IMAGE.png NORTH SOUTH WEST EAST NAME CHARTS_DIR|OUT.mpak\n"
+               "  NAME: the scale code 00, 01, 05 or 10, then a name (\".map\" is added), e.g. 00MyAirport;\n"
+               "  the package goes to CHARTS_DIR/M<code>/NAME.mpak, where the charts program looks for it\n");
   return 2;
 }
 
@@ -41,11 +44,13 @@ int FromImage(char** argv) {
     std::fprintf(stderr, "chartgen: %s\n", why.c_str());
     return 1;
   }
-  if (!tools::chartgen::PackImage(image.surface.get(), argv[7], b, argv[8], why)) {
+  std::string name = argv[7], path;
+  if (!tools::chartgen::FromTarget(name, argv[8], path, why) ||
+      !tools::chartgen::PackImage(image.surface.get(), name, b, path, why)) {
     std::fprintf(stderr, "chartgen: %s\n", why.c_str());
     return 1;
   }
-  std::printf("%s  %dx%d\n", argv[8], image.Width(), image.Height());
+  std::printf("%s  %dx%d  %s\n", path.c_str(), image.Width(), image.Height(), name.c_str());
   return 0;
 }
 

@@ -246,15 +246,27 @@ TEST(ChartgenFrom, PackedImageComesBackTileByTile) {
     std::vector<std::string> args;
     const char* stderrText;
   };
-  const std::string in = dir / "in.png", out = dir / "out.mpak";
+  // OUT is the charts folder, as the README gives it: the package goes where the charts
+  // program looks for it, M<code>/<name>.mpak.
+  const std::string in = dir / "in.png", charts = dir / "Charts", out = charts + "/M05/05Test.mpak";
   const Refusal refusals[] = {
-      {{"--from", in, "39", "38", "-105", "-104", "0xName.map", out}, "unusable name"},
-      {{"--from", in, "39", "38", "-105", "-104", "05.map", out}, "unusable name"},
-      {{"--from", in, "38", "39", "-105", "-104", "05Test.map", out}, "unusable bounds"},
-      {{"--from", in, "39", "38", "-104", "-105", "05Test.map", out}, "unusable bounds"},
-      {{"--from", in, "39", "38", "west", "-104", "05Test.map", out}, "must be numbers"},
-      {{"--from", dir / "odd.png", "39", "38", "-105", "-104", "05Test.map", out}, "not made of whole 256-pixel tiles"},
-      {{"--from", dir / "missing.png", "39", "38", "-105", "-104", "05Test.map", out}, "cannot open"},
+      {{"--from", in, "39", "38", "-105", "-104", "0xName.map", charts},
+       "must start with its scale code 00, 01, 05 or 10"},
+      {{"--from", in, "39", "38", "-105", "-104", "02Name.map", charts},
+       "must start with its scale code 00, 01, 05 or 10"},
+      {{"--from", in, "39", "38", "-105", "-104", "05", charts}, "unusable name 05.map: name too short"},
+      {{"--from", in, "39", "38", "-105", "-104", "05My Field", charts}, "name with blanks"},
+      {{"--from", in, "38", "39", "-105", "-104", "05Test.map", charts}, "unusable bounds"},
+      {{"--from", in, "39", "38", "-104", "-105", "05Test.map", charts}, "unusable bounds"},
+      {{"--from", in, "39", "38", "west", "-104", "05Test.map", charts}, "must be numbers"},
+      {{"--from", dir / "odd.png", "39", "38", "-105", "-104", "05Test.map", charts},
+       "not made of whole 256-pixel tiles"},
+      {{"--from", dir / "missing.png", "39", "38", "-105", "-104", "05Test.map", charts}, "cannot open"},
+      // A package the charts program would never find: another file name, another folder.
+      {{"--from", in, "39", "38", "-105", "-104", "05Test.map", dir / "out.mpak"},
+       "finds 05Test.map only as M05/05Test.mpak in its Charts folder"},
+      {{"--from", in, "39", "38", "-105", "-104", "05Test.map", charts + "/M00/05Test.mpak"},
+       "finds 05Test.map only as M05/05Test.mpak"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.stderrText);
@@ -262,14 +274,28 @@ TEST(ChartgenFrom, PackedImageComesBackTileByTile) {
     EXPECT_EQ(gen.Wait(60s), 1);
     EXPECT_NE(testkit::ReadFile(dir / "stderr.txt").find(r.stderrText), std::string::npos)
         << testkit::ReadFile(dir / "stderr.txt");
-    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(charts)) << "nothing written";
+    EXPECT_FALSE(fs::exists(dir / "out.mpak"));
   }
 
-  testkit::Process gen(CHARTGEN_PATH, {"--from", in, "39.5", "38.5", "-105.25", "-104.0", "05Test.map", out},
+  // The name without ".map" gets it: the catalogue drops a name's last four characters.
+  testkit::Process gen(CHARTGEN_PATH, {"--from", in, "39.5", "38.5", "-105.25", "-104.0", "05Test", charts},
                        dir.path());
+  EXPECT_TRUE(gen.WaitForLine(out, 60s)) << "the path written";
   ASSERT_EQ(gen.Wait(60s), 0) << testkit::ReadFile(dir / "stderr.txt");
   const auto p = charts::ReadPackage(out, true);
   ASSERT_TRUE(p) << testkit::ReadFile(dir / "Charts.log");
+  // Catalogued under the name it was given, at the path the program reads.
+  ASSERT_EQ(charts::AuditCharts(charts), 0);
+  charts::Catalog catalog;
+  ASSERT_EQ(charts::LoadMapData(charts, catalog).Maps, 1);
+  ASSERT_EQ(catalog.Sets[2].size(), 1u);
+  EXPECT_EQ(charts::PackagePath(catalog, catalog.Sets[2][0]), charts + "/M05/05Test.mpak");
+  EXPECT_TRUE(catalog.Sets[2][0].Available);
+  // The same package written again at its full path.
+  testkit::Process again(CHARTGEN_PATH, {"--from", in, "39.5", "38.5", "-105.25", "-104.0", "05Test.map", out},
+                         dir.path());
+  ASSERT_EQ(again.Wait(60s), 0) << testkit::ReadFile(dir / "stderr.txt");
   EXPECT_EQ(p->Header.Name, "05Test.map");
   EXPECT_EQ(p->Header.Chart.North, 39.5);
   EXPECT_EQ(p->Header.Chart.South, 38.5);
