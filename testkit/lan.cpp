@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 
 namespace testkit {
 
@@ -34,6 +35,10 @@ std::string Tool(const char* name) {
     if (access(path.c_str(), X_OK) == 0) return path;
   }
   return name;
+}
+
+std::string CommandLine(const std::string& command) {
+  return (command.rfind("qdisc", 0) == 0 ? Tool("tc") : Tool("ip")) + " " + command + " 2>/dev/null";
 }
 
 // A raw socket on one interface that takes every frame arriving there but not its own.
@@ -68,25 +73,41 @@ size_t UdpClearingSum(std::vector<uint8_t>& frame) {
   return udp;
 }
 
+// A new network namespace, its handle, and the calling thread back in `home`.
+int NewNamespace(int home) {
+  if (unshare(CLONE_NEWNET) != 0) return -1;
+  const int ns = OpenOwnNamespace();
+  setns(home, CLONE_NEWNET);
+  return ns;
+}
+
+// A UDP datagram's flow (sender's address and port, port it goes to); 0 for all else.
+uint64_t Flow(const std::vector<uint8_t>& frame, size_t udp) {
+  if (udp == 0) return 0;
+  uint64_t flow = 0;
+  for (size_t at : {size_t(14 + 12), size_t(14 + 13), size_t(14 + 14), size_t(14 + 15), udp, udp + 1, udp + 2, udp + 3})
+    flow = flow << 8 | frame[at];
+  return flow;
+}
+
 }  // namespace
 
 Lan::Lan(int pcs) {
   home_ = OpenOwnNamespace();
   if (home_ < 0) {
-    error_ = "cannot open the test's namespace";
+    error_ = "cannot open the caller's namespace";
     return;
   }
-  for (int pc = 1; pc <= pcs; ++pc) {
-    if (unshare(CLONE_NEWNET) != 0) {
-      error_ = "cannot make a namespace: " + std::string(std::strerror(errno));
-      return;
-    }
-    pcs_.push_back(OpenOwnNamespace());
-    setns(home_, CLONE_NEWNET);
-    if (pcs_.back() < 0) {
-      error_ = "cannot open a PC's namespace";
-      return;
-    }
+  // The bridge in a namespace of the LAN's own: whatever namespace the caller is in, its
+  // interfaces are never touched.
+  lan_ = NewNamespace(home_);
+  for (int pc = 1; lan_ >= 0 && pc <= pcs; ++pc) {
+    pcs_.push_back(NewNamespace(home_));
+    if (pcs_.back() < 0) break;
+  }
+  if (lan_ < 0 || int(pcs_.size()) != pcs || std::find(pcs_.begin(), pcs_.end(), -1) != pcs_.end()) {
+    error_ = "cannot make a namespace: " + std::string(std::strerror(errno));
+    return;
   }
   if (!Run("link add " + std::string(kBridge) + " type bridge") || !Run("link set " + std::string(kBridge) + " up")) {
     error_ = "cannot make the bridge";
@@ -108,57 +129,69 @@ Lan::Lan(int pcs) {
 
 Lan::~Lan() {
   Clear();
-  // Taken down here; were the test killed, they would go with its namespace and the PCs'.
-  for (size_t pc = 1; pc <= pcs_.size(); ++pc) Run("link del " + Cable(int(pc)));
-  Run("link del " + std::string(kBridge));
+  // Taken down here; were the test killed, they would go with the LAN's namespace.
+  if (lan_ >= 0) {
+    for (size_t pc = 1; pc <= pcs_.size(); ++pc) Run("link del " + Cable(int(pc)));
+    Run("link del " + std::string(kBridge));
+    close(lan_);
+  }
   for (int fd : pcs_)
     if (fd >= 0) close(fd);
   if (home_ >= 0) close(home_);
 }
 
-void Lan::In(int pc, const std::function<void()>& body) const {
+void Lan::Within(int ns, const std::function<void()>& body) const {
   struct Back {  // home again however the body ends
     int home;
     ~Back() { setns(home, CLONE_NEWNET); }
   } back{home_};
-  setns(pcs_.at(size_t(pc - 1)), CLONE_NEWNET);
+  if (setns(ns, CLONE_NEWNET) != 0) return;  // never run in the wrong namespace
   body();
 }
 
+void Lan::In(int pc, const std::function<void()>& body) const { Within(pcs_.at(size_t(pc - 1)), body); }
+
 bool Lan::Run(const std::string& command) const {
-  const std::string line = (command.rfind("qdisc", 0) == 0 ? Tool("tc") : Tool("ip")) + " " + command + " 2>/dev/null";
-  return std::system(line.c_str()) == 0;
+  const std::string line = CommandLine(command);
+  bool ok = false;
+  Within(lan_, [&] { ok = std::system(line.c_str()) == 0; });
+  return ok;
 }
 
 bool Lan::RunIn(int pc, const std::string& command) const {
+  const std::string line = CommandLine(command);
   bool ok = false;
-  In(pc, [&] { ok = Run(command); });
+  In(pc, [&] { ok = std::system(line.c_str()) == 0; });
   return ok;
 }
 
 bool Lan::Unplug(int pc) { return Run("link set " + Cable(pc) + " down"); }
 bool Lan::Plug(int pc) { return Run("link set " + Cable(pc) + " up"); }
 
-bool Lan::Impair(int pc, int lossEvery, std::chrono::milliseconds delay) {
+bool Lan::Impair(int pc, const Impairment& impairment) {
   Clear();
   impaired_ = pc;
-  std::string netem = "root netem delay " + std::to_string(delay.count()) + "ms";
-  if (lossEvery > 0) netem += " loss " + std::to_string(100.0 / lossEvery) + "%";
-  netem_ = Run("qdisc add dev " + Cable(pc) + " " + netem);
-  if (netem_) {
-    if (RunIn(pc, "qdisc add dev eth0 " + netem)) return true;
-    Clear();
-    return false;
+  // netem's loss is random: a test counting on a loss, or on where it falls, would pass or
+  // fail by chance. Delay alone it does as well as ours.
+  if (impairment.lossEvery == 0 && impairment.firstPort == 0) {
+    const std::string netem = "root netem delay " + std::to_string(impairment.delay.count()) + "ms";
+    netem_ = Run("qdisc add dev " + Cable(pc) + " " + netem);
+    if (netem_) {
+      if (RunIn(pc, "qdisc add dev eth0 " + netem)) return true;
+      Clear();
+      return false;
+    }
   }
-  // The kernel has no netem: the cable goes through a forwarder of ours, from its bridge end
-  // to a second cable into the bridge.
+  // The cable goes through a forwarder of ours, from its bridge end to a second cable into
+  // the bridge.
   const std::string end = WireEnd(pc);
   if (!Run("link set " + Cable(pc) + " nomaster") || !Run("link add " + end + " type veth peer name " + end + "b") ||
       !Run("link set " + end + "b master " + kBridge + " up") || !Run("link set " + end + " up")) {
     Clear();
     return false;
   }
-  const int pcSide = FrameSocket(Cable(pc)), lanSide = FrameSocket(end);
+  int pcSide = -1, lanSide = -1;
+  Within(lan_, [&] { pcSide = FrameSocket(Cable(pc)), lanSide = FrameSocket(end); });
   if (pcSide < 0 || lanSide < 0) {
     if (pcSide >= 0) close(pcSide);
     if (lanSide >= 0) close(lanSide);
@@ -166,7 +199,7 @@ bool Lan::Impair(int pc, int lossEvery, std::chrono::milliseconds delay) {
     return false;
   }
   stop_ = false;
-  wire_ = std::thread([this, pcSide, lanSide, delay, lossEvery] { Forward(pcSide, lanSide, delay, lossEvery); });
+  wire_ = std::thread([this, pcSide, lanSide, impairment] { Forward(pcSide, lanSide, impairment); });
   return true;
 }
 
@@ -190,9 +223,14 @@ std::vector<Lan::Datagram> Lan::DroppedTowardsPc() const {
   return droppedTowardsPc_;
 }
 
-// Two queues, one a way, each frame held until its time; every lossEvery-th frame of a way,
-// counted from the middle of the first round, is dropped: a fixed share, the same each run.
-void Lan::Forward(int pcSide, int lanSide, std::chrono::milliseconds delay, int lossEvery) {
+// Two queues, one a way, each frame held until its time; every lossEvery-th frame of a flow,
+// counted from the middle of the first round, is dropped: a fixed share of each node's
+// datagrams, the same each run, however the nodes' datagrams take turns on the wire.
+// The first datagram the test named is dropped whatever the count says.
+void Lan::Forward(int pcSide, int lanSide, Impairment impairment) {
+  const auto delay = impairment.delay;
+  const int lossEvery = impairment.lossEvery;
+  bool firstDropped = impairment.firstPort == 0;
   using Clock = std::chrono::steady_clock;
   struct Held {
     Clock::time_point due;
@@ -202,9 +240,9 @@ void Lan::Forward(int pcSide, int lanSide, std::chrono::milliseconds delay, int 
     int from, to;
     bool towardsPc;
     std::deque<Held> held;
-    long seen = 0;
+    std::map<uint64_t, long> seen;  // frames of each flow
   };
-  Way ways[2] = {{pcSide, lanSide, false, {}}, {lanSide, pcSide, true, {}}};
+  Way ways[2] = {{pcSide, lanSide, false, {}, {}}, {lanSide, pcSide, true, {}, {}}};
   std::vector<uint8_t> buffer(65536);
   while (!stop_) {
     auto wait = std::chrono::milliseconds(5);
@@ -220,7 +258,14 @@ void Lan::Forward(int pcSide, int lanSide, std::chrono::milliseconds delay, int 
         if (n <= 0) break;
         std::vector<uint8_t> frame(buffer.begin(), buffer.begin() + n);
         const size_t udp = UdpClearingSum(frame);
-        if (lossEvery > 0 && w.seen++ % lossEvery == lossEvery / 2) {
+        const bool periodic = lossEvery > 0 && w.seen[Flow(frame, udp)]++ % lossEvery == lossEvery / 2;
+        const bool named =
+            !firstDropped && w.towardsPc && udp != 0 &&
+            (frame[udp + 2] << 8 | frame[udp + 3]) == impairment.firstPort &&
+            frame.size() >= udp + 8 + impairment.firstHead.size() &&
+            std::equal(impairment.firstHead.begin(), impairment.firstHead.end(), frame.begin() + long(udp + 8));
+        firstDropped = firstDropped || named;
+        if (periodic || named) {
           ++dropped_;
           if (w.towardsPc && udp != 0) {
             Datagram d{uint16_t(frame[udp + 2] << 8 | frame[udp + 3]), {}};

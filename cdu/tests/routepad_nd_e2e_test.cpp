@@ -19,27 +19,6 @@ namespace {
 using namespace ndtest;
 using testkit::WaitUntil;
 
-// The white pixels where the plan page at 40 NM writes a point's name: right-aligned,
-// ending 0.026 w left of the point, 0.027 h below it, 0.017 of the width high (600 x 600);
-// or, where a leg or another text takes that place, mirrored right of the point, above it,
-// or level with it. The most of them.
-int LabelInk(const gfx::Image& frame, std::pair<double, double> point) {
-  int most = 0;
-  for (const int side : {-1, 1})
-    for (const double down : {0.027, -0.027, 0.0}) {
-      const int near = int(point.first + side * 0.026 * kSize);
-      const int left = side < 0 ? near - 45 : near - 4, right = side < 0 ? near + 4 : near + 45;
-      const int row = int(point.second + down * kSize);
-      int count = 0;
-      for (int y = row - 4; y <= row + 4; ++y)
-        for (int x = left; x <= right; ++x)
-          if (x >= 0 && y >= 0 && x < frame.width && y < frame.height && IsWhite(At(frame, x, y))) ++count;
-      most = std::max(most, count);
-    }
-  return most;
-}
-constexpr int kLabelInk = 60;  // a name gives some 160, the route alone under 15
-
 // Climbing out of Colorado Springs to the north: the hub passes KCOS and makes ADANE active.
 class RoutepadPlanOnTheDisplay : public NdInFlight {
   std::vector<std::string> SimArguments() const override { return {"--scenario", DEMO_DIR "/charts-departure.txt"}; }

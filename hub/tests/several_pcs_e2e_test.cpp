@@ -6,6 +6,7 @@
 // control display unit, the engine display and the clock. Displays run headless and are
 // read from their frame dumps; the unit is typed on through its key driver.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/if_packet.h>
 #include <net/ethernet.h>
@@ -143,24 +144,6 @@ bool FourEngineDials(const gfx::Image& frame) {
   return CountColour(frame, engine::testpack::kFace, 0.52, 0.9, 0.72, 0.88) > 200;
 }
 
-// The white pixels where the plan page writes a point's name beside it (see the unit and
-// display's own test): the most on either side, below, above or level.
-int LabelInk(const gfx::Image& frame, std::pair<double, double> point) {
-  int most = 0;
-  for (const int side : {-1, 1})
-    for (const double down : {0.027, -0.027, 0.0}) {
-      const int near = int(point.first + side * 0.026 * kSize);
-      const int left = side < 0 ? near - 45 : near - 4, right = side < 0 ? near + 4 : near + 45;
-      const int row = int(point.second + down * kSize);
-      int count = 0;
-      for (int y = row - 4; y <= row + 4; ++y)
-        for (int x = left; x <= right; ++x)
-          if (x >= 0 && y >= 0 && x < frame.width && y < frame.height && ndtest::IsWhite(At(frame, x, y))) ++count;
-      most = std::max(most, count);
-    }
-  return most;
-}
-
 // One line of the hub's details table, as it logs it when it stops without windows.
 struct DetailsRow {
   std::string ip;
@@ -274,6 +257,7 @@ class SeveralPcs : public ::testing::Test {
     lan = std::make_unique<Lan>(3);
     if (!lan->ok() && geteuid() != 0) GTEST_SKIP() << "no LAN of namespaces without root: " << lan->error();
     ASSERT_TRUE(lan->ok()) << lan->error();
+    ASSERT_EQ(if_nametoindex("lan0"), 0u) << "the bridge was made in the test's own namespace";
     setenv("QEL_HEADLESS", "1", 1);
   }
   void TearDown() override {
@@ -363,31 +347,45 @@ class SeveralPcs : public ::testing::Test {
   bool HubHas(const std::string& text) const { return HubLog().find(text) != std::string::npos; }
   bool Running(size_t index) const { return running[index] && !running[index]->Wait(0ms).has_value(); }
 
-  void Control(const Program& p, const std::string& line) {
-    std::ofstream fifo(Folder(p) + "/control");
-    fifo << line << '\n';
+  // A line down the display's control FIFO; false when no display reads it (it ended) or
+  // the line does not go in whole. Never waits: a display that died must not hang the test.
+  bool Control(const Program& p, const std::string& line) {
+    const int fd = open((Folder(p) + "/control").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const std::string whole = line + "\n";
+    const bool sent = write(fd, whole.data(), whole.size()) == ssize_t(whole.size());
+    close(fd);
+    return sent;
   }
-  // The display's next frame, once its log says the picture is whole; each under a name
-  // of its own, removed once read.
-  std::optional<gfx::Image> Dump(size_t index, const std::string& stem) {
+  // The display's next frame, once its log says the picture is whole, if that is before
+  // `deadline`; each under a name of its own, removed once read.
+  std::optional<gfx::Image> Dump(size_t index, const std::string& stem, Clock::time_point deadline) {
     const Program& p = kPrograms[index];
     const std::string path = Folder(p) + "/" + stem + "-" + std::to_string(++dumps) + ".png";
-    Control(p, "dump " + path);
-    if (!WaitUntil([&] { return !Running(index) || testkit::DumpWritten(Log(p), path); }, kSign) || !Running(index))
+    if (Clock::now() >= deadline || !Control(p, "dump " + path)) return std::nullopt;
+    if (!WaitUntil([&] { return !Running(index) || testkit::DumpWritten(Log(p), path); }, Left(deadline)) ||
+        !Running(index))
       return std::nullopt;
     std::optional<gfx::Image> image = gfx::ReadPng(path);
     fs::remove(path);
     return image;
   }
-  // Frames until one shows what `shows` looks for, or `limit` has passed.
+  std::optional<gfx::Image> Dump(size_t index, const std::string& stem) {
+    return Dump(index, stem, Clock::now() + kSign);
+  }
+  // Frames until one shows what `shows` looks for, or `limit` has passed: no later.
   bool FrameShows(size_t index, const std::string& stem, const std::function<bool(const gfx::Image&)>& shows,
-                  std::chrono::seconds limit) {
+                  Clock::duration limit) {
+    const auto deadline = Clock::now() + limit;
     return WaitUntil(
         [&] {
-          const auto frame = Dump(index, stem);
+          const auto frame = Dump(index, stem, deadline);
           return frame && shows(*frame);
         },
-        limit);
+        Left(deadline));
+  }
+  static std::chrono::milliseconds Left(Clock::time_point deadline) {
+    return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
   }
   std::string Ask(const std::string& line) { return control->Ask(line); }
 
@@ -415,14 +413,14 @@ class SeveralPcs : public ::testing::Test {
     const auto& plan = ndtest::kPlan;
     std::array<std::pair<double, double>, ndtest::kPlan.size()> at{};
     for (size_t i = 0; i < plan.size(); ++i) at[i] = ndtest::PlanSpot(plan[1], plan[i]);
-    Control(kPrograms[kNdLeft], "press 56");  // the plan page
+    if (!Control(kPrograms[kNdLeft], "press 56")) return false;  // the plan page
     return FrameShows(
         kNdLeft, "plan",
         [&](const gfx::Image& frame) {
           for (size_t k = 0; k + 1 < plan.size(); ++k)
             if (!ndtest::LegDrawn(frame, at[k], at[k + 1], ndtest::IsMagenta)) return false;
           for (size_t k = 1; k <= 3; ++k)
-            if (LabelInk(frame, at[k]) < 60) return false;
+            if (ndtest::LabelInk(frame, at[k]) < ndtest::kLabelInk) return false;
           return true;
         },
         limit);
@@ -486,21 +484,38 @@ TEST_F(SeveralPcs, EveryProgramRegistersByBroadcastAndTheRelayReachesEveryPc) {
 
 // PC3's cable out of the bridge for 20 s and back: its programs find the hub again and
 // receive within 10 s, without a restart, and show what changed meanwhile; PC1 and PC2
-// never lose the hub.
+// never lose the hub, and a change made while PC3 is out shows on PC2 before it is back.
 TEST_F(SeveralPcs, APcUnpluggedAndPluggedBackReceivesAgainWithoutARestart) {
   StartAll();
   if (HasFatalFailure()) return;
   std::map<size_t, size_t> connections;
   for (size_t i = 0; i < std::size(kPrograms); ++i) connections[i] = Count(Log(kPrograms[i]), kConnected);
+  // Wings level on PC2 to start from.
+  ASSERT_EQ(Ask("hold on"), "ok");  // the model leaves the offsets to the test
+  ASSERT_EQ(Ask("seti " + std::to_string(kBank) + " 4 0"), "ok");
+  ASSERT_TRUE(FrameShows(
+      kPfdLeft, "level", [](const gfx::Image& f) { return std::abs(RightSideUp(f).value_or(99)) < 10; }, kSign))
+      << Log(kPrograms[kPfdLeft]);
 
   ASSERT_TRUE(lan->Unplug(3));
   const auto unplugged = Clock::now();
+  // PC2 goes on receiving: the bank changed now is drawn there while PC3 is still out.
+  const long bank = std::lround(-20.0 * 4294967296.0 / 360.0);  // 20 degrees right wing down
+  ASSERT_EQ(Ask("seti " + std::to_string(kBank) + " 4 " + std::to_string(bank)), "ok");
+  const auto tilted = [](const gfx::Image& f) { return RightSideUp(f).value_or(0) > 40; };
+  EXPECT_TRUE(FrameShows(kPfdLeft, "unplugged", tilted, unplugged + 20s - Clock::now()))
+      << "PC2's horizon did not tilt while PC3 was out\n"
+      << Log(kPrograms[kPfdLeft]);
+  if (const auto frame = Dump(kPfdLeft, "unplugged", unplugged + 20s)) {
+    EXPECT_TRUE(tilted(*frame)) << "PC2's horizon levelled again while PC3 was out";
+    std::printf("PC2's horizon %d pixels higher right than left %.1f s into the unplug\n",
+                RightSideUp(*frame).value_or(0), std::chrono::duration<double>(Clock::now() - unplugged).count());
+  }
   for (size_t i = kUnit; i < std::size(kPrograms); ++i)
     ASSERT_TRUE(
         WaitUntil([&] { return HubHas(std::string("Component ") + kPrograms[i].hubName + " is disconnected"); }, 30s))
         << kPrograms[i].hubName << "\n"
         << HubLog();
-  ASSERT_EQ(Ask("hold on"), "ok");
   ASSERT_EQ(Ask("seti " + std::to_string(kEngineCount) + " 2 4"), "ok");  // what PC3 has not seen yet
   std::this_thread::sleep_until(unplugged + 20s);                         // the cable stays out for 20 s
   ASSERT_TRUE(lan->Plug(3));
@@ -514,7 +529,12 @@ TEST_F(SeveralPcs, APcUnpluggedAndPluggedBackReceivesAgainWithoutARestart) {
     EXPECT_LT(after, 10.0) << p.hubName;
     EXPECT_NE(Log(p).find("Monitor() - Disconnected"), std::string::npos) << p.hubName << " never noticed";
   }
-  EXPECT_TRUE(FrameShows(kEngine, "back", FourEngineDials, kSign)) << Log(kPrograms[kEngine]);
+  // Receiving again within the 10 s: what changed while it was out is drawn on PC3 by then.
+  EXPECT_TRUE(FrameShows(kEngine, "back", FourEngineDials, plugged + 10s - Clock::now()))
+      << "PC3's engine display does not show the change within 10 s of the cable coming back\n"
+      << Log(kPrograms[kEngine]);
+  std::printf("PC3's engine page for four %.1f s after the cable came back\n",
+              std::chrono::duration<double>(Clock::now() - plugged).count());
 
   // No program ended or restarted; none on PC1 or PC2 lost the hub.
   for (size_t i = 0; i < std::size(kPrograms); ++i) {
@@ -556,23 +576,44 @@ TEST_F(SeveralPcs, APlanTypedOnTheUnitIsForwardedDrawnOnAnotherPcAndFlown) {
 }
 
 // 5 % loss and 50 ms delay on PC2's cable for 60 s: no program ends, PC2's displays keep
-// drawing and none loses the hub, the hub's details count the loss, and a plan typed
-// meanwhile still reaches PC2 whole, its resends covering copies that were lost.
+// drawing and none loses the hub, the hub's details count the loss on PC2's nodes, and a
+// plan typed meanwhile still reaches PC2 whole: its first copy for the captain's navigation
+// display is lost on the cable for certain, and the unit's resend covers it.
 TEST_F(SeveralPcs, LossAndDelayOnOnePcsCableStopNothingAndThePlanStillArrives) {
   StartAll();
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(lan->Impair(2, 20, 50ms));
+  Lan::Impairment impairment;
+  impairment.delay = 50ms;
+  impairment.lossEvery = 19;  // some 5 %; a prime, so that no one kind of a node's messages takes every drop
+  impairment.firstPort = kPrograms[kNdLeft].port;
+  impairment.firstHead = {1, 0, 0, 0, 10, 0, 0, 0};  // a data message, a leg of the plan
+  ASSERT_TRUE(lan->Impair(2, impairment));
   const auto impaired = Clock::now();
   std::printf("loss and delay by %s\n", lan->KernelImpairment() ? "netem" : "the test's forwarder");
 
   TypeThePlan();
+  const auto planLost = [&] {
+    for (const Lan::Datagram& d : lan->DroppedTowardsPc())
+      if (d.port == impairment.firstPort && std::equal(d.head.begin(), d.head.end(), impairment.firstHead.begin()))
+        return true;
+    return false;
+  };
+  // The loss comes first: the plan is drawn on PC2 only once a later copy made up for it.
+  ASSERT_TRUE(WaitUntil(planLost, kSign)) << "no plan copy for PC2 was dropped\n" << HubLog() << keys->Log();
+  const auto lost = Clock::now();
   EXPECT_TRUE(PlanDrawnOnTheSecondPc(kSign)) << "PC2's navigation display does not draw the plan\n"
                                              << Log(kPrograms[kNdLeft]);
-  // Each of PC2's displays draws frame after frame until the minute is up.
+  std::printf("the plan drawn on PC2 %.1f s after its first copy was lost\n",
+              std::chrono::duration<double>(Clock::now() - lost).count());
+  // Each of PC2's displays draws frame after frame until the minute is up, and no later.
   std::map<size_t, int> frames;
-  while (Clock::now() < impaired + 60s) {
+  for (bool drawing = true; drawing && Clock::now() < impaired + 60s;) {
+    drawing = false;
     for (size_t i = 0; i < std::size(kPrograms); ++i)
-      if (kPrograms[i].pc == 2 && Dump(i, "impaired")) ++frames[i];
+      if (kPrograms[i].pc == 2) {
+        if (Dump(i, "impaired", impaired + 60s)) ++frames[i];
+        drawing = drawing || Running(i);
+      }
   }
   // Copies lost late in the minute were sent again: the plan is still whole on PC2.
   EXPECT_TRUE(PlanDrawnOnTheSecondPc(30s)) << "the plan on PC2 lost a leg\n" << Log(kPrograms[kNdLeft]);
@@ -596,7 +637,7 @@ TEST_F(SeveralPcs, LossAndDelayOnOnePcsCableStopNothingAndThePlanStillArrives) {
   hub->Signal(SIGTERM);
   ASSERT_EQ(hub->Wait(kSign), 0);
   const std::string last = HubLog();
-  int missed = 0;
+  int missed = 0, pc2Nodes = 0, pc2NodesWithLoss = 0;
   for (const Program& p : kPrograms) {
     if (!p.detailsName) continue;
     const auto row = Details(last, p.detailsName);
@@ -604,11 +645,15 @@ TEST_F(SeveralPcs, LossAndDelayOnOnePcsCableStopNothingAndThePlanStillArrives) {
     std::printf("details: %-20s received %5d missed %3d\n", p.detailsName, row->received, row->missed);
     if (p.pc == 2) {
       missed += row->missed;
+      ++pc2Nodes;
+      pc2NodesWithLoss += row->missed > 0;
     } else {
       EXPECT_EQ(row->missed, 0) << p.detailsName;
     }
   }
   EXPECT_GT(missed, 0) << "the hub's details show no loss from PC2";
+  // Counted by flow, the loss reaches each node's datagrams, not those of one node alone.
+  EXPECT_EQ(pc2NodesWithLoss, pc2Nodes) << "the loss did not reach each of PC2's nodes";
 }
 
 // How long a change in the simulator takes to reach a display on another PC: from the
@@ -684,7 +729,9 @@ TEST_F(SeveralPcs, RelayLatencyToARemotePcWithAndWithoutDelay) {
   double plain = 0, delayed = 0;
   measure("plain cable", plain);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(lan->Impair(2, 0, 50ms));
+  Lan::Impairment delay;
+  delay.delay = 50ms;
+  ASSERT_TRUE(lan->Impair(2, delay));
   measure("50 ms delay", delayed);
   if (HasFatalFailure()) return;
   lan->Clear();
