@@ -864,22 +864,43 @@ void DrawSpan(Device& d, const DepthStencilStage& ds, const SpanSetup& s, int ro
   ForEachRun(pass, p1 - p0, [&](int a, int b) { shadeRange(p0 + a, p0 + b); });
 }
 
-// The rows of an upright sprite with no depth-stencil work: texel x does not change
-// down the screen and texel y not along a row (s.sdy and s.tdx are 0), so every row
-// spans [x0, x1) with the same texel columns and the same clamped ends; only texel y,
-// and with it whether the row samples inside the level, is worked out a row. The
-// planning is PlanSpan's, with the terms that are 0 left as they are. Rows sampled
-// inside the level go to the shader a block at a time.
+// The plan of each row of an upright sprite's [x0, x1): texel x does not change down the
+// screen and texel y not along a row (s.sdy and s.tdx are 0), so every row samples the same
+// texel columns with the same clamped ends; only texel y, and with it whether the row
+// samples inside the level, is worked out a row. PlanSpan's planning, with the terms that
+// are 0 left as they are.
+struct UprightPlan {
+  const SpanSetup& s;
+  int x0;
+  SpanPlan first;
+  std::int64_t n, my, kLoX = 0, kHiX;
+  UprightPlan(const SpanSetup& setup, int r0, int x0In, int x1)
+      : s(setup),
+        x0(x0In),
+        first(PlanSpan(setup, r0, x0In, x1)),
+        n(x1 - x0In),
+        my(std::int64_t(setup.level->height - 1) << 16),
+        kHiX(n) {
+    InsideSteps(first.fx, first.dfx, std::int64_t(s.level->width - 1) << 16, kLoX, kHiX);
+  }
+  SpanPlan Row(int row) const {
+    SpanPlan p = first;
+    p.fy = ToFixed(s.tx + s.tdx * (x0 + 0.5) + s.tdy * (row + 0.5));
+    if (s.level->width > 1 || s.level->height > 1) {
+      const bool inY = p.fy >= 0 && p.fy < my;
+      PickInner(p, x0, n, inY ? kLoX : n, inY ? kHiX : n);
+    }
+    return p;
+  }
+};
+
+// The rows of an upright sprite with no depth-stencil work, planned by UprightPlan. Rows
+// sampled inside the level go to the shader a block at a time.
 template <typename Shows>
 void DrawUprightRows(Device& d, const SpanSetup& s, int blend, int r0, int r1, int x0, int x1, Shows&& shows,
                      shade::TileCache& tiles) {
   const MipLevel& L = *s.level;
-  const SpanPlan first = PlanSpan(s, r0, x0, x1);
-  const std::int64_t n = x1 - x0;
-  const std::int64_t mx = std::int64_t(L.width - 1) << 16, my = std::int64_t(L.height - 1) << 16;
-  std::int64_t kLoX = 0, kHiX = n;
-  InsideSteps(first.fx, first.dfx, mx, kLoX, kHiX);
-  const double xc = x0 + 0.5;
+  const UprightPlan plan(s, r0, x0, x1);
   std::array<std::int32_t, 64> fys;
   shade::Block block;
   int blockRow = 0;
@@ -889,12 +910,7 @@ void DrawUprightRows(Device& d, const SpanSetup& s, int blend, int r0, int r1, i
   };
   for (int row = r0; row < r1; ++row) {
     if (!shows(row)) continue;
-    SpanPlan p = first;
-    p.fy = ToFixed(s.tx + s.tdx * xc + s.tdy * (row + 0.5));
-    if (L.width > 1 || L.height > 1) {
-      const bool inY = p.fy >= 0 && p.fy < my;
-      PickInner(p, x0, n, inY ? kLoX : n, inY ? kHiX : n);
-    }
+    const SpanPlan p = plan.Row(row);
     std::uint32_t* px = d.target.pixels.data() + std::size_t(row) * std::size_t(d.target.width);
     // Every inside fetch samples as the bilinear one does; the block takes them all.
     if (p.inner == shade::Fetch::Single || p.xb - p.xa > shade::kBlockWidth || p.xa == p.xb) {
@@ -987,26 +1003,15 @@ void ReplayDraw(Device& d, const ResolvedDraws::Draw& r, int times) {
 template <typename Shows>
 void ResolveDraw(ResolvedDraws::Draw& r, const SpanSetup& s, int r0, int r1, int x0, int x1, int width, Shows&& shows,
                  shade::TileCache& tiles) {
-  const MipLevel& L = *s.level;
-  const SpanPlan first = PlanSpan(s, r0, x0, x1);
-  const std::int64_t n = x1 - x0;
-  const std::int64_t mx = std::int64_t(L.width - 1) << 16, my = std::int64_t(L.height - 1) << 16;
-  std::int64_t kLoX = 0, kHiX = n;
-  InsideSteps(first.fx, first.dfx, mx, kLoX, kHiX);
-  const double xc = x0 + 0.5;
-  const std::size_t most = std::size_t(n) * std::size_t(r1 - r0) / 2;
+  const UprightPlan plan(s, r0, x0, x1);
+  const std::size_t most = std::size_t(x1 - x0) * std::size_t(r1 - r0) / 2;
   std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
   r.resolved = true;
   r.runs.clear();
   r.samples.clear();
   for (int y = r0; y < r1; ++y) {
     if (!shows(y)) continue;
-    SpanPlan p = first;
-    p.fy = ToFixed(s.tx + s.tdx * xc + s.tdy * (y + 0.5));
-    if (L.width > 1 || L.height > 1) {
-      const bool inY = p.fy >= 0 && p.fy < my;
-      PickInner(p, x0, n, inY ? kLoX : n, inY ? kHiX : n);
-    }
+    const SpanPlan p = plan.Row(y);
     ShadeSpan(s, 0, row.data(), x0, x1, p, x0, x1, tiles);  // state 0: the samples themselves
     for (int x = x0; x < x1;) {
       const std::uint32_t a = row[std::size_t(x)] >> 24;

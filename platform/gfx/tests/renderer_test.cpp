@@ -768,24 +768,6 @@ TEST(Sprites, DrawnSeveralTimesInOneCallAsInSeparateDraws) {
       }
 }
 
-// A random image with plain stretches, written as PNG and read back as bytes.
-std::vector<std::uint8_t> NoisyPng(int w, int h) {
-  Device d = MakeDevice(w, h);
-  std::mt19937 rng(7);
-  for (std::size_t i = 0; i < d.target.pixels.size(); ++i)
-    d.target.pixels[i] = (i / 5) % 3 == 0 ? Pack({10, 200, 30, 255}) : std::uint32_t(rng());
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("gfx_onuse_" + std::to_string(getpid()) + ".png")).string();
-  EXPECT_TRUE(WritePng(d.target, path));
-  std::vector<std::uint8_t> bytes;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(std::uint8_t(c));
-    std::fclose(f);
-  }
-  std::remove(path.c_str());
-  return bytes;
-}
-
 // PNG bytes of an image made by `paint` (x, y) -> pixel.
 template <typename Paint>
 std::vector<std::uint8_t> PngOf(int w, int h, Paint&& paint) {
@@ -802,6 +784,13 @@ std::vector<std::uint8_t> PngOf(int w, int h, Paint&& paint) {
   }
   std::remove(path.c_str());
   return bytes;
+}
+
+// A random image with plain stretches, written as PNG and read back as bytes.
+std::vector<std::uint8_t> NoisyPng(int w, int h) {
+  std::mt19937 rng(7);
+  int i = 0;
+  return PngOf(w, h, [&](int, int) { return i++ / 5 % 3 == 0 ? Pack({10, 200, 30, 255}) : std::uint32_t(rng()); });
 }
 
 // A window's bezel is drawn last every frame at one place over a target whose alpha is 0;
