@@ -269,6 +269,9 @@ void StartupStep(int& countdownMs, void (*pause)(int ms)) {
   if (b.mcpCount > 0) StartMcps(pause);
   StartEfis();
   BecomeReady();
+  // Only now does the library hand on panel input: a command the simulated panels take
+  // before this is answered as not delivered, not "ok" and then dropped.
+  gf::GFDev_RegisterInputCallback(OnPanelInput);
   common::WriteLog("Panels ready\n");
 }
 
@@ -308,7 +311,6 @@ int RunPanelbridge(int /*argc*/, char** /*argv*/) {
     constexpr int kColours[] = {0, 0, 3, 3, 1, 1};
     for (int i = 0; i < 6; ++i) gf::GFWCP_SetIndColorValue(unit, i + 1, kColours[i]);
   }
-  gf::GFDev_RegisterInputCallback(OnPanelInput);
 
   // Closing the main window ends the program as its destruction always did: three blanks.
   WireWindows(OnExitButton, [] { Shutdown(" ", "   "); });

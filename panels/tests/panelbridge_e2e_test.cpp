@@ -137,6 +137,25 @@ TEST_F(PanelbridgeE2E, AKnobTurnsTheSimulatorsHeadingBugAndTheHubLightsThePanel)
   ASSERT_TRUE(WaitUntil([&] { return LogHas("1001=Com Connected [x] 1002=Sim Connected [x]"); }, 30s)) << Log();
 }
 
+// While the panels count down the bridge takes no input: a command sent then is answered
+// as not delivered (never "ok" and then dropped), and changes nothing.
+TEST_F(PanelbridgeE2E, ACommandBeforeThePanelsAreReadyIsAnsweredNotDelivered) {
+  ASSERT_TRUE(WaitUntil([&] { return Ask("counts").find("mcp=1") != std::string::npos; }, 60s));
+  if (LogHas("Panels ready\n")) GTEST_SKIP() << "the panels were ready before the socket answered";
+  const std::string early = Ask("mcp 0 turn heading 5");
+  if (early == "ok") {
+    // Ready came between the two questions: it is logged at once.
+    ASSERT_TRUE(WaitUntil([&] { return LogHas("Panels ready\n"); }, 5s)) << Log();
+    return;
+  }
+  EXPECT_EQ(early.rfind("error: not delivered", 0), 0u) << early;
+  EXPECT_NE(early.find("Panels ready"), std::string::npos) << early;
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("Panels ready\n"); }, 60s)) << Log();
+  testkit::SimControl sim(9190);
+  EXPECT_LT(std::fabs(SimHeadingBug(sim) - 350), 0.5) << SimHeadingBug(sim);
+  EXPECT_EQ(Ask("mcp 0 turn heading 5"), "ok");
+}
+
 TEST_F(PanelbridgeE2E, ASecondCopyEndsWithoutTouchingThePanels) {
   ASSERT_TRUE(WaitUntil([&] { return LogHas("Panels ready\n"); }, 60s)) << Log();
   testkit::MakeDirectory(dir / "second");

@@ -287,7 +287,9 @@ namespace {
 
 constexpr std::array<std::string_view, 6> EncoderNames = {"course-left", "speed", "heading",
                                                           "altitude",    "vs",    "course-right"};
-constexpr const char* NotDelivered = "error: not delivered (no callback, or the panel library is not running)";
+constexpr const char* NotDelivered =
+    "error: not delivered: no program takes panel input yet (the panel bridge takes it once it logs \"Panels ready\"), "
+    "or the panel library is not running";
 
 // A word of the input echoed in an answer: quoted, and cut to its first characters, so that
 // an answer stays one short line however long or binary the word was.

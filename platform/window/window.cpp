@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -131,6 +132,8 @@ void StartSdl(State& s) {
     SDL_Quit();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11")
+    detail::EndOnDisplayLoss();
   const Uint32 wake = SDL_RegisterEvents(1);
   std::lock_guard lock(s.mutex);
   s.wakeEventType = wake == Uint32(-1) ? Uint32(SDL_USEREVENT) : wake;

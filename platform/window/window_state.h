@@ -32,6 +32,10 @@ XPresenterPtr MakeXPresenter(SDL_Window* sdlWindow);
 bool XPresent(XPresenter& p, const gfx::Target& t, int width, int height);
 // Reads width x height of the window as the server holds it; false when it cannot.
 bool XReadBack(XPresenter& p, int width, int height, gfx::Target& out);
+// Once SDL is on X: a lost connection to the X server ends the program plainly (a line on
+// stderr, exit 1). Xlib's own way out is exit(), whose static destructors meet the
+// program's threads still running and abort it.
+void EndOnDisplayLoss();
 
 }  // namespace platform::window::detail
 

@@ -8,11 +8,13 @@
 // with the window layer's own.
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "common/log.h"
@@ -75,6 +77,12 @@ bool gXFailed = false;
 int NoteXError(Display*, XErrorEvent*) {
   gXFailed = true;
   return 0;
+}
+
+int DisplayLost(Display*) {
+  static const char kText[] = "window: the display connection was lost; ending\n";
+  (void)!write(2, kText, sizeof kText - 1);
+  std::_Exit(1);
 }
 
 }  // namespace
@@ -240,6 +248,8 @@ bool XPresent(XPresenter& p, const gfx::Target& t, int width, int height) {
   XSync(p.display, False);
   return true;
 }
+
+void EndOnDisplayLoss() { XSetIOErrorHandler(DisplayLost); }
 
 bool XReadBack(XPresenter& p, int width, int height, gfx::Target& out) {
   XWindowAttributes attributes;
