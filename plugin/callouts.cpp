@@ -86,12 +86,17 @@ constexpr std::string_view kMinimumsPlayed = "Minimums.wav";
 
 constexpr double kStartSilence = 15.0;
 constexpr double kChangeSilence = 10.0;
+// A height figure heard later than this after it came due tells a height long gone (the
+// figures below 100 ft come about a second apart on an approach).
+constexpr double kFigureWaitLimit = 1.0;
 
 // A call-out due while another one still plays: it waits its turn rather than cut the
 // other short, and is dropped when its turn comes if it is no longer true.
 struct Waiting {
   Sound sound;
-  std::string name;  // as it is played and logged
+  std::string name;   // as it is played and logged
+  double since = 0;   // when it came due
+  int64_t dueAt = 0;  // the countdown's height then
 };
 
 // Worker-thread state: only the module's worker (or a test standing in for it) runs here.
@@ -198,11 +203,33 @@ int64_t CountdownHeight(Sound sound, int64_t minimums) {
 
 int64_t CountdownNow() { return Whole(common::GetCRd(common::VarHeightAboveGround)) - 9; }
 
+bool IsHeightFigure(Sound sound) { return sound >= k2500Ft && sound <= k10Ft; }
+
+// The highest countdown height below the one `sound` is made at and at or below `dueAt`,
+// where the aircraft was when it came due; INT64_MIN when there is none.
+int64_t NextLowerHeight(Sound sound, int64_t minimums, int64_t dueAt) {
+  const int64_t own = CountdownHeight(sound, minimums);
+  int64_t next = INT64_MIN;
+  const auto consider = [&](int64_t height) {
+    if (height < own && height <= dueAt) next = std::max(next, height);
+  };
+  consider(minimums + 30);
+  consider(minimums);
+  for (const HeightCallout& c : kHeights) consider(c.below);
+  return next;
+}
+
 // Whether a call-out still says what is so, when its turn to play comes: the aircraft is
-// still below the height called (not climbing away again), the gear, flaps, autothrust and
-// autopilot are still as called. Take-off speeds and the two tones stay true.
-bool StillTrue(Sound sound) {
-  if (IsCountdown(sound)) return CountdownNow() < CountdownHeight(sound, common::GetCRi(common::VarMinimums));
+// below the height called (not climbing away again) and has not gone below the next lower
+// one while it waited (a "forty" heard under thirty feet says a height long passed); the
+// gear, flaps, autothrust and autopilot are still as called. Take-off speeds and the two
+// tones stay true.
+bool StillTrue(const Waiting& w) {
+  const Sound sound = w.sound;
+  if (IsCountdown(sound)) {
+    const int64_t minimums = common::GetCRi(common::VarMinimums), now = CountdownNow();
+    return now < CountdownHeight(sound, minimums) && now >= NextLowerHeight(sound, minimums, w.dueAt);
+  }
   switch (sound) {
     case kGearUp:
       return common::GetCRd(common::VarGearPosition) < 2;
@@ -232,15 +259,25 @@ bool Supersedes(Sound later, Sound earlier) {
   return CountdownHeight(later, minimums) < CountdownHeight(earlier, minimums);
 }
 
-void LogDropped(const Waiting& w) { common::WriteLogF("Play() - %s dropped: no longer true\n", w.name.c_str()); }
+void LogDropped(const Waiting& w, const char* why = "no longer true") {
+  common::WriteLogF("Play() - %s dropped: %s\n", w.name.c_str(), why);
+}
 
-// Starts the first waiting call-out that is still true once nothing plays.
+// Starts the first waiting call-out that is still true once nothing plays. The countdown
+// goes before chimes and other call-outs: a height is only worth saying while the aircraft
+// is there, a chime or "gear down" a moment later still says what is so.
 void ServeWaiting() {
   State& s = S();
   while (!s.waiting.empty() && !platform::audio::SoundPlaying()) {
-    const Waiting w = s.waiting.front();
-    s.waiting.pop_front();
-    if (!StillTrue(w.sound)) {
+    const auto first =
+        std::find_if(s.waiting.begin(), s.waiting.end(), [](const Waiting& w) { return IsCountdown(w.sound); });
+    const Waiting w = first == s.waiting.end() ? s.waiting.front() : *first;
+    s.waiting.erase(first == s.waiting.end() ? s.waiting.begin() : first);
+    if (IsHeightFigure(w.sound) && NowSeconds() - w.since > kFigureWaitLimit) {
+      LogDropped(w, "too late");
+      continue;
+    }
+    if (!StillTrue(w)) {
       LogDropped(w);
       continue;
     }
@@ -299,10 +336,10 @@ void Play(std::string_view name, bool present) {
   }
   std::erase_if(s.waiting, [&](const Waiting& w) {
     if (!Supersedes(sound, w.sound)) return false;
-    LogDropped(w);
+    LogDropped(w, w.sound == sound ? "a newer one waits" : "no longer true");
     return true;
   });
-  s.waiting.push_back({sound, text});
+  s.waiting.push_back({sound, text, NowSeconds(), CountdownNow()});
 }
 
 void ResetCallouts() {

@@ -17,9 +17,12 @@ void InitCallouts();
 bool WavExists(std::string_view name);
 // Lines the named file up to play asynchronously unless it is absent or damaged or the
 // silence window is open. It starts at the end of the step once no other call-out plays,
-// and is dropped when its turn comes if it is no longer true, or at once when a lower
-// countdown figure (or the same call-out again) comes due behind it; a countdown figure
-// due after a lower one was called (the minimums go first) is passed, and dropped too.
+// the countdown before chimes and other call-outs. When its turn comes it is dropped if it
+// is no longer true (a height: the aircraft climbed back above it, or went below the next
+// lower height while it waited) or, for a height figure, if it came due over a second ago.
+// It is dropped at once when a lower countdown figure comes due behind it, or the same
+// call-out again (the newer one waits); a countdown figure due after a lower one was called
+// (the minimums go first) is passed, and dropped too.
 void Play(std::string_view name, bool present);
 // One 300 ms step; at its end the first call-out waiting starts, if the last one has ended.
 void RunCallouts();

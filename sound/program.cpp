@@ -107,8 +107,9 @@ void PressReset(Master& m, TimePoint now) {
     SoundSlot& s = m.Cfg.Slots[static_cast<size_t>(i)];
     if (!s.Playing) continue;
     StopSlot(m, i);
+    // Armed again as it was configured: a sound with only a run time has no altitude or
+    // height to arm, and arming it showed a climb direction ("UP") in its row.
     s.Done = false;
-    s.Armed = true;
   }
   RestartRunClock(m.Triggers, now);
   Redraw(m);

@@ -50,8 +50,8 @@ void LaunchSlot(Master& m, int slot);
 
 // Pressing a sound's name: play it, or stop it while it plays.
 void PressName(Master& m, int slot);
-// The reset button: every playing child stopped (its sound armed again, not done) and the
-// run clock restarted.
+// The reset button: every playing child stopped (its sound not done, so an altitude, height
+// or time sound plays again when it is due) and the run clock restarted.
 void PressReset(Master& m, TimePoint now);
 // A child reported its wave file finished.
 void ChildFinished(Master& m, int task);

@@ -34,29 +34,6 @@ bool SaneFormat(std::string_view fmt) {
          align != 0;
 }
 
-bool IsWav(std::string_view s) {
-  if (s.size() < 12 || s.substr(0, 4) != "RIFF" || s.substr(8, 4) != "WAVE") return false;
-  bool format = false;
-  size_t at = 12;
-  // Chunks follow one another, each padded to an even length; the format must come first
-  // of the two that matter, as every decoder reads it before the samples.
-  while (s.size() - at >= 8) {
-    const std::string_view id = s.substr(at, 4);
-    const uint64_t size = Le32(s, at + 4);
-    const size_t body = at + 8;
-    if (id == "data") return format;
-    if (id == "fmt ") {
-      if (size < 16 || s.size() - body < 16) return false;
-      if (!SaneFormat(s.substr(body, 16))) return false;
-      format = true;
-    }
-    const uint64_t next = body + size + (size & 1);
-    if (next > s.size()) return false;
-    at = static_cast<size_t>(next);
-  }
-  return false;
-}
-
 // An MPEG audio frame header: 11 sync bits, a known version, layer, bit rate and sample rate.
 bool IsFrameHeader(std::string_view s, size_t at) {
   if (s.size() < 4 || at > s.size() - 4) return false;
@@ -89,75 +66,104 @@ bool IsMp3(std::string_view s) {
 
 // The parts of a wave's header a check needs; `problem` says why there are none.
 struct WaveHeader {
-  std::string_view format;  // the "fmt " chunk's first 16 bytes
+  std::string format;  // the "fmt " chunk's first 16 bytes
   uint64_t dataAt = 0, dataSize = 0;
   const char* problem = nullptr;
 };
 
-// Walks the chunks as IsWav does, and says what stops a decoder.
-WaveHeader ReadWaveHeader(std::string_view s) {
+// Walks the chunks of a RIFF/WAVE file of `size` bytes up to its samples, and says what
+// stops a decoder. Chunks follow one another, each padded to an even length; the format
+// must come before the samples, as every decoder reads it first. Each step reads only a
+// chunk's header (and the format's 16 bytes), never a chunk's declared length, and the
+// walk ends at the file's end or after MaxWaveChunks chunks, whatever the sizes say.
+WaveHeader ReadWaveHeader(uint64_t size, const ReadAt& read) {
   WaveHeader w;
-  size_t at = 12;
-  while (s.size() - at >= 8) {
-    const std::string_view id = s.substr(at, 4);
-    const uint64_t size = Le32(s, at + 4);
-    const size_t body = at + 8;
+  uint64_t at = 12;
+  for (int chunk = 0; chunk < MaxWaveChunks && size >= at && size - at >= 8; ++chunk) {
+    const std::string head = read(at, 8);
+    if (head.size() < 8) break;
+    const std::string_view id = std::string_view(head).substr(0, 4);
+    const uint64_t length = Le32(head, 4);
+    const uint64_t body = at + 8;
     if (id == "data") {
       if (w.format.empty()) w.problem = "no format chunk before the samples";
       w.dataAt = body;
-      w.dataSize = size;
+      w.dataSize = length;
       return w;
     }
     if (id == "fmt ") {
-      if (size < 16 || s.size() - body < 16) {
+      std::string format = length < 16 ? std::string() : read(body, 16);
+      if (format.size() < 16) {
         w.problem = "the format chunk is cut short";
         return w;
       }
-      if (!SaneFormat(s.substr(body, 16))) {
+      if (!SaneFormat(format)) {
         w.problem = "a sample format no player knows";
         return w;
       }
-      w.format = s.substr(body, 16);
+      w.format = std::move(format);
     }
-    const uint64_t next = body + size + (size & 1);
-    if (next > s.size()) break;
-    at = static_cast<size_t>(next);
+    const uint64_t next = body + length + (length & 1);
+    if (next > size) break;
+    at = next;
   }
   w.problem = "the header is cut short or has no samples chunk";
   return w;
 }
 
+bool IsRiffWave(std::string_view start) {
+  return start.size() >= 12 && start.substr(0, 4) == "RIFF" && start.substr(8, 4) == "WAVE";
+}
+
+// Reads from memory: `bytes` are the file's start, and nothing is known past them.
+ReadAt FromMemory(std::string_view bytes) {
+  return [bytes](uint64_t at, size_t n) {
+    return at >= bytes.size() ? std::string() : std::string(bytes.substr(static_cast<size_t>(at), n));
+  };
+}
+
+bool IsWav(std::string_view s) { return IsRiffWave(s) && !ReadWaveHeader(s.size(), FromMemory(s)).problem; }
+
+SoundCheck CheckWave(uint64_t fileSize, const ReadAt& read) {
+  SoundCheck check;
+  const WaveHeader w = ReadWaveHeader(fileSize, read);
+  if (w.problem) {
+    check.problem = w.problem;
+    return check;
+  }
+  check.format = SoundFormat::Wav;
+  // The average byte rate the header gives, else what the rate and block size make.
+  uint64_t byteRate = Le32(w.format, 8);
+  if (byteRate == 0) byteRate = uint64_t{Le32(w.format, 4)} * Le16(w.format, 12);
+  // A writer that could not go back to fill in the size (one writing to a pipe) leaves
+  // all ones: the samples run to the end of the file.
+  const uint64_t declared = w.dataSize == 0xFFFFFFFFu ? fileSize - w.dataAt : w.dataSize;
+  const uint64_t present = std::min(declared, fileSize - w.dataAt);
+  check.seconds = static_cast<double>(present) / static_cast<double>(byteRate);
+  if (declared == 0) {
+    check.problem = "it holds no samples";
+  } else if (present < declared) {
+    check.problem =
+        "its samples are cut short: " + std::to_string(present) + " of " + std::to_string(declared) + " bytes";
+  }
+  return check;
+}
+
 }  // namespace
+
+SoundCheck CheckSound(uint64_t fileSize, const ReadAt& read) {
+  const std::string head = read(0, ProbeBytes);
+  fileSize = std::max<uint64_t>(fileSize, head.size());
+  if (IsRiffWave(head)) return CheckWave(fileSize, read);
+  SoundCheck check;
+  check.format = IsMp3(head) ? SoundFormat::Mp3 : SoundFormat::None;
+  if (check.format == SoundFormat::None) check.problem = "neither a wave nor an MP3 file";
+  return check;
+}
 
 SoundCheck CheckSound(std::string_view head, uint64_t fileSize) {
   if (head.size() > ProbeBytes) head = head.substr(0, ProbeBytes);
-  fileSize = std::max<uint64_t>(fileSize, head.size());
-  SoundCheck check;
-  check.format = ProbeSound(head);
-  if (head.size() >= 12 && head.substr(0, 4) == "RIFF" && head.substr(8, 4) == "WAVE") {
-    const WaveHeader w = ReadWaveHeader(head);
-    if (w.problem) {
-      check.problem = w.problem;
-      return check;
-    }
-    // The average byte rate the header gives, else what the rate and block size make.
-    uint64_t byteRate = Le32(w.format, 8);
-    if (byteRate == 0) byteRate = uint64_t{Le32(w.format, 4)} * Le16(w.format, 12);
-    // A writer that could not go back to fill in the size (one writing to a pipe) leaves
-    // all ones: the samples run to the end of the file.
-    const uint64_t declared = w.dataSize == 0xFFFFFFFFu ? fileSize - w.dataAt : w.dataSize;
-    const uint64_t present = std::min(declared, fileSize - w.dataAt);
-    check.seconds = static_cast<double>(present) / static_cast<double>(byteRate);
-    if (declared == 0) {
-      check.problem = "it holds no samples";
-    } else if (present < declared) {
-      check.problem =
-          "its samples are cut short: " + std::to_string(present) + " of " + std::to_string(declared) + " bytes";
-    }
-    return check;
-  }
-  if (check.format == SoundFormat::None) check.problem = "neither a wave nor an MP3 file";
-  return check;
+  return CheckSound(fileSize, FromMemory(head));
 }
 
 SoundFormat ProbeSound(std::string_view head) {
@@ -169,42 +175,62 @@ SoundFormat ProbeSound(std::string_view head) {
 
 namespace {
 
-// The file's first ProbeBytes and its size; false when it cannot be read (or is no plain file).
-bool ReadHead(const std::string& path, std::string& head, uint64_t& fileSize) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
+// Reads an open plain file by position; closes it at the end.
+class FileReader {
+ public:
+  explicit FileReader(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    struct stat st {};
+    if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+      close(fd_);
+      fd_ = -1;
+    }
+    if (fd_ >= 0) size_ = static_cast<uint64_t>(st.st_size);
   }
-  fileSize = static_cast<uint64_t>(st.st_size);
-  head.assign(ProbeBytes, '\0');
-  size_t got = 0;
-  while (got < head.size()) {
-    const ssize_t n = read(fd, head.data() + got, head.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a directory, an error or the end
-    got += static_cast<size_t>(n);
+  ~FileReader() {
+    if (fd_ >= 0) close(fd_);
   }
-  close(fd);
-  head.resize(got);
-  return true;
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  bool Open() const { return fd_ >= 0; }
+  uint64_t Size() const { return size_; }
+  std::string Read(uint64_t at, size_t n) const {
+    std::string bytes(n, '\0');
+    size_t got = 0;
+    while (got < n && at + got < size_) {
+      const ssize_t r = pread(fd_, bytes.data() + got, n - got, static_cast<off_t>(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;  // an error or the end
+      got += static_cast<size_t>(r);
+    }
+    bytes.resize(got);
+    return bytes;
+  }
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
+// The file's start read once; later reads within it are served from memory.
+ReadAt Reading(const FileReader& file, std::string& head) {
+  head = file.Read(0, ProbeBytes);
+  return [&file, &head](uint64_t at, size_t n) {
+    if (at + n <= head.size()) return head.substr(static_cast<size_t>(at), n);
+    return file.Read(at, n);
+  };
 }
 
 }  // namespace
 
-SoundFormat ProbeSoundFile(const std::string& path) {
-  std::string head;
-  uint64_t size = 0;
-  return ReadHead(path, head, size) ? ProbeSound(head) : SoundFormat::None;
-}
+SoundFormat ProbeSoundFile(const std::string& path) { return CheckSoundFile(path).format; }
 
 SoundCheck CheckSoundFile(const std::string& path) {
+  const FileReader file(path);
+  if (!file.Open()) return {SoundFormat::None, 0, "it cannot be read"};
   std::string head;
-  uint64_t size = 0;
-  if (!ReadHead(path, head, size)) return {SoundFormat::None, 0, "it cannot be read"};
-  return CheckSound(head, size);
+  const ReadAt read = Reading(file, head);
+  return CheckSound(file.Size(), read);
 }
 
 }  // namespace platform::audio

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,8 @@ inline constexpr size_t ProbeBytes = 64 * 1024;
 // RIFF/WAVE header, a sane "fmt " chunk and the start of a "data" chunk; an MP3 file an ID3
 // tag followed by a frame header, or a frame header at once.
 SoundFormat ProbeSound(std::string_view head);
-// Reads the file's start and probes it; None when it cannot be read.
+// Probes the file, following a wave's chunks through it as CheckSoundFile does; None when
+// it cannot be read.
 SoundFormat ProbeSoundFile(const std::string& path);
 
 // What a check of a whole sound file finds: its format, how long it plays, and what is
@@ -32,7 +34,15 @@ struct SoundCheck {
 };
 // `head` as for ProbeSound, `fileSize` the whole file's size in bytes.
 SoundCheck CheckSound(std::string_view head, uint64_t fileSize);
-// Reads the file's start and size and checks it; "cannot be read" when it cannot.
+
+// Up to `n` bytes of a file from byte `at`; fewer at its end or on a read error.
+using ReadAt = std::function<std::string(uint64_t at, size_t n)>;
+// The same for a file of `fileSize` bytes read piece by piece: a wave's chunks are followed
+// through the whole file, so a long chunk before the samples (tags, cover art, a cue list)
+// does not hide them. At most MaxWaveChunks chunks are looked at before the samples.
+inline constexpr int MaxWaveChunks = 1024;
+SoundCheck CheckSound(uint64_t fileSize, const ReadAt& read);
+// Checks the file, following a wave's chunks through it; "it cannot be read" when it cannot.
 SoundCheck CheckSoundFile(const std::string& path);
 
 }  // namespace platform::audio

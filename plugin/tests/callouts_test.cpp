@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -393,7 +396,7 @@ struct QueueCase {
   int minimums;
   std::vector<testkit::UpdateBuilder> steps;  // fed before each 300 ms step
   std::vector<std::string> played;
-  std::vector<std::string> dropped;
+  std::vector<std::pair<std::string, std::string>> dropped;  // as logged, and why
 };
 
 testkit::UpdateBuilder AtHeight(int h) { return testkit::UpdateBuilder{}.Double(VarHeightAboveGround, h + 9); }
@@ -403,36 +406,51 @@ TEST(CalloutsTest, CallOutsWaitTheirTurnAndOnesNoLongerTrueAreDropped) {
       {"minimums heard whole before two hundred, both after approaching minimums",
        {{"aprchmins.wav", 1.2}, {"minimums.wav", 0.88}, {"200ft.wav", 0.5}},
        200,
-       {AtHeight(300), AtHeight(229), AtHeight(215), AtHeight(199), AtHeight(195), AtHeight(190), AtHeight(185),
-        AtHeight(180), AtHeight(175), AtHeight(170), AtHeight(165), AtHeight(160)},
+       {AtHeight(300), AtHeight(229), AtHeight(225), AtHeight(221), AtHeight(217), AtHeight(213), AtHeight(209),
+        AtHeight(205), AtHeight(201), AtHeight(199), AtHeight(195), AtHeight(191), AtHeight(187), AtHeight(183),
+        AtHeight(179), AtHeight(175)},
        {"aprchmins.wav", "minimums.wav", "200ft.wav"},
        {}},
+      {"a height figure that waited over a second is dropped as too late",
+       {{"horn.wav", 1.4}, {"50ft.wav", 0.45}},
+       0,
+       {AtHeight(100), AtHeight(60).Int(VarTrafficAlertCounter, 1), AtHeight(49), AtHeight(45), AtHeight(45),
+        AtHeight(45), AtHeight(45), AtHeight(45), AtHeight(45)},
+       {"horn.wav"},
+       {{"50ft.wav", "too late"}}},
+      {"a chime due again while it waits: the newer one plays",
+       {{"horn.wav", 1.4}, {"annun.wav", 0.5}},
+       0,
+       {AtHeight(3000).Int(VarTrafficAlertCounter, 1), AtHeight(3000).Int(VarFmaChangeCounter, 1),
+        AtHeight(3000).Int(VarFmaChangeCounter, 2), AtHeight(3000), AtHeight(3000), AtHeight(3000), AtHeight(3000)},
+       {"horn.wav", "annun.wav"},
+       {{"annun.wav", "a newer one waits"}}},
       {"a figure passed while it waited is dropped for the next",
        {{"100ft.wav", 0.55}, {"50ft.wav", 0.45}, {"40ft.wav", 0.45}, {"30ft.wav", 0.45}},
        0,
        {AtHeight(200), AtHeight(99), AtHeight(49), AtHeight(39), AtHeight(35), AtHeight(33), AtHeight(29), AtHeight(27),
         AtHeight(25)},
        {"100ft.wav", "40ft.wav", "30ft.wav"},
-       {"50ft.wav"}},
+       {{"50ft.wav", "no longer true"}}},
       {"a height due after approaching minimums, which went first, is passed",
        {{"300ft.wav", 0.5}, {"aprchmins.wav", 0.5}},
        200,
        {AtHeight(400), AtHeight(229), AtHeight(228), AtHeight(227)},
        {"aprchmins.wav"},
-       {"300ft.wav"}},
+       {{"300ft.wav", "no longer true"}}},
       {"the autopilot let go again before its turn is not called",
        {{"horn.wav", 1.0}, {"autopilot.wav", 0.6}},
        0,
        {AtHeight(3000).Int(VarTrafficAlertCounter, 1).Int(VarAutopilotEngaged, 1),
         AtHeight(3000).Int(VarAutopilotEngaged, 0), AtHeight(3000), AtHeight(3000), AtHeight(3000)},
        {"horn.wav"},
-       {"autopilot.wav"}},
+       {{"autopilot.wav", "no longer true"}}},
       {"a go-around before its turn drops the height called",
        {{"100ft.wav", 0.9}, {"50ft.wav", 0.45}},
        0,
        {AtHeight(200), AtHeight(99), AtHeight(49), AtHeight(55), AtHeight(70), AtHeight(90), AtHeight(110)},
        {"100ft.wav"},
-       {"50ft.wav"}},
+       {{"50ft.wav", "no longer true"}}},
   };
   for (const QueueCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -448,12 +466,67 @@ TEST(CalloutsTest, CallOutsWaitTheirTurnAndOnesNoLongerTrueAreDropped) {
       EXPECT_EQ(Played(), c.played);
       ExpectEachWholeAndNoneOverlapping();
       const std::string log = Log();
-      for (const std::string& name : c.dropped)
-        EXPECT_NE(log.find("Play() - " + name + " dropped: no longer true\n"), std::string::npos) << name << "\n"
-                                                                                                  << log;
-      EXPECT_EQ(Count(log, " dropped: no longer true\n"), c.dropped.size()) << log;
+      for (const auto& [name, why] : c.dropped)
+        EXPECT_NE(log.find("Play() - " + name + " dropped: " + why + "\n"), std::string::npos) << name << "\n" << log;
+      EXPECT_EQ(Count(log, " dropped: "), c.dropped.size()) << log;
     });
   }
+}
+
+// An approach's last hundred feet at 700 ft a minute, 3.5 ft a step, with the sounds as long
+// as the built ones and an annunciator chime due in the very step each figure comes due:
+// the figures go first, each heard before the aircraft reaches the next lower one, and the
+// chime waits (a newer one replacing it) for a gap in the countdown.
+TEST(CalloutsTest, TheCountdownGoesBeforeChimesDueWithItAndNoFigureIsHeardLate) {
+  const std::vector<std::pair<std::string, double>> sounds = {
+      {"100ft.wav", 1.03}, {"50ft.wav", 0.75}, {"40ft.wav", 0.76}, {"30ft.wav", 0.75},
+      {"20ft.wav", 0.80},  {"10ft.wav", 0.64}, {"annun.wav", 0.90}};
+  std::vector<std::string> files;
+  for (const auto& [file, seconds] : sounds) files.push_back(file);
+  WithCallouts(files, [&](testkit::ScratchDir& dir) {
+    for (const auto& [file, seconds] : sounds) testkit::WriteFile(dir / ("Simtap/" + file), Lasting(seconds));
+    Feed(testkit::UpdateBuilder{}.Int(VarMinimums, -100));  // no minimums call-out in the way
+    const std::vector<int> figures = {100, 50, 40, 30, 20, 10};
+    std::map<double, int> heightAt;  // the countdown's height at each step's time
+    int chimes = 0;
+    int lastDue = 1000;
+    for (double h = 170; h > -20; h -= 3.5) {
+      const int height = static_cast<int>(std::floor(h));
+      testkit::UpdateBuilder update = AtHeight(height);
+      // A chime with every figure that comes due this step.
+      const bool figureDue =
+          std::any_of(figures.begin(), figures.end(), [&](int f) { return height < f && lastDue >= f; });
+      if (figureDue) update.Int(VarFmaChangeCounter, ++chimes);
+      lastDue = height;
+      heightAt[g_Clock] = height;
+      Feed(update);
+      Step();
+    }
+    for (int i = 0; i < 8; ++i) StepAtHeight(-20);
+    ExpectEachWholeAndNoneOverlapping();
+    std::vector<std::string> heard;
+    for (const auto& p : platform::audio::RecordedSounds()) {
+      const std::string name = p.path.substr(p.path.rfind('/') + 1);
+      if (name == "annun.wav") continue;
+      heard.push_back(name);
+      // Heard before the aircraft is below the next lower figure (the ground below ten).
+      const int figure = std::stoi(name);
+      const auto next = std::find(figures.begin(), figures.end(), figure) + 1;
+      const int floor = next == figures.end() ? 0 : *next;
+      ASSERT_TRUE(heightAt.count(p.seconds)) << name;
+      EXPECT_GE(heightAt[p.seconds], floor) << name << " heard late, at " << heightAt[p.seconds] << " ft";
+    }
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"100ft.wav", "50ft.wav", "40ft.wav", "30ft.wav", "20ft.wav", "10ft.wav"}))
+        << Log();
+    // The chime is heard in the long gap below a hundred feet and once the countdown is over;
+    // each one it replaced while it waited is said so.
+    const std::vector<std::string> played = Played();
+    const auto chimesHeard = std::count(played.begin(), played.end(), "annun.wav");
+    EXPECT_EQ(played.back(), "annun.wav");
+    EXPECT_EQ(chimesHeard + static_cast<long>(Count(Log(), "Play() - annun.wav dropped: a newer one waits\n")), chimes)
+        << Log();
+  });
 }
 
 TEST(CalloutsTest, ADamagedFileIsReportedAtStartAndNeverPlayed) {

@@ -181,7 +181,7 @@ void ExpectEachWholeInTurn(const std::vector<Heard>& heard, const std::string& m
 }
 
 // The countdown as heard: in its order, from the top down, every call-out left out said to
-// be no longer true, and the ones in `mustHave` heard. With minimums 200 ft, approaching
+// be no longer true or too late, and the ones in `mustHave` heard. With minimums 200 ft, approaching
 // minimums and minimums come before two hundred.
 void ExpectCountdownInOrder(const std::vector<Heard>& heard, const std::string& moduleLog,
                             const std::vector<std::string>& mustHave) {
@@ -201,9 +201,9 @@ void ExpectCountdownInOrder(const std::vector<Heard>& heard, const std::string& 
       const std::string played = *skipped == "aprchmins.wav"  ? "Aprchmins.wav"
                                  : *skipped == "minimums.wav" ? "Minimums.wav"
                                                               : *skipped;
-      EXPECT_NE(moduleLog.find("Play() - " + played + " dropped: no longer true\n"), std::string::npos)
-          << *skipped << " left out without a word\n"
-          << Shown(heard);
+      const bool told = moduleLog.find("Play() - " + played + " dropped: no longer true\n") != std::string::npos ||
+                        moduleLog.find("Play() - " + played + " dropped: too late\n") != std::string::npos;
+      EXPECT_TRUE(told) << *skipped << " left out without a word\n" << Shown(heard);
     }
     next = at + 1;
   }

@@ -78,6 +78,17 @@ class ChimeboxOnScreen : public ::testing::Test {
     XDestroyImage(image);
     return lit;
   }
+  // Whether row `row`'s direction cell shows any text: a blank cell is one colour inside.
+  bool DirectionShown(int row) {
+    XImage* image = XGetImage(x, master, 494 + 4, 34 + 26 * row + 4, 54 - 8, 22 - 8, AllPlanes, ZPixmap);
+    if (!image) return false;
+    const unsigned long first = XGetPixel(image, 0, 0);
+    bool shown = false;
+    for (int py = 0; py < image->height && !shown; ++py)
+      for (int px = 0; px < image->width && !shown; ++px) shown = XGetPixel(image, px, py) != first;
+    XDestroyImage(image);
+    return shown;
+  }
   std::string Log() const { return testkit::ReadFile(dir / "Chimebox.log"); }
   bool LogHas(const std::string& text) const { return Log().find(text) != std::string::npos; }
   size_t Count(const std::string& text) const {
@@ -113,17 +124,25 @@ TEST_F(ChimeboxOnScreen, ASoundPressedPlaysWithTheMastersWindowTheOnlyOneShown) 
 
 // What the README says of replays: Reset stops a sound that plays and arms it again (with
 // the run time started afresh, a time sound plays again); a sound that has played stays
-// played, Reset or not, until the program starts again.
+// played, Reset or not, until the program starts again. A sound with only a run time shows
+// no direction, before the Reset or after it; one with an altitude shows its direction.
 TEST_F(ChimeboxOnScreen, ResetArmsAgainOnlyTheSoundThatIsPlaying) {
   // "Marker" is due at 12 s of run time, which the run clock reaches only after the second
   // Reset: when it plays, "Long" (due at 1 s) has had its second chance since that Reset.
   Start(
       "snddef\n sndname Long\n sndfile long.wav\n sndtime 1\nsndend\n"
-      "snddef\n sndname Marker\n sndfile marker.wav\n sndtime 12\nsndend\n",
+      "snddef\n sndname Marker\n sndfile marker.wav\n sndtime 12\nsndend\n"
+      "snddef\n sndname Climb\n sndfile marker.wav\n sndalt 30000\n snddir up\nsndend\n",
       {"long.wav", "marker.wav"});
   const auto pressReset = [&] { testkit::SendLeftClick(x, master, 569, 186); };
   ASSERT_TRUE(testkit::WaitUntil([&] { return LogHas("RCV TSK NUM: 0\n") && FirstLit(); }, 60s)) << Log();
+  EXPECT_FALSE(DirectionShown(0));
+  EXPECT_TRUE(DirectionShown(2));
   pressReset();  // while Long plays: stopped, armed again, played again at run second 1
+  // The row redrawn unlit: Long is stopped, and still shows no direction.
+  ASSERT_TRUE(testkit::WaitUntil([&] { return !FirstLit() || LogHas("CmdLine: long.wav 1\n"); }, 30s)) << Log();
+  EXPECT_FALSE(DirectionShown(0));
+  EXPECT_TRUE(DirectionShown(2));
   ASSERT_TRUE(testkit::WaitUntil([&] { return LogHas("CmdLine: long.wav 1\n"); }, 30s)) << Log();
   ASSERT_TRUE(testkit::WaitUntil([&] { return LogHas("Sound finished\n") && !FirstLit(); }, 30s)) << Log();
   pressReset();  // Long has played: it stays played

@@ -120,6 +120,8 @@ TEST_F(MasterTest, AFailedLaunchFreesTheSlot) {
   EXPECT_EQ(m->NextTask, 1);
 }
 
+// The altitude sound stays armed with its direction shown; the sound with only a run time
+// has no direction to show, before the reset or after it.
 TEST_F(MasterTest, ResetStopsEveryChildAndArmsItsSound) {
   sound::PressName(*m, 0);
   sound::PressName(*m, 1);
@@ -130,8 +132,11 @@ TEST_F(MasterTest, ResetStopsEveryChildAndArmsItsSound) {
   for (int i : {0, 1}) {
     EXPECT_FALSE(Slot(i).Playing);
     EXPECT_FALSE(Slot(i).Done);
-    EXPECT_TRUE(Slot(i).Armed);
   }
+  EXPECT_TRUE(Slot(0).Armed);
+  EXPECT_FALSE(Slot(1).Armed);
+  EXPECT_EQ(m->Window->Text(sound::SlotItem(0, 4)), "UP");
+  EXPECT_EQ(m->Window->Text(sound::SlotItem(1, 4)), "");
 }
 
 TEST_F(MasterTest, TheTaskCounterWrapsAfter99999) {

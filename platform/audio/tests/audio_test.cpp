@@ -131,6 +131,73 @@ TEST(AudioTest, CheckFindsHowLongAWavePlaysAndWhatIsWrongWithIt) {
   EXPECT_EQ(CheckSoundFile(dir / "missing.wav").problem, "it cannot be read");
 }
 
+// A chunk of `id` holding `bytes`, padded to an even length.
+std::string Chunk(std::string_view id, const std::string& bytes) {
+  const auto size = static_cast<uint32_t>(bytes.size());
+  std::string chunk(id);
+  for (int i = 0; i < 4; ++i) chunk += static_cast<char>(size >> (8 * i) & 0xFF);
+  return chunk + bytes + (size & 1 ? std::string(1, '\0') : "");
+}
+
+// `wav` (a plain 44-byte header and its samples) with `before` put in front of its format
+// chunk, and `between` between its format and its samples.
+std::string WithChunks(const std::string& wav, const std::string& before, const std::string& between = {}) {
+  std::string out = wav.substr(0, 12) + before + wav.substr(12, 24) + between + wav.substr(36);
+  const auto riff = static_cast<uint32_t>(out.size() - 8);
+  for (int i = 0; i < 4; ++i) out[4 + static_cast<size_t>(i)] = static_cast<char>(riff >> (8 * i) & 0xFF);
+  return out;
+}
+
+// Tags, cover art or a cue list may come before the samples, longer than the file's start
+// that is read first: the chunks are followed through the file, and only the file's end
+// (or a count of chunks no real file has) stops the walk, whatever a chunk says its size is.
+TEST(AudioTest, AWaveIsCheckedThroughTheWholeFileHoweverLongItsChunksBeforeTheSamples) {
+  const std::string wav = Wav(0.5);
+  const std::string list = Chunk("LIST", "INFOINAM" + std::string(100 * 1024, 'x'));
+  std::string tooBig = Chunk("LIST", "INFO");
+  tooBig.replace(4, 4, "\xF0\xFF\xFF\xFF");  // says nearly 4 GiB in a file of a few
+  std::string tinyChunks;
+  for (int i = 0; i < MaxWaveChunks; ++i) tinyChunks += Chunk("pad ", "");
+  const struct {
+    const char* name;
+    std::string bytes;
+    SoundFormat format;
+    double seconds;
+    std::string problem;
+  } cases[] = {
+      {"a 100 KiB LIST chunk before the format", WithChunks(wav, list), SoundFormat::Wav, 0.5, ""},
+      {"a 100 KiB LIST chunk between the format and the samples", WithChunks(wav, {}, list), SoundFormat::Wav, 0.5, ""},
+      {"its samples cut short behind a long LIST chunk", WithChunks(wav, list).substr(0, 44 + list.size() + 11025),
+       SoundFormat::Wav, 0.25, "its samples are cut short: 11025 of 22050 bytes"},
+      {"a chunk larger than the file", WithChunks(wav, tooBig), SoundFormat::None, 0,
+       "the header is cut short or has no samples chunk"},
+      {"a long LIST chunk with no samples after it", WithChunks(wav, list).substr(0, 36 + list.size()),
+       SoundFormat::None, 0, "the header is cut short or has no samples chunk"},
+      {"more chunks than any real file has", WithChunks(wav, tinyChunks), SoundFormat::None, 0,
+       "the header is cut short or has no samples chunk"},
+  };
+  testkit::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / "sound.wav";
+    testkit::WriteFile(path, c.bytes);
+    const SoundCheck check = CheckSoundFile(path);
+    EXPECT_EQ(check.format, c.format);
+    EXPECT_NEAR(check.seconds, c.seconds, 1e-6);
+    EXPECT_EQ(check.problem, c.problem);
+    EXPECT_EQ(ProbeSoundFile(path), c.format);
+    // What is whole plays for its length.
+    testkit::RunIsolated([&] {
+      UseRecorder({}, [] { return 100.0; });
+      EXPECT_EQ(PlaySoundFile(path, PlayMode::Async), c.format == SoundFormat::Wav);
+      const std::vector<PlayedSound> played = RecordedSounds();
+      if (c.format == SoundFormat::Wav && !played.empty()) {
+        EXPECT_NEAR(played[0].endSeconds, 100 + c.seconds, 1e-6);
+      }
+    });
+  }
+}
+
 TEST(AudioTest, RecorderKnowsWhenEachPlayEndsAndWhichWereCutShort) {
   testkit::RunIsolated([] {
     testkit::ScratchDir dir;
