@@ -52,13 +52,35 @@ struct Mapper {
   }
 };
 
-// A label's box, clipped to the view; false when nothing of it is left.
-bool PlaceLabel(FrameLayout& f, LabelKind kind, std::string_view text, int x, int y) {
-  const Rect box = Intersect({x, y, static_cast<int>(text.size()) * LabelCharWidth, LabelHeight}, f.View);
-  if (box.w == 0) return false;
-  f.Labels.push_back({kind, std::string(text), box});
-  return true;
-}
+// Names go only where they fit whole: inside the bezel's opening (the view less the bezel's
+// margin) or the view, clear of the status bars and of every name placed before. A name
+// cut at the edge reads as another word ("XTON" for EXTON), so one that fits nowhere is left off.
+struct Labeller {
+  FrameLayout& f;
+  Rect room;
+  std::vector<Rect> blocked;
+  bool Fits(Rect box) const {
+    if (Intersect(box, room) != box) return false;
+    const auto covers = [&](Rect r) { return Intersect(r, box).w > 0; };
+    return std::none_of(blocked.begin(), blocked.end(), covers) &&
+           std::none_of(f.Labels.begin(), f.Labels.end(), [&](const LabelMark& l) { return covers(l.Box); });
+  }
+  // The first of the places (top-left corners) where the name fits.
+  bool Place(LabelKind kind, std::string_view text, std::initializer_list<std::pair<int, int>> places) {
+    for (const auto& [x, y] : places) {
+      const Rect box{x, y, static_cast<int>(text.size()) * LabelCharWidth, LabelHeight};
+      if (!Fits(box)) continue;
+      f.Labels.push_back({kind, std::string(text), box});
+      return true;
+    }
+    return false;
+  }
+  // Right of a mark `gap` pixels from its centre, else left of it.
+  bool Beside(LabelKind kind, std::string_view text, int x, int y, int gap) {
+    const int w = static_cast<int>(text.size()) * LabelCharWidth;
+    return Place(kind, text, {{x + gap, y - LabelHeight / 2}, {x - gap - w, y - LabelHeight / 2}});
+  }
+};
 
 void LayOutStatusBars(FrameLayout& f, const FrameInputs& in) {
   const int step = WidthStep(f.View.w);
@@ -190,6 +212,39 @@ FrameLayout LayOutFrame(Selection& sel, const FrameInputs& in, FrameState& state
   f.ChartDestY = f.ChartSource.y - originY;
   const Mapper toFrame{sel.Maps, set, index, originX, originY};
 
+  LayOutStatusBars(f, in);
+  const int inset = in.Bezel ? std::clamp(sel.BezelMargin.load(), 0, std::min(f.View.w, f.View.h) / 2) : 0;
+  Labeller names{f, {f.View.x + inset, f.View.y + inset, f.View.w - 2 * inset, f.View.h - 2 * inset}, {}};
+  names.blocked = {f.TopBar, f.BottomBar};
+
+  // The plan's idents first: the route matters most. A point of the route the chart names
+  // itself at this scale (a listed place of a kind the overlays leave unnamed here) is not
+  // named again.
+  const auto at = [&](const Place& p, int x, int y) {
+    int px = 0, py = 0;
+    return toFrame(p.Latitude, p.Longitude, px, py) && std::abs(px - x) <= 2 && std::abs(py - y) <= 2;
+  };
+  const auto chartNames = [&](SymbolKind kind, std::span<const Place> places, const PlanLeg& leg, int x, int y) {
+    return !ShowFor(kind, set).Labels && std::any_of(places.begin(), places.end(), [&](const Place& p) {
+      return p.Ident == leg.Ident && at(p, x, y);
+    });
+  };
+  std::vector<std::pair<std::string_view, PixelMark>> planNames;  // the legs the plan names
+  if (PlanIsValid(in)) {
+    for (const PlanLeg& leg : in.Plan) {
+      int px = 0, py = 0;
+      if (!toFrame(leg.Latitude, leg.Longitude, px, py)) continue;
+      f.Plan.push_back({px, py});
+      if (chartNames(SymbolKind::Airport, in.Airports, leg, px, py) ||
+          chartNames(SymbolKind::Navaid, in.Navaids, leg, px, py) ||
+          chartNames(SymbolKind::Waypoint, in.Waypoints, leg, px, py))
+        continue;
+      planNames.push_back({leg.Ident, {px, py}});
+      // Above and left of the point, over its mark; else right of it.
+      names.Place(LabelKind::Plan, leg.Ident, {{px - 15, py - 12}, {px + 9, py - LabelHeight / 2}});
+    }
+  }
+
   // Overlays, one label to a grid cell.
   std::array<bool, LabelGrid * LabelGrid> taken{};
   const bool airports = in.Captain.Airports || in.FirstOfficer.Airports;
@@ -207,19 +262,17 @@ FrameLayout LayOutFrame(Selection& sel, const FrameInputs& in, FrameState& state
       if (!toFrame(p.Latitude, p.Longitude, px, py) || !Inside(f.View, px, py)) continue;
       f.Symbols.push_back({kind, px, py});
       if (!show.Labels) continue;
+      // A plan point's ident is written once, by the plan.
+      const bool planned = std::any_of(planNames.begin(), planNames.end(), [&](const auto& n) {
+        return n.first == p.Ident && std::abs(n.second.X - px) <= 2 && std::abs(n.second.Y - py) <= 2;
+      });
+      if (planned) continue;
       const size_t cell = static_cast<size_t>((py - f.View.y) * LabelGrid / f.View.h * LabelGrid +
                                               (px - f.View.x) * LabelGrid / f.View.w);
       if (taken[cell]) continue;
-      // Nor over a label of a neighbouring cell: one name never covers another.
-      const Rect box{px + 6, py - LabelHeight / 2, static_cast<int>(p.Ident.size()) * LabelCharWidth, LabelHeight};
-      const bool covers = std::any_of(f.Labels.begin(), f.Labels.end(),
-                                      [&](const LabelMark& l) { return Intersect(l.Box, box).w > 0; });
-      if (covers) continue;
-      if (PlaceLabel(f, LabelKind::Symbol, p.Ident, box.x, box.y)) taken[cell] = true;
+      if (names.Beside(LabelKind::Symbol, p.Ident, px, py, 6)) taken[cell] = true;
     }
   }
-
-  LayOutStatusBars(f, in);
 
   f.Aircraft = true;
   f.AircraftX = f.View.x + f.View.w / 2 + f.DeltaX;
@@ -242,17 +295,7 @@ FrameLayout LayOutFrame(Selection& sel, const FrameInputs& in, FrameState& state
       return std::hypot(m.X - px, m.Y - py) < TrafficLabelSpacing;
     });
     if (crowded) continue;
-    labelled.push_back({px, py});
-    PlaceLabel(f, LabelKind::Traffic, t.Callsign, px + 10, py - LabelHeight / 2);
-  }
-
-  if (PlanIsValid(in)) {
-    for (const PlanLeg& leg : in.Plan) {
-      int px = 0, py = 0;
-      if (!toFrame(leg.Latitude, leg.Longitude, px, py)) continue;
-      f.Plan.push_back({px, py});
-      PlaceLabel(f, LabelKind::Plan, leg.Ident, px - 15, py - 12);
-    }
+    if (names.Beside(LabelKind::Traffic, t.Callsign, px, py, 10)) labelled.push_back({px, py});
   }
 
   if (in.SecondsSinceChartChange >= 0 && in.SecondsSinceChartChange < BannerSeconds && !in.ChartName.empty()) {

@@ -116,13 +116,13 @@ TEST_F(FrameTest, MissingChartImageSkipsTheFrameAndLogsAtMostTenTimes) {
   EXPECT_TRUE(Logged("PaintChart() - MapBitMap is NULL\n"));
 }
 
-TEST_F(FrameTest, OverlaySymbolsSitAtTheirChartPixelsWithLabelsClippedAndOnePerCell) {
+TEST_F(FrameTest, OverlaySymbolsSitAtTheirChartPixelsWithLabelsWholeAndOnePerCell) {
   in.Captain.Airports = true;
   // The view's top-left shows image pixel (312, 362); frame pixel = image pixel - (309, 359).
   const std::vector<Place> airports{
       {"KAAA", LatOf(412), LonOf(612)},  // frame (303, 53)
       {"KBBB", LatOf(414), LonOf(614)},  // same grid cell as KAAA: symbol, no label
-      {"KCCC", LatOf(512), LonOf(700)},  // frame (391, 153): label runs off the right edge
+      {"KCCC", LatOf(512), LonOf(700)},  // frame (391, 153): no room on the right, so on the left
       {"KDDD", LatOf(100), LonOf(100)},  // on the chart, outside the view
       {"KEEE", 49.5, -122.5},            // off the chart
   };
@@ -132,14 +132,14 @@ TEST_F(FrameTest, OverlaySymbolsSitAtTheirChartPixelsWithLabelsClippedAndOnePerC
       {SymbolKind::Airport, 303, 53}, {SymbolKind::Airport, 305, 55}, {SymbolKind::Airport, 391, 153}};
   EXPECT_EQ(f.Symbols, symbols);
   const std::vector<LabelMark> labels{{LabelKind::Symbol, "KAAA", {309, 46, 36, 15}},
-                                      {LabelKind::Symbol, "KCCC", {397, 146, 6, 15}}};
+                                      {LabelKind::Symbol, "KCCC", {349, 146, 36, 15}}};
   EXPECT_EQ(f.Labels, labels);
 }
 
 TEST_F(FrameTest, ScaleSetAndPilotOptionsChooseTheLists) {
   const std::vector<Place> airports{{"APT", LatOf(412), LonOf(412)}};
   const std::vector<Place> navaids{{"NAV", LatOf(512), LonOf(412)}};
-  const std::vector<Place> waypoints{{"WPT", LatOf(612), LonOf(412)}};
+  const std::vector<Place> waypoints{{"WPT", LatOf(592), LonOf(412)}};  // its name clear of the bottom bar
   in.Airports = airports;
   in.Navaids = navaids;
   in.Waypoints = waypoints;
@@ -226,6 +226,44 @@ TEST_F(FrameTest, PlanIsDrawnOnlyWhenValid) {
       EXPECT_EQ(f.Labels.front(), (LabelMark{LabelKind::Plan, "L0", {88, 141, 18, 15}}));
     }
   }
+}
+
+// A plan point's ident is written once: by the plan where the overlays would name it too,
+// not at all where the chart names that kind itself; a callsign steps aside for it.
+TEST_F(FrameTest, PlanIdentsAreWrittenOnceAndCallsignsGiveWay) {
+  const std::vector<Place> waypoints{{"WPT", LatOf(512), LonOf(412)}};  // frame (103, 153)
+  const std::vector<PlanLeg> plan{{"WPT", LatOf(512), LonOf(412), 1}, {"USER", LatOf(462), LonOf(512), 1}};
+  const std::vector<TrafficTarget> traffic{{9, "TFC9", LatOf(518), LonOf(530)}};  // frame (221, 159)
+  in.Waypoints = waypoints;
+  in.Plan = plan;
+  in.PlanVersion = 1;
+  in.Captain.Waypoints = true;
+  in.Airborne = in.Ground = traffic;
+  struct Case {
+    int set;
+    std::vector<LabelMark> labels;
+  };
+  const Case cases[] = {
+      // Waypoints named by the overlay: the plan writes WPT, the list does not again.
+      {1,
+       {{LabelKind::Plan, "WPT", {88, 141, 27, 15}},
+        {LabelKind::Plan, "USER", {188, 91, 36, 15}},
+        {LabelKind::Traffic, "TFC9", {231, 152, 36, 15}}}},
+      // Waypoints left to the chart: its name serves; a point of no list is still named.
+      {3, {{LabelKind::Plan, "USER", {188, 91, 36, 15}}, {LabelKind::Traffic, "TFC9", {231, 152, 36, 15}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    UseChart(c.set, Record(4, 4));
+    EXPECT_EQ(Lay().Labels, c.labels);
+  }
+  // USER's ident where the callsign would go: the callsign goes left of its mark.
+  const std::vector<PlanLeg> inTheWay{{"USER", LatOf(525), LonOf(550), 1}};  // frame (241, 166)
+  in.Plan = inTheWay;
+  const FrameLayout f = Lay();
+  ASSERT_EQ(f.Labels.size(), 2u);
+  EXPECT_EQ(f.Labels[0], (LabelMark{LabelKind::Plan, "USER", {226, 154, 36, 15}}));
+  EXPECT_EQ(f.Labels[1], (LabelMark{LabelKind::Traffic, "TFC9", {175, 152, 36, 15}}));
 }
 
 TEST(FrameTexts, StatusBarTextsAreByteExact) {

@@ -39,9 +39,11 @@ std::vector<ChartPlan> DemoPlans(const common::NavDatabase& db);
 // edges exactly, and the outer edges are the chart's own.
 std::vector<charts::Bounds> TileBounds(const charts::Bounds& chart, int columns, int rows);
 
-// Paints one chart: terrain tint, water, the lat/lon grid, airports, navaids and waypoints,
-// and their names where they find room (those the charts program's overlays write at the
-// chart's scale are left to it).
+// Paints one chart: terrain tint, water, the lat/lon grid, and the airports, navaids and
+// waypoints the charts program's overlays do not name at the chart's scale, each with its
+// name, where that finds room (else neither is painted). The kinds the overlays name are
+// left to the program whole, symbol and name, so that no name shows twice and no symbol
+// stands unnamed.
 platform::canvas::Canvas PaintChart(const ChartPlan& plan, const common::NavDatabase& db);
 
 // A name as painted on a chart, with the box it covers in chart pixels (a navaid box's two

@@ -278,10 +278,15 @@ void PaintWaypoint(const Frame& f, const common::WaypointRecord& w) {
 bool IsVor(const common::NavAidRecord& n) { return n.Kind == 1 || n.Kind == 3 || n.Kind == 7; }
 bool IsNdb(const common::NavAidRecord& n) { return n.Kind == 4; }
 
+// What the chart leaves wholly to the moving map, symbol and name alike: the kinds its
+// overlays name at this scale. A symbol the chart painted would stand bare, frequency box
+// and all, whenever the pilot turns that overlay off.
+bool LeftToMap(charts::SymbolKind kind, int set) { return charts::ShowFor(kind, set).Labels; }
+
 // Names on the chart. Each is placed where nothing taken lies: the names placed before it,
 // the symbols, and where the moving map will draw its own overlay symbols and identifiers
-// at this scale. A name with no free place is left off. An identifier the overlays draw at
-// this scale is not painted at all, so no name shows twice.
+// at this scale. A name with no free place is left off, and its symbol with it. What the
+// overlays name at this scale (see LeftToMap) is not painted at all, so no name shows twice.
 struct Name {
   enum class Back : uint8_t { None, Pale, Framed };
   Name(std::string t, const cv::TextStyle& s, Back b = Back::None) : text(std::move(t)), style(s), back(b) {}
@@ -290,6 +295,7 @@ struct Name {
   double x = 0, y = 0;  // where `text` is drawn; `second` goes right under it
   cv::TextBox box;      // everything it covers, backing and frame included
   Back back = Back::None;
+  const void* place = nullptr;  // the database record it names, if any
 };
 
 struct Box {
@@ -354,19 +360,21 @@ std::vector<Name> PlaceNames(const Frame& f, const ChartPlan& plan, const common
   std::vector<Name> names;
   const auto near = [&f](double lat, double lon) { return f.Near(lat, lon, 200); };
 
-  // What the moving map draws over this chart: its symbols, and its identifiers right of
-  // them (the boxes it gives them).
+  // What the moving map draws over this chart: its symbols, and the boxes it may give the
+  // identifiers it writes, either side of the point and, for a flight plan's point, above
+  // and left of it. A plan's idents it writes only for points the chart does not name,
+  // which is where these boxes lie.
   const auto overlay = [&](SymbolKind kind, double lat, double lon, const char* ident) {
     const charts::ListShow show = ShowFor(kind, plan.Set);
     if (!show.Symbols) return;
     const cv::Point c = f.At(lat, lon);
     placer.TakeAround(c, 8);
-    if (show.Labels) {
-      placer.Take({c.x + 4, c.y - charts::LabelHeight / 2.0 - 2,
-                   static_cast<double>(std::strlen(ident) * charts::LabelCharWidth) + 4, charts::LabelHeight + 4.0});
-    }
+    if (!show.Labels) return;
+    const double w = static_cast<double>(std::strlen(ident) * charts::LabelCharWidth);
+    placer.Take({c.x - w - 11, c.y - charts::LabelHeight / 2.0 - 2, 2 * w + 22, charts::LabelHeight + 4.0});
+    placer.Take({c.x - 17, c.y - 14, w + 4, charts::LabelHeight + 4.0});
   };
-  const auto overlayNamed = [&](SymbolKind kind) { return ShowFor(kind, plan.Set).Labels; };
+  const auto overlayNamed = [&](SymbolKind kind) { return LeftToMap(kind, plan.Set); };
   for (int i = 0; i < db.AirportCount; ++i) {
     const auto& a = db.Airports[static_cast<size_t>(i)];
     if (near(a.RefLatitude, a.RefLongitude)) overlay(SymbolKind::Airport, a.RefLatitude, a.RefLongitude, a.Head.Ident);
@@ -383,16 +391,17 @@ std::vector<Name> PlaceNames(const Frame& f, const ChartPlan& plan, const common
   }
 
   // The chart's own symbols.
-  for (int i = 0; i < db.AirportCount; ++i) {
+  for (int i = 0; i < db.AirportCount && !overlayNamed(SymbolKind::Airport); ++i) {
     const auto& a = db.Airports[static_cast<size_t>(i)];
     if (near(a.RefLatitude, a.RefLongitude)) placer.TakeAround(f.At(a.RefLatitude, a.RefLongitude), AirportReach(f, a));
   }
-  for (int i = 0; i < db.NavAidCount; ++i) {
+  for (int i = 0; i < db.NavAidCount && !overlayNamed(SymbolKind::Navaid); ++i) {
     const auto& n = db.NavAids[static_cast<size_t>(i)];
     if (near(n.Head.Latitude, n.Head.Longitude) && (IsVor(n) || IsNdb(n)))
       placer.TakeAround(f.At(n.Head.Latitude, n.Head.Longitude), IsVor(n) ? 8 : 12);
   }
-  for (int i = 0; i < db.WaypointCount; ++i) {
+
+  for (int i = 0; i < db.WaypointCount && !overlayNamed(SymbolKind::Waypoint); ++i) {
     const auto& w = db.Waypoints[static_cast<size_t>(i)];
     if (!near(w.Head.Latitude, w.Head.Longitude)) continue;
     const cv::Point c = f.At(w.Head.Latitude, w.Head.Longitude);
@@ -415,6 +424,7 @@ std::vector<Name> PlaceNames(const Frame& f, const ChartPlan& plan, const common
     const cv::Point c = f.At(a.RefLatitude, a.RefLongitude);
     const double r = AirportReach(f, a);
     Name n(a.Head.Ident, {12, kAirportColour, true, cv::HAlign::Left, cv::VAlign::Middle}, Name::Back::Pale);
+    n.place = &a;
     const cv::Point right[] = {{c.x + r + 4, c.y}};
     if (placer.Place(n, right, names)) continue;
     n.style.h = cv::HAlign::Right;
@@ -443,14 +453,15 @@ std::vector<Name> PlaceNames(const Frame& f, const ChartPlan& plan, const common
     placer.Place(n, belowLeft, names);
   }
 
-  for (int i = 0; i < db.NavAidCount; ++i) {
+  for (int i = 0; i < db.NavAidCount && !overlayNamed(SymbolKind::Navaid); ++i) {
     const auto& v = db.NavAids[static_cast<size_t>(i)];
     if (!near(v.Head.Latitude, v.Head.Longitude) || !IsVor(v)) continue;
     const cv::Point c = f.At(v.Head.Latitude, v.Head.Longitude);
     char frequency[16];
     std::snprintf(frequency, sizeof frequency, "%.2f", v.Frequency / 100.0);
     Name n(frequency, {12, kNavaidColour, false, cv::HAlign::Left, cv::VAlign::Bottom}, Name::Back::Framed);
-    if (!overlayNamed(SymbolKind::Navaid)) n.second = v.Head.Ident;
+    n.place = &v;
+    n.second = v.Head.Ident;
     n.secondStyle = {13, kNavaidColour, true, cv::HAlign::Left, cv::VAlign::Top};
     // The box's size, to set it off each corner of the rose and of the station.
     const cv::TextBox a = cv::MeasureText(f.canvas, n.text, 0, 0, n.style);
@@ -469,16 +480,14 @@ std::vector<Name> PlaceNames(const Frame& f, const ChartPlan& plan, const common
     placer.Place(n, at, names);
   }
 
-  for (int i = 0; i < db.NavAidCount; ++i) {
+  for (int i = 0; i < db.NavAidCount && !overlayNamed(SymbolKind::Navaid); ++i) {
     const auto& b = db.NavAids[static_cast<size_t>(i)];
     if (!near(b.Head.Latitude, b.Head.Longitude) || !IsNdb(b)) continue;
     const cv::Point c = f.At(b.Head.Latitude, b.Head.Longitude);
     char text[32];
-    if (overlayNamed(SymbolKind::Navaid))
-      std::snprintf(text, sizeof text, "%u", b.Frequency);
-    else
-      std::snprintf(text, sizeof text, "%u %s", b.Frequency, b.Head.Ident);
+    std::snprintf(text, sizeof text, "%u %s", b.Frequency, b.Head.Ident);
     Name n(text, {11, kNdbColour, true, cv::HAlign::Left, cv::VAlign::Top}, Name::Back::Pale);
+    n.place = &b;
     const cv::Point below[] = {{c.x + 15, c.y + 8}, {c.x - 15, c.y + 8}};
     if (placer.Place(n, std::span(below).first(1), names)) continue;
     n.style.h = cv::HAlign::Right;
@@ -495,9 +504,8 @@ std::vector<Name> PlaceNames(const Frame& f, const ChartPlan& plan, const common
     const auto& w = db.Waypoints[static_cast<size_t>(i)];
     if (!near(w.Head.Latitude, w.Head.Longitude)) continue;
     const cv::Point c = f.At(w.Head.Latitude, w.Head.Longitude);
-    // Under the triangle first: the moving map writes a plan's idents above and to the left
-    // of their points.
     Name n(w.Head.Ident, {10, kWaypointColour, false, cv::HAlign::Centre, cv::VAlign::Top});
+    n.place = &w;
     const cv::Point below[] = {{c.x, c.y + 6}};
     if (placer.Place(n, below, names)) continue;
     n.style.h = cv::HAlign::Left;
@@ -590,21 +598,27 @@ cv::Canvas PaintChart(const ChartPlan& plan, const common::NavDatabase& db) {
   PaintTerrain(f);
   PaintWater(f);
   PaintGrid(f);
+  // Only what has found room for its name: a symbol without one tells a pilot nothing.
+  // The kinds the overlays name are left to the moving map.
+  const std::vector<Name> names = PlaceNames(f, plan, db);
+  const auto named = [&](const void* place) {
+    return std::any_of(names.begin(), names.end(), [&](const Name& n) { return n.place == place; });
+  };
   for (int i = 0; i < db.WaypointCount; ++i) {
     const auto& w = db.Waypoints[static_cast<size_t>(i)];
-    if (f.Near(w.Head.Latitude, w.Head.Longitude, 60)) PaintWaypoint(f, w);
+    if (named(&w)) PaintWaypoint(f, w);
   }
   for (int i = 0; i < db.NavAidCount; ++i) {
     const auto& n = db.NavAids[static_cast<size_t>(i)];
-    if (!f.Near(n.Head.Latitude, n.Head.Longitude, 200)) continue;
+    if (!named(&n)) continue;
     if (IsVor(n)) PaintVor(f, n);
     if (IsNdb(n)) PaintNdb(f, n);
   }
   for (int i = 0; i < db.AirportCount; ++i) {
     const auto& a = db.Airports[static_cast<size_t>(i)];
-    if (f.Near(a.RefLatitude, a.RefLongitude, 200)) PaintAirport(f, a);
+    if (named(&a)) PaintAirport(f, a);
   }
-  PaintNames(f, PlaceNames(f, plan, db));
+  PaintNames(f, names);
   cairo_surface_flush(canvas.surface.get());
   return canvas;
 }

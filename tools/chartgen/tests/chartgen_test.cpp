@@ -57,6 +57,14 @@ void ExpectTilesTileChart(const charts::Package& p) {
   }
 }
 
+// The words of a chart name (a navaid box's frequency and ident).
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
 cv::Rgba DecodedPixel(const charts::Package& p, int x, int y) {
   std::string why;
   const cv::Image image = cv::DecodeJpeg(p.Image, why);
@@ -225,6 +233,65 @@ TEST_F(DemoCharts, RunwaysRunFromTheirThresholds) {
   EXPECT_TRUE(runwayNear(38.7885, -104.6968, 6));
 }
 
+// A pilot who turns the moving map's overlays off must not be left with symbols the chart
+// paints but does not name: every airport, VOR and NDB a chart shows carries its ident there.
+TEST_F(DemoCharts, EverySymbolAChartPaintsCarriesItsName) {
+  ASSERT_EQ(exitCode_, 0);
+  const common::NavDatabase db = navdb::DemoDatabase();
+  struct Kind {
+    cv::Rgb colour;
+    int reach;  // pixels from the point where its symbol is sure to be coloured
+  };
+  const Kind airport{{176, 28, 140}, 3}, vor{{32, 82, 178}, 1}, ndb{{140, 60, 40}, 1};
+  std::array<int, 4> painted{};
+  for (const ChartPlan& plan : DemoPlans(db)) {
+    SCOPED_TRACE(plan.Name);
+    std::string why;
+    const cv::Image chart = cv::LoadPng(*dir_ / ("png/" + plan.Name.substr(0, plan.Name.size() - 4) + ".png"), why);
+    ASSERT_FALSE(chart.Empty()) << why;
+    std::vector<std::string> named;
+    for (const ChartName& n : ChartNames(plan, db))
+      for (const std::string& w : Words(n.Text)) named.push_back(w);
+    const auto check = [&](const char* ident, double lat, double lon, const Kind& kind) {
+      const charts::Bounds& b = plan.Chart;
+      const int x = static_cast<int>((lon - b.West) / (b.East - b.West) * chart.Width());
+      const int y = static_cast<int>((b.North - lat) / (b.North - b.South) * chart.Height());
+      if (x < 0 || y < 0 || x >= chart.Width() || y >= chart.Height()) return;
+      bool shown = false;
+      for (int v = y - kind.reach; v <= y + kind.reach; ++v)
+        for (int u = x - kind.reach; u <= x + kind.reach; ++u) {
+          const cv::Rgba p =
+              cv::PixelAt(chart, std::clamp(u, 0, chart.Width() - 1), std::clamp(v, 0, chart.Height() - 1));
+          shown = shown || (std::abs(p.r - kind.colour.r) < 12 && std::abs(p.g - kind.colour.g) < 12 &&
+                            std::abs(p.b - kind.colour.b) < 12);
+        }
+      if (!shown) return;
+      ++painted[static_cast<size_t>(plan.Set)];
+      EXPECT_NE(std::find(named.begin(), named.end(), ident), named.end()) << ident << " painted without its name";
+    };
+    // A field whose runways may reach across another's point (Denver's) is not judged there.
+    const auto crowded = [&](const common::AirportRecord& a) {
+      for (int k = 0; k < db.AirportCount; ++k) {
+        const auto& o = db.Airports[static_cast<size_t>(k)];
+        if (&o != &a && std::hypot(o.RefLatitude - a.RefLatitude, o.RefLongitude - a.RefLongitude) < 0.15) return true;
+      }
+      return false;
+    };
+    for (int i = 0; i < db.AirportCount; ++i) {
+      const auto& a = db.Airports[static_cast<size_t>(i)];
+      if (!crowded(a)) check(a.Head.Ident, a.RefLatitude, a.RefLongitude, airport);
+    }
+    for (int i = 0; i < db.NavAidCount; ++i) {
+      const auto& n = db.NavAids[static_cast<size_t>(i)];
+      if (n.Kind == 1 || n.Kind == 3 || n.Kind == 7) check(n.Head.Ident, n.Head.Latitude, n.Head.Longitude, vor);
+      if (n.Kind == 4) check(n.Head.Ident, n.Head.Latitude, n.Head.Longitude, ndb);
+    }
+  }
+  // The sets where the overlays name no kind of place still show them on the chart.
+  EXPECT_GT(painted[0], 0);
+  EXPECT_GT(painted[3], 0);
+}
+
 TEST(ChartgenFrom, PackedImageComesBackTileByTile) {
   testkit::ScratchDir dir;
   ASSERT_TRUE(common::OpenLog("Charts.log"));
@@ -348,16 +415,16 @@ bool Overlap(const ChartName& a, const ChartName& b) {
   return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
 }
 
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
+std::vector<charts::PlanLeg> Legs(const std::vector<charts::Place>& places) {
+  std::vector<charts::PlanLeg> legs;
+  for (const charts::Place& p : places) legs.push_back({p.Ident, p.Latitude, p.Longitude, 7});
+  return legs;
 }
 
 // The names a pilot reads at each scale over the demo region: those the charts carry and
-// those the moving map writes over them, with every overlay option on, in a 600-pixel
-// window at many places on every chart. No name may cover another, and none may show twice.
+// those the moving map writes over them (its lists with every option on or all off, a
+// flight plan, traffic), in a 600-pixel window at many places on every chart. No name may
+// cover another or a status bar, none may be cut at the bezel, and none may show twice.
 TEST(ChartNames, NoNameCoversAnotherOrShowsTwiceAtAnyScale) {
   ASSERT_TRUE(common::OpenLog("Charts.log"));
   const common::NavDatabase db = navdb::DemoDatabase();
@@ -374,8 +441,26 @@ TEST(ChartNames, NoNameCoversAnotherOrShowsTwiceAtAnyScale) {
     const auto& w = db.Waypoints[static_cast<size_t>(i)];
     waypoints.push_back({w.Head.Ident, w.Head.Latitude, w.Head.Longitude});
   }
+  const auto find = [](const std::vector<charts::Place>& list, std::string_view ident) {
+    return *std::find_if(list.begin(), list.end(), [&](const charts::Place& p) { return p.Ident == ident; });
+  };
+  // The README's route, airport to airport; then every waypoint of the demo, a plan (of
+  // fewer than 30 legs) at a time.
+  std::vector<std::vector<charts::PlanLeg>> plans{{}};
+  plans.push_back(Legs({find(airports, "KCOS"), find(waypoints, "ADANE"), find(waypoints, "RAMAH"),
+                        find(waypoints, "YODER"), find(waypoints, "DIANE"), find(airports, "KPUB")}));
+  for (size_t i = 0; i < waypoints.size(); i += 29)
+    plans.push_back(Legs({waypoints.begin() + static_cast<std::ptrdiff_t>(i),
+                          waypoints.begin() + static_cast<std::ptrdiff_t>(std::min(i + 29, waypoints.size()))}));
+  // Traffic a little off every airport and navaid, where names crowd.
+  std::vector<charts::TrafficTarget> traffic;
+  for (const auto* list : {&airports, &navaids})
+    for (const charts::Place& p : *list)
+      traffic.push_back({static_cast<uint32_t>(traffic.size() + 1), "TFC" + std::to_string(traffic.size() + 1),
+                         p.Latitude + 0.004, p.Longitude - 0.006});
 
   int frames = 0, overlayNames = 0;
+  std::array<int, 3> kinds{};
   std::array<int, 4> chartNamesSeen{};
   for (const ChartPlan& plan : DemoPlans(db)) {
     SCOPED_TRACE(plan.Name);
@@ -400,52 +485,73 @@ TEST(ChartNames, NoNameCoversAnotherOrShowsTwiceAtAnyScale) {
     sel.Maps.Sets[static_cast<size_t>(plan.Set)] = {r};
     sel.CurrentSet = plan.Set;
     sel.CurrentIndex = 0;
-    sel.BezelMargin = charts::BezelMarginFor(600);
+    const int margin = charts::BezelMarginFor(600);
+    sel.BezelMargin = margin;
 
     charts::FrameInputs in;
     in.ClientWidth = in.ClientHeight = 600;
     in.ChartImage = in.Bezel = true;
     in.Linked = in.InterfaceConnected = in.SimConnected = true;
-    in.Captain = {true, true, true};
     in.Airports = airports;
     in.Navaids = navaids;
     in.Waypoints = waypoints;
-    constexpr int kSteps = 6;
-    for (int row = 0; row < kSteps; ++row) {
-      for (int column = 0; column < kSteps; ++column) {
-        const charts::Bounds& b = plan.Chart;
-        in.Latitude = b.North - (b.North - b.South) * (row + 0.5) / kSteps;
-        in.Longitude = b.West + (b.East - b.West) * (column + 0.5) / kSteps;
-        charts::FrameState state;
-        const charts::FrameLayout f = charts::LayOutFrame(sel, in, state);
-        ASSERT_EQ(f.Kind, charts::FrameKind::Chart);
-        ++frames;
-        // The chart's names as they land in this frame.
-        const int dx = f.ChartDestX - f.ChartSource.x, dy = f.ChartDestY - f.ChartSource.y;
-        std::vector<ChartName> shown;
-        for (ChartName n : names) {
-          n.X += dx, n.Y += dy;
-          if (Overlap(n, f.View)) shown.push_back(n);
-        }
-        chartNamesSeen[static_cast<size_t>(plan.Set)] += static_cast<int>(shown.size());
-        for (size_t i = 0; i < f.Labels.size(); ++i) {
-          const charts::LabelMark& l = f.Labels[i];
-          ++overlayNames;
-          for (size_t k = i + 1; k < f.Labels.size(); ++k)
-            EXPECT_FALSE(
-                Overlap({"", double(l.Box.x), double(l.Box.y), double(l.Box.w), double(l.Box.h)}, f.Labels[k].Box))
-                << l.Text << " and " << f.Labels[k].Text;
-          for (const ChartName& n : shown) {
-            EXPECT_FALSE(Overlap(n, l.Box)) << "overlay " << l.Text << " over the chart's \"" << n.Text << "\"";
-            for (const std::string& word : Words(n.Text))
-              EXPECT_NE(word, l.Text) << "shown twice: on the chart (\"" << n.Text << "\") and over it";
+    in.Airborne = in.Ground = traffic;
+    in.PlanVersion = 7;
+    for (const bool options : {true, false}) {
+      in.Captain = {options, options, options};
+      for (const std::vector<charts::PlanLeg>& route : plans) {
+        in.Plan = route;
+        constexpr int kSteps = 6;
+        for (int row = 0; row < kSteps; ++row) {
+          for (int column = 0; column < kSteps; ++column) {
+            const charts::Bounds& b = plan.Chart;
+            in.Latitude = b.North - (b.North - b.South) * (row + 0.5) / kSteps;
+            in.Longitude = b.West + (b.East - b.West) * (column + 0.5) / kSteps;
+            charts::FrameState state;
+            const charts::FrameLayout f = charts::LayOutFrame(sel, in, state);
+            ASSERT_EQ(f.Kind, charts::FrameKind::Chart);
+            ++frames;
+            // The chart's names as they land in this frame.
+            const int dx = f.ChartDestX - f.ChartSource.x, dy = f.ChartDestY - f.ChartSource.y;
+            std::vector<ChartName> shown;
+            for (ChartName n : names) {
+              n.X += dx, n.Y += dy;
+              if (Overlap(n, f.View)) shown.push_back(n);
+            }
+            chartNamesSeen[static_cast<size_t>(plan.Set)] += static_cast<int>(shown.size());
+            const charts::Rect opening{f.View.x + margin, f.View.y + margin, f.View.w - 2 * margin,
+                                       f.View.h - 2 * margin};
+            for (size_t i = 0; i < f.Labels.size(); ++i) {
+              const charts::LabelMark& l = f.Labels[i];
+              const ChartName box{l.Text, double(l.Box.x), double(l.Box.y), double(l.Box.w), double(l.Box.h)};
+              ++overlayNames;
+              ++kinds[static_cast<size_t>(l.Kind)];
+              EXPECT_EQ(l.Box.w, static_cast<int>(l.Text.size()) * charts::LabelCharWidth) << l.Text << " cut";
+              EXPECT_TRUE(l.Box.x >= opening.x && l.Box.y >= opening.y && l.Box.x + l.Box.w <= opening.x + opening.w &&
+                          l.Box.y + l.Box.h <= opening.y + opening.h)
+                  << l.Text << " reaches under the bezel";
+              EXPECT_FALSE(Overlap(box, f.TopBar) || Overlap(box, f.BottomBar)) << l.Text << " under a status bar";
+              for (size_t k = i + 1; k < f.Labels.size(); ++k) {
+                EXPECT_FALSE(Overlap(box, f.Labels[k].Box)) << l.Text << " and " << f.Labels[k].Text;
+                EXPECT_NE(l.Text, f.Labels[k].Text) << "written twice";
+              }
+              for (const ChartName& n : shown) {
+                // Traffic moves: its callsign, on a pale backing, may cross a chart's name.
+                if (l.Kind != charts::LabelKind::Traffic) {
+                  EXPECT_FALSE(Overlap(n, l.Box)) << "overlay " << l.Text << " over the chart's \"" << n.Text << "\"";
+                }
+                for (const std::string& word : Words(n.Text))
+                  EXPECT_NE(word, l.Text) << "shown twice: on the chart (\"" << n.Text << "\") and over it";
+              }
+            }
           }
         }
       }
     }
   }
-  EXPECT_GT(frames, 100);
-  EXPECT_GT(overlayNames, 100) << "the overlays did write names";
+  EXPECT_GT(frames, 1000);
+  EXPECT_GT(overlayNames, 1000) << "the overlays did write names";
+  for (int kind = 0; kind < 3; ++kind) EXPECT_GT(kinds[static_cast<size_t>(kind)], 100) << "label kind " << kind;
   for (int set = 0; set < 4; ++set) EXPECT_GT(chartNamesSeen[static_cast<size_t>(set)], 0) << set;
 }
 
